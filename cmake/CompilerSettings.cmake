@@ -1,0 +1,33 @@
+# Compiler settings shared by every target of ours. The toolkit gets its own (see Toolkit.cmake).
+
+# Results must be the same on the board's ARM and on x86-64 PCs: no fused multiply-add contraction
+# and no fast-math anywhere.
+set(QZ_FP_FLAGS -ffp-contract=off -fno-fast-math)
+
+set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
+set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
+set(CMAKE_EXE_LINKER_FLAGS_TEST "")
+set(CMAKE_SHARED_LINKER_FLAGS_TEST "")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -g1")
+
+# Sanitizers: the Test configuration uses ASan + UBSan; QZ_TSAN=ON uses ThreadSanitizer in any
+# configuration. Our code gets the full set; the toolkit only the memory or thread checker
+# (its own undefined-behaviour findings are not ours to fix).
+set(QZ_SANITIZE_FLAGS "")
+set(QZ_TOOLKIT_SANITIZE_FLAGS "")
+if(QZ_TSAN)
+  set(QZ_SANITIZE_FLAGS -fsanitize=thread)
+  set(QZ_TOOLKIT_SANITIZE_FLAGS -fsanitize=thread)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Test")
+  set(QZ_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  set(QZ_TOOLKIT_SANITIZE_FLAGS -fsanitize=address)
+endif()
+if(QZ_SANITIZE_FLAGS)
+  add_link_options(${QZ_SANITIZE_FLAGS})
+endif()
+
+# Applied to every target whose sources are ours.
+function(qz_our_code target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra ${QZ_FP_FLAGS} ${QZ_SANITIZE_FLAGS})
+endfunction()

@@ -1,0 +1,73 @@
+# Helpers that turn folders into libraries, test executables and benchmarks, so that adding a
+# class is adding its files: sources are found by globbing (re-checked at every build).
+
+# qz_add_area(NAME DIRS <folders> [EXCLUDE <folders>] LIBS <libraries>)
+# One static library from every .cpp/.c below the folders (an interface library while they hold
+# none yet). Includes are written from the repository root: "QZFramework/ObjectBase/Foo.h".
+function(qz_add_area name)
+  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}/")
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    qz_our_code(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_LIBS})
+  endif()
+endfunction()
+
+# qz_add_test_suite(NAME DIRS <folders below tests/> [EXCLUDE <folders>] LIBS <libraries>)
+# One GoogleTest executable from the *.cpp below the folders; every test case is registered with
+# CTest on its own, so each runs in a process of its own (the framework keeps process-wide state).
+function(qz_add_test_suite name)
+  cmake_parse_arguments(A "" "TIMEOUT" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${x}/")
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} qz_test_support GTest::gmock GTest::gtest_main)
+  qz_our_code(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${QZ_TEST_ENVIRONMENT}")
+endfunction()
+
+# qz_add_benchmark_suite(NAME DIRS <folders below bench/> LIBS <libraries>)
+# One Google Benchmark executable; benchmarks are run by hand (scripts/bench.sh), never by CTest.
+function(qz_add_benchmark_suite name)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
+  qz_our_code(${name})
+endfunction()

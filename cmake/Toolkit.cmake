@@ -1,0 +1,59 @@
+# The toolkit: Debian's JUCE 7 modules compiled once into one static library, qz::toolkit.
+#
+# Desktop build (default): the modules as installed, with the toolkit's own Linux windowing and
+# messaging. Board build (QZ_BOARD_BUILD): the modules are copied into the build tree and our
+# backend files from modules/ are laid over the copy there; no toolkit source lives in this
+# repository.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QZ_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(QZ_ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(QZ_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg zlib flac vorbis vorbisenc vorbisfile ogg)
+
+set(QZ_TOOLKIT_MODULES
+  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+  juce_audio_basics juce_audio_devices juce_audio_formats)
+
+if(QZ_BOARD_BUILD)
+  set(QZ_TOOLKIT_MODULES_DIR ${CMAKE_BINARY_DIR}/toolkit/modules)
+  include(BoardToolkit)   # copies the modules and lays the backend over them
+else()
+  set(QZ_TOOLKIT_MODULES_DIR ${JUCE_MODULES_DIR})
+endif()
+
+set(QZ_TOOLKIT_DEFINITIONS
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_LOG_ASSERTIONS=1
+  JUCE_CATCH_UNHANDLED_EXCEPTIONS=0
+  JUCE_USE_CURL=0
+  JUCE_WEB_BROWSER=0
+  JUCE_ALSA=1
+  JUCE_JACK=0
+  JUCE_USE_FLAC=1
+  JUCE_USE_OGGVORBIS=1
+  JUCE_USE_MP3AUDIOFORMAT=0
+  JUCE_USE_LAME_AUDIO_FORMAT=0
+  JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+foreach(m ${QZ_TOOLKIT_MODULES})
+  list(APPEND QZ_TOOLKIT_DEFINITIONS JUCE_MODULE_AVAILABLE_${m}=1)
+endforeach()
+
+set(QZ_TOOLKIT_SOURCES)
+foreach(m ${QZ_TOOLKIT_MODULES})
+  list(APPEND QZ_TOOLKIT_SOURCES ${QZ_TOOLKIT_MODULES_DIR}/${m}/${m}.cpp)
+endforeach()
+
+add_library(qz_toolkit STATIC ${QZ_TOOLKIT_SOURCES})
+add_library(qz::toolkit ALIAS qz_toolkit)
+target_compile_definitions(qz_toolkit PUBLIC ${QZ_TOOLKIT_DEFINITIONS})
+# The toolkit's headers are system headers to us: their warnings are not ours.
+target_include_directories(qz_toolkit SYSTEM PUBLIC ${QZ_TOOLKIT_MODULES_DIR})
+target_compile_options(qz_toolkit PRIVATE -w ${QZ_FP_FLAGS} ${QZ_TOOLKIT_SANITIZE_FLAGS})
+target_link_libraries(qz_toolkit
+  PUBLIC PkgConfig::QZ_FREETYPE PkgConfig::QZ_ALSA PkgConfig::QZ_CODECS
+         ${CMAKE_DL_LIBS} pthread rt)

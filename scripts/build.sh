@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration into build/<name>.
+#   scripts/build.sh test      ASan + UBSan (what the tests run)
+#   scripts/build.sh release   optimised (the application and the benchmarks)
+#   scripts/build.sh tsan      ThreadSanitizer
+#   scripts/build.sh board     the board build (toolkit with our DRM/libinput backend), Test config
+# Extra arguments go to the build tool (for example a target name).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-test}
+shift || true
+
+case "$kind" in
+  test)    args=(-DCMAKE_BUILD_TYPE=Test) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON) ;;
+  board)   args=(-DCMAKE_BUILD_TYPE=Test -DQZ_BOARD_BUILD=ON) ;;
+  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board)" >&2; exit 2 ;;
+esac
+
+# ccache keys on paths relative to the checkout, so clones and worktrees share one cache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
+build="$root/build/$kind"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja "${args[@]}"
+fi
+cmake --build "$build" -- "$@"
