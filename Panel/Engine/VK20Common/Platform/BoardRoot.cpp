@@ -1,0 +1,78 @@
+#include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+namespace QZ {
+namespace VK20 {
+namespace {
+
+constexpr const char* kCompatiblePath = "/sys/firmware/devicetree/base/compatible";
+// Every model of the board family carries this vendor prefix in its first compatible entry.
+constexpr const char* kBoardVendorPrefix = "velmora,";
+
+std::mutex& RootLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+std::string& RootText()
+{
+    static std::string* root = new std::string("/");
+    return *root;
+}
+
+} // namespace
+
+std::string GetBoardRoot()
+{
+    std::lock_guard<std::mutex> guard(RootLock());
+    return RootText();
+}
+
+void SetBoardRoot(const std::string& root)
+{
+    std::string value = root;
+    while (value.size() > 1 && value.back() == '/')
+        value.pop_back();
+    if (value.empty())
+        value = "/";
+    std::lock_guard<std::mutex> guard(RootLock());
+    RootText() = value;
+}
+
+std::string BoardPath(const std::string& kernelPath)
+{
+    if (kernelPath.empty() || kernelPath[0] != '/')
+        return kernelPath;
+    std::string root = GetBoardRoot();
+    if (root == "/")
+        return kernelPath;
+    return root + kernelPath;
+}
+
+bool IsSimulatedBoard() { return GetBoardRoot() != "/"; }
+
+bool IsRealBoard()
+{
+    if (IsSimulatedBoard())
+        return false;
+    std::ifstream in(kCompatiblePath, std::ios::binary);
+    std::string first;
+    std::getline(in, first, '\0');
+    return first.compare(0, std::char_traits<char>::length(kBoardVendorPrefix), kBoardVendorPrefix) == 0;
+}
+
+bool MayChangeBoard(const char* what)
+{
+    if (IsSimulatedBoard() || IsRealBoard())
+        return true;
+    std::fprintf(stderr, "Refused off the board: %s (not the unit's board and no simulated board)\n",
+        what != nullptr ? what : "");
+    return false;
+}
+
+} // namespace VK20
+} // namespace QZ

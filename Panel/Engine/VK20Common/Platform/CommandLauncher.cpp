@@ -1,0 +1,202 @@
+#include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace QZ {
+namespace VK20 {
+namespace {
+
+// One fgets on a non-blocking stdio stream: a piece, no data yet, the end, or an error.
+ICommandStream::ReadStatus ReadPieceFrom(FILE* stream, std::string& piece, size_t maxBytes, int& error)
+{
+    std::vector<char> buffer(maxBytes + 1);
+    errno = 0;
+    if (std::fgets(buffer.data(), static_cast<int>(buffer.size()), stream) != nullptr) {
+        piece.assign(buffer.data());
+        return ICommandStream::ReadStatus::Piece;
+    }
+    if (std::feof(stream))
+        return ICommandStream::ReadStatus::End;
+    error = errno;
+    std::clearerr(stream);
+    return error == EAGAIN ? ICommandStream::ReadStatus::WouldBlock : ICommandStream::ReadStatus::Error;
+}
+
+// Output of popen.
+class PipeStream : public ICommandStream
+{
+public:
+    explicit PipeStream(FILE* stream) : mStream(stream) {}
+    ~PipeStream() override
+    {
+        if (mStream != nullptr)
+            pclose(mStream);
+    }
+
+    ReadStatus ReadPiece(std::string& piece, size_t maxBytes, int& error) override
+    {
+        return ReadPieceFrom(mStream, piece, maxBytes, error);
+    }
+
+    int Close() override
+    {
+        int status = pclose(mStream);
+        mStream = nullptr;
+        return status;
+    }
+
+private:
+    FILE* mStream;
+};
+
+// Output of a spawned program: the read end of its pipe as a stdio stream, read like popen's.
+class SpawnStream : public ICommandStream
+{
+public:
+    SpawnStream(pid_t pid, FILE* stream) : mPid(pid), mStream(stream) {}
+    ~SpawnStream() override
+    {
+        if (mStream != nullptr)
+            Close();
+    }
+
+    ReadStatus ReadPiece(std::string& piece, size_t maxBytes, int& error) override
+    {
+        return ReadPieceFrom(mStream, piece, maxBytes, error);
+    }
+
+    int Close() override
+    {
+        std::fclose(mStream);
+        mStream = nullptr;
+        int status = 0;
+        while (waitpid(mPid, &status, 0) < 0) {
+            if (errno != EINTR)
+                return -1;
+        }
+        return status;
+    }
+
+private:
+    pid_t mPid;
+    FILE* mStream;
+};
+
+bool MakeNonBlocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    return fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
+}
+
+class RealLauncher : public ICommandLauncher
+{
+public:
+    std::unique_ptr<ICommandStream> OpenShell(const std::string& commandLine, OpenStatus& status, int& error) override
+    {
+        FILE* stream = popen(commandLine.c_str(), "r");
+        if (stream == nullptr) {
+            error = errno;
+            status = OpenStatus::StartFailed;
+            return nullptr;
+        }
+        if (!MakeNonBlocking(fileno(stream))) {
+            error = errno;
+            pclose(stream);
+            status = OpenStatus::NonBlockingFailed;
+            return nullptr;
+        }
+        status = OpenStatus::Ok;
+        return std::make_unique<PipeStream>(stream);
+    }
+
+    std::unique_ptr<ICommandStream> OpenArgv(const std::vector<std::string>& argv, OpenStatus& status, int& error) override
+    {
+        status = OpenStatus::StartFailed;
+        if (argv.empty()) {
+            error = EINVAL;
+            return nullptr;
+        }
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            error = errno;
+            return nullptr;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_t pid = -1;
+        int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            error = rc;
+            return nullptr;
+        }
+        FILE* stream = fdopen(fds[0], "r");
+        if (stream == nullptr || !MakeNonBlocking(fds[0])) {
+            error = errno;
+            if (stream != nullptr)
+                std::fclose(stream);
+            else
+                close(fds[0]);
+            int ignored = 0;
+            waitpid(pid, &ignored, 0);
+            status = stream == nullptr ? OpenStatus::StartFailed : OpenStatus::NonBlockingFailed;
+            return nullptr;
+        }
+        status = OpenStatus::Ok;
+        return std::make_unique<SpawnStream>(pid, stream);
+    }
+
+    int System(const std::string& commandLine) override { return std::system(commandLine.c_str()); }
+};
+
+RealLauncher& GetRealLauncher()
+{
+    static RealLauncher* launcher = new RealLauncher();
+    return *launcher;
+}
+
+std::atomic<ICommandLauncher*>& InstalledLauncher()
+{
+    static std::atomic<ICommandLauncher*> launcher{nullptr};
+    return launcher;
+}
+
+} // namespace
+
+ICommandLauncher& GetCommandLauncher()
+{
+    ICommandLauncher* launcher = InstalledLauncher().load();
+    return launcher != nullptr ? *launcher : GetRealLauncher();
+}
+
+void SetCommandLauncher(ICommandLauncher* launcher) { InstalledLauncher().store(launcher); }
+
+std::string JoinArgv(const std::vector<std::string>& argv)
+{
+    std::string text;
+    for (const auto& a : argv) {
+        if (!text.empty())
+            text += ' ';
+        text += a;
+    }
+    return text;
+}
+
+} // namespace VK20
+} // namespace QZ
