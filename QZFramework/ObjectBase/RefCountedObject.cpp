@@ -1,0 +1,155 @@
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+
+#include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/DebugTracer.h"
+#include "QZFramework/ObjectBase/Exception.h"
+
+#include <string>
+
+#if __has_include("QZFramework/Utilities/Storage/StringT.h")
+#include "QZFramework/Utilities/Storage/StringT.h"
+#define QZ_HAVE_STRINGT 1
+#else
+// Until the 8-bit string exists, the text form is an empty placeholder of that type.
+namespace QZ {
+template <>
+class StringT<char, unsigned short>
+{
+};
+} // namespace QZ
+#define QZ_HAVE_STRINGT 0
+#endif
+
+namespace QZ {
+namespace {
+
+const char kInvalidAssignmentDetail[] = "Invalid Assignment of RefCountedObject";
+const char kUndoDetail[] = "Undo() not implemented for RefCountedObject";
+const char kCreateCopyDetail[] = "CreateCopy() not implemented for RefCountedObject";
+const char kReleaseLeftReferencesFormat[] =
+    "%s RefCount == %u after RemoveContainedReferences (ContainedRefCount == %u)";
+const char kDefaultTextPrefix[] = "LRefCountedObject::ToString() not overridden. Returning TypeName: ";
+
+} // namespace
+
+LRefCountedObject::LRefCountedObject() noexcept
+    : Releasing(0)
+    , Shareable(true)
+{
+}
+
+LRefCountedObject::LRefCountedObject(const LRefCountedObject&) noexcept
+    : LRefCountedObject()
+{
+}
+
+LRefCountedObject& LRefCountedObject::operator=(const LRefCountedObject&)
+{
+    ThrowDomainError(ExceptionText(kDomainErrorKind, kInvalidAssignmentDetail, kRefCountedObjectSourcePath,
+                                   kInvalidAssignmentLine)
+                         .c_str());
+}
+
+LRefCountedObject::~LRefCountedObject() = default;
+
+StringT<char, unsigned short> LRefCountedObject::ToString() const
+{
+#if QZ_HAVE_STRINGT
+    const std::string text = std::string(kDefaultTextPrefix) + TypeNameOf(typeid(*this));
+    return StringT<char, unsigned short>(text.c_str());
+#else
+    return StringT<char, unsigned short>();
+#endif
+}
+
+void LRefCountedObject::Undo()
+{
+    ThrowLogicError(ExceptionText(kLogicErrorKind, kUndoDetail, kRefCountedObjectSourcePath, kUndoLine));
+}
+
+std::int32_t LRefCountedObject::AddRef()
+{
+    return RefCount.Increment();
+}
+
+std::int32_t LRefCountedObject::Release()
+{
+    // The test for "only the caller's reference is left besides contained ones" and the
+    // decrement of every other release are one compare-and-swap, so that two outside holders
+    // releasing at the same moment cannot both decide they are not the last one and leave the
+    // object held by its contained references alone, never to be freed.
+    std::int32_t refCount = RefCount.Get();
+    std::int32_t newCount = 0;
+    for (;;)
+    {
+        if (refCount == ContainedRefCount.Get() + 1)
+        {
+            RemoveContainedReferencesOnce();
+            newCount = RefCount.Decrement();
+            break;
+        }
+        if (RefCount.CompareExchange(refCount, refCount - 1))
+        {
+            newCount = refCount - 1;
+            break;
+        }
+    }
+    if (newCount == 0)
+        delete this;
+    return newCount;
+}
+
+void LRefCountedObject::RemoveContainedReferencesOnce()
+{
+    std::int32_t notReleasing = 0;
+    if (!Releasing.compare_exchange_strong(notReleasing, 1))
+        return; // a removal is running on this object (this is one of its releases) or ran before
+
+    if (ContainedRefCount.Get() > 0)
+        RemoveContainedReferences();
+    if (RefCount.Get() != 1)
+    {
+        gDebugTracer.TraceLine(1, kReleaseLeftReferencesFormat, TypeNameOf(typeid(*this)),
+                               static_cast<unsigned>(RefCount.Get()), static_cast<unsigned>(ContainedRefCount.Get()));
+        LogAssertion(kRefCountedObjectSourcePath, kReleaseLeftReferencesLine);
+        // let a later release try again
+        std::int32_t releasing = 1;
+        Releasing.compare_exchange_strong(releasing, 0);
+    }
+}
+
+QZRESULT LRefCountedObject::RemoveContainedReferences()
+{
+    if (ContainedRefCount.Get() == 0 && RefCount.Get() == 1)
+        return kResultOk;
+    LogAssertion(kRefCountedObjectSourcePath, kRemoveContainedReferencesLine);
+    return kResultFailed;
+}
+
+RCPtr<LRefCountedObject> LRefCountedObject::CreateCopy() const
+{
+    ThrowLogicError(ExceptionText(kLogicErrorKind, kCreateCopyDetail, kRefCountedObjectSourcePath, kCreateCopyLine));
+}
+
+void LRefCountedObject::SetExclusive(bool exclusive)
+{
+    if (exclusive)
+    {
+        if (RefCount.Get() > 1)
+            ThrowRuntimeError(
+                ExceptionText(kRuntimeErrorKind, kRefCountedObjectSourcePath, kSetExclusiveSharedLine).c_str());
+        Shareable.store(false);
+    }
+    else
+    {
+        Shareable.store(true);
+    }
+}
+
+void ThrowFailedCountedDownCast(const std::type_info& targetType)
+{
+    ThrowLogicError(ExceptionText(kLogicErrorKind, TypeNameOf(targetType), kRefCountedObjectSourcePath,
+                                  LRefCountedObject::kFailedDownCastLine));
+}
+
+} // namespace QZ

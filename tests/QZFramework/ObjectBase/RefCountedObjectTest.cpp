@@ -1,0 +1,449 @@
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+
+#include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/ObjectBase/Holder.h"
+#include "QZFramework/ObjectBase/TaggableObject.h"
+#include "QZFramework/ObjectBase/Wrapper.h"
+
+#include "AssertionRecorder.h"
+#include "StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+using QZ::LRefCountedObject;
+using QZ::RCPtr;
+using QZTest::AssertionRecorder;
+using QZTest::StderrCapture;
+
+namespace {
+
+constexpr const char* kSource = "QZFramework/ObjectBase/RefCountedObject";
+
+// What happened to the instrumented objects of one test.
+struct Events
+{
+    std::atomic<int> deleted{0};
+    std::atomic<int> removals{0};
+};
+
+// An object that others keep registered, as a notification client is kept by its distributors:
+// each registry holds a counted pointer to it, counted as a contained reference.
+class Registry;
+
+class Probe : public virtual LRefCountedObject
+{
+public:
+    explicit Probe(Events& events)
+        : mEvents(events)
+    {
+    }
+    ~Probe() override { ++mEvents.deleted; }
+
+    void RegisterWith(Registry& registry);
+    QZ::QZRESULT RemoveContainedReferences() override;
+
+    // How many registrations the override drops; all by default.
+    int mDropOnRemoval = 1000;
+    std::vector<Registry*> mRegistries;
+
+private:
+    Events& mEvents;
+};
+
+class Registry
+{
+public:
+    std::vector<RCPtr<Probe>> mClients;
+
+    void Unregister(Probe* probe)
+    {
+        for (auto it = mClients.begin(); it != mClients.end(); ++it)
+            if (it->Get() == probe)
+            {
+                mClients.erase(it);
+                return;
+            }
+    }
+};
+
+void Probe::RegisterWith(Registry& registry)
+{
+    registry.mClients.emplace_back(this);
+    mRegistries.push_back(&registry);
+    AdjustContainedRefCount(+1);
+}
+
+QZ::QZRESULT Probe::RemoveContainedReferences()
+{
+    ++mEvents.removals;
+    for (int dropped = 0; dropped < mDropOnRemoval && !mRegistries.empty(); ++dropped)
+    {
+        Registry* registry = mRegistries.back();
+        mRegistries.pop_back();
+        registry->Unregister(this);
+        AdjustContainedRefCount(-1);
+    }
+    return LRefCountedObject::RemoveContainedReferences();
+}
+
+} // namespace
+
+TEST(RefCountedObject, StartsUncountedShareableAndIsDeletedByTheLastRelease)
+{
+    Events events;
+    auto* probe = new Probe(events);
+    EXPECT_EQ(probe->RefCount.Get(), 0);
+    EXPECT_EQ(probe->ContainedRefCount.Get(), 0);
+    EXPECT_EQ(probe->Releasing.load(), 0);
+    EXPECT_TRUE(probe->Shareable.load());
+
+    EXPECT_EQ(probe->AddRef(), 1);
+    EXPECT_EQ(probe->AddRef(), 2);
+    EXPECT_TRUE(probe->IsShared());
+    EXPECT_EQ(probe->Release(), 1);
+    EXPECT_FALSE(probe->IsShared());
+    EXPECT_EQ(events.deleted, 0);
+    EXPECT_EQ(probe->Release(), 0);
+    EXPECT_EQ(events.deleted, 1);
+    EXPECT_EQ(events.removals, 0); // no contained references: the hook is not asked
+}
+
+TEST(RefCountedObject, LastOutsideReleaseDropsContainedReferencesAndDeletes)
+{
+    AssertionRecorder asserts;
+    Events events;
+    Registry first, second;
+    RCPtr<Probe> outside(new Probe(events));
+    outside->RegisterWith(first);
+    outside->RegisterWith(second);
+    ASSERT_EQ(outside->RefCount.Get(), 3);
+    ASSERT_EQ(outside->ContainedRefCount.Get(), 2);
+
+    outside = nullptr;
+
+    EXPECT_EQ(events.removals, 1);
+    EXPECT_EQ(events.deleted, 1);
+    EXPECT_TRUE(first.mClients.empty());
+    EXPECT_TRUE(second.mClients.empty());
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+TEST(RefCountedObject, RemovalThatLeavesReferencesIsTracedAssertedAndRetriedLater)
+{
+    AssertionRecorder asserts;
+    StderrCapture err;
+    Events events;
+    Registry first, second;
+    auto* probe = new Probe(events);
+    RCPtr<Probe> outside(probe);
+    probe->RegisterWith(first);
+    probe->RegisterWith(second);
+    probe->mDropOnRemoval = 1;
+
+    EXPECT_EQ(probe->Release(), 1); // the outside reference, taken back from the pointer below
+    outside.Exchange(nullptr);
+
+    const std::string expectedTrace =
+        std::string(QZ::TypeNameOf(typeid(Probe))) +
+        " RefCount == 2 after RemoveContainedReferences (ContainedRefCount == 1)\n";
+    EXPECT_NE(err.Text().find(expectedTrace), std::string::npos) << err.Text();
+    EXPECT_TRUE(asserts.Fired(kSource, 191)) << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(events.removals, 1);
+    EXPECT_EQ(events.deleted, 0);
+    EXPECT_EQ(probe->RefCount.Get(), 1);
+    EXPECT_EQ(probe->ContainedRefCount.Get(), 1);
+    EXPECT_EQ(probe->Releasing.load(), 0);
+
+    // An outside holder comes and goes again: the removal is tried once more and now succeeds.
+    probe->mDropOnRemoval = 1000;
+    {
+        RCPtr<Probe> again(probe);
+    }
+    EXPECT_EQ(events.removals, 2);
+    EXPECT_EQ(events.deleted, 1);
+    EXPECT_TRUE(second.mClients.empty() && first.mClients.empty());
+}
+
+TEST(RefCountedObject, ReleaseWhileReleasingOnlyDecrements)
+{
+    Events events;
+    Registry registry;
+    auto* probe = new Probe(events);
+    probe->AddRef();
+    probe->AddRef();
+    probe->RegisterWith(registry); // RefCount 3, ContainedRefCount 1
+    probe->Releasing.store(1);
+
+    EXPECT_EQ(probe->Release(), 2);
+    EXPECT_EQ(events.removals, 0);
+    EXPECT_EQ(probe->Release(), 1);
+    EXPECT_EQ(events.removals, 0);
+    EXPECT_EQ(events.deleted, 0);
+    registry.mClients.clear(); // the registry's reference was the last one
+    EXPECT_EQ(events.deleted, 1);
+}
+
+TEST(RefCountedObject, CycleOfContainedReferencesIsFreedByTheLastOutsideRelease)
+{
+    AssertionRecorder asserts;
+    Events events;
+
+    // A owns B, and A is registered with B: A keeps B alive and B keeps A alive, with B's
+    // pointer to A counted as contained in A.
+    class Node : public Probe, public Registry
+    {
+    public:
+        using Probe::Probe;
+        RCPtr<Node> mOwned;
+    };
+    auto* a = new Node(events);
+    RCPtr<Node> outside(a);
+    a->mOwned = RCPtr<Node>(new Node(events));
+    a->RegisterWith(*a->mOwned);
+    ASSERT_EQ(a->RefCount.Get(), 2);
+    ASSERT_EQ(events.deleted, 0);
+
+    outside = nullptr;
+
+    EXPECT_EQ(events.deleted, 2);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+TEST(RefCountedObject, BaseRemoveContainedReferencesAcceptsOnlyTheLastPlainReference)
+{
+    struct Case
+    {
+        int refCount;
+        int contained;
+        QZ::QZRESULT result;
+    };
+    const Case cases[] = {
+        {1, 0, QZ::kResultOk},
+        {2, 0, QZ::kResultFailed},
+        {1, 1, QZ::kResultFailed},
+        {0, 0, QZ::kResultFailed},
+    };
+    for (const Case& c : cases)
+    {
+        AssertionRecorder asserts;
+        LRefCountedObject object;
+        object.RefCount.Set(c.refCount);
+        object.ContainedRefCount.Set(c.contained);
+        EXPECT_EQ(object.RemoveContainedReferences(), c.result) << c.refCount << "/" << c.contained;
+        EXPECT_EQ(asserts.Fired(kSource, 251), c.result != QZ::kResultOk) << c.refCount << "/" << c.contained;
+        EXPECT_EQ(object.RefCount.Get(), c.refCount);
+    }
+}
+
+TEST(RefCountedObject, UnimplementedOperationsRaiseTheirTexts)
+{
+    LRefCountedObject object;
+    LRefCountedObject other;
+    try
+    {
+        object.Undo();
+        FAIL() << "Undo returned";
+    }
+    catch (const std::logic_error& e)
+    {
+        EXPECT_STREQ(e.what(), "Logic Error : Undo() not implemented for RefCountedObject :  : "
+                               "QZFramework/ObjectBase/RefCountedObject : Line 156");
+    }
+    try
+    {
+        object.CreateCopy();
+        FAIL() << "CreateCopy returned";
+    }
+    catch (const std::logic_error& e)
+    {
+        EXPECT_STREQ(e.what(), "Logic Error : CreateCopy() not implemented for RefCountedObject :  : "
+                               "QZFramework/ObjectBase/RefCountedObject : Line 274");
+    }
+    other.AddRef();
+    try
+    {
+        object = other;
+        FAIL() << "assignment returned";
+    }
+    catch (const std::domain_error& e)
+    {
+        EXPECT_STREQ(e.what(), "Domain Error : Invalid Assignment of RefCountedObject :  : "
+                               "QZFramework/ObjectBase/RefCountedObject : Line 21");
+    }
+    EXPECT_EQ(object.RefCount.Get(), 0);
+    other.RefCount.Set(0);
+}
+
+TEST(RefCountedObject, SetExclusiveOnlyWhileAtMostOneReferenceExists)
+{
+    LRefCountedObject object;
+    object.SetExclusive(true); // count 0
+    EXPECT_FALSE(object.Shareable.load());
+    object.SetExclusive(false);
+    object.AddRef();
+    object.SetExclusive(true); // count 1
+    EXPECT_FALSE(object.Shareable.load());
+    object.SetExclusive(false);
+    object.AddRef();
+    try
+    {
+        object.SetExclusive(true);
+        FAIL() << "SetExclusive with two references returned";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "Runtime Error :  : QZFramework/ObjectBase/RefCountedObject : Line 29");
+    }
+    EXPECT_TRUE(object.Shareable.load());
+    object.SetExclusive(false);
+    EXPECT_TRUE(object.Shareable.load());
+    object.RefCount.Set(0); // stack object: never released to 0
+}
+
+TEST(RefCountedObject, CopyStartsUncountedAndShareable)
+{
+    struct Value : public virtual LRefCountedObject
+    {
+        int mNumber = 7;
+    };
+    Value original;
+    original.AddRef();
+    original.AddRef();
+    original.AdjustContainedRefCount(1);
+    Value copy(original);
+    EXPECT_EQ(copy.mNumber, 7);
+    EXPECT_EQ(copy.RefCount.Get(), 0);
+    EXPECT_EQ(copy.ContainedRefCount.Get(), 0);
+    EXPECT_TRUE(copy.Shareable.load());
+    original.RefCount.Set(0);
+}
+
+TEST(AtomicCounter, OperationsReturnWhatTheyPromise)
+{
+    QZ::AtomicCounter counter;
+    EXPECT_EQ(counter.Get(), 0);
+    EXPECT_EQ(counter.Set(1), 0); // the start-once test
+    EXPECT_EQ(counter.Set(1), 1);
+    EXPECT_EQ(counter.Increment(), 2);
+    EXPECT_EQ(counter.Decrement(), 1);
+    counter.Add(-5);
+    EXPECT_EQ(counter.Get(), -4);
+}
+
+TEST(AtomicCounter, ManyThreadsLoseNoUpdate)
+{
+    QZ::AtomicCounter counter;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&counter, t] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                counter.Increment();
+                counter.Add(t % 2 == 0 ? 2 : -2);
+                counter.Decrement();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter.Get(), 0);
+}
+
+TEST(RefCountedObject, AddRefAndReleaseFromManyThreads)
+{
+    Events events;
+    RCPtr<Probe> shared(new Probe(events));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                RCPtr<Probe> copy(shared);
+                RCPtr<LRefCountedObject> base(copy);
+                base->AddRef();
+                base->Release();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared->RefCount.Get(), 1);
+    EXPECT_EQ(events.deleted, 0);
+    shared = nullptr;
+    EXPECT_EQ(events.deleted, 1);
+}
+
+// Eight holders of a registered object let go at the same moment, many times: every time exactly
+// one of them runs the removal and the object goes, never left alive by its registration alone.
+TEST(RefCountedObject, SimultaneousLastReleasesOfARegisteredObjectFreeItOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 300;
+    AssertionRecorder asserts;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        Events events;
+        Registry registry;
+        auto* probe = new Probe(events);
+        RCPtr<Probe> holders[kThreads];
+        for (auto& holder : holders)
+            holder = RCPtr<Probe>(probe);
+        probe->RegisterWith(registry);
+
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < kThreads)
+                {
+                }
+                holders[t] = nullptr;
+            });
+        for (auto& thread : threads)
+            thread.join();
+
+        ASSERT_EQ(events.deleted, 1) << "round " << round;
+        ASSERT_EQ(events.removals, 1) << "round " << round;
+        ASSERT_TRUE(registry.mClients.empty());
+    }
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+TEST(ObjectFamilies, TaggableHolderAndWrapperStartEmptyAndReleaseWhatTheyHold)
+{
+    Events events;
+    {
+        RCPtr<QZ::LTaggableObject> taggable(new QZ::LTaggableObject());
+        EXPECT_EQ(taggable->mTag.Get(), nullptr);
+        taggable->mTag = RCPtr<LRefCountedObject>(new Probe(events));
+        EXPECT_EQ(events.deleted, 0);
+    }
+    EXPECT_EQ(events.deleted, 1); // destroying the taggable object released its tag
+
+    RCPtr<QZ::LHolder<int>> holder(new QZ::LHolder<int>());
+    EXPECT_EQ(*holder->mValue, 0);
+    *holder->mValue = 42;
+    EXPECT_EQ(*RCPtr<QZ::LHolder<int>>(holder)->mValue, 42);
+
+    struct Payload
+    {
+        std::string mText;
+        int mNumber = 0;
+    };
+    RCPtr<LRefCountedObject> payload(new QZ::LWrapper<Payload>(Payload{"abc", 3}));
+    RCPtr<QZ::LWrapper<Payload>> received(payload);
+    ASSERT_NE(received.Get(), nullptr);
+    EXPECT_EQ(received->mText, "abc");
+    EXPECT_EQ(received->mNumber, 3);
+    EXPECT_EQ(payload->RefCount.Get(), 2);
+    struct OtherPayload
+    {
+        int mValue = 0;
+    };
+    EXPECT_EQ(RCPtr<QZ::LWrapper<OtherPayload>>(payload).Get(), nullptr) << "a payload of another type";
+}
