@@ -1,0 +1,70 @@
+#pragma once
+// A cascade of biquad sections that one signal passes in list order. The multi-channel filter
+// section keeps one per channel; the A-weighting and band-limiting filters build theirs from lists
+// of coefficient sets. Stages are held by value: copying a section copies every stage, each copy
+// starting from silence (the copy rule of BiquadFilterT).
+//
+// Processing is in place, allocates nothing and takes no lock; one thread at a time.
+
+#include "Panel/Engine/TestAppCommon/BiquadFilter.h"
+
+#include <vector>
+
+namespace QZ {
+
+template <typename T>
+class BiquadFilterSectionT
+{
+public:
+    // No stages: samples pass through unchanged.
+    BiquadFilterSectionT() = default;
+
+    // Every stage copy-constructed, so the copy starts from silence.
+    BiquadFilterSectionT(const BiquadFilterSectionT&) = default;
+    // An ordinary list assignment: a stage assigned over an existing one takes the source stage's
+    // state, a stage that had to be created starts from silence.
+    BiquadFilterSectionT& operator=(const BiquadFilterSectionT&) = default;
+
+    // Number of stages.
+    unsigned GetCount() const { return static_cast<unsigned>(mFilters.size()); }
+    // Appends a copy of the stage (zero state) after the last one.
+    void Append(const BiquadFilterT<T>& filter) { mFilters.push_back(filter); }
+    // Removes every stage.
+    void Clear() { mFilters.clear(); }
+
+    // Each stage in order filters the whole block in place before the next stage sees it. A
+    // disabled stage passes the block through; each enabled stage flushes its own state.
+    template <typename S>
+    void Process(S* samples, int numSamples)
+    {
+        for (BiquadFilterT<T>& filter : mFilters)
+            filter.Process(samples, numSamples);
+    }
+
+    // The sample passes every stage in order (disabled stages filter on this path too); with no
+    // stages the input comes back unchanged.
+    template <typename S>
+    S ProcessSample(S sample)
+    {
+        for (BiquadFilterT<T>& filter : mFilters)
+            sample = filter.ProcessSample(sample);
+        return sample;
+    }
+
+    void Reset()
+    {
+        for (BiquadFilterT<T>& filter : mFilters)
+            filter.Reset();
+    }
+
+    void Disable()
+    {
+        for (BiquadFilterT<T>& filter : mFilters)
+            filter.Disable();
+    }
+
+private:
+    std::vector<BiquadFilterT<T>> mFilters;
+};
+
+} // namespace QZ

@@ -1,0 +1,99 @@
+#include "Panel/Engine/TestAppCommon/SineWaveGenerator.h"
+
+#include "QZFramework/ObjectBase/Assertion.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace QZ {
+
+namespace {
+
+constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/SineWaveGenerator";
+constexpr int kLevelLine = 42;
+constexpr int kFrequencyLine = 43;
+constexpr int kSampleRateLine = 44;
+constexpr int kNoIncrementLine = 101;
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+// SetLevel renders exact silence at and below this level.
+constexpr double kSilenceDb = -200.0;
+constexpr double kDbDivisor = 20.0;
+
+double DecibelsToGain(double db)
+{
+    return std::pow(10.0, db / kDbDivisor);
+}
+
+// Removes whole turns; a non-negative phase ends in [0, 2 pi).
+double WrapPhase(double x)
+{
+    const double turns = 2.0 * std::floor(x / kTwoPi);
+    return x - turns * kPi;
+}
+
+} // namespace
+
+SineWaveGenerator::SineWaveGenerator()
+    : mSampleRate(0.0), mLevelDb(0.0), mFrequency(0.0), mGain(0.0f), mPhaseIncrement(0.0), mPhase(0.0)
+{
+}
+
+SineWaveGenerator::SineWaveGenerator(double sampleRate)
+    : mSampleRate(sampleRate), mLevelDb(0.0), mFrequency(0.0), mGain(0.0f), mPhaseIncrement(0.0), mPhase(0.0)
+{
+}
+
+SineWaveGenerator::SineWaveGenerator(double levelDb, double frequency, double sampleRate)
+    : mSampleRate(sampleRate), mLevelDb(levelDb), mFrequency(frequency), mGain(0.0f), mPhaseIncrement(0.0), mPhase(0.0)
+{
+    QZ_ASSERT(levelDb <= 0.0, kSourcePath, kLevelLine);
+    QZ_ASSERT(frequency >= 0.0, kSourcePath, kFrequencyLine);
+    QZ_ASSERT(sampleRate >= 0.0, kSourcePath, kSampleRateLine);
+    mGain = static_cast<float>(DecibelsToGain(levelDb));
+    UpdatePhaseIncrement();
+}
+
+void SineWaveGenerator::SetLevel(double levelDb)
+{
+    mLevelDb = levelDb;
+    mGain = levelDb > kSilenceDb ? static_cast<float>(DecibelsToGain(levelDb)) : 0.0f;
+}
+
+void SineWaveGenerator::SetFrequency(double frequency)
+{
+    mFrequency = frequency;
+    UpdatePhaseIncrement();
+}
+
+void SineWaveGenerator::UpdatePhaseIncrement()
+{
+    if (mSampleRate != 0.0)
+        mPhaseIncrement = (mFrequency * kTwoPi) / mSampleRate;
+}
+
+void SineWaveGenerator::Render(float* const* channels, unsigned numChannels, int startFrame, unsigned numFrames)
+{
+    if (numChannels == 0)
+        return;
+    if (mPhaseIncrement == 0.0)
+    {
+        LogAssertion(kSourcePath, kNoIncrementLine);
+        return;
+    }
+    float* const first = channels[0] + startFrame;
+    const float gain = mGain;
+    const double increment = mPhaseIncrement;
+    double phase = mPhase;
+    for (unsigned k = 0; k < numFrames; ++k)
+    {
+        first[k] = gain * std::sin(static_cast<float>(phase));
+        phase += increment;
+    }
+    mPhase = WrapPhase(phase);
+    for (unsigned j = 1; j < numChannels; ++j)
+        std::memcpy(channels[j] + startFrame, first, numFrames * sizeof(float));
+}
+
+} // namespace QZ
