@@ -78,7 +78,8 @@ constexpr std::size_t kTraceFormatSize = kTraceBufferSize - 1;
 constexpr std::size_t kTraceLineFormatSize = kTraceBufferSize;
 } // namespace
 
-DebugTracer gDebugTracer;
+// Constant initialisation: ready before any static initialiser of any source file runs.
+__constinit DebugTracer gDebugTracer;
 
 Mutex& GetDebugTracerMutex()
 {

@@ -186,14 +186,25 @@ public:
     explicit operator bool() const noexcept { return mPointer != nullptr; }
 
     // Takes the reference for the raw pointer just stored, then copies an exclusive object.
+    // When the copy raises, the reference is given back and this pointer is left null.
     void Acquire()
     {
         if (mPointer == nullptr)
             return;
         LRefCountedObject* object = BaseOf(mPointer);
         object->AddRef();
-        if (!object->Shareable.load(std::memory_order_relaxed))
+        if (object->Shareable.load(std::memory_order_relaxed))
+            return;
+        try
+        {
             Detach();
+        }
+        catch (...)
+        {
+            if (mPointer != nullptr)
+                BaseOf(Exchange(nullptr))->Release();
+            throw;
+        }
     }
 
     // Copy-on-share: when another reference to the object exists, replaces it here by a copy
@@ -258,7 +269,17 @@ protected:
             return;
         P old = mPointer;
         mPointer = pointer;
-        Acquire();
+        try
+        {
+            Acquire();
+        }
+        catch (...)
+        {
+            // the copy-on-share failed: this pointer is null and gives the old object back
+            if (old != nullptr)
+                BaseOf(old)->Release();
+            throw;
+        }
         if (old != nullptr)
             BaseOf(old)->Release();
     }
