@@ -3,12 +3,12 @@
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/AtomicCounter.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
-#include "QZFramework/Utilities/Threading/Deadline.h"
+#include "QZFramework/ObjectBase/Result.h"
+#include "QZFramework/Utilities/Threading/Event.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
 #include <execinfo.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +62,9 @@ struct Thread::State
     AtomicCounter mStarted;
     std::atomic<bool> mEnded{false};
     Mutex mMutex; // held while creating and while joining
+    // Set when the routine has returned: joins wait on it, on the monotonic clock, and then join
+    // a thread that is only leaving.
+    Event mFinished{LEventData::kWaitManual};
     std::atomic<bool> mRoutineReturned{false};
     std::atomic<int> mHolders{1};
 
@@ -83,6 +86,7 @@ struct Thread::State
         state->mHandle = pthread_self();
         const std::intptr_t result = state->mRoutine(state->mArgument);
         state->mRoutineReturned = true;
+        state->mFinished.Set();
         state->Release();
         return reinterpret_cast<void*>(result);
     }
@@ -171,23 +175,23 @@ bool Thread::WaitForDeath(std::uint32_t timeoutMs)
         return false;
 
     const pthread_t handle = mState->mHandle.load();
-    const timespec deadline = MonotonicDeadline(timeoutMs);
-    void* result = nullptr;
-    const int error = pthread_clockjoin_np(handle, &result, CLOCK_MONOTONIC, &deadline);
-    if (error == 0) {
-        mState->mExitCode = static_cast<int>(reinterpret_cast<std::intptr_t>(result));
-        mState->mEnded = true;
-    } else if (error == ETIMEDOUT) {
+    if (mState->mFinished.Wait(timeoutMs) == kWaitTimeout) {
         if (timeoutMs != 0)
             gDebugTracer.TraceLine(kTraceError, "Thread 0x%x : pthread_timedjoin_np timed out after %u milliseconds",
                 static_cast<unsigned>(handle), timeoutMs);
+        return false;
+    }
+    void* result = nullptr;
+    const int error = pthread_join(handle, &result);
+    if (error == 0) {
+        mState->mExitCode = static_cast<int>(reinterpret_cast<std::intptr_t>(result));
     } else {
         gDebugTracer.TraceLine(kTraceError,
             "Thread 0x%x : pthread_timedjoin_np Exited with unexpected error code = %d",
             static_cast<unsigned>(handle), error);
-        mState->mEnded = true;
     }
-    return mState->mEnded.load();
+    mState->mEnded = true;
+    return true;
 }
 
 std::uint32_t Thread::GetStopTimeoutMs()
