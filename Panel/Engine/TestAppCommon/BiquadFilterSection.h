@@ -7,6 +7,7 @@
 // Processing is in place, allocates nothing and takes no lock; one thread at a time.
 
 #include "Panel/Engine/TestAppCommon/BiquadFilter.h"
+#include "QZFramework/Utilities/Storage/Iterable.h"
 
 #include <vector>
 
@@ -18,6 +19,14 @@ class BiquadFilterSectionT
 public:
     // No stages: samples pass through unchanged.
     BiquadFilterSectionT() = default;
+
+    // One enabled stage at zero state per coefficient set, walked from the first to the last.
+    explicit BiquadFilterSectionT(const IArray<BiquadFilterCoefficientsT<T>>& coefficients)
+    {
+        mFilters.reserve(coefficients.GetCount());
+        for (auto it = coefficients.Begin(), end = coefficients.End(); it != end; ++it)
+            mFilters.emplace_back(*it);
+    }
 
     // Every stage copy-constructed, so the copy starts from silence.
     BiquadFilterSectionT(const BiquadFilterSectionT&) = default;

@@ -1,5 +1,7 @@
 #include "Panel/Engine/TestAppCommon/BiquadFilterSection.h"
 
+#include "QZFramework/Utilities/Storage/QZArray.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +64,26 @@ TEST(BiquadFilterSection, CascadeEqualsStagesInOrderBitForBit)
     FilterD a(kLowPass), b(kHighPass);
     for (double x : {1.0, -0.5, 0.25, 0.0, 0.75})
         EXPECT_EQ(perSample.ProcessSample(x), b.ProcessSample(a.ProcessSample(x)));
+}
+
+// Built from an array of coefficient sets: one enabled stage per set, in the array's order.
+TEST(BiquadFilterSection, BuiltFromCoefficientArray)
+{
+    QZ::Array<CoefficientsD> sets;
+    SectionD empty(sets);
+    EXPECT_EQ(empty.GetCount(), 0u);
+
+    sets.Append(kHighPass);
+    sets.Append(kLowPass);
+    SectionD built(sets);
+    EXPECT_EQ(built.GetCount(), 2u);
+    std::vector<float> viaArray = Signal(80);
+    built.Process(viaArray.data(), 80);
+    std::vector<float> expected = Signal(80);
+    FilterD hp(kHighPass), lp(kLowPass);
+    hp.Process(expected.data(), 80);
+    lp.Process(expected.data(), 80);
+    EXPECT_EQ(viaArray, expected);
 }
 
 TEST(BiquadFilterSection, DisabledSectionPassesBlocksButFiltersSamples)

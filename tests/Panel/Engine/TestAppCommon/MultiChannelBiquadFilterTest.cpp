@@ -1,0 +1,147 @@
+#include "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter.h"
+
+#include "AssertionRecorder.h"
+#include "StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using QZTest::AssertionRecorder;
+using QZTest::StderrCapture;
+using CoefficientsD = QZ::BiquadFilterCoefficientsT<double>;
+using FilterD = QZ::BiquadFilterT<double>;
+
+namespace {
+
+const char* const kSource = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter";
+const CoefficientsD kLowPass = CoefficientsD::CreateButterworthLowPass(48000, 3000);
+const CoefficientsD kHighPass = CoefficientsD::CreateButterworthHighPass(48000, 100);
+
+std::vector<float> Signal(size_t n, double phase)
+{
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float>(0.6 * std::sin(0.05 * i + phase) + 0.3 * std::sin(2.2 * i));
+    return x;
+}
+
+std::vector<float> Through(std::vector<float> x, const std::vector<CoefficientsD>& stages)
+{
+    for (const CoefficientsD& c : stages)
+        FilterD(c).Process(x.data(), static_cast<int>(x.size()));
+    return x;
+}
+
+} // namespace
+
+// Two filters given three channels: one assertion, channels 0 and 1 filtered, channel 2 untouched.
+// Given one channel: filter 1 keeps its (zero) state for later.
+TEST(MultiChannelBiquadFilter, ChannelsBeyondTheFiltersStayUnfiltered)
+{
+    StderrCapture err;
+    AssertionRecorder asserts;
+    QZ::MultiChannelBiquadFilter filter(2);
+    filter.SetCoefficients(kLowPass);
+    std::vector<float> a = Signal(64, 0), b = Signal(64, 1), c = Signal(64, 2);
+    float* channels[] = {a.data(), b.data(), c.data()};
+    filter.Process(channels, 3, 0, 64);
+    EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 58}}));
+    EXPECT_EQ(a, Through(Signal(64, 0), {kLowPass}));
+    EXPECT_EQ(b, Through(Signal(64, 1), {kLowPass}));
+    EXPECT_EQ(c, Signal(64, 2));
+
+    asserts.Clear();
+    filter.Reset();
+    std::vector<float> only = Signal(64, 3);
+    float* one[] = {only.data()};
+    filter.Process(one, 1, 0, 64);
+    std::vector<float> later = Signal(64, 4), second = Signal(64, 5);
+    float* both[] = {later.data(), second.data()};
+    filter.Process(both, 2, 0, 64);
+    EXPECT_EQ(asserts.Count(), 0u);
+    EXPECT_EQ(second, Through(Signal(64, 5), {kLowPass}));
+}
+
+TEST(MultiChannelBiquadFilter, CoefficientsDisableAndStartSample)
+{
+    QZ::MultiChannelBiquadFilter none(0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(none.GetCoefficients()[i], 0.0);
+
+    QZ::MultiChannelBiquadFilter filter(1);
+    std::vector<float> x = Signal(40, 0);
+    float* channels[] = {x.data()};
+    filter.Process(channels, 1, 0, 40); // disabled until coefficients are given
+    EXPECT_EQ(x, Signal(40, 0));
+
+    filter.SetCoefficients(kHighPass);
+    EXPECT_EQ(filter.GetCoefficients()[3], kHighPass[3]);
+    filter.Process(channels, 1, 10, 30);
+    const std::vector<float> original = Signal(40, 0);
+    EXPECT_EQ(std::vector<float>(x.begin(), x.begin() + 10), std::vector<float>(original.begin(), original.begin() + 10));
+    EXPECT_EQ(std::vector<float>(x.begin() + 10, x.end()),
+              Through(std::vector<float>(original.begin() + 10, original.end()), {kHighPass}));
+
+    filter.Disable();
+    std::vector<float> y = Signal(40, 1);
+    channels[0] = y.data();
+    filter.Process(channels, 1, 0, 40);
+    EXPECT_EQ(y, Signal(40, 1));
+}
+
+TEST(MultiChannelBiquadFilterCascade, StagesRunInOrderOverEveryChannel)
+{
+    QZ::MultiChannelBiquadFilterCascade cascade(2);
+    cascade.AddFilter(kLowPass);
+    cascade.AddFilter(kHighPass);
+    EXPECT_EQ(cascade.GetNumStages(), 2u);
+    std::vector<float> a = Signal(100, 0), b = Signal(100, 1);
+    float* channels[] = {a.data(), b.data()};
+    cascade.Process(channels, 2, 0, 60);
+    cascade.Process(channels, 2, 60, 40);
+
+    // Stage by stage over the two blocks gives the same, bit for bit.
+    auto twoBlocks = [](std::vector<float> x) {
+        FilterD lp(kLowPass), hp(kHighPass);
+        lp.Process(x.data(), 60);
+        hp.Process(x.data(), 60);
+        lp.Process(x.data() + 60, 40);
+        hp.Process(x.data() + 60, 40);
+        return x;
+    };
+    EXPECT_EQ(a, twoBlocks(Signal(100, 0)));
+    EXPECT_EQ(b, twoBlocks(Signal(100, 1)));
+
+    // A copy taken mid-signal starts from silence.
+    QZ::MultiChannelBiquadFilterCascade copy(cascade);
+    std::vector<float> c = Signal(50, 2), d = Signal(50, 3);
+    float* pair[] = {c.data(), d.data()};
+    copy.Process(pair, 2, 0, 50);
+    EXPECT_EQ(c, Through(Signal(50, 2), {kLowPass, kHighPass}));
+
+    cascade.Disable();
+    std::vector<float> e = Signal(50, 4), f = Signal(50, 5);
+    float* passed[] = {e.data(), f.data()};
+    cascade.Process(passed, 2, 0, 50);
+    EXPECT_EQ(e, Signal(50, 4));
+
+    cascade.Clear();
+    EXPECT_EQ(cascade.GetNumStages(), 0u);
+}
+
+// A default cascade builds stages without filters: each stage asserts and nothing changes.
+TEST(MultiChannelBiquadFilterCascade, DefaultCascadeHasNoChannels)
+{
+    StderrCapture err;
+    AssertionRecorder asserts;
+    QZ::MultiChannelBiquadFilterCascade cascade;
+    cascade.AddFilter(kLowPass);
+    cascade.AddFilter(kHighPass);
+    std::vector<float> a = Signal(20, 0);
+    float* channels[] = {a.data()};
+    cascade.Process(channels, 1, 0, 20);
+    EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 58}, {kSource, 58}}));
+    EXPECT_EQ(a, Signal(20, 0));
+}
