@@ -7,6 +7,7 @@ namespace QZ {
 namespace {
 constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter";
 constexpr int kPointerChannelsLine = 58;
+constexpr int kBufferChannelsLine = 72;
 } // namespace
 
 MultiChannelBiquadFilter::MultiChannelBiquadFilter(unsigned numChannels)
@@ -41,12 +42,27 @@ void MultiChannelBiquadFilter::Reset()
 
 void MultiChannelBiquadFilter::Process(float* const* channels, unsigned numChannels, int startSample, int numSamples)
 {
+    ProcessChannels(channels, nullptr, numChannels, startSample, numSamples, kPointerChannelsLine);
+}
+
+void MultiChannelBiquadFilter::Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples)
+{
+    ProcessChannels(nullptr, channels.GetData(), channels.GetCount(), startSample, numSamples, kBufferChannelsLine);
+}
+
+// Channel i comes from channels[i] or, without pointers, from the data of buffers[i].
+void MultiChannelBiquadFilter::ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers,
+                                               unsigned numChannels, int startSample, int numSamples, int line)
+{
     const unsigned numFilters = mFilters.GetCount();
-    QZ_ASSERT(numChannels <= numFilters, kSourcePath, kPointerChannelsLine);
+    QZ_ASSERT(numChannels <= numFilters, kSourcePath, line);
     const unsigned n = numChannels < numFilters ? numChannels : numFilters;
     BiquadFilterT<double>* filters = mFilters.GetData();
     for (unsigned i = 0; i < n; ++i)
-        filters[i].Process(channels[i] + startSample, numSamples);
+    {
+        float* samples = channels != nullptr ? channels[i] : static_cast<float*>(buffers[i]->GetData());
+        filters[i].Process(samples + startSample, numSamples);
+    }
 }
 
 void MultiChannelBiquadFilterCascade::Clear()
@@ -77,6 +93,12 @@ void MultiChannelBiquadFilterCascade::Process(float* const* channels, unsigned n
 {
     for (auto it = mStages.Begin(), end = mStages.End(); it != end; ++it)
         it->Process(channels, numChannels, startSample, numSamples);
+}
+
+void MultiChannelBiquadFilterCascade::Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples)
+{
+    for (auto it = mStages.Begin(), end = mStages.End(); it != end; ++it)
+        it->Process(channels, startSample, numSamples);
 }
 
 } // namespace QZ

@@ -5,6 +5,8 @@
 // stage 1. Processing is in place, allocates nothing and takes no lock; one thread at a time.
 
 #include "Panel/Engine/TestAppCommon/BiquadFilter.h"
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+#include "QZFramework/Utilities/Storage/LBuffer.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
 
 #include <cstdint>
@@ -29,8 +31,13 @@ public:
     // Filters numSamples samples of each channel in place from channels[i] + startSample. More
     // channels than filters asserts; only the channels that have a filter are filtered.
     void Process(float* const* channels, unsigned numChannels, int startSample, int numSamples);
+    // The same over counted buffers of float samples, one per channel.
+    void Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples);
 
 private:
+    void ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers, unsigned numChannels,
+                         int startSample, int numSamples, int line);
+
     Array<BiquadFilterT<double>> mFilters;
 };
 
@@ -52,6 +59,7 @@ public:
     // Every stage in order over every channel; each stage asserts on its own when the channels
     // outnumber its filters.
     void Process(float* const* channels, unsigned numChannels, int startSample, int numSamples);
+    void Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples);
 
 private:
     std::int32_t mNumChannels = 0;

@@ -9,6 +9,9 @@
 
 #include "Panel/Engine/TestAppCommon/BiquadFilterSection.h"
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+#include "QZFramework/Utilities/Storage/Iterable.h"
+#include "QZFramework/Utilities/Storage/LBuffer.h"
 
 #include <vector>
 
@@ -65,6 +68,20 @@ public:
         const unsigned n = numChannels < mSections.size() ? numChannels : static_cast<unsigned>(mSections.size());
         for (unsigned i = 0; i < n; ++i)
             mSections[i].Process(channels[i] + startFrame, numFrames);
+    }
+
+    // The same over counted buffers, one per channel, each read as an array of S from element
+    // startFrame on; the channel count is the array's count.
+    template <typename S>
+    void Process(const IArray<RCPtr<LIBuffer>>& buffers, int startFrame, int numFrames)
+    {
+        namespace A = MultiChannelBiquadFilterSectionAssertions;
+        const unsigned numChannels = buffers.GetCount();
+        QZ_ASSERT(numChannels == mSections.size(), A::kSourcePath, A::kBufferCountLine);
+        const unsigned n = numChannels < mSections.size() ? numChannels : static_cast<unsigned>(mSections.size());
+        const RCPtr<LIBuffer>* channels = buffers.GetData();
+        for (unsigned i = 0; i < n; ++i)
+            mSections[i].Process(static_cast<S*>(channels[i]->GetData()) + startFrame, numFrames);
     }
 
 private:

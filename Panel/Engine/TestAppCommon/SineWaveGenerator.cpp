@@ -73,16 +73,13 @@ void SineWaveGenerator::UpdatePhaseIncrement()
         mPhaseIncrement = (mFrequency * kTwoPi) / mSampleRate;
 }
 
-void SineWaveGenerator::Render(float* const* channels, unsigned numChannels, int startFrame, unsigned numFrames)
+bool SineWaveGenerator::RenderFirst(float* first, unsigned numFrames)
 {
-    if (numChannels == 0)
-        return;
     if (mPhaseIncrement == 0.0)
     {
         LogAssertion(kSourcePath, kNoIncrementLine);
-        return;
+        return false;
     }
-    float* const first = channels[0] + startFrame;
     const float gain = mGain;
     const double increment = mPhaseIncrement;
     double phase = mPhase;
@@ -92,8 +89,43 @@ void SineWaveGenerator::Render(float* const* channels, unsigned numChannels, int
         phase += increment;
     }
     mPhase = WrapPhase(phase);
+    return true;
+}
+
+void SineWaveGenerator::Render(float* const* channels, unsigned numChannels, int startFrame, unsigned numFrames)
+{
+    if (numChannels == 0)
+        return;
+    float* const first = channels[0] + startFrame;
+    if (!RenderFirst(first, numFrames))
+        return;
     for (unsigned j = 1; j < numChannels; ++j)
         std::memcpy(channels[j] + startFrame, first, numFrames * sizeof(float));
+}
+
+void SineWaveGenerator::Render(const IArray<RCPtr<LIBuffer>>& buffers, int startFrame, unsigned numFrames)
+{
+    const unsigned numChannels = buffers.GetCount();
+    if (numChannels == 0)
+        return;
+    const RCPtr<LIBuffer>* channels = buffers.GetData();
+    float* const first = static_cast<float*>(channels[0]->GetData()) + startFrame;
+    if (!RenderFirst(first, numFrames))
+        return;
+    for (unsigned j = 1; j < numChannels; ++j)
+        std::memcpy(static_cast<float*>(channels[j]->GetData()) + startFrame, first, numFrames * sizeof(float));
+}
+
+LSineWaveGenerator::LSineWaveGenerator(double levelDb, double frequency, double sampleRate)
+    : LRefCountedObject(), SineWaveGenerator(levelDb, frequency, sampleRate)
+{
+}
+
+LSineWaveGenerator::~LSineWaveGenerator() = default;
+
+RCPtr<LSineWaveGenerator> LSineWaveGenerator::Create(double levelDb, double frequency, double sampleRate)
+{
+    return RCPtr<LSineWaveGenerator>(new LSineWaveGenerator(levelDb, frequency, sampleRate));
 }
 
 } // namespace QZ

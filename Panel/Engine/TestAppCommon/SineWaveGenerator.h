@@ -8,6 +8,10 @@
 // Render runs on the thread that delivers the owner's periods: it allocates nothing and takes no
 // lock. The setters belong to the owner's control code, which hands changes over to that thread.
 
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+#include "QZFramework/Utilities/Storage/Iterable.h"
+#include "QZFramework/Utilities/Storage/LBuffer.h"
+
 namespace QZ {
 
 class SineWaveGenerator
@@ -42,14 +46,30 @@ public:
     // least startFrame + numFrames floats. No channels: nothing happens. A zero phase increment
     // asserts and writes nothing. The phase is wrapped once per call, after the block.
     void Render(float* const* channels, unsigned numChannels, int startFrame, unsigned numFrames);
+    // The same over counted buffers, one per channel, each read as an array of floats.
+    void Render(const IArray<RCPtr<LIBuffer>>& buffers, int startFrame, unsigned numFrames);
 
 private:
+    // Renders into first[0 .. numFrames) and advances and wraps the phase; false (after the
+    // assertion) when there is no phase increment.
+    bool RenderFirst(float* first, unsigned numFrames);
+
     double mSampleRate;
     double mLevelDb;
     double mFrequency;
     float mGain;
     double mPhaseIncrement;
     double mPhase;
+};
+
+// The counted form of the generator, for sharing through RCPtr.
+class LSineWaveGenerator : public virtual LRefCountedObject, public SineWaveGenerator
+{
+public:
+    LSineWaveGenerator(double levelDb, double frequency, double sampleRate);
+    ~LSineWaveGenerator() override;
+
+    static RCPtr<LSineWaveGenerator> Create(double levelDb, double frequency, double sampleRate);
 };
 
 } // namespace QZ

@@ -2,6 +2,7 @@
 
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
+#include "tests/Panel/Engine/TestAppCommon/ChannelBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +179,39 @@ TEST(MultiChannelBiquadFilterSection, DoubleSamples)
     double* channels[] = {x.data()};
     filter.Process(channels, 1, 0, 64);
     EXPECT_EQ(x, expected);
+}
+
+// The buffer form filters the buffers' samples exactly as the pointer form filters the same
+// samples, in both sample types; a count different from the sections asserts (line 64).
+TEST(MultiChannelBiquadFilterSection, BufferFormMatchesPointerForm)
+{
+    StderrCapture err;
+    AssertionRecorder asserts;
+    MultiD viaBuffers(2), viaPointers(2);
+    viaBuffers.SetSection(Stages());
+    viaPointers.SetSection(Stages());
+    std::vector<float> a = Signal(90, 0), b = Signal(90, 1);
+    QZTest::ChannelBuffers buffers = QZTest::MakeChannelBuffers<float>({a, b});
+    float* channels[] = {a.data(), b.data()};
+    viaBuffers.Process<float>(buffers, 10, 70);
+    viaPointers.Process(channels, 2, 10, 70);
+    EXPECT_EQ(QZTest::Samples<float>(buffers, 0), a);
+    EXPECT_EQ(QZTest::Samples<float>(buffers, 1), b);
+    EXPECT_EQ(asserts.Count(), 0u);
+
+    MultiD doubles(1);
+    doubles.SetSection(Stages());
+    std::vector<double> d(50);
+    for (size_t i = 0; i < d.size(); ++i)
+        d[i] = std::cos(0.2 * i);
+    QZTest::ChannelBuffers doubleBuffers = QZTest::MakeChannelBuffers<double>({d});
+    doubles.Process<double>(doubleBuffers, 0, 50);
+    SectionD reference = Stages();
+    reference.Process(d.data(), 50);
+    EXPECT_EQ(QZTest::Samples<double>(doubleBuffers, 0), d);
+
+    QZTest::ChannelBuffers three = QZTest::MakeChannelBuffers<float>({Signal(20, 0), Signal(20, 1), Signal(20, 2)});
+    viaBuffers.Process<float>(three, 0, 20);
+    EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 64}}));
+    EXPECT_EQ(QZTest::Samples<float>(three, 2), Signal(20, 2));
 }

@@ -2,6 +2,7 @@
 
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
+#include "tests/Panel/Engine/TestAppCommon/ChannelBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,32 @@ TEST(MultiChannelBiquadFilterCascade, DefaultCascadeHasNoChannels)
     cascade.Process(channels, 1, 0, 20);
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 58}, {kSource, 58}}));
     EXPECT_EQ(a, Signal(20, 0));
+}
+
+TEST(MultiChannelBiquadFilter, BufferFormMatchesPointerForm)
+{
+    StderrCapture err;
+    AssertionRecorder asserts;
+    QZ::MultiChannelBiquadFilterCascade viaBuffers(2), viaPointers(2);
+    for (QZ::MultiChannelBiquadFilterCascade* c : {&viaBuffers, &viaPointers})
+    {
+        c->AddFilter(kLowPass);
+        c->AddFilter(kHighPass);
+    }
+    std::vector<float> a = Signal(80, 0), b = Signal(80, 1);
+    QZTest::ChannelBuffers buffers = QZTest::MakeChannelBuffers<float>({a, b});
+    float* channels[] = {a.data(), b.data()};
+    viaBuffers.Process(buffers, 5, 75);
+    viaPointers.Process(channels, 2, 5, 75);
+    EXPECT_EQ(QZTest::Samples<float>(buffers, 0), a);
+    EXPECT_EQ(QZTest::Samples<float>(buffers, 1), b);
+    EXPECT_EQ(asserts.Count(), 0u);
+
+    QZ::MultiChannelBiquadFilter single(1);
+    single.SetCoefficients(kLowPass);
+    QZTest::ChannelBuffers two = QZTest::MakeChannelBuffers<float>({Signal(30, 0), Signal(30, 1)});
+    single.Process(two, 0, 30);
+    EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 72}}));
+    EXPECT_EQ(QZTest::Samples<float>(two, 0), Through(Signal(30, 0), {kLowPass}));
+    EXPECT_EQ(QZTest::Samples<float>(two, 1), Signal(30, 1));
 }

@@ -2,6 +2,7 @@
 
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
+#include "tests/Panel/Engine/TestAppCommon/ChannelBuffers.h"
 #include "tests/Panel/Engine/TestAppCommon/ToneMeasurement.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +228,48 @@ TEST(SineWaveGenerator, EveryChannelGetsTheSameSamplesInsideTheRangeOnly)
     // Copies carry the phase.
     SineWaveGenerator copy = g;
     EXPECT_EQ(copy.GetPhase(), g.GetPhase());
+}
+
+// The buffer form renders what the pointer form renders, into every buffer of the list, and only
+// over the requested range; an empty list does nothing, not even with a zero increment.
+TEST(SineWaveGenerator, RendersIntoCountedBuffers)
+{
+    SineWaveGenerator viaBuffers(-2.0, 700.0, 44100.0), viaPointer(-2.0, 700.0, 44100.0);
+    QZTest::ChannelBuffers buffers = QZTest::MakeChannelBuffers<float>(
+        std::vector<std::vector<float>>(3, std::vector<float>(600, 7.0f)));
+    std::vector<float> reference(600, 7.0f);
+    float* channel = reference.data();
+    for (int period = 0; period < 2; ++period)
+    {
+        viaBuffers.Render(buffers, 50 + period * 256, 256);
+        viaPointer.Render(&channel, 1, 50 + period * 256, 256);
+    }
+    for (unsigned c = 0; c < 3; ++c)
+        EXPECT_EQ(QZTest::Samples<float>(buffers, c), reference) << c;
+    EXPECT_EQ(reference[49], 7.0f);
+    EXPECT_EQ(reference[562], 7.0f);
+    EXPECT_EQ(viaBuffers.GetPhase(), viaPointer.GetPhase());
+
+    StderrCapture err;
+    AssertionRecorder asserts;
+    SineWaveGenerator idle;
+    QZTest::ChannelBuffers none;
+    idle.Render(none, 0, 64);
+    EXPECT_EQ(asserts.Count(), 0u);
+    QZTest::ChannelBuffers one = QZTest::MakeChannelBuffers<float>({std::vector<float>(8, 1.0f)});
+    idle.Render(one, 0, 8);
+    EXPECT_TRUE(asserts.Fired(kSource, 101));
+    EXPECT_EQ(QZTest::Samples<float>(one, 0), std::vector<float>(8, 1.0f));
+}
+
+TEST(SineWaveGenerator, CountedFormSharesOneGenerator)
+{
+    QZ::RCPtr<QZ::LSineWaveGenerator> generator = QZ::LSineWaveGenerator::Create(-6.0, 1000.0, 48000.0);
+    ASSERT_TRUE(generator);
+    EXPECT_EQ(generator->RefCount.Get(), 1);
+    QZ::RCPtr<QZ::LSineWaveGenerator> shared = generator;
+    EXPECT_EQ(shared.Get(), generator.Get());
+    EXPECT_EQ(generator->RefCount.Get(), 2);
+    EXPECT_DOUBLE_EQ(shared->GetPhaseIncrement(), 0.1308996938995747);
+    EXPECT_EQ(shared->GetGain(), static_cast<float>(std::pow(10.0, -0.3)));
 }
