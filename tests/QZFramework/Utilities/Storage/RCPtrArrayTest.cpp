@@ -1,5 +1,7 @@
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
+#include "QZFramework/Utilities/Storage/QZArray.h"
+
 #include "AssertionRecorder.h"
 #include "CountedProbe.h"
 
@@ -324,4 +326,29 @@ TEST(RCPtrArray, BothViewsShareOneStorage)
     EXPECT_EQ(view.SetCount(1), 1);
     EXPECT_EQ(NamesOf(array), (Strings{"A"}));
     EXPECT_EQ(probes.Counts(), (std::vector<int>{2, 1, 1, 1}));
+}
+
+TEST(RCPtrArray, PointerArraysAsElementsOfAValueArray)
+{
+    QZTest::FourProbes probes;
+    {
+        QZ::Array<Array> rows;
+        rows.Append(ArrayOf<Array>({probes.a, probes.b}));
+        rows.Append(ArrayOf<Array>({probes.c}));
+        EXPECT_EQ(probes.Counts(), (std::vector<int>{2, 2, 2, 1}));
+
+        // Moving rows copies them and gives the old references back.
+        rows.InsertAt(0, ArrayOf<Array>({probes.d}));
+        EXPECT_EQ(rows.Swap(1, 2), 0);
+        EXPECT_EQ(NamesOf(rows.GetAt(0)), (Strings{"D"}));
+        EXPECT_EQ(NamesOf(rows.GetAt(1)), (Strings{"C"}));
+        EXPECT_EQ(NamesOf(rows.GetAt(2)), (Strings{"A", "B"}));
+        EXPECT_EQ(probes.Counts(), (std::vector<int>{2, 2, 2, 2}));
+
+        Array removed;
+        rows.RemoveAt(0, removed);
+        EXPECT_EQ(NamesOf(removed), (Strings{"D"}));
+        EXPECT_EQ(probes.Counts(), (std::vector<int>{2, 2, 2, 2}));
+    }
+    EXPECT_EQ(probes.Counts(), (std::vector<int>{1, 1, 1, 1}));
 }
