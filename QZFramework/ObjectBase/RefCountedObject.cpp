@@ -3,22 +3,9 @@
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Storage/StringT.h"
 
 #include <string>
-
-#if __has_include("QZFramework/Utilities/Storage/StringT.h")
-#include "QZFramework/Utilities/Storage/StringT.h"
-#define QZ_HAVE_STRINGT 1
-#else
-// Until the 8-bit string exists, the text form is an empty placeholder of that type.
-namespace QZ {
-template <>
-class StringT<char, unsigned short>
-{
-};
-} // namespace QZ
-#define QZ_HAVE_STRINGT 0
-#endif
 
 namespace QZ {
 namespace {
@@ -54,12 +41,8 @@ LRefCountedObject::~LRefCountedObject() = default;
 
 StringT<char, unsigned short> LRefCountedObject::ToString() const
 {
-#if QZ_HAVE_STRINGT
     const std::string text = std::string(kDefaultTextPrefix) + TypeNameOf(typeid(*this));
     return StringT<char, unsigned short>(text.c_str());
-#else
-    return StringT<char, unsigned short>();
-#endif
 }
 
 void LRefCountedObject::Undo()
