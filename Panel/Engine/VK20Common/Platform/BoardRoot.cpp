@@ -1,6 +1,7 @@
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
 
-#include <cstdio>
+#include "QZFramework/ObjectBase/DebugTracer.h"
+
 #include <fstream>
 #include <mutex>
 
@@ -69,7 +70,7 @@ bool MayChangeBoard(const char* what)
 {
     if (IsSimulatedBoard() || IsRealBoard())
         return true;
-    std::fprintf(stderr, "Refused off the board: %s (not the unit's board and no simulated board)\n",
+    gDebugTracer.TraceLine(1, "Refused off the board: %s (not the unit's board and no simulated board)",
         what != nullptr ? what : "");
     return false;
 }
