@@ -54,6 +54,16 @@ std::string BoardPath(const std::string& kernelPath)
     return root + kernelPath;
 }
 
+std::string FromBoardPath(const std::string& hostPath)
+{
+    std::string root = GetBoardRoot();
+    if (root == "/")
+        return hostPath;
+    if (hostPath.compare(0, root.size(), root) == 0 && (hostPath.size() == root.size() || hostPath[root.size()] == '/'))
+        return hostPath.size() == root.size() ? "/" : hostPath.substr(root.size());
+    return hostPath;
+}
+
 bool IsSimulatedBoard() { return GetBoardRoot() != "/"; }
 
 bool IsRealBoard()

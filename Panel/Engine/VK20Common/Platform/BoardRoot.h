@@ -25,6 +25,10 @@ void SetBoardRoot(const std::string& root);
 // absolute is returned unchanged.
 std::string BoardPath(const std::string& kernelPath);
 
+// The board path of a path on this machine: the board root taken off its front (a path outside
+// the board root is returned unchanged). Used for paths the kernel hands back (realpath).
+std::string FromBoardPath(const std::string& hostPath);
+
 // True when the board root is "/" and this machine's devicetree names one of the board's models.
 bool IsRealBoard();
 

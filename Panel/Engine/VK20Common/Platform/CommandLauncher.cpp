@@ -1,5 +1,7 @@
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 
+#include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -186,6 +188,10 @@ ICommandLauncher& GetCommandLauncher()
 }
 
 void SetCommandLauncher(ICommandLauncher* launcher) { InstalledLauncher().store(launcher); }
+
+bool IsCommandLauncherStandIn() { return InstalledLauncher().load() != nullptr; }
+
+bool MayRunBoardCommand(const char* what) { return IsCommandLauncherStandIn() || MayChangeBoard(what); }
 
 std::string JoinArgv(const std::vector<std::string>& argv)
 {

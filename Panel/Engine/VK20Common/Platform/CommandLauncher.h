@@ -56,6 +56,11 @@ public:
 
 // The launcher in use: the real one unless another was installed.
 ICommandLauncher& GetCommandLauncher();
+// True while a stand-in launcher is installed (nothing reaches the machine's own tools).
+bool IsCommandLauncherStandIn();
+// Whether a command that changes the board may run: with a stand-in launcher always, with the
+// real one as MayChangeBoard() says (real or simulated board). Traces a refusal.
+bool MayRunBoardCommand(const char* what);
 // Installs a launcher (not owned; it must outlive its use), or the real one again with nullptr.
 void SetCommandLauncher(ICommandLauncher* launcher);
 
