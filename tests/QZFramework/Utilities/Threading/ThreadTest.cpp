@@ -3,6 +3,7 @@
 #include "QZFramework/Utilities/Threading/Event.h"
 
 #include "AssertionRecorder.h"
+#include "RecordingWorker.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,6 @@ struct HeldRoutine
         self->finished.Set();
         return 42;
     }
-};
-
-// Shortens the stop time-out for one test and puts it back.
-class ShortStopTimeout
-{
-public:
-    explicit ShortStopTimeout(std::uint32_t timeoutMs) { Thread::SetStopTimeoutMs(timeoutMs); }
-    ~ShortStopTimeout() { Thread::SetStopTimeoutMs(Thread::kStopTimeoutMs); }
 };
 
 TEST(ThreadTest, StartsOnceEvenWhenStartedFromSeveralThreads)
@@ -114,7 +107,7 @@ TEST(ThreadTest, NeverStartedThreadReportsWithStackTraceWhenDestroyed)
 
 TEST(ThreadTest, ThreadOutlivingItsObjectIsAssertedAndFinishesSafely)
 {
-    ShortStopTimeout shortTimeout(20);
+    QZTest::ShortStopTimeout shortTimeout(20);
     QZTest::AssertionRecorder asserts;
     HeldRoutine routine;
     {
@@ -224,7 +217,7 @@ TEST(ThreadOwnerBaseTest, StopThatRunsOutStaysStoppingAndWaitsAgainLater)
     DeafOwner owner;
     owner.StartThread();
     {
-        ShortStopTimeout shortTimeout(20);
+        QZTest::ShortStopTimeout shortTimeout(20);
         QZTest::AssertionRecorder asserts;
         QZTest::StderrCapture capture;
         EXPECT_FALSE(owner.StopThread());
