@@ -30,10 +30,11 @@ LWaveFileWriter::~LWaveFileWriter()
     Close();
 }
 
-QZRESULT LWaveFileWriter::Open(const char* path, int numChannels, int bitsPerSample, double sampleRate)
+QZRESULT LWaveFileWriter::Open(const StringT<char, unsigned short>& path, int numChannels, int bitsPerSample, double sampleRate)
 {
     Close();
-    mImpl->mFile = juce::File(juce::String::fromUTF8(path));
+    // The path's bytes go to the toolkit unchanged (as UTF-8, its reading of 8-bit text).
+    mImpl->mFile = juce::File(juce::String::fromUTF8(path.GetCString(), static_cast<int>(path.GetLength())));
     // The toolkit's stream appends to an existing file; a recording replaces it instead.
     if (mImpl->mFile.existsAsFile())
         mImpl->mFile.deleteFile();

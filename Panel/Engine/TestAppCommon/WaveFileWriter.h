@@ -9,6 +9,7 @@
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/Utilities/Storage/Iterable.h"
 #include "QZFramework/Utilities/Storage/LBuffer.h"
+#include "QZFramework/Utilities/Storage/StringT.h"
 
 #include <memory>
 
@@ -24,7 +25,7 @@ public:
     // Closes a file still open, replaces any file at the path and opens it for writing. Returns 0,
     // or kResultFailed when the file cannot be created or the toolkit refuses the parameters
     // (it knows 8, 16, 24 and 32 bits); the writer is then closed.
-    QZRESULT Open(const char* path, int numChannels, int bitsPerSample, double sampleRate);
+    QZRESULT Open(const StringT<char, unsigned short>& path, int numChannels, int bitsPerSample, double sampleRate);
 
     // Appends frames startFrame .. startFrame + numFrames - 1 of every channel, channel i of the
     // file from channel i of the list. 0, or kResultFailed when no file is open, no channel is

@@ -91,7 +91,7 @@ TEST(WaveFileWriter, MonoTwentyFourBitRoundTrip)
     const size_t n = 4800;
     const std::vector<float> tone = QZTest::Tone(1000.0, 48000.0, n);
     RCPtr<LWaveFileWriter> writer = LWaveFileWriter::Create();
-    ASSERT_EQ(writer->Open(path.c_str(), 1, 24, 48000.0), QZ::kResultOk);
+    ASSERT_EQ(writer->Open(QZ::StringT<char, unsigned short>(path.c_str()), 1, 24, 48000.0), QZ::kResultOk);
     QZTest::ChannelBuffers buffers = QZTest::MakeChannelBuffers<float>({tone});
     ASSERT_EQ(writer->Write(buffers, 0, static_cast<int>(n)), QZ::kResultOk);
     EXPECT_EQ(writer->Close(), QZ::kResultOk);
