@@ -55,5 +55,5 @@ target_compile_definitions(qz_toolkit PUBLIC ${QZ_TOOLKIT_DEFINITIONS})
 target_include_directories(qz_toolkit SYSTEM PUBLIC ${QZ_TOOLKIT_MODULES_DIR})
 target_compile_options(qz_toolkit PRIVATE -w ${QZ_FP_FLAGS} ${QZ_TOOLKIT_SANITIZE_FLAGS})
 target_link_libraries(qz_toolkit
-  PUBLIC PkgConfig::QZ_FREETYPE PkgConfig::QZ_ALSA PkgConfig::QZ_CODECS
+  PUBLIC PkgConfig::QZ_FREETYPE PkgConfig::QZ_ALSA PkgConfig::QZ_CODECS ${QZ_TOOLKIT_EXTRA_LIBS}
          ${CMAKE_DL_LIBS} pthread rt)

@@ -1,0 +1,101 @@
+#include "Simulation/Display/FakeEventSource.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace QZ::Simulation
+{
+
+namespace
+{
+    void signal (int fd)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write (fd, &one, sizeof (one));
+    }
+
+    void drain (int fd)
+    {
+        uint64_t value = 0;
+        [[maybe_unused]] auto got = ::read (fd, &value, sizeof (value));
+    }
+}
+
+FakeEventSource::FakeEventSource()
+{
+    inputFd = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    hotplugFd = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+FakeEventSource::~FakeEventSource()
+{
+    ::close (inputFd);
+    ::close (hotplugFd);
+}
+
+void FakeEventSource::push (const juce::LinuxFbInputEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        arrived.push_back (event);
+    }
+
+    signal (inputFd);
+}
+
+void FakeEventSource::hotplug()
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        ++devices;
+    }
+
+    signal (hotplugFd);
+}
+
+// Like libinput_dispatch: reads the descriptor and moves what arrived into the event queue.
+void FakeEventSource::dispatchInput()
+{
+    ++dispatchCalls;
+    drain (inputFd);
+    std::lock_guard<std::mutex> lock (mutex);
+
+    while (! arrived.empty())
+    {
+        ready.push_back (arrived.front());
+        arrived.pop_front();
+    }
+}
+
+bool FakeEventSource::getNextInputEvent (juce::LinuxFbInputEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+
+        if (ready.empty())
+            return false;
+
+        event = ready.front();
+        ready.pop_front();
+    }
+
+    if (onInputTaken)
+        onInputTaken();
+
+    return true;
+}
+
+bool FakeEventSource::receiveHotplugDevice()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+
+    if (devices == 0)
+        return false;
+
+    if (--devices == 0)
+        drain (hotplugFd);
+
+    return true;
+}
+
+} // namespace QZ::Simulation
