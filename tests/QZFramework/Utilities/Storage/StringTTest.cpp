@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -496,4 +498,119 @@ TEST(StringT, DecodeRefusesBadText)
     RCPtr<LIBuffer> partial;
     EXPECT_EQ(String("4142zz").DecodeBinaryData(0, partial, 0), QZ::kResultFailed);
     EXPECT_EQ(BytesOf(partial), (Bytes{0x41, 0x42, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// 16-bit strings and the conversions between the widths
+
+namespace {
+
+using Units = std::vector<unsigned short>;
+
+Units UnitsOf(const String16& s) { return Units(s.GetCString(), s.GetCString() + s.GetLength()); }
+
+String16 FromUnits(const Units& units)
+{
+    Units terminated(units);
+    terminated.push_back(0);
+    return String16(terminated.data());
+}
+
+} // namespace
+
+TEST(StringT, ConvertsBetweenWidths)
+{
+    const String mixed("a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"); // a, e acute, euro, G clef
+    const String16 wide(mixed);
+    EXPECT_EQ(UnitsOf(wide), (Units{0x61, 0xE9, 0x20AC, 0xD834, 0xDD1E}));
+    EXPECT_STREQ(String(wide).GetCString(), mixed.GetCString());
+
+    // Bad UTF-8 leaves the converted prefix.
+    EXPECT_TRUE(String16(String("\xC3\x28")).IsEmpty());
+    EXPECT_EQ(UnitsOf(String16(String("A\xC3\x28"))), Units{0x41});
+    RCPtr<LIBuffer> out;
+    EXPECT_EQ(QZ::ConvertToUTF16Buffer(out, "A\xC3\x28", -1), QZ::kResultFailed);
+    EXPECT_EQ(out->GetSize(), 4u);
+
+    // Lone surrogates: a single high one gives nothing; lenient mode passes others through.
+    EXPECT_TRUE(String(static_cast<unsigned short>(0xD800)).IsEmpty());
+    EXPECT_STREQ(String(FromUnits({0xD800, 0x41})).GetCString(), "\xED\xA0\x80" "A");
+    EXPECT_STREQ(String(static_cast<unsigned short>(0x20AC)).GetCString(), "\xE2\x82\xAC");
+    EXPECT_TRUE(String(static_cast<unsigned short>(0)).IsEmpty());
+    EXPECT_EQ(String(String16()).GetCString(), String::GetEmptyString().GetCString());
+    EXPECT_EQ(String16(String()).GetCString(), String16::GetEmptyString().GetCString());
+
+    // UTF-32 text.
+    const QZ::Utf32Unit clef[] = {0x1D11E, 0x41, 0};
+    RCPtr<LIBuffer> clef8;
+    EXPECT_EQ(QZ::ConvertToUTF8Buffer(clef8, clef, -1), QZ::kResultOk);
+    EXPECT_STREQ(String(clef8).GetCString(), "\xF0\x9D\x84\x9E" "A");
+    RCPtr<LIBuffer> clef16;
+    EXPECT_EQ(QZ::ConvertToUTF16Buffer(clef16, clef, 2), QZ::kResultOk);
+    EXPECT_EQ(clef16->GetSize(), 8u);
+}
+
+TEST(StringT, EightBitMembersTakingSixteenBitText)
+{
+    const unsigned short euro[] = {0x20AC, 0x41, 0, 0x42};
+    String s("xy");
+    s.Assign(euro, 1);
+    EXPECT_STREQ(s.GetCString(), "\xE2\x82\xAC");
+    s.Assign(euro, String::kWholeText);
+    EXPECT_STREQ(s.GetCString(), "\xE2\x82\xAC" "A");
+    s.Assign(euro, 0);
+    EXPECT_EQ(s.GetCString(), String::GetEmptyString().GetCString());
+
+    String t("ab");
+    EXPECT_EQ(t.Insert(1, euro, 1), QZ::kResultOk);
+    EXPECT_STREQ(t.GetCString(), "a\xE2\x82\xAC" "b");
+    EXPECT_EQ(t.Insert(0, euro, 10), QZ::kResultOk);
+    EXPECT_STREQ(t.GetCString(), "\xE2\x82\xAC" "Aa\xE2\x82\xAC" "b");
+    AssertionRecorder asserts;
+    QZTest::StderrCapture err;
+    EXPECT_EQ(t.Insert(100, euro, 1), QZ::kResultInvalidArgument);
+    EXPECT_TRUE(asserts.Fired(kStringPath, 907));
+
+    // Reversal goes by 16-bit units: a pair comes back low surrogate first, which passes through,
+    // and a high surrogate last, which ends the conversion.
+    EXPECT_STREQ(String("abc").Reverse().GetCString(), "cba");
+    EXPECT_STREQ(String("a\xC3\xA9").Reverse().GetCString(), "\xC3\xA9" "a");
+    EXPECT_STREQ(String("\xF0\x9D\x84\x9E").Reverse().GetCString(), "\xED\xB4\x9E");
+}
+
+TEST(StringT, SixteenBitOperations)
+{
+    EXPECT_EQ(UnitsOf(String16::Reverse(FromUnits({0x61, 0x62, 0x63}))), (Units{0x63, 0x62, 0x61}));
+    EXPECT_TRUE(String16::Reverse(String16()).IsEmpty());
+    EXPECT_EQ(UnitsOf(String16::FromNumber(5u, 2)), (Units{'.', '0', '5'}));
+
+    // The shared rules hold in units.
+    String16 s = FromUnits({'h', 'e', 'l', 'l', 'o'});
+    const String16 copy(s);
+    EXPECT_EQ(copy.GetCString(), s.GetCString());
+    unsigned short* p = s.GetBuffer(3);
+    p[0] = 'X';
+    p[1] = 0;
+    s.ReleaseBuffer();
+    EXPECT_EQ(UnitsOf(s), Units{'X'});
+    EXPECT_EQ(UnitsOf(copy), (Units{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(UnitsOf(String16(copy, -3, 2)), (Units{'l', 'l'}));
+    EXPECT_EQ(copy.Find(FromUnits({'l', 'o'})), 3);
+    EXPECT_EQ(copy.GetLength(), 5u);
+
+    RCPtr<LIBuffer> bytes;
+    EXPECT_EQ(String16(String("QUJD")).DecodeBinaryData(1, bytes, 0), QZ::kResultOk);
+    EXPECT_EQ(BytesOf(bytes), Text("ABC"));
+
+    for (auto format : {std::function<void()>([] { String16::Format(FromUnits({'%', 'd'}).GetCString(), 1); }),
+                        std::function<void()>([] { String16 t; t.AssignFormat(FromUnits({'x'}).GetCString()); })}) {
+        try {
+            format();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::domain_error& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("Domain Error :  vsnwprintf only supported on Windows :  : "
+                                 "QZFramework/Utilities/Storage/StringT : Line ", 0), 0u) << text;
+        }
+    }
 }
