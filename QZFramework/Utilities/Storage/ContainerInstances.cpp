@@ -4,9 +4,7 @@
 //
 // Instances whose element types belong to later parts of the program are added beside those
 // types, in the file that defines them, when they are written:
-// - QZ::Array over: QZ::StringT<char, unsigned short> (as QZ::StringArrayT), QZ::Variant,
-//   QZ::VariantEx, QZ::Variant const*, QZ::LNotificationDistributor*,
-//   QZ::Pair<QZ::StringT<char, unsigned short>, QZ::StringT<char, unsigned short>>, QZ::KeyCode,
+// - QZ::Array over: QZ::VariantEx, QZ::LNotificationDistributor*, QZ::KeyCode,
 //   QZ::RectT<int>, QZ::RectT<float>, QZ::PointT<float>, QZ::PointT<double> (as QZ::PolylineT),
 //   QZ::CIniFileManagerProxy::MemberData::IniFileInfo*, QZ::MidiMessage, QZ::Array<QZ::MidiMessage>,
 //   QZ::MidiPortProperties, QZ::LMidiCommInterface::MidiFilterEntry,
@@ -26,10 +24,15 @@
 //   (4, no lock), QZ::LMidiCaptureNotificationData (4, locked) and
 //   QZ::LThreadPool::LWorkerParams (1, locked), each through QZ::GetReusePool in its class's
 //   operator new and operator delete.
+// - QZ::HashedList and QZ::LPair over the renderer's cache keys (bitmap descriptors, path handles,
+//   font keys) and QZ::LPair of QZ::ParamDescriptor and QZ::Variant.
 
 #include "QZFramework/Utilities/Storage/ArrayBuffer.h"
 #include "QZFramework/Utilities/Storage/LBuffer.h"
+#include "QZFramework/Utilities/Storage/Pair.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
+#include "QZFramework/Utilities/Storage/StringT.h"
+#include "QZFramework/Utilities/Storage/Variant.h"
 
 #include <cstdint>
 
@@ -44,6 +47,12 @@ template class Array<signed char>;
 template class Array<double>;
 template class Array<float*>;
 template class Array<unsigned long long>;
+
+// Arrays of strings (the base of QZ::StringArrayT), string pairs, variants and variant pointers.
+template class Array<String>;
+template class Array<Pair<String, String>>;
+template class Array<Variant>;
+template class Array<const Variant*>;
 
 // Plain-element arrays: the controls' index lists and alphas, the list boxes' sort flags, the
 // MIDI message bytes, and the pools' free lists with their growth steps.

@@ -4,6 +4,8 @@
 // taggable form: the entries of the hashed lists and the payload of a device parameter change;
 // its text form prints the key only, through the KeyToString function it is made with.
 
+#include "QZFramework/ObjectBase/TaggableObject.h"
+#include "QZFramework/Utilities/Storage/StringT.h"
 
 namespace QZ {
 
@@ -12,6 +14,13 @@ template <class X>
 bool PairMemberLess(const X& left, const X& right)
 {
     return left < right;
+}
+
+// Strings compare with the case-sensitive byte order (two strings on one buffer are equal).
+template <class C, class L>
+bool PairMemberLess(const StringT<C, L>& left, const StringT<C, L>& right)
+{
+    return StringT<C, L>::Compare(left, right, true) < 0;
 }
 
 template <class K, class V>
@@ -29,6 +38,23 @@ struct Pair
             return false;
         return PairMemberLess(mValue, other.mValue);
     }
+};
+
+// The counted form of a pair: created with new, held through RCPtr, destroyed by its last
+// Release. It has no copy on share (its shareable flag stays set).
+template <class K, class V, StringT<char, unsigned short> (*KeyToString)(const K&), class Base = LTaggableObject>
+class LPair : public Pair<K, V>, public virtual Base
+{
+public:
+    LPair(const K& key, const V& value)
+        : Pair<K, V>{key, value}
+    {
+    }
+
+    // The key's text; the value is not shown.
+    StringT<char, unsigned short> ToString() const override { return KeyToString(this->mKey); }
+
+    ~LPair() override = default;
 };
 
 } // namespace QZ
