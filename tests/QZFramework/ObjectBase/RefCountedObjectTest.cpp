@@ -92,6 +92,16 @@ QZ::QZRESULT Probe::RemoveContainedReferences()
     return LRefCountedObject::RemoveContainedReferences();
 }
 
+// Waits by spinning, so that released threads start within nanoseconds of each other, and
+// yields after a while so that a busy machine still gets on.
+template <class Predicate>
+void SpinUntil(Predicate done)
+{
+    for (int spins = 0; !done(); ++spins)
+        if (spins > 2000)
+            std::this_thread::yield();
+}
+
 } // namespace
 
 TEST(RefCountedObject, StartsUncountedShareableAndIsDeletedByTheLastRelease)
@@ -377,40 +387,55 @@ TEST(RefCountedObject, AddRefAndReleaseFromManyThreads)
     EXPECT_EQ(events.deleted, 1);
 }
 
-// Eight holders of a registered object let go at the same moment, many times: every time exactly
-// one of them runs the removal and the object goes, never left alive by its registration alone.
+// Holders of a registered object on several threads let go at the same moment, many times: every
+// time exactly one of them runs the removal and the object goes, never left alive by its
+// registration alone.
 TEST(RefCountedObject, SimultaneousLastReleasesOfARegisteredObjectFreeItOnce)
 {
-    constexpr int kThreads = 8;
-    constexpr int kRounds = 300;
+    constexpr int kThreads = 4;
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRounds = 500; // the sanitizer slows every round tenfold
+#else
+    constexpr int kRounds = 5000;
+#endif
     AssertionRecorder asserts;
-    for (int round = 0; round < kRounds; ++round)
+    Events events;
+    RCPtr<Probe> holders[kThreads];
+    std::atomic<int> round{-1};
+    std::atomic<int> released{0};
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r)
+            {
+                SpinUntil([&] { return round.load() >= r; });
+                holders[t] = nullptr;
+                ++released;
+            }
+        });
+
+    for (int r = 0; r < kRounds; ++r)
     {
-        Events events;
         Registry registry;
         auto* probe = new Probe(events);
-        RCPtr<Probe> holders[kThreads];
         for (auto& holder : holders)
             holder = RCPtr<Probe>(probe);
         probe->RegisterWith(registry);
-
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                ++ready;
-                while (ready.load() < kThreads)
-                {
-                }
-                holders[t] = nullptr;
-            });
-        for (auto& thread : threads)
-            thread.join();
-
-        ASSERT_EQ(events.deleted, 1) << "round " << round;
-        ASSERT_EQ(events.removals, 1) << "round " << round;
-        ASSERT_TRUE(registry.mClients.empty());
+        released = 0;
+        round = r; // all threads release now
+        SpinUntil([&] { return released.load() == kThreads; });
+        if (!registry.mClients.empty())
+        {
+            ADD_FAILURE() << "round " << r << ": the object outlived every outside holder";
+            registry.mClients.clear();
+        }
     }
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(events.deleted, kRounds);
+    EXPECT_EQ(events.removals, kRounds);
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
