@@ -1713,38 +1713,49 @@ class MouseCursor::PlatformSpecificHandle
 {
 public:
     explicit PlatformSpecificHandle (const MouseCursor::StandardCursorType type)
-        : cursor (makeStandard (type)) {}
+        : cursor (DrmCursor::createStandard (type)) {}
 
     explicit PlatformSpecificHandle (const CustomMouseCursorInfo& info)
-        : cursor (LinuxFbCursors::createFromImage (info.image.getImage(), info.hotspot)) {}
+        : cursor (DrmCursor::createFromImage (info.image.getImage(), info.hotspot)) {}
 
     static void showInWindow (PlatformSpecificHandle* handle, ComponentPeer* peer)
     {
         if (auto* fbPeer = dynamic_cast<LinuxFbComponentPeer*> (peer))
-            fbPeer->setCursor (handle != nullptr ? handle->cursor.get() : nullptr);
-
-        LinuxFbCursors::updateCursorUnderPointer();
+            fbPeer->showCursor (handle != nullptr ? handle->cursor.get() : nullptr);
+        else
+            LinuxFbCursors::updateCursorUnderPointer();
     }
 
 private:
-    static DrmCursor::Ptr makeStandard (MouseCursor::StandardCursorType type)
-    {
-        switch (type)
-        {
-            case NoCursor:            return LinuxFbCursors::createFromImage (Image (Image::ARGB, 16, 16, true), { 0, 0 });
-            case CopyingCursor:       return LinuxFbCursors::createFromImage (LinuxFbCursors::createArrowImage (true), { 1, 3 });
-            case DraggingHandCursor:  return LinuxFbCursors::createFromImage (LinuxFbCursors::createDraggingHandImage(), { 8, 7 });
-            default:
-                jassert ((int) type < (int) NumStandardCursorTypes);
-                return nullptr;   // the screen shows its default arrow
-        }
-    }
-
     DrmCursor::Ptr cursor;
 
     JUCE_DECLARE_NON_COPYABLE (PlatformSpecificHandle)
     JUCE_DECLARE_NON_MOVEABLE (PlatformSpecificHandle)
 };
+
+DrmCursor::Ptr DrmCursor::createFromImage (const Image& image, Point<int> hotspot)
+{
+    return LinuxFbCursors::createFromImage (image, hotspot);
+}
+
+DrmCursor::Ptr DrmCursor::createStandard (MouseCursor::StandardCursorType type)
+{
+    switch (type)
+    {
+        case MouseCursor::NoCursor:            return createFromImage (Image (Image::ARGB, 16, 16, true), { 0, 0 });
+        case MouseCursor::CopyingCursor:       return createFromImage (LinuxFbCursors::createArrowImage (true), { 1, 3 });
+        case MouseCursor::DraggingHandCursor:  return createFromImage (LinuxFbCursors::createDraggingHandImage(), { 8, 7 });
+        default:
+            jassert ((int) type < (int) MouseCursor::NumStandardCursorTypes);
+            return nullptr;   // the screen shows its default arrow
+    }
+}
+
+void LinuxFbComponentPeer::showCursor (DrmCursor* c)
+{
+    cursor = c;
+    LinuxFbCursors::updateCursorUnderPointer();
+}
 
 void LinuxFbCursors::updateCursorUnderPointer()
 {

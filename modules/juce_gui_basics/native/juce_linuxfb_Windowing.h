@@ -247,6 +247,12 @@ public:
     Image mapImage();
     bool hasPixels() const noexcept  { return buffer != nullptr && buffer->map != nullptr; }
 
+    /** The cursor for an image and hotspot (drawn unscaled, cut at 64 x 64), or null without a
+        cursor buffer; asking again for the same image gives the same cursor. */
+    static Ptr createFromImage (const Image& image, Point<int> hotspot);
+    /** The cursor of a toolkit standard cursor type, or null for those that show the default arrow. */
+    static Ptr createStandard (MouseCursor::StandardCursorType type);
+
     int hotspotX = 0, hotspotY = 0;
 
 private:
@@ -414,7 +420,8 @@ public:
     DrmCursor* getCursor() const noexcept                       { return cursor.get(); }
     /** Makes the toolkit ask the backend for the modifier keys and buttons held now. */
     static void installRealtimeModifiers();
-    void setCursor (DrmCursor* c)                               { cursor = c; }
+    /** Stores the window's cursor and updates the screen under the pointer. */
+    void showCursor (DrmCursor* c);
 
 private:
     void repaintOnScreens (Rectangle<int> desktopArea);
