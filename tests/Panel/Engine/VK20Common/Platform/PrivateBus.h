@@ -12,7 +12,9 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,9 +45,10 @@ public:
             "  </policy>\n"
             "</busconfig>\n");
         mDaemon = Spawn({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + (mDir / "bus.conf")});
-        for (int i = 0; i < 500 && !Exists(mSocket); ++i)
+        // The socket file appears before the daemon listens on it: wait until a connection goes through.
+        for (int i = 0; i < 3000 && !Accepts(mSocket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!Exists(mSocket))
+        if (!Accepts(mSocket))
             throw std::runtime_error("PrivateBus: dbus-daemon did not start");
         mAddress = "unix:path=" + mSocket;
         setenv("DBUS_SYSTEM_BUS_ADDRESS", mAddress.c_str(), 1);
@@ -75,10 +78,17 @@ public:
     }
 
 private:
-    static bool Exists(const std::string& path)
+    static bool Accepts(const std::string& path)
     {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0;
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
     }
 
     static pid_t Spawn(const std::vector<std::string>& argv)

@@ -30,9 +30,10 @@ public:
         DBusError error;
         dbus_error_init(&error);
         mConnection = dbus_connection_open_private(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"), &error);
-        if (mConnection == nullptr || !dbus_bus_register(mConnection, &error))
-            throw std::runtime_error("peer: cannot connect");
+        const bool registered = mConnection != nullptr && dbus_bus_register(mConnection, &error);
         dbus_error_free(&error);
+        if (!registered)
+            throw std::runtime_error("peer: cannot connect");
     }
     ~Peer()
     {
