@@ -1,0 +1,482 @@
+#include "QZFramework/Notification/NotificationDistributor.h"
+
+#include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/ObjectBase/Assertion.h"
+
+namespace QZ {
+
+namespace {
+
+// The containers count in unsigned 32-bit; walks here run downwards with signed indices.
+template <class Container> std::int32_t CountOf(const Container& container)
+{
+    return static_cast<std::int32_t>(container.GetCount());
+}
+
+constexpr const char* kSourcePath = "QZFramework/Notification/NotificationDistributor";
+constexpr int kLineRegisterEmptyClient = 31;
+constexpr int kLineAlreadyActive = 50;
+constexpr int kLineUnregisterEmptyClient = 70;
+constexpr int kLineNotActive = 91;
+constexpr int kLineUnregisterAllEmptyClient = 143;
+constexpr int kLinePoolWithoutId = 151;
+constexpr int kLineAddEmptyClient = 228;
+constexpr int kLineSendWithoutReceiver = 63;
+constexpr int kLineSendWithoutNotification = 72;
+
+using ActiveDistributors = RCPtrArray<LNotificationDistributor, 1u, 0u>;
+
+// The distributors that hold at least one registration. Distributors on different threads may gain
+// their first or lose their last registration at the same moment, so the list has a lock of its
+// own, taken after a distributor's mutex and never before it. Never destroyed (see Notification).
+struct ActiveDistributorList
+{
+    Mutex mutex;
+    ActiveDistributors distributors;
+};
+
+ActiveDistributorList& GetActiveDistributors()
+{
+    static ActiveDistributorList* list = new ActiveDistributorList();
+    return *list;
+}
+
+std::int32_t FindActive(const ActiveDistributors& list, const LNotificationDistributor* distributor)
+{
+    for (std::int32_t i = CountOf(list) - 1; i >= 0; --i) {
+        if (list.GetAt(i).Get() == distributor)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Registrations
+
+LNotificationDistributor::LNotificationRegisteredClientInfo::LNotificationRegisteredClientInfo(
+    const RCPtr<LNotificationClient>& client, std::uint32_t flags)
+    : mClientRCPtr(client)
+    , mFlags(flags)
+{
+}
+
+LNotificationDistributor::LNotificationRegisteredClientInfo::~LNotificationRegisteredClientInfo() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Client pools
+
+// Keeps a delivery walk's cursor in the pool's list for the length of the walk, also when a client
+// throws out of its handler.
+class LNotificationDistributor::LNotificationClientPool::CursorLink
+{
+public:
+    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor)
+        : mPool(pool)
+        , mCursor(cursor)
+    {
+        ScopedMutexLock lock(&mPool.mMutex);
+        mCursor.next = mPool.mCursors;
+        mPool.mCursors = &mCursor;
+    }
+    ~CursorLink()
+    {
+        ScopedMutexLock lock(&mPool.mMutex);
+        for (DeliveryCursor** link = &mPool.mCursors; *link != nullptr; link = &(*link)->next) {
+            if (*link == &mCursor) {
+                *link = mCursor.next;
+                break;
+            }
+        }
+    }
+    CursorLink(const CursorLink&) = delete;
+    CursorLink& operator=(const CursorLink&) = delete;
+
+private:
+    LNotificationClientPool& mPool;
+    DeliveryCursor& mCursor;
+};
+
+LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(const char* internedId)
+    : mFlags(0)
+    , mId(internedId)
+    , mCursors(nullptr)
+{
+}
+
+LNotificationDistributor::LNotificationClientPool::~LNotificationClientPool() = default;
+
+std::uint32_t LNotificationDistributor::LNotificationClientPool::GetFlags() const
+{
+    ScopedMutexLock lock(&mMutex);
+    return mFlags;
+}
+
+std::int32_t LNotificationDistributor::LNotificationClientPool::GetRegistrationCount() const
+{
+    ScopedMutexLock lock(&mMutex);
+    return CountOf(mRegistrations);
+}
+
+RCPtr<LNotificationDistributor::LNotificationRegisteredClientInfo>
+LNotificationDistributor::LNotificationClientPool::GetRegistrationAt(std::int32_t index) const
+{
+    ScopedMutexLock lock(&mMutex);
+    if (index < 0 || index >= CountOf(mRegistrations))
+        return RCPtr<LNotificationRegisteredClientInfo>();
+    return mRegistrations.GetAt(index);
+}
+
+std::int32_t LNotificationDistributor::LNotificationClientPool::FindClient(
+    const LNotificationClient* client) const
+{
+    ScopedMutexLock lock(&mMutex);
+    for (std::int32_t i = CountOf(mRegistrations) - 1; i >= 0; --i) {
+        if (mRegistrations.GetAt(i)->mClientRCPtr.Get() == client)
+            return i;
+    }
+    return -1;
+}
+
+QZRESULT LNotificationDistributor::LNotificationClientPool::AddOrUpdateClient(
+    const RCPtr<LNotificationClient>& client, std::uint32_t flags)
+{
+    if (client.Get() == nullptr) {
+        LogAssertion(kSourcePath, kLineAddEmptyClient);
+        return kResultInvalidArgument;
+    }
+
+    ScopedMutexLock lock(&mMutex);
+    for (std::int32_t i = CountOf(mRegistrations) - 1; i >= 0; --i) {
+        LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(i).Get();
+        if (info->mClientRCPtr.Get() != client.Get())
+            continue;
+        if (info->mFlags == flags)
+            return kResultOk;
+        info->mFlags = flags;
+        std::uint32_t combined = 0;
+        for (std::int32_t j = 0; j < CountOf(mRegistrations); ++j)
+            combined |= mRegistrations.GetAt(j)->mFlags;
+        mFlags = combined;
+        return kResultOk;
+    }
+    mRegistrations.Append(
+        RCPtr<LNotificationRegisteredClientInfo>(new LNotificationRegisteredClientInfo(client, flags)));
+    mFlags |= flags;
+    return kResultOk;
+}
+
+QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(const LNotificationClient* client)
+{
+    // Released after the lock: the registration's references go with it.
+    RCPtr<LNotificationRegisteredClientInfo> removed;
+    ScopedMutexLock lock(&mMutex);
+    for (std::int32_t i = CountOf(mRegistrations) - 1; i >= 0; --i) {
+        if (mRegistrations.GetAt(i)->mClientRCPtr.Get() != client)
+            continue;
+        mRegistrations.RemoveAt(i, removed);
+        for (DeliveryCursor* cursor = mCursors; cursor != nullptr; cursor = cursor->next) {
+            if (i < cursor->index)
+                --cursor->index;
+        }
+        return kResultOk;
+    }
+    return 1;
+}
+
+std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverStep(
+    LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification,
+    DeliveryCursor& cursor)
+{
+    RCPtr<LNotificationClient> client;
+    {
+        ScopedMutexLock lock(&mMutex);
+        const std::int32_t count = CountOf(mRegistrations);
+        if (index >= count)
+            return count;
+        LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(index).Get();
+        if ((info->mFlags & kNotificationFlagLatestOnly) != 0) {
+            // Only the most recently posted notification of the id reaches a latest-only client;
+            // one that was never posted (distributed directly) is never its latest.
+            if (info->mLatestRCPtr.Get() != notification.Get() || notification.Get() == nullptr)
+                return index;
+            info->mLatestRCPtr = RCPtr<LNotification>();
+        }
+        cursor.index = index;
+        client = info->mClientRCPtr;
+    }
+
+    client->ReceiveNotification(RCPtr<LNotificationDistributor>(distributor), notification);
+    client = RCPtr<LNotificationClient>();
+
+    ScopedMutexLock lock(&mMutex);
+    return cursor.index;
+}
+
+std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientAt(
+    LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification)
+{
+    DeliveryCursor cursor { index, nullptr };
+    CursorLink link(*this, cursor);
+    return DeliverStep(distributor, index, notification, cursor);
+}
+
+QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
+    LNotificationDistributor* distributor, const RCPtr<LNotification>& notification)
+{
+    const std::int32_t count = GetRegistrationCount();
+    if (count == 0)
+        return 1;
+
+    DeliveryCursor cursor { count, nullptr };
+    CursorLink link(*this, cursor);
+    // Each step continues below the registration just served, so everyone registered when the walk
+    // began gets the notification at most once, even while registrations come and go.
+    for (std::int32_t index = count; index - 1 >= 0;)
+        index = DeliverStep(distributor, index - 1, notification, cursor);
+    return kResultOk;
+}
+
+void LNotificationDistributor::LNotificationClientPool::SetLatestNotification(
+    const RCPtr<LNotification>& notification)
+{
+    ScopedMutexLock lock(&mMutex);
+    if ((mFlags & kNotificationFlagLatestOnly) == 0)
+        return;
+    for (std::int32_t i = CountOf(mRegistrations) - 1; i >= 0; --i) {
+        LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(i).Get();
+        if ((info->mFlags & kNotificationFlagLatestOnly) != 0)
+            info->mLatestRCPtr = notification;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Distributor
+
+LNotificationDistributor::LNotificationDistributor()
+    : mRegistrationCount(0)
+{
+}
+
+LNotificationDistributor::~LNotificationDistributor()
+{
+    // Every registration holds a reference on the distributor, so none can be left here; the pools
+    // (and their empty registration lists) simply go.
+    mPools.SetCount(0);
+}
+
+RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindPoolLocked(
+    const char* internedId) const
+{
+    for (std::int32_t i = CountOf(mPools) - 1; i >= 0; --i) {
+        if (mPools.GetAt(i)->GetId() == internedId)
+            return mPools.GetAt(i);
+    }
+    return RCPtr<LNotificationClientPool>();
+}
+
+RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(
+    const char* internedId) const
+{
+    ScopedMutexLock lock(&mMutex);
+    return FindPoolLocked(internedId);
+}
+
+std::int32_t LNotificationDistributor::GetRegisteredClientCount() const
+{
+    ScopedMutexLock lock(&mMutex);
+    return mRegistrationCount;
+}
+
+QZRESULT LNotificationDistributor::RegisterClient(
+    const RCPtr<LNotificationClient>& client, const char* id, std::uint32_t flags)
+{
+    if (client.Get() == nullptr) {
+        LogAssertion(kSourcePath, kLineRegisterEmptyClient);
+        return kResultInvalidArgument;
+    }
+    const char* interned = InternNotificationId(id);
+    if (interned == nullptr)
+        return 1;
+
+    ScopedMutexLock lock(&mMutex);
+    RCPtr<LNotificationClientPool> pool = FindPoolLocked(interned);
+    QZRESULT result = 1;
+    if (pool.Get() == nullptr || pool->FindClient(client.Get()) < 0) {
+        // The registration's reference on the distributor is a contained one.
+        AddRef();
+        AdjustContainedRefCount(1);
+        if (++mRegistrationCount == 1) {
+            ActiveDistributorList& active = GetActiveDistributors();
+            ScopedMutexLock activeLock(&active.mutex);
+            if (FindActive(active.distributors, this) >= 0)
+                LogAssertion(kSourcePath, kLineAlreadyActive);
+            active.distributors.Append(RCPtr<LNotificationDistributor>(this));
+            AdjustContainedRefCount(1);
+        }
+        result = kResultOk;
+    }
+    if (pool.Get() == nullptr) {
+        pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(interned));
+        mPools.Append(pool);
+    }
+    pool->AddOrUpdateClient(client, flags);
+    return result;
+}
+
+QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationClient>& client, const char* id)
+{
+    if (client.Get() == nullptr) {
+        LogAssertion(kSourcePath, kLineUnregisterEmptyClient);
+        return kResultInvalidArgument;
+    }
+    const char* interned = InternNotificationId(id);
+    if (interned == nullptr)
+        return kResultInvalidArgument;
+
+    // Dropping the registration's reference may leave only this one: it goes after the lock, so the
+    // distributor never disappears while its own mutex is held.
+    RCPtr<LNotificationDistributor> keepAlive;
+    RCPtr<LNotificationDistributor> activeReference;
+    ScopedMutexLock lock(&mMutex);
+    RCPtr<LNotificationClientPool> pool = FindPoolLocked(interned);
+    if (pool.Get() == nullptr)
+        return 1;
+    if (pool->RemoveClient(client.Get()) != kResultOk)
+        return 1;
+
+    keepAlive = RCPtr<LNotificationDistributor>(this);
+    if (--mRegistrationCount == 0) {
+        ActiveDistributorList& active = GetActiveDistributors();
+        ScopedMutexLock activeLock(&active.mutex);
+        const std::int32_t index = FindActive(active.distributors, this);
+        if (index < 0) {
+            LogAssertion(kSourcePath, kLineNotActive);
+        } else {
+            AdjustContainedRefCount(-1);
+            active.distributors.RemoveAt(index, activeReference);
+        }
+    }
+    AdjustContainedRefCount(-1);
+    Release();
+    return kResultOk;
+}
+
+std::int32_t LNotificationDistributor::UnregisterClientFromAll(const RCPtr<LNotificationClient>& client)
+{
+    if (client.Get() == nullptr) {
+        LogAssertion(kSourcePath, kLineUnregisterAllEmptyClient);
+        return kResultInvalidArgument;
+    }
+
+    ScopedMutexLock lock(&mMutex);
+    std::int32_t removed = 0;
+    for (std::int32_t i = CountOf(mPools) - 1; i >= 0; --i) {
+        const char* poolId = mPools.GetAt(i)->GetId();
+        if (poolId == nullptr) {
+            LogAssertion(kSourcePath, kLinePoolWithoutId);
+            continue;
+        }
+        if (UnregisterClient(client, poolId) == kResultOk)
+            ++removed;
+    }
+    return removed;
+}
+
+std::int32_t LNotificationDistributor::IsClientRegistered(const LNotificationClient* client) const
+{
+    ScopedMutexLock lock(&mMutex);
+    for (std::int32_t i = CountOf(mPools) - 1; i >= 0; --i) {
+        if (mPools.GetAt(i)->FindClient(client) >= 0)
+            return 1;
+    }
+    return 0;
+}
+
+QZRESULT LNotificationDistributor::GetClientFlags(
+    const LNotificationClient* client, const char* id, std::uint32_t& flags) const
+{
+    const char* interned = InternNotificationId(id);
+    if (interned == nullptr)
+        return kResultFailed;
+
+    ScopedMutexLock lock(&mMutex);
+    RCPtr<LNotificationClientPool> pool = FindPoolLocked(interned);
+    if (pool.Get() == nullptr)
+        return kResultFailed;
+    ScopedMutexLock poolLock(&pool->GetMutex());
+    const std::int32_t index = pool->FindClient(client);
+    if (index < 0)
+        return kResultFailed;
+    flags = pool->GetRegistrationAt(index)->GetFlags();
+    return kResultOk;
+}
+
+QZRESULT LNotificationDistributor::DistributeNotification(const RCPtr<LNotification>& notification)
+{
+    if (notification.Get() == nullptr)
+        return kResultInvalidArgument;
+    RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetId());
+    if (pool.Get() == nullptr)
+        return 1;
+    return pool->DeliverToAll(this, notification);
+}
+
+QZRESULT LNotificationDistributor::NotifyClientsOfShutdown()
+{
+    // A distributor without registrations may be in its destructor already: touch no count then.
+    RCPtr<LNotificationDistributor> keepAlive;
+    ScopedMutexLock lock(&mMutex);
+    if (mRegistrationCount == 0)
+        return kResultOk;
+    keepAlive = RCPtr<LNotificationDistributor>(this);
+
+    for (std::int32_t i = CountOf(mPools) - 1; i >= 0; --i) {
+        RCPtr<LNotificationClientPool> pool = mPools.GetAt(i);
+        for (std::int32_t j = pool->GetRegistrationCount() - 1; j >= 0; --j) {
+            RCPtr<LNotificationRegisteredClientInfo> info = pool->GetRegistrationAt(j);
+            if (info.Get() == nullptr) {
+                // Clients unregistered more than their own registration: go on from the top.
+                j = pool->GetRegistrationCount();
+                continue;
+            }
+            RCPtr<LNotificationClient> client = info->GetClient();
+            info = RCPtr<LNotificationRegisteredClientInfo>();
+            // The client's unregistration comes back into UnregisterClient on this thread.
+            client->UnregisterForNotification(keepAlive, pool->GetId());
+        }
+    }
+    return kResultOk;
+}
+
+void LNotificationDistributor::SendNotificationToClient(
+    const RCPtr<LNotificationReceiver>& receiver, const char* id, const RCPtr<LRefCountedObject>& payload)
+{
+    RCPtr<LNotification> notification = LNotification::Create(id, payload);
+    if (notification.Get() == nullptr) {
+        LogAssertion(kSourcePath, kLineSendWithoutNotification);
+        return;
+    }
+    if (receiver.Get() == nullptr) {
+        LogAssertion(kSourcePath, kLineSendWithoutReceiver);
+        return;
+    }
+    receiver->ReceiveNotification(RCPtr<LNotificationDistributor>(), notification);
+}
+
+bool LNotificationDistributor::IsActiveDistributor(const LNotificationDistributor* distributor)
+{
+    ActiveDistributorList& active = GetActiveDistributors();
+    ScopedMutexLock lock(&active.mutex);
+    return FindActive(active.distributors, distributor) >= 0;
+}
+
+std::int32_t LNotificationDistributor::GetActiveDistributorCount()
+{
+    ActiveDistributorList& active = GetActiveDistributors();
+    ScopedMutexLock lock(&active.mutex);
+    return CountOf(active.distributors);
+}
+
+} // namespace QZ

@@ -1,0 +1,243 @@
+#include "QZFramework/Notification/NotificationDistributor.h"
+
+#include "AssertionRecorder.h"
+#include "NotificationTestClients.h"
+#include "QZFramework/Notification/NotificationClient.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace QZ;
+using QZTest::AssertionRecorder;
+using QZTest::DeliveryLog;
+using QZTest::Make;
+using QZTest::RecordingClient;
+using QZTest::TestDistributor;
+
+namespace {
+
+constexpr const char* kSource = "QZFramework/Notification/NotificationDistributor";
+constexpr const char* kId = "NID_TEST_EVENT";
+using Lines = std::vector<std::string>;
+
+class DistributorTest : public ::testing::Test
+{
+public:
+    RCPtr<RecordingClient> AddClient(const std::string& name, const char* id = kId, std::uint32_t flags = 0)
+    {
+        RCPtr<RecordingClient> client = Make<RecordingClient>(name, &log);
+        EXPECT_NE(client->RegisterForNotification(distributor, id, flags), nullptr);
+        return client;
+    }
+    QZRESULT Distribute(const char* id = kId)
+    {
+        return distributor->DistributeNotification(LNotification::Create(id));
+    }
+
+    DeliveryLog log;
+    RCPtr<LNotificationDistributor> distributor = Make<TestDistributor>();
+};
+
+} // namespace
+
+TEST_F(DistributorTest, DeliversLastRegisteredFirst)
+{
+    RCPtr<RecordingClient> a = AddClient("A");
+    RCPtr<RecordingClient> b = AddClient("B");
+    RCPtr<RecordingClient> c = AddClient("C");
+    RCPtr<RecordingClient> other = AddClient("other", "NID_TEST_OTHER");
+
+    EXPECT_EQ(Distribute(), kResultOk);
+    EXPECT_EQ(log.Entries(), (Lines { "C:NID_TEST_EVENT", "B:NID_TEST_EVENT", "A:NID_TEST_EVENT" }));
+}
+
+TEST_F(DistributorTest, RegistrationsMadeOrEndedDuringADeliveryKeepEveryoneElseServedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        // What client C does when it gets the notification (registration order A, B, C, D).
+        std::function<void(DistributorTest&, RCPtr<RecordingClient>& a, RCPtr<RecordingClient>& c,
+            RCPtr<RecordingClient>& late)>
+            react;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        { "unregisters itself",
+            [](DistributorTest& t, RCPtr<RecordingClient>&, RCPtr<RecordingClient>& c,
+                RCPtr<RecordingClient>&) { c->UnregisterForNotification(t.distributor, kId); },
+            { "D", "C", "B", "A" } },
+        { "unregisters a client registered before it",
+            [](DistributorTest& t, RCPtr<RecordingClient>& a, RCPtr<RecordingClient>&,
+                RCPtr<RecordingClient>&) { a->UnregisterForNotification(t.distributor, kId); },
+            { "D", "C", "B" } },
+        { "registers a new client",
+            [](DistributorTest& t, RCPtr<RecordingClient>&, RCPtr<RecordingClient>&,
+                RCPtr<RecordingClient>& late) { late = t.AddClient("late"); },
+            { "D", "C", "B", "A" } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DistributorTest& self = *this;
+        distributor = Make<TestDistributor>();
+        log.Clear();
+        RCPtr<RecordingClient> a = AddClient("A");
+        RCPtr<RecordingClient> b = AddClient("B");
+        RCPtr<RecordingClient> c = AddClient("C");
+        RCPtr<RecordingClient> d = AddClient("D");
+        RCPtr<RecordingClient> late;
+        bool reacted = false;
+        c->mReaction = [&](const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) {
+            if (!reacted) {
+                reacted = true;
+                test.react(self, a, c, late);
+            }
+        };
+
+        Distribute();
+        Lines names;
+        for (const std::string& line : log.Entries())
+            names.push_back(line.substr(0, line.find(':')));
+        EXPECT_EQ(names, test.expected);
+        distributor->NotifyClientsOfShutdown();
+    }
+}
+
+TEST_F(DistributorTest, ADeliveryOfTheSameIdNestedInAHandlerLeavesTheOuterDeliveryComplete)
+{
+    RCPtr<RecordingClient> a = AddClient("A");
+    RCPtr<RecordingClient> b = AddClient("B");
+    RCPtr<RecordingClient> c = AddClient("C");
+    bool nested = false;
+    c->mReaction = [&](const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) {
+        if (nested)
+            return;
+        nested = true;
+        Distribute("NID_TEST_EVENT");
+    };
+
+    Distribute();
+    // Outer C, the whole nested walk, then the rest of the outer walk.
+    EXPECT_EQ(log.Entries(),
+        (Lines { "C:NID_TEST_EVENT", "C:NID_TEST_EVENT", "B:NID_TEST_EVENT", "A:NID_TEST_EVENT",
+            "B:NID_TEST_EVENT", "A:NID_TEST_EVENT" }));
+}
+
+TEST_F(DistributorTest, RegisteringAgainOnlyReplacesTheFlags)
+{
+    RCPtr<RecordingClient> client = Make<RecordingClient>("A", &log);
+    EXPECT_EQ(distributor->RegisterClient(client, kId, 0), kResultOk);
+    EXPECT_EQ(distributor->RegisterClient(client, kId, kNotificationFlagLatestOnly), 1);
+    EXPECT_EQ(distributor->GetRegisteredClientCount(), 1);
+
+    std::uint32_t flags = 0;
+    EXPECT_EQ(distributor->GetClientFlags(client.Get(), kId, flags), kResultOk);
+    EXPECT_EQ(flags, kNotificationFlagLatestOnly);
+    EXPECT_EQ(
+        distributor->FindClientPool(InternNotificationId(kId))->GetFlags(), kNotificationFlagLatestOnly);
+    EXPECT_EQ(distributor->GetClientFlags(client.Get(), "NID_TEST_NEVER", flags), kResultFailed);
+
+    EXPECT_EQ(distributor->UnregisterClient(client, kId), kResultOk);
+    EXPECT_EQ(distributor->UnregisterClient(client, kId), 1);
+}
+
+TEST_F(DistributorTest, ReportsWhetherAnyoneWasThere)
+{
+    EXPECT_EQ(Distribute("NID_TEST_NOBODY"), 1);
+    RCPtr<RecordingClient> client = AddClient("A");
+    client->UnregisterForNotification(distributor, kId);
+    EXPECT_EQ(Distribute(), 1);
+    EXPECT_EQ(distributor->DistributeNotification(RCPtr<LNotification>()), kResultInvalidArgument);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(DistributorTest, ALatestOnlyClientNeverGetsANotificationThatWasNotPosted)
+{
+    RCPtr<RecordingClient> latest = AddClient("latest", kId, kNotificationFlagLatestOnly);
+    RCPtr<RecordingClient> plain = AddClient("plain");
+    Distribute();
+    EXPECT_EQ(log.Entries(), (Lines { "plain:NID_TEST_EVENT" }));
+}
+
+TEST_F(DistributorTest, RegistrationsHoldOnlyContainedReferences)
+{
+    const std::int32_t refs = distributor->RefCount.Get();
+    const std::int32_t contained = distributor->ContainedRefCount.Get();
+    EXPECT_FALSE(LNotificationDistributor::IsActiveDistributor(distributor.Get()));
+
+    RCPtr<RecordingClient> a = AddClient("A");
+    RCPtr<RecordingClient> b = AddClient("B", "NID_TEST_OTHER");
+    EXPECT_TRUE(LNotificationDistributor::IsActiveDistributor(distributor.Get()));
+    EXPECT_EQ(distributor->RefCount.Get() - distributor->ContainedRefCount.Get(), refs - contained);
+    EXPECT_EQ(a->RefCount.Get() - a->ContainedRefCount.Get(), 1);
+
+    a->UnregisterForNotification(distributor, kId);
+    EXPECT_TRUE(LNotificationDistributor::IsActiveDistributor(distributor.Get()));
+    b->UnregisterForNotification(distributor, "NID_TEST_OTHER");
+    EXPECT_FALSE(LNotificationDistributor::IsActiveDistributor(distributor.Get()));
+    EXPECT_EQ(distributor->RefCount.Get(), refs);
+    EXPECT_EQ(distributor->ContainedRefCount.Get(), contained);
+}
+
+TEST_F(DistributorTest, AShutdownNoticeEndsEveryRegistration)
+{
+    RCPtr<RecordingClient> a = AddClient("A");
+    RCPtr<RecordingClient> b = AddClient("B");
+    RCPtr<RecordingClient> c = AddClient("C", "NID_TEST_OTHER");
+    a->RegisterForNotification(distributor, "NID_TEST_OTHER");
+
+    EXPECT_EQ(distributor->NotifyClientsOfShutdown(), kResultOk);
+    EXPECT_EQ(distributor->GetRegisteredClientCount(), 0);
+    EXPECT_FALSE(LNotificationDistributor::IsActiveDistributor(distributor.Get()));
+    for (const RCPtr<RecordingClient>& client : { a, b, c }) {
+        EXPECT_EQ(client->GetRegistrationCount(), 0);
+        EXPECT_EQ(client->GetDistributorCount(), 0);
+        EXPECT_EQ(client->ContainedRefCount.Get(), 0);
+    }
+    EXPECT_EQ(Distribute(), 1);
+}
+
+TEST_F(DistributorTest, ADistributorHeldOnlyByRegistrationsShutsItsClientsOut)
+{
+    const std::int32_t activeBefore = LNotificationDistributor::GetActiveDistributorCount();
+    RCPtr<RecordingClient> a = AddClient("A");
+    RCPtr<RecordingClient> b = AddClient("B", "NID_TEST_OTHER");
+    distributor = RCPtr<LNotificationDistributor>();
+    EXPECT_EQ(a->GetRegistrationCount(), 0);
+    EXPECT_EQ(b->GetRegistrationCount(), 0);
+    EXPECT_EQ(LNotificationDistributor::GetActiveDistributorCount(), activeBefore);
+}
+
+TEST_F(DistributorTest, EmptyClientsAreRefusedWithAnAssertion)
+{
+    AssertionRecorder asserts;
+    RCPtr<LNotificationClient> none;
+    EXPECT_EQ(distributor->RegisterClient(none, kId, 0), kResultInvalidArgument);
+    EXPECT_EQ(distributor->UnregisterClient(none, kId), kResultInvalidArgument);
+    EXPECT_EQ(distributor->UnregisterClientFromAll(none), kResultInvalidArgument);
+    EXPECT_EQ(asserts.Records(),
+        (std::vector<AssertionRecorder::Record> { { kSource, 31 }, { kSource, 70 }, { kSource, 143 } }));
+}
+
+TEST(SendNotificationToClient, HandsANewNotificationToOneReceiverWithNoSender)
+{
+    DeliveryLog log;
+    RCPtr<RecordingClient> client = Make<RecordingClient>("A", &log);
+    bool senderWasEmpty = false;
+    client->mReaction = [&](const RCPtr<LNotificationDistributor>& from, const ConstRCPtr<LNotification>&) {
+        senderWasEmpty = from.Get() == nullptr;
+    };
+    LNotificationDistributor::SendNotificationToClient(client, "NID_TEST_DIRECT");
+    EXPECT_EQ(log.Entries(), (Lines { "A:NID_TEST_DIRECT" }));
+    EXPECT_TRUE(senderWasEmpty);
+
+    AssertionRecorder asserts;
+    LNotificationDistributor::SendNotificationToClient(RCPtr<LNotificationReceiver>(), "NID_TEST_DIRECT");
+    LNotificationDistributor::SendNotificationToClient(client, "");
+    EXPECT_TRUE(asserts.Fired(kSource, 63));
+    EXPECT_TRUE(asserts.Fired(kSource, 72));
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
