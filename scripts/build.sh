@@ -4,6 +4,7 @@
 #   scripts/build.sh release   optimised (the application and the benchmarks)
 #   scripts/build.sh tsan      ThreadSanitizer
 #   scripts/build.sh board     the board build (toolkit with our DRM/libinput backend), Test config
+#   scripts/build.sh board-release   the board build, optimised (its benchmarks)
 # Extra arguments go to the build tool (for example a target name).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,8 @@ case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON) ;;
   board)   args=(-DCMAKE_BUILD_TYPE=Test -DQZ_BOARD_BUILD=ON) ;;
-  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board)" >&2; exit 2 ;;
+  board-release) args=(-DCMAKE_BUILD_TYPE=Release -DQZ_BOARD_BUILD=ON) ;;
+  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release)" >&2; exit 2 ;;
 esac
 
 # ccache keys on paths relative to the checkout, so clones and worktrees share one cache.
