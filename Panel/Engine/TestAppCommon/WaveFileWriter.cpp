@@ -41,14 +41,20 @@ QZRESULT LWaveFileWriter::Open(const StringT<char, unsigned short>& path, int nu
 
     auto stream = std::make_unique<juce::FileOutputStream>(mImpl->mFile, kStreamBufferSize);
     if (!stream->openedOk())
+    {
+        mImpl->mFile = juce::File();
         return kResultFailed;
+    }
 
     // The writer takes the stream over only when it is created; a refused format leaves the
     // stream with us, and it is closed and freed here.
     juce::AudioFormatWriter* writer = mImpl->mFormat.createWriterFor(
         stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, juce::StringPairArray(), 0);
     if (writer == nullptr)
+    {
+        mImpl->mFile = juce::File();
         return kResultFailed;
+    }
     stream.release();
     mImpl->mWriter.reset(writer);
     return kResultOk;
