@@ -39,3 +39,24 @@ qz_board_patch(juce_gui_basics/juce_gui_basics.cpp
 
 pkg_check_modules(QZ_BOARD_LIBS REQUIRED IMPORTED_TARGET libdrm libinput libudev xkbcommon)
 set(QZ_TOOLKIT_EXTRA_LIBS PkgConfig::QZ_BOARD_LIBS)
+
+# Component listeners remember the components they are registered with, so that a listener
+# destroyed while still registered raises an assertion (its destructor is in our windowing file).
+qz_board_patch(juce_gui_basics/components/juce_ComponentListener.h
+  "    virtual ~ComponentListener() = default;"
+  "    virtual ~ComponentListener();
+
+    /** The components this listener has been added to (kept by Component's add and remove). */
+    const std::set<Component*>& getRegisteredComponents() const noexcept  { return registeredWith; }
+
+private:
+    friend class Component;
+    std::set<Component*> registeredWith;
+
+public:")
+qz_board_patch(juce_gui_basics/components/juce_Component.cpp
+  "    componentListeners.add (newListener);\n}"
+  "    componentListeners.add (newListener);\n\n    if (newListener != nullptr)\n        newListener->registeredWith.insert (this);\n}")
+qz_board_patch(juce_gui_basics/components/juce_Component.cpp
+  "    componentListeners.remove (listenerToRemove);\n}"
+  "    if (listenerToRemove != nullptr)\n        listenerToRemove->registeredWith.erase (this);\n\n    componentListeners.remove (listenerToRemove);\n}")

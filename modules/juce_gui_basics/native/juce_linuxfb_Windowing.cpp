@@ -1777,6 +1777,14 @@ void LinuxFbCursors::updateCursorUnderPointer()
 }
 
 //==============================================================================
+ComponentListener::~ComponentListener()
+{
+    // Destroyed while a component still holds it in its listener list (a component that was
+    // deleted does not take itself out of this set).
+    jassert (registeredWith.empty());
+}
+
+//==============================================================================
 // The rest of the toolkit's platform functions.
 namespace
 {

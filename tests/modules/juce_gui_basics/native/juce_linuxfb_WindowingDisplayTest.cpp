@@ -361,3 +361,35 @@ TEST (BoardPeerTest, PlatformFunctionsAndWindowGeometry)
     EXPECT_EQ (back.getBounds(), juce::Rectangle<int> (0, 0, 1280, 800));
     EXPECT_TRUE (backPeer->isFullScreen());
 }
+
+TEST (BoardPeerTest, ComponentListenersKnowWhereTheyAreRegistered)
+{
+    BoardEnvironment env;
+    juce::Component a, b;
+    QZTest::StderrCapture capture;
+
+    {
+        auto listener = std::make_unique<juce::ComponentListener>();
+        a.addComponentListener (listener.get());
+        b.addComponentListener (listener.get());
+        a.addComponentListener (listener.get());   // already registered: no second entry
+        EXPECT_EQ (listener->getRegisteredComponents().size(), 2u);
+
+        b.removeComponentListener (listener.get());
+        EXPECT_EQ (listener->getRegisteredComponents(), std::set<juce::Component*> { &a });
+
+        a.removeComponentListener (listener.get());
+        listener.reset();
+        EXPECT_EQ (capture.Text().find ("JUCE Assertion failure in juce_linuxfb_Windowing"), std::string::npos);
+    }
+
+    // A deleted component stays in the set: the listener's destruction is then caught.
+    auto listener = std::make_unique<juce::ComponentListener>();
+    {
+        auto temporary = std::make_unique<juce::Component>();
+        temporary->addComponentListener (listener.get());
+    }
+    EXPECT_EQ (listener->getRegisteredComponents().size(), 1u);
+    listener.reset();
+    EXPECT_NE (capture.Text().find ("JUCE Assertion failure in juce_linuxfb_Windowing"), std::string::npos);
+}
