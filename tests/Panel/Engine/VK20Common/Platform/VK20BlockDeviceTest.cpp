@@ -2,24 +2,18 @@
 
 #include "AssertionRecorder.h"
 #include "BoardFixture.h"
+#include "PlatformValues.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
 
 using namespace QZ::VK20;
+using QZTest::Texts;
 using QZ::String;
 using QZ::StringArray;
 
 namespace {
 
-std::vector<std::string> Texts(const StringArray& array)
-{
-    std::vector<std::string> texts;
-    for (std::uint32_t i = 0; i < array.GetCount(); ++i)
-        texts.emplace_back(array.GetAt(i).GetCString());
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
 
 // An SD card with two partitions and a USB stick without a partition table.
 void LayOutDisks(const QZTest::BoardFixture& board)
@@ -55,7 +49,7 @@ TEST(BlockDevice, NamesNodesAndPartitions)
 
     StringArray partitions;
     EXPECT_TRUE(GetBlockDevicePartitions(kBlockDeviceSDController, partitions));
-    EXPECT_EQ(Texts(partitions), (std::vector<std::string>{"/dev/mmcblk0p1", "/dev/mmcblk0p2"}));
+    EXPECT_EQ(Texts(partitions, true), (std::vector<std::string>{"/dev/mmcblk0p1", "/dev/mmcblk0p2"}));
     EXPECT_TRUE(GetBlockDevicePartitions(kBlockDeviceUSBHost0HubPort1, partitions));
     EXPECT_EQ(partitions.GetCount(), 0u) << "a stick without partitions";
     EXPECT_FALSE(GetBlockDevicePartitions(kBlockDeviceUSBHost0HubPort2, partitions)) << "nothing plugged in";

@@ -2,6 +2,7 @@
 
 #include "AssertionRecorder.h"
 #include "BoardFixture.h"
+#include "PlatformValues.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,12 @@
 #include <dirent.h>
 
 using namespace QZ::VK20;
+using QZTest::Texts;
 using QZ::String;
 using QZ::StringArray;
 
 namespace {
 
-std::vector<std::string> Texts(const StringArray& array)
-{
-    std::vector<std::string> texts;
-    for (std::uint32_t i = 0; i < array.GetCount(); ++i)
-        texts.emplace_back(array.GetAt(i).GetCString());
-    return texts;
-}
 
 int CountScriptFolders()
 {

@@ -3,6 +3,7 @@
 
 #include "AssertionRecorder.h"
 #include "BoardFixture.h"
+#include "PlatformValues.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,19 +14,9 @@
 #include <unistd.h>
 
 using namespace QZ::VK20;
+using QZTest::Bytes;
 using QZSim::FakeDeviceCalls;
 
-namespace {
-
-QZ::Array<unsigned char> Bytes(std::initializer_list<unsigned char> values)
-{
-    QZ::Array<unsigned char> array;
-    for (unsigned char v : values)
-        array.Append(v);
-    return array;
-}
-
-} // namespace
 
 TEST(Memory, RAMAndTypeCheck)
 {

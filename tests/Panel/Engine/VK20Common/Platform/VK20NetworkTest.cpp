@@ -3,6 +3,7 @@
 #include "Panel/Engine/VK20Common/Platform/VK20Network.h"
 
 #include "BoardFixture.h"
+#include "PlatformValues.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,10 @@
 #include <arpa/inet.h>
 
 using namespace QZ::VK20;
+using QZTest::Bytes;
+using QZTest::Vector;
 using QZ::String;
 
-namespace {
-
-QZ::Array<unsigned char> Bytes(std::initializer_list<unsigned char> values)
-{
-    QZ::Array<unsigned char> array;
-    for (unsigned char v : values)
-        array.Append(v);
-    return array;
-}
-
-std::vector<unsigned char> Vector(const QZ::Array<unsigned char>& array)
-{
-    std::vector<unsigned char> v;
-    for (std::uint32_t i = 0; i < array.GetCount(); ++i)
-        v.push_back(array.GetAt(i));
-    return v;
-}
-
-} // namespace
 
 TEST(Network, InterfaceNamesAndLinkAttributes)
 {
