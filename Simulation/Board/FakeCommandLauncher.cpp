@@ -18,6 +18,10 @@ public:
             error = EIO;
             return ReadStatus::Error;
         }
+        if (mNext >= 1 && mAnswer.holdAfterFirstPiece && mAnswer.holdAfterFirstPiece->load()) {
+            error = EAGAIN;
+            return ReadStatus::WouldBlock;
+        }
         if (mNext >= mAnswer.pieces.size())
             return ReadStatus::End;
         if (mEmptyReads < mAnswer.emptyReadsBetweenPieces) {

@@ -5,7 +5,9 @@
 
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ public:
         OpenStatus openStatus = OpenStatus::Ok;
         int openError = 0;
         int readErrorAfterPieces = -1; // >= 0: a read error (EIO) after that many pieces
+        // While set, the command gives "no data yet" after its first piece: a run that a test
+        // holds open until it clears the flag.
+        std::shared_ptr<std::atomic<bool>> holdAfterFirstPiece{};
     };
 
     FakeCommandLauncher();

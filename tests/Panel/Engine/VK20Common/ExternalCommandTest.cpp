@@ -142,7 +142,7 @@ TEST(ExternalCommand, SecondExecuteWhileRunningIsRefused)
     FakeCommandLauncher fake;
     FakeCommandLauncher::Answer slow;
     slow.pieces = {"1\n", "2\n"};
-    slow.emptyReadsBetweenPieces = 10; // about 200 ms of polling between pieces
+    slow.holdAfterFirstPiece = std::make_shared<std::atomic<bool>>(true);
     fake.Expect("slow", slow);
 
     struct Gate : QZ::IExternalCommandOutputSink
@@ -160,6 +160,7 @@ TEST(ExternalCommand, SecondExecuteWhileRunningIsRefused)
     QZTest::StderrCapture err;
     EXPECT_FALSE(command.Execute());
     EXPECT_NE(err.Stop().find("Command execution is still in progress: slow"), std::string::npos);
+    slow.holdAfterFirstPiece->store(false);
     runner.join();
     EXPECT_STREQ(command.GetOutput().GetCString(), "1\n2\n");
     EXPECT_EQ(command.GetExitStatus(), 0);
