@@ -60,3 +60,8 @@ qz_board_patch(juce_gui_basics/components/juce_Component.cpp
 qz_board_patch(juce_gui_basics/components/juce_Component.cpp
   "    componentListeners.remove (listenerToRemove);\n}"
   "    if (listenerToRemove != nullptr)\n        listenerToRemove->registeredWith.erase (this);\n\n    componentListeners.remove (listenerToRemove);\n}")
+
+# Audio: the ALSA device type with the board's special sound cards and its poll-driven audio thread.
+qz_board_patch(juce_audio_devices/juce_audio_devices.cpp
+  "#include \"native/juce_linux_ALSA.cpp\""
+  "#include \"${QZ_BOARD_BACKEND_DIR}/juce_audio_devices/native/juce_linux_ALSA.cpp\"")
