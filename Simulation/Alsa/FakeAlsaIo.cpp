@@ -1,4 +1,5 @@
 #include "Simulation/Alsa/FakeAlsaIo.h"
+#include "Simulation/EventFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,19 +25,6 @@ namespace
     const char* directionName (snd_pcm_stream_t stream)
     {
         return stream == SND_PCM_STREAM_CAPTURE ? "capture" : "playback";
-    }
-
-    // The eventfd stands for the PCM's descriptor: readable while capture data waits.
-    void signal (int fd)
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write (fd, &one, sizeof (one));
-    }
-
-    void drain (int fd)
-    {
-        uint64_t value = 0;
-        [[maybe_unused]] auto got = ::read (fd, &value, sizeof (value));
     }
 
     template <typename Queue>
@@ -296,13 +284,14 @@ snd_pcm_uframes_t FakeAlsaIo::capacity (const Handle& h)
     return (snd_pcm_uframes_t) h.hw.periods * h.hw.periodSize;
 }
 
+// The eventfd stands for the PCM's descriptor: readable while capture data waits.
 void FakeAlsaIo::appendCapture (Handle& h, const juce::uint8* bytes, size_t numBytes)
 {
     if (numBytes == 0)
         return;
 
     if (h.capture.empty())
-        signal (h.pollFd);
+        SignalEventFd (h.pollFd);
 
     h.capture.insert (h.capture.end(), bytes, bytes + numBytes);
 }
@@ -312,7 +301,7 @@ void FakeAlsaIo::takeCapture (Handle& h, size_t numBytes)
     h.capture.erase (h.capture.begin(), h.capture.begin() + (std::ptrdiff_t) std::min (numBytes, h.capture.size()));
 
     if (h.capture.empty())
-        drain (h.pollFd);
+        DrainEventFd (h.pollFd);
 }
 
 void FakeAlsaIo::wake (Handle& h)
@@ -683,46 +672,42 @@ int FakeAlsaIo::swParamsGetBoundary (const snd_pcm_sw_params_t* params, snd_pcm_
     return 0;
 }
 
-int FakeAlsaIo::swParamsSetAvailMin (snd_pcm_t*, snd_pcm_sw_params_t* params, snd_pcm_uframes_t value)
+template <typename Field, typename Value>
+int FakeAlsaIo::setSw (snd_pcm_sw_params_t* params, Field SwState::* field, Value value)
 {
     const Lock l (lock);
     auto* r = record (params);
-    return r != nullptr ? (r->availMin = value, 0) : -EINVAL;
+    return r != nullptr ? (r->*field = (Field) value, 0) : -EINVAL;
+}
+
+int FakeAlsaIo::swParamsSetAvailMin (snd_pcm_t*, snd_pcm_sw_params_t* params, snd_pcm_uframes_t value)
+{
+    return setSw (params, &SwState::availMin, value);
 }
 
 int FakeAlsaIo::swParamsSetPeriodEvent (snd_pcm_t*, snd_pcm_sw_params_t* params, int enabled)
 {
-    const Lock l (lock);
-    auto* r = record (params);
-    return r != nullptr ? (r->periodEvent = enabled, 0) : -EINVAL;
+    return setSw (params, &SwState::periodEvent, enabled);
 }
 
 int FakeAlsaIo::swParamsSetSilenceThreshold (snd_pcm_t*, snd_pcm_sw_params_t* params, snd_pcm_uframes_t value)
 {
-    const Lock l (lock);
-    auto* r = record (params);
-    return r != nullptr ? (r->silenceThreshold = value, 0) : -EINVAL;
+    return setSw (params, &SwState::silenceThreshold, value);
 }
 
 int FakeAlsaIo::swParamsSetSilenceSize (snd_pcm_t*, snd_pcm_sw_params_t* params, snd_pcm_uframes_t value)
 {
-    const Lock l (lock);
-    auto* r = record (params);
-    return r != nullptr ? (r->silenceSize = value, 0) : -EINVAL;
+    return setSw (params, &SwState::silenceSize, value);
 }
 
 int FakeAlsaIo::swParamsSetStartThreshold (snd_pcm_t*, snd_pcm_sw_params_t* params, snd_pcm_uframes_t value)
 {
-    const Lock l (lock);
-    auto* r = record (params);
-    return r != nullptr ? (r->startThreshold = value, 0) : -EINVAL;
+    return setSw (params, &SwState::startThreshold, value);
 }
 
 int FakeAlsaIo::swParamsSetStopThreshold (snd_pcm_t*, snd_pcm_sw_params_t* params, snd_pcm_uframes_t value)
 {
-    const Lock l (lock);
-    auto* r = record (params);
-    return r != nullptr ? (r->stopThreshold = value, 0) : -EINVAL;
+    return setSw (params, &SwState::stopThreshold, value);
 }
 
 int FakeAlsaIo::swParamsApply (snd_pcm_t* pcm, snd_pcm_sw_params_t* params)

@@ -284,6 +284,9 @@ private:
     snd_pcm_sframes_t read (snd_pcm_t*, snd_pcm_access_t, void* const* buffers, snd_pcm_uframes_t frames);
     snd_pcm_sframes_t write (snd_pcm_t*, snd_pcm_access_t, const void* const* buffers, snd_pcm_uframes_t frames);
     bool waitForBlocked (const std::string& id, snd_pcm_stream_t stream) const;
+    /** Sets one field of a software-parameter record under the lock; -EINVAL for a foreign record. */
+    template <typename Field, typename Value>
+    int setSw (snd_pcm_sw_params_t*, Field SwState::* field, Value value);
 
     mutable std::mutex lock;
     mutable std::condition_variable changed;

@@ -1,4 +1,5 @@
 #include "Simulation/Display/FakeDrmIo.h"
+#include "Simulation/EventFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,18 +61,6 @@ void FakeDrmIo::setCompatible (const std::string& text)
     files["/sys/firmware/devicetree/base/compatible"] = juce::MemoryBlock (text.data(), text.size());
 }
 
-void FakeDrmIo::signal (int fd)
-{
-    const uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write (fd, &one, sizeof (one));
-}
-
-void FakeDrmIo::drain (int fd)
-{
-    uint64_t value = 0;
-    [[maybe_unused]] auto got = ::read (fd, &value, sizeof (value));
-}
-
 //==============================================================================
 int FakeDrmIo::open (const char* path, int)
 {
@@ -95,7 +84,7 @@ ssize_t FakeDrmIo::read (int fd, void* buffer, size_t size)
         return -1;
     }
 
-    drain (rgaEventFd);
+    DrainEventFd (rgaEventFd);
 
     if (rgaBytes.empty())
     {
@@ -108,7 +97,7 @@ ssize_t FakeDrmIo::read (int fd, void* buffer, size_t size)
     rgaBytes.erase (rgaBytes.begin(), rgaBytes.begin() + (std::ptrdiff_t) n);
 
     if (! rgaBytes.empty())
-        signal (rgaEventFd);
+        SignalEventFd (rgaEventFd);
 
     return (ssize_t) n;
 }
@@ -117,7 +106,7 @@ void FakeDrmIo::queueRgaBytes (const void* data, size_t size)
 {
     auto* bytes = static_cast<const juce::uint8*> (data);
     rgaBytes.insert (rgaBytes.end(), bytes, bytes + size);
-    signal (rgaEventFd);
+    SignalEventFd (rgaEventFd);
 }
 
 bool FakeDrmIo::isReadable (int fd)
@@ -401,13 +390,13 @@ int FakeDrmIo::pageFlip (int, juce::uint32 crtcId, juce::uint32 fbId, juce::uint
         return pageFlipResult;
 
     pendingFlips.push_back ({ crtcId, fbId, userData });
-    signal (drmEventFd);
+    SignalEventFd (drmEventFd);
     return 0;
 }
 
 int FakeDrmIo::handleEvent (int, drmEventContext* context)
 {
-    drain (drmEventFd);
+    DrainEventFd (drmEventFd);
     auto flips = std::move (pendingFlips);
     pendingFlips.clear();
 

@@ -104,8 +104,6 @@ private:
     struct RgaBuffer { juce::uint32 handle = 0; };
 
     void rotateInSoftware (const Buffer& source, Buffer& destination, int degrees) const;
-    static void signal (int fd);
-    static void drain (int fd);
 
     int drmEventFd = -1, rgaEventFd = -1, ttyFd = -1;
     bool hasRga;

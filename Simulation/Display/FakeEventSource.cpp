@@ -1,25 +1,11 @@
 #include "Simulation/Display/FakeEventSource.h"
+#include "Simulation/EventFd.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace QZ::Simulation
 {
-
-namespace
-{
-    void signal (int fd)
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write (fd, &one, sizeof (one));
-    }
-
-    void drain (int fd)
-    {
-        uint64_t value = 0;
-        [[maybe_unused]] auto got = ::read (fd, &value, sizeof (value));
-    }
-}
 
 FakeEventSource::FakeEventSource()
 {
@@ -40,7 +26,7 @@ void FakeEventSource::push (const juce::LinuxFbInputEvent& event)
         arrived.push_back (event);
     }
 
-    signal (inputFd);
+    SignalEventFd (inputFd);
 }
 
 void FakeEventSource::hotplug()
@@ -50,14 +36,14 @@ void FakeEventSource::hotplug()
         ++devices;
     }
 
-    signal (hotplugFd);
+    SignalEventFd (hotplugFd);
 }
 
 // Like libinput_dispatch: reads the descriptor and moves what arrived into the event queue.
 void FakeEventSource::dispatchInput()
 {
     ++dispatchCalls;
-    drain (inputFd);
+    DrainEventFd (inputFd);
     std::lock_guard<std::mutex> lock (mutex);
 
     while (! arrived.empty())
@@ -93,7 +79,7 @@ bool FakeEventSource::receiveHotplugDevice()
         return false;
 
     if (--devices == 0)
-        drain (hotplugFd);
+        DrainEventFd (hotplugFd);
 
     return true;
 }

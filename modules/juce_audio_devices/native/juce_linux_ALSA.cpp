@@ -907,6 +907,17 @@ void ALSAThread::initialiseRatesAndChannels()
         channelNamesIn.add ("channel " + String ((int) i + 1));
 }
 
+std::unique_ptr<ALSADevice> ALSAThread::openDevice (const String& deviceId, bool forInput, int numChannels)
+{
+    auto device = std::make_unique<ALSADevice> (deviceId, forInput);
+
+    if (device->error.isEmpty() && device->setParameters ((unsigned int) sampleRate, numChannels, bufferSize))
+        return device;
+
+    error = device->error;
+    return {};
+}
+
 void ALSAThread::open (BigInteger inputChannels, BigInteger outputChannels, double newSampleRate, int newBufferSize)
 {
     close();
@@ -951,25 +962,11 @@ void ALSAThread::open (BigInteger inputChannels, BigInteger outputChannels, doub
     // The input is opened before the output: some drivers fail the other way round.
     if (inputChannelDataForCallback.size() > 0 && inputId.isNotEmpty())
     {
-        inputDevice = std::make_unique<ALSADevice> (inputId, true);
-
-        if (inputDevice->error.isNotEmpty())
-        {
-            error = inputDevice->error;
-            inputDevice.reset();
-            return;
-        }
-
         ensureMinimumNumBitsSet (currentInputChans, (int) minChansIn);
+        inputDevice = openDevice (inputId, true, jlimit ((int) minChansIn, (int) maxChansIn, currentInputChans.getHighestBit() + 1));
 
-        if (! inputDevice->setParameters ((unsigned int) sampleRate,
-                                          jlimit ((int) minChansIn, (int) maxChansIn, currentInputChans.getHighestBit() + 1),
-                                          bufferSize))
-        {
-            error = inputDevice->error;
-            inputDevice.reset();
+        if (inputDevice == nullptr)
             return;
-        }
 
         inputLatency = inputDevice->latency;
     }
@@ -988,23 +985,10 @@ void ALSAThread::open (BigInteger inputChannels, BigInteger outputChannels, doub
 
     if (outputChannelDataForCallback.size() > 0 && outputId.isNotEmpty())
     {
-        outputDevice = std::make_unique<ALSADevice> (outputId, false);
+        outputDevice = openDevice (outputId, false, jlimit ((int) minChansOut, (int) maxChansOut, currentOutputChans.getHighestBit() + 1));
 
-        if (outputDevice->error.isNotEmpty())
-        {
-            error = outputDevice->error;
-            outputDevice.reset();
+        if (outputDevice == nullptr)
             return;
-        }
-
-        if (! outputDevice->setParameters ((unsigned int) sampleRate,
-                                           jlimit ((int) minChansOut, (int) maxChansOut, currentOutputChans.getHighestBit() + 1),
-                                           bufferSize))
-        {
-            error = outputDevice->error;
-            outputDevice.reset();
-            return;
-        }
 
         outputLatency = outputDevice->latency;
     }
@@ -1386,6 +1370,22 @@ AudioIODevice* ALSAAudioIODeviceType::createDevice (const String& outputDeviceNa
     return nullptr;
 }
 
+void ALSAAudioIODeviceType::addToLists (const String& id, const String& inputName, const String& outputName,
+                                        bool isInput, bool isOutput)
+{
+    if (isInput)
+    {
+        inputNames.add (inputName);
+        inputIds.add (id);
+    }
+
+    if (isOutput)
+    {
+        outputNames.add (outputName);
+        outputIds.add (id);
+    }
+}
+
 bool ALSAAudioIODeviceType::testDevice (const String& id, const String& outputName, const String& inputName)
 {
     unsigned int minChansOut = 0, maxChansOut = 0;
@@ -1400,17 +1400,7 @@ bool ALSAAudioIODeviceType::testDevice (const String& id, const String& outputNa
 
     if ((isInput || isOutput) && rates.size() > 0)
     {
-        if (isInput)
-        {
-            inputNames.add (inputName);
-            inputIds.add (id);
-        }
-
-        if (isOutput)
-        {
-            outputNames.add (outputName);
-            outputIds.add (id);
-        }
+        addToLists (id, inputName, outputName, isInput, isOutput);
 
         return true;
     }
@@ -1477,17 +1467,7 @@ void ALSAAudioIODeviceType::enumerateAlsaSoundcards()
                         name << cardName << ", " << info.name << " {" << info.subdeviceName << "}";
                     }
 
-                    if (isInput)
-                    {
-                        inputNames.add (name);
-                        inputIds.add (id);
-                    }
-
-                    if (isOutput)
-                    {
-                        outputNames.add (name);
-                        outputIds.add (id);
-                    }
+                    addToLists (id, name, name, isInput, isOutput);
                 }
             }
         }
@@ -1522,17 +1502,7 @@ void ALSAAudioIODeviceType::enumerateAlsaPCMDevices()
             const bool isOutput = hint.ioid != "Input" && ! id.startsWith ("dsnoop");
             const bool isInput  = hint.ioid != "Output" && ! id.startsWith ("dmix");
 
-            if (isInput)
-            {
-                inputNames.add (name);
-                inputIds.add (id);
-            }
-
-            if (isOutput)
-            {
-                outputNames.add (name);
-                outputIds.add (id);
-            }
+            addToLists (id, name, name, isInput, isOutput);
         }
     }
 

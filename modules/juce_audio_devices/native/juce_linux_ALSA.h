@@ -255,6 +255,8 @@ private:
 
     bool failed (int errorNum);
     void initialiseRatesAndChannels();
+    /** Opens one direction and sets it up; null, with error set, when either fails. */
+    std::unique_ptr<ALSADevice> openDevice (const String& deviceId, bool forInput, int numChannels);
     /** Waits until the capture PCM has data; false when the loop should start over. */
     bool waitForCapture();
     void writeOutput();
@@ -327,6 +329,7 @@ private:
     const bool listOnlySoundcards;
 
     bool testDevice (const String& id, const String& outputName, const String& inputName);
+    void addToLists (const String& id, const String& inputName, const String& outputName, bool isInput, bool isOutput);
     void enumerateAlsaSoundcards();
     void enumerateAlsaPCMDevices();
 
