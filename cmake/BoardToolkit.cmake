@@ -1,11 +1,14 @@
-# The board build's toolkit: a copy of the installed modules in the build tree, with the toolkit's
-# Linux messaging and windowing (X11) replaced by our DRM/KMS + libinput backend from modules/.
-# Only the unity files' includes are redirected here; the backend sources stay in the repository
-# (included by absolute path, so editing them rebuilds the toolkit without re-configuring).
+# The board build's toolkit: a copy of the modules patched below in the build tree, with the
+# toolkit's Linux messaging and windowing (X11) replaced by our DRM/KMS + libinput backend from
+# modules/. Only the unity files' includes are redirected here; the backend sources stay in the
+# repository (included by absolute path, so editing them rebuilds the toolkit without
+# re-configuring). Modules not listed here are compiled as installed (Toolkit.cmake): a module
+# that gets a patch must be listed.
 
 set(QZ_BOARD_BACKEND_DIR ${PROJECT_SOURCE_DIR}/modules)
+set(QZ_BOARD_PATCHED_MODULES juce_events juce_gui_basics juce_audio_devices)
 
-foreach(m ${QZ_TOOLKIT_MODULES})
+foreach(m ${QZ_BOARD_PATCHED_MODULES})
   file(COPY ${JUCE_MODULES_DIR}/${m} DESTINATION ${QZ_TOOLKIT_MODULES_DIR})
 endforeach()
 

@@ -1,9 +1,10 @@
 # The toolkit: Debian's JUCE 7 modules compiled once into one static library, qz::toolkit.
 #
 # Desktop build (default): the modules as installed, with the toolkit's own Linux windowing and
-# messaging. Board build (QZ_BOARD_BUILD): the modules are copied into the build tree and our
-# backend files from modules/ are laid over the copy there; no toolkit source lives in this
-# repository.
+# messaging. Board build (QZ_BOARD_BUILD): the modules our backend changes are copied into the build
+# tree and our backend files from modules/ are laid over the copy there; no toolkit source lives in
+# this repository. Every other module is compiled as installed, with exactly the desktop build's
+# flags, so that ccache serves those objects from one build directory to the other.
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -15,9 +16,11 @@ set(QZ_TOOLKIT_MODULES
   juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
   juce_audio_basics juce_audio_devices juce_audio_formats)
 
+set(QZ_BOARD_PATCHED_MODULES)
+set(QZ_TOOLKIT_EXTRA_LIBS)
 if(QZ_BOARD_BUILD)
   set(QZ_TOOLKIT_MODULES_DIR ${CMAKE_BINARY_DIR}/toolkit/modules)
-  include(BoardToolkit)   # copies the modules and lays the backend over them
+  include(BoardToolkit)   # copies the patched modules and lays the backend over them
 else()
   set(QZ_TOOLKIT_MODULES_DIR ${JUCE_MODULES_DIR})
 endif()
@@ -43,17 +46,36 @@ foreach(m ${QZ_TOOLKIT_MODULES})
   list(APPEND QZ_TOOLKIT_DEFINITIONS JUCE_MODULE_AVAILABLE_${m}=1)
 endforeach()
 
-set(QZ_TOOLKIT_SOURCES)
-foreach(m ${QZ_TOOLKIT_MODULES})
-  list(APPEND QZ_TOOLKIT_SOURCES ${QZ_TOOLKIT_MODULES_DIR}/${m}/${m}.cpp)
-endforeach()
+# qz_toolkit_objects(<target> <modules folder> <modules...>): the modules' unity files, compiled
+# against the modules in that folder first and the installed ones after it.
+function(qz_toolkit_objects target dir)
+  set(srcs)
+  foreach(m ${ARGN})
+    list(APPEND srcs ${dir}/${m}/${m}.cpp)
+  endforeach()
+  add_library(${target} OBJECT ${srcs})
+  target_compile_definitions(${target} PRIVATE ${QZ_TOOLKIT_DEFINITIONS})
+  target_include_directories(${target} SYSTEM PRIVATE ${dir} ${JUCE_MODULES_DIR})
+  target_compile_options(${target} PRIVATE -w ${QZ_FP_FLAGS} ${QZ_TOOLKIT_SANITIZE_FLAGS})
+  target_link_libraries(${target} PRIVATE PkgConfig::QZ_FREETYPE PkgConfig::QZ_ALSA PkgConfig::QZ_CODECS)
+endfunction()
 
-add_library(qz_toolkit STATIC ${QZ_TOOLKIT_SOURCES})
+set(QZ_TOOLKIT_INSTALLED_MODULES ${QZ_TOOLKIT_MODULES})
+list(REMOVE_ITEM QZ_TOOLKIT_INSTALLED_MODULES ${QZ_BOARD_PATCHED_MODULES})
+qz_toolkit_objects(qz_toolkit_installed ${JUCE_MODULES_DIR} ${QZ_TOOLKIT_INSTALLED_MODULES})
+set(QZ_TOOLKIT_OBJECTS $<TARGET_OBJECTS:qz_toolkit_installed>)
+if(QZ_BOARD_PATCHED_MODULES)
+  qz_toolkit_objects(qz_toolkit_patched ${QZ_TOOLKIT_MODULES_DIR} ${QZ_BOARD_PATCHED_MODULES})
+  target_link_libraries(qz_toolkit_patched PRIVATE ${QZ_TOOLKIT_EXTRA_LIBS})
+  list(APPEND QZ_TOOLKIT_OBJECTS $<TARGET_OBJECTS:qz_toolkit_patched>)
+endif()
+
+add_library(qz_toolkit STATIC ${QZ_TOOLKIT_OBJECTS})
 add_library(qz::toolkit ALIAS qz_toolkit)
 target_compile_definitions(qz_toolkit PUBLIC ${QZ_TOOLKIT_DEFINITIONS})
-# The toolkit's headers are system headers to us: their warnings are not ours.
-target_include_directories(qz_toolkit SYSTEM PUBLIC ${QZ_TOOLKIT_MODULES_DIR})
-target_compile_options(qz_toolkit PRIVATE -w ${QZ_FP_FLAGS} ${QZ_TOOLKIT_SANITIZE_FLAGS})
+# The toolkit's headers are system headers to us: their warnings are not ours. In the board build
+# the patched copies come first.
+target_include_directories(qz_toolkit SYSTEM PUBLIC ${QZ_TOOLKIT_MODULES_DIR} ${JUCE_MODULES_DIR})
 target_link_libraries(qz_toolkit
   PUBLIC PkgConfig::QZ_FREETYPE PkgConfig::QZ_ALSA PkgConfig::QZ_CODECS ${QZ_TOOLKIT_EXTRA_LIBS}
          ${CMAKE_DL_LIBS} pthread rt)
