@@ -6,6 +6,14 @@ set(QZ_FP_FLAGS -ffp-contract=off -fno-fast-math)
 
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
+# Test with GCC: no variable-tracking assignments, which can take most of a file's compile time
+# (large table initialisers) and only add where-is-this-local to the debug information; sanitizer
+# reports (file, line, inlined frames) do not use them.
+foreach(lang CXX C)
+  if(CMAKE_${lang}_COMPILER_ID STREQUAL "GNU")
+    string(APPEND CMAKE_${lang}_FLAGS_TEST " -fno-var-tracking-assignments")
+  endif()
+endforeach()
 set(CMAKE_EXE_LINKER_FLAGS_TEST "")
 set(CMAKE_SHARED_LINKER_FLAGS_TEST "")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1")
@@ -17,6 +25,7 @@ set(CMAKE_C_FLAGS_RELEASE "-O2 -g1")
 set(QZ_SANITIZE_FLAGS "")
 set(QZ_TOOLKIT_SANITIZE_FLAGS "")
 set(QZ_TEST_ENVIRONMENT "")
+set(QZ_TEST_LINK_FLAGS "")
 if(QZ_TSAN)
   set(QZ_SANITIZE_FLAGS -fsanitize=thread)
   set(QZ_TEST_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1")
@@ -24,6 +33,10 @@ if(QZ_TSAN)
 elseif(CMAKE_BUILD_TYPE STREQUAL "Test")
   set(QZ_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   set(QZ_TOOLKIT_SANITIZE_FLAGS -fsanitize=address)
+  # Every test case starts a process of its own. In a position-independent executable the
+  # sanitizers' metadata means hundreds of thousands of start-up relocations per process; a
+  # position-dependent test executable has none of them.
+  set(QZ_TEST_LINK_FLAGS -no-pie)
 endif()
 if(QZ_SANITIZE_FLAGS)
   add_link_options(${QZ_SANITIZE_FLAGS})

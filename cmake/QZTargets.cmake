@@ -49,6 +49,7 @@ function(qz_add_test_suite name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qz_test_support GTest::gmock GTest::gtest_main)
   qz_our_code(${name})
+  target_link_options(${name} PRIVATE ${QZ_TEST_LINK_FLAGS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
