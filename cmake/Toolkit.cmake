@@ -63,6 +63,12 @@ endfunction()
 set(QZ_TOOLKIT_INSTALLED_MODULES ${QZ_TOOLKIT_MODULES})
 list(REMOVE_ITEM QZ_TOOLKIT_INSTALLED_MODULES ${QZ_BOARD_PATCHED_MODULES})
 qz_toolkit_objects(qz_toolkit_installed ${JUCE_MODULES_DIR} ${QZ_TOOLKIT_INSTALLED_MODULES})
+# juce_core's compilation-date function expands __DATE__ and __TIME__, so ccache would compile it
+# again in every build directory. Nothing of ours asks for that date: ccache may ignore the macros.
+if(QZ_CCACHE)
+  set_target_properties(qz_toolkit_installed PROPERTIES
+    CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=time_macros;${QZ_CCACHE}")
+endif()
 set(QZ_TOOLKIT_OBJECTS $<TARGET_OBJECTS:qz_toolkit_installed>)
 if(QZ_BOARD_PATCHED_MODULES)
   qz_toolkit_objects(qz_toolkit_patched ${QZ_TOOLKIT_MODULES_DIR} ${QZ_BOARD_PATCHED_MODULES})
