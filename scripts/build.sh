@@ -5,6 +5,7 @@
 #   scripts/build.sh tsan      ThreadSanitizer
 #   scripts/build.sh board     the board build (toolkit with our DRM/libinput backend), Test config
 #   scripts/build.sh board-release   the board build, optimised (its benchmarks)
+#   scripts/build.sh board-tsan      the board build with ThreadSanitizer (its audio and event threads)
 # Extra arguments go to the build tool (for example a target name).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +18,8 @@ case "$kind" in
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON) ;;
   board)   args=(-DCMAKE_BUILD_TYPE=Test -DQZ_BOARD_BUILD=ON) ;;
   board-release) args=(-DCMAKE_BUILD_TYPE=Release -DQZ_BOARD_BUILD=ON) ;;
-  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release)" >&2; exit 2 ;;
+  board-tsan) args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON -DQZ_BOARD_BUILD=ON) ;;
+  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release, board-tsan)" >&2; exit 2 ;;
 esac
 
 # ccache keys on paths relative to the checkout, so clones and worktrees share one cache.
