@@ -73,10 +73,11 @@ TEST_F(OneBusyWorkerTest, QueuedJobsRunByPriorityThenInOrder)
 
 TEST(ThreadPoolTest, IdleWorkersTakeJobsDirectlyAndInParallel)
 {
-    RCPtr<LThreadPool> pool(new LThreadPool(2, 7));
-    // Each job waits until the other has started: both finish only when they run at once.
+    // Each job waits on its hold until the test has seen both running at once. The holds outlive
+    // the pool, whose destruction joins the workers still returning from their waits.
     QZ::TrafficLight firstHold;
     QZ::TrafficLight secondHold;
+    RCPtr<LThreadPool> pool(new LThreadPool(2, 7));
     RCPtr<RecordingWorker> first(new RecordingWorker("first", nullptr, &firstHold));
     RCPtr<RecordingWorker> second(new RecordingWorker("second", nullptr, &secondHold));
     RCPtr<LRefCountedObject> param(new RecordingWorker("param"));
