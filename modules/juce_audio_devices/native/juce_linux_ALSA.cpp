@@ -540,11 +540,10 @@ bool ALSADevice::setParameters (unsigned int sampleRate, int numChannels, int bu
 
             // A special card's capture is unpacked into channel buffers first and then each
             // buffer is converted in place, so its converter handles one plain channel.
-            converter.reset (specialCapture
-                ? createConverter (isInput, bitDepth, (type & isFloatBit) != 0, (type & isLittleEndianBit) != 0,
-                                   (type & onlyUseLower24Bits) != 0, 1, false)
-                : createConverter (isInput, bitDepth, (type & isFloatBit) != 0, (type & isLittleEndianBit) != 0,
-                                   (type & onlyUseLower24Bits) != 0, hardwareChannels, isInterleaved));
+            converter.reset (createConverter (isInput, bitDepth, (type & isFloatBit) != 0, (type & isLittleEndianBit) != 0,
+                                              (type & onlyUseLower24Bits) != 0,
+                                              specialCapture ? 1 : hardwareChannels,
+                                              specialCapture ? false : isInterleaved));
             break;
         }
     }
@@ -570,21 +569,16 @@ bool ALSADevice::setParameters (unsigned int sampleRate, int numChannels, int bu
     }
 
     snd_pcm_uframes_t frames = 0;
+    periodSize = samplesPerPeriod;     // what the hardware took, unless it tells otherwise
+    latency = 0;
 
-    if (io->hwParamsGetPeriodSize (hw.params, &frames, &dir) < 0
-         || io->hwParamsGetPeriods (hw.params, &periods, &dir) < 0)
-    {
-        latency = 0;
-    }
-    else
+    if (io->hwParamsGetPeriodSize (hw.params, &frames, &dir) >= 0
+         && io->hwParamsGetPeriods (hw.params, &periods, &dir) >= 0)
     {
         periodSize = frames;
         // the way JACK estimates the latency, in frames at the rate the program runs
         latency = (int) (isDoubleRate ? frames / 2 : frames) * ((int) periods - 1);
     }
-
-    if (periodSize == 0)
-        periodSize = samplesPerPeriod;
 
     ScopedSwParams sw (*io);
     snd_pcm_uframes_t boundary = 0;
@@ -752,42 +746,45 @@ void ALSADevice::convertChannelsInPlace (float* const* data, int numChannels, in
         converter->convertSamples (data[i], data[i], numSamples);
 }
 
-void ALSADevice::readPackedOrTagged (AudioBuffer<float>& inputChannelBuffer, int numFrames)
+void ALSADevice::unpackPackedBlock (AudioBuffer<float>& inputChannelBuffer, const uint32* w0, const uint32* w1,
+                                    int stride, int numFrames)
 {
-    float* const* const data = inputChannelBuffer.getArrayOfWritePointers();
     const int numChannels = jmin (requestedChannels, inputChannelBuffer.getNumChannels());
-    const int numSamples = inputChannelBuffer.getNumSamples();
-    auto* words = static_cast<const uint32*> (scratch.getData());
+
+    // Two words per frame; fewer than two channels cannot hold what they carry.
+    if (numChannels < 2)
+    {
+        inputChannelBuffer.clear();
+        return;
+    }
+
+    float* const* const data = inputChannelBuffer.getArrayOfWritePointers();
     auto* const* channels = reinterpret_cast<uint32* const*> (data);
 
-    if (isPackedCapture)
+    // Each frame's two words are read before its channels are written, so this also works in
+    // place on channel buffers 0 and 1.
+    for (int f = 0; f < numFrames; ++f)
+        unpackPackedFrame (w0[f * stride], w1[f * stride], channels, numChannels, f);
+
+    convertChannelsInPlace (data, numChannels, inputChannelBuffer.getNumSamples());
+}
+
+void ALSADevice::splitTaggedBlock (AudioBuffer<float>& inputChannelBuffer, const uint32* words, int numFrames)
+{
+    jassert (numFrames >= 4 && numFrames % 2 == 0);
+
+    const int numChannels = jmin (requestedChannels, inputChannelBuffer.getNumChannels());
+    const int numSamples = inputChannelBuffer.getNumSamples();
+    const int numWords = jmin (numFrames * numChannelsRunning, numSamples * 4) & ~3;
+
+    if (numWords < 4)
     {
-        // Two words per frame; fewer than two channels cannot hold what they carry.
-        if (numChannels < 2 || numChannelsRunning < 2)
-        {
-            inputChannelBuffer.clear();
-            return;
-        }
-
-        const int frames = jmin (numFrames, numSamples);
-
-        for (int f = 0; f < frames; ++f)
-            unpackPackedFrame (words[2 * f], words[2 * f + 1], channels, numChannels, f);
-    }
-    else
-    {
-        jassert (numFrames >= 4 && numFrames % 2 == 0);
-        const int numWords = jmin (numFrames * numChannelsRunning, numSamples * 4) & ~3;
-
-        if (numWords < 4)
-        {
-            inputChannelBuffer.clear();
-            return;
-        }
-
-        demultiplexTaggedWords (words, numWords, channels, numChannels);
+        inputChannelBuffer.clear();
+        return;
     }
 
+    float* const* const data = inputChannelBuffer.getArrayOfWritePointers();
+    demultiplexTaggedWords (words, numWords, reinterpret_cast<uint32* const*> (data), numChannels);
     convertChannelsInPlace (data, numChannels, numSamples);
 }
 
@@ -821,8 +818,12 @@ bool ALSADevice::readFromInputDevice (AudioBuffer<float>& inputChannelBuffer, co
         if (! recoverRead (io->readi (h, scratch.getData(), (snd_pcm_uframes_t) numFrames)))
             return false;
 
-        if (isPackedCapture || isDoubleRate)
-            readPackedOrTagged (inputChannelBuffer, numFrames);
+        auto* words = static_cast<const uint32*> (scratch.getData());
+
+        if (isPackedCapture)
+            unpackPackedBlock (inputChannelBuffer, words, words + 1, 2, jmin (numFrames, numSamples));
+        else if (isDoubleRate)
+            splitTaggedBlock (inputChannelBuffer, words, numFrames);
         else
             for (int i = 0; i < numChannelsRunning; ++i)
                 converter->convertSamples (data[i], 0, scratch.getData(), i, numSamples);
@@ -834,20 +835,10 @@ bool ALSADevice::readFromInputDevice (AudioBuffer<float>& inputChannelBuffer, co
 
         if (isPackedCapture)
         {
-            const int numChannels = jmin (requestedChannels, inputChannelBuffer.getNumChannels());
-
-            if (numChannels < 2)
-            {
-                inputChannelBuffer.clear();
-                return true;
-            }
-
-            auto* const* channels = reinterpret_cast<uint32* const*> (data);
-
-            for (int f = 0; f < numSamples; ++f)
-                unpackPackedFrame (channels[0][f], channels[1][f], channels, numChannels, f);
-
-            convertChannelsInPlace (data, numChannels, numSamples);
+            // The frame's two words arrived in channels 0 and 1 (the block turns to silence without a channel 1).
+            auto* const* channels = reinterpret_cast<const uint32* const*> (data);
+            const uint32* second = inputChannelBuffer.getNumChannels() > 1 ? channels[1] : nullptr;
+            unpackPackedBlock (inputChannelBuffer, channels[0], second, 1, numSamples);
         }
         else if (isDoubleRate)
         {

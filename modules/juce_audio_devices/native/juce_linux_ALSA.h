@@ -201,7 +201,11 @@ private:
     std::vector<std::unique_ptr<ALSAUpsampler>> upsamplers;
 
     bool failed (int errorNum);
-    void readPackedOrTagged (AudioBuffer<float>& inputChannelBuffer, int numFrames);
+    /** Unpacks a packed-capture block whose frames' two words sit at w0 and w1, stride words apart,
+        and converts the channels; silence when fewer than two channels can take them. */
+    void unpackPackedBlock (AudioBuffer<float>& inputChannelBuffer, const uint32* w0, const uint32* w1, int stride, int numFrames);
+    /** Splits a double-rate card's block of tagged words into the channels and converts them. */
+    void splitTaggedBlock (AudioBuffer<float>& inputChannelBuffer, const uint32* words, int numFrames);
     void convertChannelsInPlace (float* const* data, int numChannels, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ALSADevice)
