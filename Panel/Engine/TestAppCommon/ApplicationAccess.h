@@ -1,0 +1,23 @@
+#pragma once
+// The process-wide access to what the application object will own: the "application" notification
+// center, and (added by the engines that need them) the MIDI manager and the test registries.
+//
+// Engine code asks here instead of reaching for the application object, which does not exist in
+// the engine's tests: start-up code fills the access, tests fill it with what they need and drain
+// the center themselves. The application frame takes the access over later without changing its
+// callers. Every getter may be called from any thread.
+
+#include "QZFramework/Notification/NotificationCenter.h"
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+
+namespace QZ {
+
+class ApplicationAccess
+{
+public:
+    // The "application" center from the center manager (made on first use); empty only while the
+    // manager is being released at shutdown.
+    static RCPtr<LNotificationCenter> GetApplicationNotificationCenter();
+};
+
+} // namespace QZ
