@@ -12,12 +12,22 @@
 
 namespace QZ {
 
+class LTestFactory;
+class LTestEngineFactory;
+
 class ApplicationAccess
 {
 public:
     // The "application" center from the center manager (made on first use); empty only while the
     // manager is being released at shutdown.
     static RCPtr<LNotificationCenter> GetApplicationNotificationCenter();
+
+    // The registries from test id to test and to test engine (TestFactory.h, TestEngineFactory.h):
+    // empty until start-up code, or a test, sets them; setting an empty pointer lets go of one.
+    static RCPtr<LTestFactory> GetTestFactory();
+    static RCPtr<LTestEngineFactory> GetTestEngineFactory();
+    static void SetTestFactory(const RCPtr<LTestFactory>& factory);
+    static void SetTestEngineFactory(const RCPtr<LTestEngineFactory>& factory);
 };
 
 } // namespace QZ
