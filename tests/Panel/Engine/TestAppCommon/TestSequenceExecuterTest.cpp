@@ -357,4 +357,32 @@ TEST_F(TestSequenceExecuterTest, DroppingTheExecuterEndsItsRegistrations)
     EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
 }
 
+// The steps are deep copies: a copied step is the copy's own, and each copied entry holds its
+// engine once more. New entries are empty and not started.
+TEST_F(TestSequenceExecuterTest, CopiesOfTheStepsAreIndependentAndCountTheirEngines)
+{
+    RCPtr<LTestSequenceExecuter> executer = Load({{"TID_A", "TID_B"}, {"TID_C"}});
+    const RCPtr<QZ::LTestEngine> engineA = executer->FindTestEngine(String("TID_A"));
+    const std::int32_t before = engineA->RefCount.Get();
+    {
+        QZ::Array<LTestSequenceExecuter::Step> copy(executer->GetSteps());
+        EXPECT_EQ(before + 1, engineA->RefCount.Get());
+        LTestSequenceExecuter::TestEntry removed;
+        ASSERT_TRUE(QZ::Succeeded(copy.GetAt(0).RemoveAt(0, removed)));
+        EXPECT_EQ(1u, copy.GetAt(0).GetCount());
+        EXPECT_EQ(2u, executer->GetSteps().GetAt(0).GetCount());
+        EXPECT_STREQ("TID_ALabel", executer->GetSteps().GetAt(0).GetAt(0).mStatusLabelName.GetCString());
+    }
+    EXPECT_EQ(before, engineA->RefCount.Get());
+
+    LTestSequenceExecuter::Step step;
+    ASSERT_TRUE(QZ::Succeeded(step.SetCount(1)));
+    const LTestSequenceExecuter::TestEntry& entry = step.GetAt(0);
+    EXPECT_EQ(0, entry.mStatusParamOffset);
+    EXPECT_EQ(0, entry.mLogParamOffset);
+    EXPECT_TRUE(entry.mTestId.IsEmpty() && entry.mStatusLabelName.IsEmpty() && entry.mButtonName.IsEmpty());
+    EXPECT_EQ(nullptr, entry.mEngineRCPtr.Get());
+    EXPECT_EQ(LTestSequenceExecuter::kStatusNotStarted, entry.mStatus);
+}
+
 } // namespace
