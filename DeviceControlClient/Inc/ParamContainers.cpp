@@ -1,0 +1,381 @@
+#include "DeviceControlClient/Inc/ParamContainers.h"
+
+#include "QZFramework/ObjectBase/Assertion.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+bool GUID::operator==(const GUID& other) const { return std::memcmp(this, &other, sizeof(GUID)) == 0; }
+
+namespace QZ {
+
+template class Array<ParamDescriptor>;
+template class Array<ParamValue>;
+template class Array<GUID>;
+
+namespace {
+
+using namespace ParamContainersTexts;
+
+constexpr double kTwoPow64 = 18446744073709551616.0;
+constexpr double kMinusTwoPow63 = -9223372036854775808.0;
+
+bool IsFloating(std::uint32_t type) { return type == Variant::T_FLOAT || type == Variant::T_DOUBLE; }
+
+bool IsNaN(const Variant& v) { return IsFloating(v.GetType()) && std::isnan(v.GetDouble()); }
+
+// Bytewise order of two blocks: the shorter first, then the first differing byte (unsigned).
+bool IsBlockBefore(const void* a, unsigned aLength, const void* b, unsigned bLength)
+{
+    if (aLength != bLength)
+        return aLength < bLength;
+    if (aLength == 0 || a == nullptr || b == nullptr)
+        return false;
+    return std::memcmp(a, b, aLength) < 0;
+}
+
+// The bytes a value contributes to a bytewise comparison: the data of the heap and pointer
+// types, the whole 8-byte value field of the scalar types.
+const void* OrderingBytes(const Variant& v, unsigned& length)
+{
+    const void* data = v.GetData(length);
+    if (v.GetType() <= Variant::T_UINT64)
+        length = 8; // the value field is 8 bytes wide whatever the scalar's width
+    return data;
+}
+
+bool IsSameTypeBefore(const Variant& a, const Variant& b)
+{
+    switch (a.GetType()) {
+    case Variant::T_NONE:
+        return false;
+    case Variant::T_BOOL:
+    case Variant::T_UINT8:
+        return a.GetUInt8() < b.GetUInt8();
+    case Variant::T_UINT16:
+        return a.GetUInt16() < b.GetUInt16();
+    case Variant::T_UINT32:
+        return a.GetUInt32() < b.GetUInt32();
+    case Variant::T_UINT64:
+        return a.GetUInt64() < b.GetUInt64();
+    case Variant::T_INT8:
+        return a.GetInt8() < b.GetInt8();
+    case Variant::T_INT16:
+        return a.GetInt16() < b.GetInt16();
+    case Variant::T_INT32:
+        return a.GetInt32() < b.GetInt32();
+    case Variant::T_INT64:
+        return a.GetInt64() < b.GetInt64();
+    case Variant::T_FLOAT:
+        return a.GetFloat() < b.GetFloat();
+    case Variant::T_DOUBLE:
+        return a.GetDouble() < b.GetDouble();
+    case Variant::T_POINTER:
+    case Variant::T_CONST_POINTER: {
+        unsigned aLength = 0, bLength = 0;
+        const void* aData = a.GetData(aLength);
+        const void* bData = b.GetData(bLength);
+        if (aLength != bLength)
+            return aLength < bLength;
+        return std::less<const void*>()(aData, bData);
+    }
+    case Variant::T_DATA:
+    case Variant::T_STRING: {
+        unsigned aLength = 0, bLength = 0;
+        const void* aData = a.GetData(aLength);
+        const void* bData = b.GetData(bLength);
+        return IsBlockBefore(aData, aLength, bData, bLength);
+    }
+    case Variant::T_ARRAY: {
+        const unsigned aCount = a.GetListEntryCount();
+        const unsigned bCount = b.GetListEntryCount();
+        const unsigned common = aCount < bCount ? aCount : bCount;
+        for (unsigned i = 0; i < common; ++i) {
+            Variant aItem, bItem;
+            a.GetArrayItem(i, aItem);
+            b.GetArrayItem(i, bItem);
+            if (!(aItem == bItem))
+                return IsVariantBefore(aItem, bItem);
+        }
+        return aCount < bCount;
+    }
+    default:
+        LogAssertion(kVariantSourcePath, kLineOrderUnknownType);
+        return true;
+    }
+}
+
+// Integers where at least one side is 64-bit (and possibly a float or double on the other).
+bool IsWideNumberBefore(const Variant& a, const Variant& b)
+{
+    // IsNegative asserts for bool and unsigned types and counts them as non-negative.
+    const bool aNegative = a.IsNegative();
+    const bool bNegative = b.IsNegative();
+    if (aNegative != bNegative)
+        return aNegative;
+    // A double at or beyond 2^64 (or below -2^63) does not fit the other side's 64 bits:
+    // converting it would be undefined, so it is decided by its range alone.
+    if (IsFloating(a.GetType())) {
+        const double d = a.GetDouble();
+        if (!aNegative)
+            return d >= kTwoPow64 ? false : static_cast<std::uint64_t>(d) < b.GetUInt64();
+        return d < kMinusTwoPow63 ? true : static_cast<std::int64_t>(d) < b.GetInt64();
+    }
+    if (IsFloating(b.GetType())) {
+        const double d = b.GetDouble();
+        if (!bNegative)
+            return d >= kTwoPow64 ? true : a.GetUInt64() < static_cast<std::uint64_t>(d);
+        return d < kMinusTwoPow63 ? false : a.GetInt64() < static_cast<std::int64_t>(d);
+    }
+    return a.GetDouble() < b.GetDouble();
+}
+
+// Reads entry index of a list as a packed array of exactly `items` items.
+std::int32_t ReadEntry(const Variant& list, unsigned index, unsigned items, Variant* out)
+{
+    Variant entry;
+    if (list.GetArrayItem(index, entry) < 0)
+        return kParamListCountMismatch;
+    if (entry.GetType() != Variant::T_ARRAY || entry.GetListEntryCount() != items)
+        return kParamListEntryShape;
+    for (unsigned i = 0; i < items; ++i)
+        if (entry.GetArrayItem(i, out[i]) < 0)
+            return kParamListCountMismatch;
+    return 0;
+}
+
+Variant MakeEntry(const Variant* const* items, unsigned count)
+{
+    Variant entry;
+    entry.SetArray(items, count);
+    return entry;
+}
+
+// Whether the entry's address comes before the descriptor's: ids as unsigned 32-bit numbers,
+// then the sub-keys by Variant ordering.
+bool IsAddressBefore(const ParamDescriptor& entry, const ParamDescriptor& descriptor)
+{
+    const auto entryID = static_cast<std::uint32_t>(entry.mID);
+    const auto id = static_cast<std::uint32_t>(descriptor.mID);
+    if (entryID != id)
+        return entryID < id;
+    return IsVariantBefore(entry.mSubKey, descriptor.mSubKey);
+}
+
+} // namespace
+
+bool IsVariantBefore(const Variant& a, const Variant& b)
+{
+    const std::uint32_t aType = a.GetType();
+    const std::uint32_t bType = b.GetType();
+    if (IsNaN(a) || IsNaN(b))
+        return false;
+    if (aType == bType)
+        return IsSameTypeBefore(a, b);
+    if (aType == Variant::T_NONE || bType == Variant::T_NONE)
+        return aType < bType;
+    if (aType <= Variant::T_DOUBLE && bType <= Variant::T_DOUBLE)
+        return a.GetDouble() < b.GetDouble();
+    if (aType > Variant::T_UINT64 || bType > Variant::T_UINT64) {
+        unsigned aLength = 0, bLength = 0;
+        const void* aData = OrderingBytes(a, aLength);
+        const void* bData = OrderingBytes(b, bLength);
+        return IsBlockBefore(aData, aLength, bData, bLength);
+    }
+    return IsWideNumberBefore(a, b);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single forms
+
+ParamDescriptor::ParamDescriptor()
+    : mID(-1)
+{
+}
+
+ParamDescriptor::ParamDescriptor(std::int32_t id, const Variant& subKey)
+    : mID(id)
+    , mSubKey(subKey)
+{
+}
+
+bool ParamDescriptor::operator==(const ParamDescriptor& other) const
+{
+    return mID == other.mID && mSubKey == other.mSubKey;
+}
+
+Variant ParamDescriptor::ToPacked() const
+{
+    const Variant id(mID);
+    const Variant* items[] = {&id, &mSubKey};
+    return MakeEntry(items, 2);
+}
+
+std::int32_t ParamDescriptor::FromPacked(const Variant& packed)
+{
+    if (packed.GetType() != Variant::T_ARRAY || packed.GetListEntryCount() != 2)
+        return kParamListEntryShape;
+    Variant items[2];
+    for (unsigned i = 0; i < 2; ++i)
+        if (packed.GetArrayItem(i, items[i]) < 0)
+            return kParamListCountMismatch;
+    mID = items[0].GetInt32();
+    mSubKey = items[1];
+    return 0;
+}
+
+ParamValue::ParamValue() = default;
+
+ParamValue::ParamValue(const ParamDescriptor& descriptor, const Variant& value)
+    : ParamDescriptor(descriptor)
+    , mValue(value)
+{
+}
+
+bool ParamValue::operator==(const ParamValue& other) const
+{
+    return ParamDescriptor::operator==(other) && mValue == other.mValue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ParamDescriptors
+
+ParamDescriptors::ParamDescriptors(const ParamDescriptor* descriptors, unsigned count)
+{
+    Array<Variant> entries;
+    for (unsigned i = 0; i < count; ++i)
+        entries.Add(descriptors[i].ToPacked());
+    SetArray(entries.GetData(), count);
+}
+
+std::int32_t ParamDescriptors::GetDescriptor(unsigned index, ParamDescriptor& out) const
+{
+    Variant items[2];
+    const std::int32_t result = ReadEntry(*this, index, 2, items);
+    if (result < 0)
+        return result;
+    out.mID = items[0].GetInt32();
+    out.mSubKey = items[1];
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ParamValues
+
+ParamValues::ParamValues(const Variant& list)
+    : Variant(list)
+{
+}
+
+std::int32_t ParamValues::Assign(const ParamValue* values, unsigned count)
+{
+    if (values == nullptr || count == 0)
+        return kParamListCountMismatch;
+    Array<Variant> entries;
+    entries.SetCount(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const Variant id(values[i].mID);
+        const Variant* items[] = {&values[i].mValue, &id, &values[i].mSubKey};
+        entries.GetAt(i) = MakeEntry(items, 3);
+    }
+    SetArray(entries.GetData(), count);
+    return 0;
+}
+
+std::int32_t ParamValues::GetEntry(unsigned index, ParamValue& out) const
+{
+    Variant items[3];
+    const std::int32_t result = ReadEntry(*this, index, 3, items);
+    if (result < 0)
+        return result;
+    out.mValue = items[0];
+    out.mID = items[1].GetInt32();
+    out.mSubKey = items[2];
+    return 0;
+}
+
+std::int32_t ParamValues::Set(const ParamDescriptor& descriptor, const Variant& value)
+{
+    const unsigned n = GetListEntryCount();
+    Array<ParamValue> work;
+    bool matched = false;
+    bool inserted = false;
+    std::uint32_t matchIndex = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        ParamValue entry;
+        const std::int32_t result = GetEntry(i, entry);
+        if (result < 0)
+            return result;
+        if (entry.mID == descriptor.mID && entry.mSubKey == descriptor.mSubKey) {
+            if (entry.mValue == value)
+                return 1;
+            if (matched)
+                LogAssertion(kSourcePath, kLineSecondMatch);
+            else
+                matchIndex = work.GetCount();
+            matched = true;
+        } else if (!matched && !inserted && !IsAddressBefore(entry, descriptor)) {
+            work.Add(ParamValue(descriptor, value));
+            inserted = true;
+        }
+        work.Add(entry);
+    }
+    if (matched) {
+        QZ_ASSERT(work.GetCount() == n, kSourcePath, kLineReplaceCount);
+        work.GetAt(matchIndex).mValue = value;
+    } else if (!inserted) {
+        QZ_ASSERT(work.GetCount() == n, kSourcePath, kLineAppendCount);
+        work.Add(ParamValue(descriptor, value));
+    } else {
+        QZ_ASSERT(work.GetCount() == n + 1, kSourcePath, kLineInsertCount);
+    }
+    return Assign(work.GetData(), work.GetCount());
+}
+
+std::int32_t ParamValues::Find(const ParamDescriptor& descriptor, Variant& out) const
+{
+    out.Clear();
+    const unsigned n = GetListEntryCount();
+    for (unsigned i = 0; i < n; ++i) {
+        ParamValue entry;
+        const std::int32_t result = GetEntry(i, entry);
+        if (result < 0)
+            return result;
+        if (entry.mID == descriptor.mID && entry.mSubKey == descriptor.mSubKey) {
+            out = entry.mValue;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ParamRanges
+
+ParamRanges::ParamRanges(std::int32_t firstID, std::int32_t count)
+{
+    const Variant first(firstID);
+    const Variant length(count);
+    const Variant* items[] = {&first, &length};
+    const Variant range = MakeEntry(items, 2);
+    SetArray(&range, 1);
+}
+
+std::int32_t ParamRanges::GetRange(unsigned index, std::int32_t& firstID, std::int32_t& count) const
+{
+    if (index >= GetListEntryCount()) {
+        firstID = -1;
+        count = 0;
+        return kParamListCountMismatch;
+    }
+    Variant items[2];
+    const std::int32_t result = ReadEntry(*this, index, 2, items);
+    if (result < 0)
+        return result;
+    firstID = items[0].GetInt32();
+    count = items[1].GetInt32();
+    return 0;
+}
+
+} // namespace QZ
