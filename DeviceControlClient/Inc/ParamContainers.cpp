@@ -110,6 +110,10 @@ bool IsSameTypeBefore(const Variant& a, const Variant& b)
 bool IsWideNumberBefore(const Variant& a, const Variant& b)
 {
     // IsNegative asserts for bool and unsigned types and counts them as non-negative.
+    // A NaN has no place among the integers (converting it would be undefined): never before,
+    // and nothing before it.
+    if (IsNaN(a) || IsNaN(b))
+        return false;
     const bool aNegative = a.IsNegative();
     const bool bNegative = b.IsNegative();
     if (aNegative != bNegative)
@@ -169,8 +173,6 @@ bool IsVariantBefore(const Variant& a, const Variant& b)
 {
     const std::uint32_t aType = a.GetType();
     const std::uint32_t bType = b.GetType();
-    if (IsNaN(a) || IsNaN(b))
-        return false;
     if (aType == bType)
         return IsSameTypeBefore(a, b);
     if (aType == Variant::T_NONE || bType == Variant::T_NONE)

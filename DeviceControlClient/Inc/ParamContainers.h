@@ -50,8 +50,8 @@ constexpr std::int32_t kParamListEntryShape = -7;
 // The ordering of Variants that sorted parameter lists rely on: whether a comes before b. Values
 // of one type compare by value (texts and byte blocks shorter first, then bytewise); an empty
 // value comes before every other; numbers of different types compare by value; byte-carrying
-// types against others compare bytewise. A NaN is never before anything and nothing is before a
-// NaN. Any thread.
+// types against others compare bytewise. A NaN is never before another number and no number is
+// before a NaN. Any thread.
 bool IsVariantBefore(const Variant& a, const Variant& b);
 
 // The address of one parameter value: a global id (-1: none) and a sub-key that selects one of
