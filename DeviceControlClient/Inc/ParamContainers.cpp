@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 bool GUID::operator==(const GUID& other) const { return std::memcmp(this, &other, sizeof(GUID)) == 0; }
 
@@ -135,18 +136,98 @@ bool IsWideNumberBefore(const Variant& a, const Variant& b)
     return a.GetDouble() < b.GetDouble();
 }
 
+std::uint32_t Read32(const unsigned char* p)
+{
+    std::uint32_t value;
+    std::memcpy(&value, p, sizeof(value));
+    return value;
+}
+
+void Write32(unsigned char* p, std::uint32_t value) { std::memcpy(p, &value, sizeof(value)); }
+
+constexpr std::uint32_t kHeader = Variant::kPackedHeaderSize;
+constexpr std::uint32_t kFormatCurrent = 1;
+constexpr std::uint32_t kFormatOld = 0;
+constexpr std::uint32_t kOldArrayCode = 10; // the packed-array code of the older numbering
+
+// Walks the entries of a packed list once, front to back, reading each entry's items in place
+// (a list is read in one pass, not item by item from its start).
+class EntryCursor
+{
+public:
+    explicit EntryCursor(const Variant& list)
+        : mCount(list.GetListEntryCount())
+    {
+        unsigned size = 0;
+        const void* data = list.GetType() == Variant::T_ARRAY ? list.GetData(size) : nullptr;
+        mBlock = static_cast<const unsigned char*>(data);
+        mSize = data != nullptr ? size : 0;
+    }
+
+    unsigned GetCount() const { return mCount; }
+
+    // Reads the next entry as a list of exactly `items` items into out: 0, -4 when the list ends
+    // before its count, -7 when the entry is not such a list.
+    std::int32_t Next(unsigned items, Variant* out)
+    {
+        if (mBlock == nullptr || mOffset + kHeader > mSize)
+            return kParamListCountMismatch;
+        const unsigned char* entry = mBlock + mOffset;
+        const std::uint32_t entrySize = Read32(entry);
+        if (entrySize < kHeader || entrySize > mSize - mOffset)
+            return kParamListCountMismatch;
+        mOffset += entrySize;
+        const std::uint32_t format = Read32(entry + 4);
+        const std::uint32_t type = Read32(entry + 8);
+        if (!((format == kFormatCurrent && type == Variant::T_ARRAY) || (format == kFormatOld && type == kOldArrayCode)))
+            return kParamListEntryShape;
+        const unsigned char* item = entry + kHeader;
+        std::uint32_t left = entrySize - kHeader;
+        for (unsigned i = 0; i < items; ++i) {
+            const std::uint32_t itemSize = left >= 4 ? Read32(item) : 0;
+            if (itemSize < kHeader || itemSize > left)
+                return kParamListEntryShape;
+            if (out[i].ReadPacked(item, itemSize) < 0)
+                out[i].Clear(); // an item that cannot be read counts as empty
+            item += itemSize;
+            left -= itemSize;
+        }
+        return left == 0 ? 0 : kParamListEntryShape;
+    }
+
+private:
+    const unsigned char* mBlock = nullptr;
+    std::uint32_t mSize = 0;
+    std::uint32_t mOffset = 0;
+    unsigned mCount;
+};
+
 // Reads entry index of a list as a packed array of exactly `items` items.
 std::int32_t ReadEntry(const Variant& list, unsigned index, unsigned items, Variant* out)
 {
-    Variant entry;
-    if (list.GetArrayItem(index, entry) < 0)
+    EntryCursor cursor(list);
+    if (index >= cursor.GetCount())
         return kParamListCountMismatch;
-    if (entry.GetType() != Variant::T_ARRAY || entry.GetListEntryCount() != items)
-        return kParamListEntryShape;
-    for (unsigned i = 0; i < items; ++i)
-        if (entry.GetArrayItem(i, out[i]) < 0)
-            return kParamListCountMismatch;
-    return 0;
+    for (unsigned i = 0; i < index; ++i) {
+        Variant skipped[3];
+        const std::int32_t result = cursor.Next(items, skipped);
+        if (result == kParamListCountMismatch)
+            return result;
+    }
+    return cursor.Next(items, out);
+}
+
+// One packed item as the Variant's own packing writes it (a header, then the value's bytes).
+unsigned char* PackItem(const Variant& item, unsigned char* p)
+{
+    unsigned length = 0;
+    const void* data = item.GetData(length);
+    Write32(p, length + kHeader);
+    Write32(p + 4, kFormatCurrent);
+    Write32(p + 8, item.GetType());
+    if (length != 0 && data != nullptr)
+        std::memcpy(p + kHeader, data, length);
+    return p + kHeader + length;
 }
 
 Variant MakeEntry(const Variant* const* items, unsigned count)
@@ -274,16 +355,41 @@ std::int32_t ParamValues::Assign(const ParamValue* values, unsigned count)
 {
     if (values == nullptr || count == 0)
         return kParamListCountMismatch;
-    Array<Variant> entries;
-    entries.SetCount(count);
+    // Packed in one block: per entry a header, then [value, id, sub-key].
+    std::uint64_t total = 0;
+    for (unsigned i = 0; i < count; ++i)
+        total += kHeader + values[i].mValue.GetPackedSize() + kHeader + 4 + values[i].mSubKey.GetPackedSize();
+    std::vector<unsigned char> block(static_cast<size_t>(total));
+    unsigned char* p = block.data();
     for (unsigned i = 0; i < count; ++i) {
-        const Variant id(values[i].mID);
-        const Variant* items[] = {&values[i].mValue, &id, &values[i].mSubKey};
-        entries.GetAt(i) = MakeEntry(items, 3);
+        unsigned char* entry = p;
+        p = PackItem(values[i].mValue, p + kHeader);
+        p = PackItem(Variant(values[i].mID), p);
+        p = PackItem(values[i].mSubKey, p);
+        Write32(entry, static_cast<std::uint32_t>(p - entry));
+        Write32(entry + 4, kFormatCurrent);
+        Write32(entry + 8, T_ARRAY);
     }
-    SetArray(entries.GetData(), count);
+    SetTypedData(T_ARRAY, block.data(), static_cast<unsigned>(total));
     return 0;
 }
+
+namespace {
+
+// The next {value, id, sub-key} entry of a value list.
+std::int32_t ReadValueEntry(EntryCursor& cursor, ParamValue& out)
+{
+    Variant items[3];
+    const std::int32_t result = cursor.Next(3, items);
+    if (result < 0)
+        return result;
+    out.mValue = items[0];
+    out.mID = items[1].GetInt32();
+    out.mSubKey = items[2];
+    return 0;
+}
+
+} // namespace
 
 std::int32_t ParamValues::GetEntry(unsigned index, ParamValue& out) const
 {
@@ -299,14 +405,15 @@ std::int32_t ParamValues::GetEntry(unsigned index, ParamValue& out) const
 
 std::int32_t ParamValues::Set(const ParamDescriptor& descriptor, const Variant& value)
 {
-    const unsigned n = GetListEntryCount();
+    EntryCursor cursor(*this);
+    const unsigned n = cursor.GetCount();
     Array<ParamValue> work;
     bool matched = false;
     bool inserted = false;
     std::uint32_t matchIndex = 0;
     for (unsigned i = 0; i < n; ++i) {
         ParamValue entry;
-        const std::int32_t result = GetEntry(i, entry);
+        const std::int32_t result = ReadValueEntry(cursor, entry);
         if (result < 0)
             return result;
         if (entry.mID == descriptor.mID && entry.mSubKey == descriptor.mSubKey) {
@@ -338,14 +445,14 @@ std::int32_t ParamValues::Set(const ParamDescriptor& descriptor, const Variant& 
 std::int32_t ParamValues::Find(const ParamDescriptor& descriptor, Variant& out) const
 {
     out.Clear();
-    const unsigned n = GetListEntryCount();
-    for (unsigned i = 0; i < n; ++i) {
-        ParamValue entry;
-        const std::int32_t result = GetEntry(i, entry);
+    EntryCursor cursor(*this);
+    for (unsigned i = 0; i < cursor.GetCount(); ++i) {
+        Variant items[3];
+        const std::int32_t result = cursor.Next(3, items);
         if (result < 0)
             return result;
-        if (entry.mID == descriptor.mID && entry.mSubKey == descriptor.mSubKey) {
-            out = entry.mValue;
+        if (items[1].GetInt32() == descriptor.mID && items[2] == descriptor.mSubKey) {
+            out = items[0];
             return 0;
         }
     }
