@@ -218,3 +218,48 @@ TEST(ParamContainersTest, ListsArePackedByteForByte)
     EXPECT_EQ(DataOf(values), Item(16, Item(15, std::string("ok", 3)) + Item(6, Word(4)) + Item(0, "")));
     EXPECT_EQ(DataOf(ParamDescriptor(5).ToPacked()), Item(6, Word(5)) + Item(0, ""));
 }
+
+TEST(ParamContainersTest, DamagedBlocksAreReadOnlyWithinTheirBounds)
+{
+    // Value lists as a library could hand them over, damaged in the ways a reader must survive.
+    // The entry count walks the sizes up to the damage (asserting); the entries are then read in
+    // order, so what comes before the damage still reads.
+    const std::string good = Item(16, Item(6, Word(1)) + Item(6, Word(3)) + Item(0, ""));
+    const std::string oldFormat = Word(12 + 16 + 16 + 12) + Word(0) + Word(10) + Item(6, Word(1)) + Item(6, Word(3)) + Item(0, "");
+    constexpr std::int32_t kShort = QZ::kParamListCountMismatch;
+    constexpr std::int32_t kShape = QZ::kParamListEntryShape;
+    struct Case
+    {
+        const char* what;
+        std::string block;
+        std::int32_t find; // Find of {3, empty}
+        std::int32_t set;  // Set of {3, empty} to 2
+    };
+    const Case cases[] = {
+        {"intact", good, 0, 0},
+        {"older numbering", oldFormat, 0, 0},
+        {"entry claims more than the block", Word(0xFFFF) + Word(1) + Word(16) + Item(6, Word(1)), kShort, kShort},
+        {"garbage after a good entry", good + std::string(6, '\x7F'), 0, kShort},
+        {"inner item claims more than its entry", Item(16, Word(0x1000) + Word(1) + Word(6) + Word(1)), kShape, kShape},
+        {"bytes left after three items", Item(16, Item(6, Word(1)) + Item(6, Word(3)) + Item(0, "") + "\1\2\3\4"), kShape,
+            kShape},
+        {"entry that is a text", Item(15, "abcdefghijklmnopqrstuvwxyz"), kShape, kShape},
+        // A size of 0 ends the count: the list counts as empty and a set replaces it.
+        {"entry of size zero", Word(0) + Word(1) + Word(16), 1, 0},
+    };
+    for (const Case& c : cases) {
+        ParamValues list;
+        static_cast<Variant&>(list).SetTypedData(Variant::T_ARRAY, c.block.data(), static_cast<unsigned>(c.block.size()));
+        const ParamValues before = list;
+        Variant out;
+        EXPECT_EQ(list.Find(ParamDescriptor(3), out), c.find) << c.what;
+        EXPECT_TRUE(out == (c.find == 0 ? Variant(1) : Variant())) << c.what;
+        EXPECT_EQ(list.Set(ParamDescriptor(3), Variant(2)), c.set) << c.what;
+        if (c.set < 0) {
+            EXPECT_TRUE(list == before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(list.Find(ParamDescriptor(3), out), 0) << c.what;
+        EXPECT_TRUE(out == Variant(2)) << c.what;
+    }
+}
