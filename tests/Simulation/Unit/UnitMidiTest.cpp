@@ -1,9 +1,9 @@
 #include "Simulation/Unit/SimulatedUnit.h"
 
+#include "WaitableList.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,32 +18,26 @@ class Recorder : public QZ::IMidiInputReceiver
 public:
     void OnMidiInput(const unsigned char* bytes, std::uint32_t count, double timeStampSeconds) override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mMessages.emplace_back(bytes, bytes + count);
-        mTimeStamps.push_back(timeStampSeconds);
-        mChanged.notify_all();
+        mReceived.Add({MidiBytes(bytes, bytes + count), timeStampSeconds});
     }
-    bool WaitFor(std::size_t count, int timeoutMs = 5000)
+    bool WaitFor(std::size_t count, int timeoutMs = 5000) { return mReceived.WaitFor(count, timeoutMs); }
+    std::vector<MidiBytes> Messages() const
     {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mMessages.size() >= count; });
+        std::vector<MidiBytes> messages;
+        for (const auto& received : mReceived.Items())
+            messages.push_back(received.first);
+        return messages;
     }
-    std::vector<MidiBytes> Messages()
+    std::vector<double> TimeStamps() const
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mMessages;
-    }
-    std::vector<double> TimeStamps()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mTimeStamps;
+        std::vector<double> stamps;
+        for (const auto& received : mReceived.Items())
+            stamps.push_back(received.second);
+        return stamps;
     }
 
 private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::vector<MidiBytes> mMessages;
-    std::vector<double> mTimeStamps;
+    QZTest::WaitableList<std::pair<MidiBytes, double>> mReceived;
 };
 
 // The identity record as the reply's table lays it out, read on its own: F0 7E channel 06 02,

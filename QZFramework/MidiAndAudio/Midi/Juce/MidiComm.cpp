@@ -109,6 +109,12 @@ QZRESULT LMidiCommInterface::SetMidiFilter(const RCPtr<LNotificationClient>& cli
     return kResultOk;
 }
 
+std::uint32_t LMidiCommInterface::GetFilterEntryCount()
+{
+    ScopedMutexLock lock(&mFilterMutex);
+    return mFilters.GetCount();
+}
+
 void LMidiCommInterface::RemoveMidiFilterOf(const LNotificationClient* client)
 {
     RCPtr<LIMidiFilter> removed; // released after the lock

@@ -100,6 +100,8 @@ public:
     virtual RCPtr<LIMidiFilter> GetMidiFilter(const RCPtr<LNotificationClient>& client);
     // Installs a copy of the filter for the client (null removes its entry). Returns 0.
     virtual QZRESULT SetMidiFilter(const RCPtr<LNotificationClient>& client, const RCPtr<LIMidiFilter>& filter);
+    // Installed filters (diagnostics and tests).
+    std::uint32_t GetFilterEntryCount();
     // Removes the client's entry by identity alone (a client in its destructor can no longer be
     // held by a counted pointer).
     void RemoveMidiFilterOf(const LNotificationClient* client);

@@ -5,12 +5,11 @@
 #include "Simulation/Unit/SimulatedUnit.h"
 
 #include "AssertionRecorder.h"
+#include "WaitableList.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -44,29 +43,16 @@ public:
         if (data == nullptr)
             return 0;
         const auto* bytes = reinterpret_cast<const unsigned char*>(data->mMessage.GetData());
-        std::lock_guard<std::mutex> lock(mMutex);
-        mCaptures.push_back({MidiBytes(bytes, bytes + data->mMessage.GetCount()), data->mCapturePortID,
-            data->mTimeStamp, data->mPortName.GetCString(), notification.Get()});
-        mChanged.notify_all();
+        mCaptures.Add({MidiBytes(bytes, bytes + data->mMessage.GetCount()), data->mCapturePortID, data->mTimeStamp,
+            data->mPortName.GetCString(), notification.Get()});
         return 1;
     }
 
-    bool WaitFor(std::size_t count, int timeoutMs = 5000)
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(
-            lock, std::chrono::milliseconds(timeoutMs), [&] { return mCaptures.size() >= count; });
-    }
-    std::vector<Capture> Captures()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mCaptures;
-    }
+    bool WaitFor(std::size_t count, int timeoutMs = 5000) { return mCaptures.WaitFor(count, timeoutMs); }
+    std::vector<Capture> Captures() const { return mCaptures.Items(); }
 
 private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::vector<Capture> mCaptures;
+    QZTest::WaitableList<Capture> mCaptures;
 };
 
 class MidiCommTest : public ::testing::Test
