@@ -5,6 +5,7 @@
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Storage/ArrayBuffer.h"
 
 namespace QZ {
 
@@ -297,5 +298,8 @@ NotificationHandlerResultCode LMidiClient::OnDeviceConnectionStatusChanged(
         Disconnect();
     return 1;
 }
+
+// Lists of clients (the LED tables and the MIDI views keep their clients in one).
+template class ArrayBuffer<LMidiClient*, 1u, 0u>;
 
 } // namespace QZ

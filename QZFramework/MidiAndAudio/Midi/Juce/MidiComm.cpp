@@ -294,14 +294,42 @@ LMidiComm::~LMidiComm()
     mThreadPoolRCPtr = RCPtr<LThreadPool>();
 }
 
+StringT<char, unsigned short> LMidiComm::ToString() const
+{
+    static const StringT<char, unsigned short>* const name = new StringT<char, unsigned short>("LMidiComm");
+    return *name;
+}
+
 void LMidiComm::QueueCapturedData(const RCPtr<LMidiCaptureNotificationData>& data)
 {
-    mThreadPoolRCPtr->QueueWork(RCPtr<LThreadWorker>(this), RCPtr<LRefCountedObject>(data), kCaptureJobPriority);
+    bool startDrain = false;
+    {
+        ScopedMutexLock lock(&mPendingMutex);
+        if (mPending.Push(data) < 0)
+            return; // no room: the message is lost, as a full input buffer would lose it
+        startDrain = !mDrainQueued;
+        mDrainQueued = true;
+    }
+    if (startDrain)
+        mThreadPoolRCPtr->QueueWork(RCPtr<LThreadWorker>(this), RCPtr<LRefCountedObject>(), kCaptureJobPriority);
 }
 
 int LMidiComm::Run(const RCPtr<LRefCountedObject>& param)
 {
-    return DistributeCapturedData(RCPtr<LMidiCaptureNotificationData>(param));
+    if (param.Get() != nullptr)
+        return DistributeCapturedData(RCPtr<LMidiCaptureNotificationData>(param));
+    for (;;) {
+        RCPtr<LMidiCaptureNotificationData> data;
+        {
+            ScopedMutexLock lock(&mPendingMutex);
+            if (mPending.GetCount() == 0) {
+                mDrainQueued = false;
+                return kResultOk;
+            }
+            data = mPending.Pop();
+        }
+        DistributeCapturedData(data);
+    }
 }
 
 template <class Port>
@@ -398,8 +426,9 @@ QZRESULT LMidiComm::SendMidiBuffer(const RCPtr<LRefCountedObject>& port, const R
     return SendBytes(port, buffer->GetData(), buffer->GetSize());
 }
 
-// The service's tables.
+// The service's tables and the payload pool.
 template class Array<LMidiCommInterface::MidiFilterEntry>;
+template class ReuseAllocator<LMidiCaptureNotificationData, 4>;
 template class RCPtrArray<LMidiCapturePort, 1u, 0u>;
 template class RCPtrArray<LMidiRenderPort, 1u, 0u>;
 

@@ -6,7 +6,8 @@
 //
 // Captured messages leave the provider's input thread at once: each becomes a pooled payload that
 // the service's own one-thread pool distributes, so receivers never run on the input thread and
-// run one message at a time, in capture order. Clients register with the service itself for
+// run one message at a time, in capture order. Payloads wait in the service's own queue; one pool
+// job drains it, so a burst costs one hand-over between threads rather than one per message. Clients register with the service itself for
 // "NID_MIDI_DATA_CAPTURED"; the notification is made once per message, on the first client that
 // accepts it, and delivered synchronously, last registered client first.
 //
@@ -29,6 +30,7 @@
 #include "QZFramework/Utilities/Storage/LBuffer.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
+#include "QZFramework/Utilities/Storage/RCPtrQueue.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 #include "QZFramework/Utilities/Threading/Thread.h"
@@ -181,7 +183,11 @@ public:
     QZRESULT OpenRenderPort(const StringT<char, unsigned short>& name, RCPtr<LRefCountedObject>& port) override;
     QZRESULT SendMidiMessage(const RCPtr<LRefCountedObject>& port, const IArray<signed char>& bytes) override;
     QZRESULT SendMidiBuffer(const RCPtr<LRefCountedObject>& port, const RCPtr<LIBuffer>& buffer) override;
-    // The pool thread: distributes one payload.
+    // "LMidiComm": the pool names its worker thread after it at every hand-over, so the text is made
+    // once and shared rather than formatted anew on the input thread.
+    StringT<char, unsigned short> ToString() const override;
+    // The pool thread: distributes the payload given, or (without one) every queued payload in
+    // capture order.
     int Run(const RCPtr<LRefCountedObject>& param) override;
 
     Mutex& GetPortListMutex() { return mPortListMutex; }
@@ -206,6 +212,10 @@ private:
     RCPtrArray<LMidiRenderPort, 1u, 0u> mRenderPorts;
     RCPtr<LThreadPool> mThreadPoolRCPtr;
     Mutex mPortListMutex;
+    // Captured payloads waiting for the pool thread, and whether a job to drain them is queued.
+    Mutex mPendingMutex;
+    RCPtrQueue<LMidiCaptureNotificationData> mPending{&mPendingMutex};
+    bool mDrainQueued = false;
 };
 
 // A new service, as its interface (the MIDI manager makes one).

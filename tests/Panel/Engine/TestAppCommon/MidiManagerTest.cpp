@@ -2,6 +2,7 @@
 
 #include "MidiTestSupport.h"
 
+#include "AssertionRecorder.h"
 #include "StderrCapture.h"
 
 #include <algorithm>
@@ -162,6 +163,14 @@ TEST_F(MidiManagerTest, PortsAndReconnectSignals)
     EXPECT_EQ(mManager->IsCapturePortAvailable(String(QZSim::kControlSurfaceName)), 1);
     EXPECT_EQ(mManager->IsRenderPortAvailable(String("No Such Port")), 0);
     EXPECT_EQ(Midi().OpenInputs(QZSim::kControlSurfaceName), 0u) << "dropped at once";
+    {
+        QZTest::AssertionRecorder asserts;
+        RCPtr<QZ::LRefCountedObject> port;
+        EXPECT_EQ(mManager->OpenCapturePort(String(), port), QZ::kResultFailed);
+        EXPECT_EQ(mManager->OpenRenderPort(String(), port), QZ::kResultFailed);
+        EXPECT_TRUE(asserts.Fired(QZ::MidiManagerSource::kPath, QZ::MidiManagerSource::kLineCaptureEmptyName));
+        EXPECT_TRUE(asserts.Fired(QZ::MidiManagerSource::kPath, QZ::MidiManagerSource::kLineRenderEmptyName));
+    }
 
     Resolve(QZ::kResultOk);
     RCPtr<QZTest::ConnectionNotificationRecorder> recorder(new QZTest::ConnectionNotificationRecorder());
