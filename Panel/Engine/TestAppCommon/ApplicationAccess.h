@@ -11,21 +11,23 @@
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 
 namespace QZ {
+class LMidiManager; // MidiManager.h
+}
 
-class LMidiManager;
+namespace QZ {
 
 class ApplicationAccess
 {
 public:
+    // The application's MIDI manager: a new reference, null until start-up (or a test) stored it.
+    // Start-up stores the manager right after creating it, before it resolves its ports; tests
+    // store theirs and store null when done.
+    static RCPtr<LMidiManager> GetMidiManager();
+    static void SetMidiManager(const RCPtr<LMidiManager>& manager);
+
     // The "application" center from the center manager (made on first use); empty only while the
     // manager is being released at shutdown.
     static RCPtr<LNotificationCenter> GetApplicationNotificationCenter();
-
-    // The application's MIDI manager: a new reference, null until start-up (or a test) stored it.
-    static RCPtr<LMidiManager> GetMidiManager();
-    // Start-up stores the manager right after creating it, before it resolves its ports; tests
-    // store theirs and store null when done.
-    static void SetMidiManager(const RCPtr<LMidiManager>& manager);
 };
 
 } // namespace QZ
