@@ -1,6 +1,7 @@
 #include "QZFramework/Renderer/Renderer.h"
 
 #include "AssertionRecorder.h"
+#include "../Utilities/Graphics/GraphicsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,6 @@ using QZ::RCPtr;
 using QZ::RectT;
 
 constexpr const char* kRendererSource = "QZFramework/Renderer/Renderer";
-
-std::string Raised(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "no exception";
-}
 
 class RendererState : public ::testing::Test
 {
@@ -49,18 +37,18 @@ protected:
 TEST_F(RendererState, ContextStackRefusesMisuse)
 {
     QZTest::AssertionRecorder asserts;
-    EXPECT_EQ(Raised([&] { mRenderer->RenderStart(RCPtr<LRenderContextInfo>()); }),
+    EXPECT_EQ(QZTest::RaisedText([&] { mRenderer->RenderStart(RCPtr<LRenderContextInfo>()); }),
               "Runtime Error : Render context is NULL :  : QZFramework/Renderer/Renderer : Line 232");
     EXPECT_TRUE(asserts.Fired(kRendererSource, 230));
 
     mRenderer->RenderStart(mContext);
-    EXPECT_EQ(Raised([&] { mRenderer->RenderStart(mContext); }),
+    EXPECT_EQ(QZTest::RaisedText([&] { mRenderer->RenderStart(mContext); }),
               "Runtime Error : Render context reentered. :  : QZFramework/Renderer/Renderer : Line 238");
     EXPECT_EQ(mRenderer->GetContextDepth(), 1u);
 
     RCPtr<LRenderContextInfo> other;
     mRenderer->CreateRenderContext(RectT<int>(0, 0, 10, 10), 0, true, other);
-    EXPECT_EQ(Raised([&] { mRenderer->RenderFinish(other); }),
+    EXPECT_EQ(QZTest::RaisedText([&] { mRenderer->RenderFinish(other); }),
               "Runtime Error : RenderFinish context does not match RenderStart context :  : "
               "QZFramework/Renderer/Renderer : Line 251");
     EXPECT_EQ(mRenderer->GetCurrentContext(), mContext.Get()); // nothing popped
@@ -71,7 +59,7 @@ TEST_F(RendererState, ContextStackRefusesMisuse)
     mRenderer->RenderFinish(mContext);
     EXPECT_TRUE(asserts.Fired(kRendererSource, 248));
 
-    EXPECT_EQ(Raised([] { LRenderer::Create(1); }), "Domain Error :  : QZFramework/Renderer/Renderer : Line 129");
+    EXPECT_EQ(QZTest::RaisedText([] { LRenderer::Create(1); }), "Domain Error :  : QZFramework/Renderer/Renderer : Line 129");
     EXPECT_EQ(mRenderer->GetRendererType(), 3);
 }
 
@@ -176,7 +164,7 @@ TEST_F(RendererState, ScopedClipAndItsErrors)
 
     ClipDescriptor bad;
     bad.mFlavor = 3;
-    EXPECT_EQ(Raised([&] { QZ::ScopedClip clip(mRenderer, bad); }),
+    EXPECT_EQ(QZTest::RaisedText([&] { QZ::ScopedClip clip(mRenderer, bad); }),
               "Runtime Error : Unknown PushClip flavor :  : QZFramework/Renderer/Renderer : Line 405");
     EXPECT_EQ(mRenderer->GetStateDepth(), 0u);
 

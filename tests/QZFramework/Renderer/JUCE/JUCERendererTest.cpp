@@ -1,6 +1,7 @@
 #include "QZFramework/Renderer/JUCE/JUCERenderer.h"
 
 #include "AssertionRecorder.h"
+#include "../../Utilities/Graphics/GraphicsTestEnvironment.h"
 #include "ToolkitDrawingFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kGreen = 0xFF00FF00u;
 constexpr std::uint32_t kBlue = 0xFF0000FFu;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-
-std::string Raised(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "no exception";
-}
 
 // 10 x 10: left half red, right half green, with a blue pixel at (2, 2) and a white one at (9, 9).
 RCPtr<LBitmap> PatternBitmap()
@@ -256,13 +244,13 @@ TEST_F(ToolkitRenderer, BitmapErrors)
 {
     QZTest::AssertionRecorder asserts;
     const RCPtr<LBitmap> bitmap = PatternBitmap();
-    EXPECT_EQ(Raised([&] { mRenderer->DrawBitmap(bitmap, RectT<int>(0, 0, 10, 10), 0); }),
+    EXPECT_EQ(QZTest::RaisedText([&] { mRenderer->DrawBitmap(bitmap, RectT<int>(0, 0, 10, 10), 0); }),
               "Runtime Error :  : QZFramework/Renderer/JUCE/JUCERenderer : Line 729");
     EXPECT_TRUE(asserts.Fired(kToolkitSource, 597));
 
     const auto context = Context(20, 20);
     mRenderer->RenderStart(context);
-    EXPECT_EQ(Raised([&] { mRenderer->DrawBitmap(bitmap, RectT<int>(0, 0, 12, 12), 3); }),
+    EXPECT_EQ(QZTest::RaisedText([&] { mRenderer->DrawBitmap(bitmap, RectT<int>(0, 0, 12, 12), 3); }),
               "Invalid Argument : Invalid ResizeType passed to DrawBitmap. :  : "
               "QZFramework/Renderer/JUCE/JUCERenderer : Line 716");
     mRenderer->RenderFinish(context);

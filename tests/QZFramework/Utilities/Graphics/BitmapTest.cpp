@@ -2,6 +2,7 @@
 
 #include "AssertionRecorder.h"
 #include "FixtureDir.h"
+#include "GraphicsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -214,17 +215,7 @@ TEST(Bitmap, UnsupportedRequestsRaise)
     const RCPtr<LBitmap> bitmap(new LBitmap(TwoColourImage()));
     const SolidColorizer gradient(QZ::IColorizer::kLinearGradient, Color(1, 0, 0, 1), Color(0, 0, 1, 1));
     const SolidColorizer flat(QZ::IColorizer::kRadialGradient, Color(1, 0, 0, 1), Color(1, 0, 0, 1));
-    auto text = [](const std::function<void()>& call) {
-        try
-        {
-            call();
-        }
-        catch (const std::exception& e)
-        {
-            return std::string(e.what());
-        }
-        return std::string("no exception");
-    };
+    const auto text = QZTest::RaisedText;
     EXPECT_EQ(text([] { LBitmap::CreateFilled({0, 10}, Color(1, 1, 1, 1)); }),
               "Runtime Error :  : QZFramework/Utilities/Graphics/Bitmap : Line 1159");
     EXPECT_EQ(text([&] { LBitmap::CreateColorFill(&gradient, {0, 4}, 1.0f); }),

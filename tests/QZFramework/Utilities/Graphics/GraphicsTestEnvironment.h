@@ -1,7 +1,8 @@
 #pragma once
 // Test stand-ins for what the drawing layer asks of the application: a measuring renderer of fixed
 // metrics (every character the same advance, so layouts are exact to the pixel) and an environment
-// that installs a renderer and a settable millisecond counter while it lives.
+// that installs a renderer and a settable millisecond counter while it lives; the text of an
+// exception a call raises.
 
 #include "QZFramework/Renderer/Renderer.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
@@ -9,6 +10,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
 
 namespace QZTest {
 
@@ -62,5 +66,19 @@ public:
     QZ::RCPtr<QZ::LMeasurementRenderer> mRenderer;
     std::uint32_t mMilliseconds = 1000;
 };
+
+// The text of what the call raises, or "no exception".
+inline std::string RaisedText(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return "no exception";
+}
 
 } // namespace QZTest
