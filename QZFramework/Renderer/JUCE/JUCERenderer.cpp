@@ -24,9 +24,9 @@ constexpr float kPixelsPerPoint = 96.0f / 72.0f;
 constexpr int kMultiLineWidth = 2048;
 // The style bits the toolkit's fonts take (bold, italic, underlined), which are ours.
 constexpr std::int32_t kFontStyleBits = 7;
-// Toolkit clip coordinates stay inside this range; the unlimited clip of a fresh render state
-// lies far outside any int.
-constexpr double kClipLimit = 1073741824.0;
+// Toolkit clip edges stay inside this range, so that widths still fit an int; the unlimited clip
+// of a fresh render state lies far outside any int.
+constexpr double kClipLimit = 536870912.0;
 
 int Truncate(double value)
 {
@@ -38,15 +38,15 @@ juce::Colour ToToolkit(const Color& colour)
     return juce::Colour(colour.ToARGB());
 }
 
-// reduceClipRegion of trunc(x), trunc(y), trunc(width), trunc(height), with every value kept
+// reduceClipRegion of trunc(x), trunc(y), trunc(width), trunc(height), with both edges kept
 // inside the toolkit's integer range.
 void ReduceClip(juce::Graphics& graphics, double x, double y, double width, double height)
 {
     const int left = Truncate(x);
     const int top = Truncate(y);
-    const int w = Truncate(std::clamp(std::trunc(width), 0.0, kClipLimit - left));
-    const int h = Truncate(std::clamp(std::trunc(height), 0.0, kClipLimit - top));
-    graphics.reduceClipRegion(left, top, w, h);
+    const int right = Truncate(std::trunc(x) + std::trunc(width));
+    const int bottom = Truncate(std::trunc(y) + std::trunc(height));
+    graphics.reduceClipRegion(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
 // The families the toolkit finds on this machine, read once.

@@ -76,6 +76,8 @@ TEST_F(ToolkitRenderer, ClipsAndOriginsPlaceTheDrawing)
     mRenderer->FillRectangle(RectT<int>(0, 0, 2, 2), Argb(kBlue), true);
     mRenderer->FillRectangle(RectT<int>(28, 18, 100, 100), Argb(kWhite), true); // cut by the parent's clip
     mRenderer->PopClip();
+    // back in the unlimited start state
+    mRenderer->FillRectangle(RectT<int>(70, 50, 5, 5), Argb(kGreen), true);
     mRenderer->RenderFinish(context);
 
     const struct
@@ -84,7 +86,7 @@ TEST_F(ToolkitRenderer, ClipsAndOriginsPlaceTheDrawing)
         std::uint32_t argb;
     } probes[] = {{9, 9, kNone},    {10, 10, kBlue}, {11, 11, kBlue}, {12, 12, kRed},   {15, 15, kGreen},
                   {17, 17, kGreen}, {18, 18, kRed},  {39, 29, kWhite}, {40, 29, kNone}, {39, 30, kNone},
-                  {0, 0, kNone}};
+                  {0, 0, kNone},    {72, 52, kGreen}};
     for (const auto& p : probes)
         EXPECT_EQ(Pixel(context, p.x, p.y), p.argb) << p.x << "," << p.y;
 }

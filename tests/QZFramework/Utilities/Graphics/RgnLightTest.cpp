@@ -6,6 +6,7 @@
 
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -231,6 +232,30 @@ TEST(RgnLightNodePool, SpillsToTheHeapBeyond512Nodes)
     RgnLight region;
     region.AddRect({0, 0, 4, 4});
     EXPECT_TRUE(pool.IsPoolBlock(region.GetHead()));
+}
+
+// Regions on several threads share the pool: every take and return is under its one lock.
+TEST(RgnLightNodePool, ServesSeveralThreads)
+{
+    RgnLightNodePool& pool = RgnLightNodePool::Get();
+    const std::int32_t liveBefore = pool.GetLiveCount();
+    auto work = [](int seed) {
+        for (int round = 0; round < 300; ++round)
+        {
+            RgnLight region;
+            for (int i = 0; i < 8; ++i)
+                region.AddRect({seed + i, round % 7, seed + i + 5, round % 7 + 3});
+            region.Optimize();
+        }
+    };
+    std::thread a(work, 0);
+    std::thread b(work, 100);
+    std::thread c(work, 200);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(pool.GetLiveCount(), liveBefore);
+    EXPECT_EQ(pool.GetFreeCount() + static_cast<std::uint32_t>(liveBefore), RgnLightNodePool::kCapacity);
 }
 
 } // namespace
