@@ -14,6 +14,14 @@
 
 namespace QZ {
 
+// The renderer's three cache instances, compiled whole here.
+template class PurgableObjectCache<LJUCERenderer::LCachedBitmap, LJUCERenderer::BitmapKey, LJUCERenderer::BitmapKey,
+                                   &LJUCERenderer::BitmapKeyOf, 8u, &LJUCERenderer::GetHashBits>;
+template class PurgableObjectCache<LJUCERenderer::LGraphicsPath, std::int32_t, std::int32_t, &LJUCERenderer::PathKeyOf, 8u,
+                                   &LJUCERenderer::GetPathBucket>;
+template class PurgableObjectCache<LJUCERenderer::LCachedNativeFont, LFont, String, &LJUCERenderer::FontKeyOf, 8u,
+                                   &LJUCERenderer::GetFontBucketIndex>;
+
 using namespace JUCERendererTexts;
 
 namespace {

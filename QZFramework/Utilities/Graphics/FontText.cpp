@@ -192,7 +192,7 @@ void LFontText::LayoutLines(LMeasurementRenderer& renderer)
 
 void LFontText::Layout()
 {
-    if (mLines.GetCount() != 0 && mLineRects.GetCount() != 0)
+    if ((mLines.GetCount() != 0 && mLineRects.GetCount() != 0) || !mFont)
         return;
     RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
     if (!renderer)
@@ -259,17 +259,17 @@ std::int32_t LFontText::GetHeightForWidth(std::int32_t width)
 {
     RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
     StringArray lines;
-    if (mWrap && renderer)
+    if (mWrap && renderer && mFont)
         WrapLines(*renderer, width, lines);
     else
         SplitLines(mText, lines);
-    return mFont->GetHeight() * static_cast<std::int32_t>(lines.GetCount());
+    return mFont ? mFont->GetHeight() * static_cast<std::int32_t>(lines.GetCount()) : 0;
 }
 
 std::int32_t LFontText::GetMaxLineWidth()
 {
     RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
-    if (!renderer)
+    if (!renderer || !mFont)
     {
         LogAssertion(FontTexts::kSourcePath, FontTexts::kLineMetricsFailed);
         return 0;
