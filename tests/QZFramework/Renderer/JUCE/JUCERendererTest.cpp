@@ -226,6 +226,24 @@ TEST_F(ToolkitRenderer, BitmapsByResizeType)
     }
 }
 
+// A sub-bitmap draws its own rectangle of the root image, at its size and tiled.
+TEST_F(ToolkitRenderer, SubBitmapsDrawTheirRectangle)
+{
+    const RCPtr<LBitmap> right = LBitmap::CreateSubBitmap(PatternBitmap(), RectT<int>(5, 0, 5, 10));
+    const auto context = Context(40, 20);
+    mRenderer->RenderStart(context);
+    mRenderer->DrawBitmap(right, RectT<int>(0, 0, 5, 10), QZ::kResizeStretch);
+    mRenderer->DrawBitmap(right, RectT<int>(10, 0, 30, 20), QZ::kResizeTile);
+    mRenderer->RenderFinish(context);
+    const struct
+    {
+        int x, y;
+        std::uint32_t argb;
+    } probes[] = {{0, 0, kGreen}, {4, 9, kWhite}, {5, 0, kNone}, {10, 0, kGreen}, {14, 9, kWhite}, {39, 19, kWhite}, {16, 12, kGreen}};
+    for (const auto& p : probes)
+        EXPECT_EQ(Pixel(context, p.x, p.y), p.argb) << p.x << "," << p.y;
+}
+
 // One bitmap stretched and tiled to the same size gives two different pictures.
 TEST_F(ToolkitRenderer, ScaledBitmapCacheKeepsTheResizeTypesApart)
 {

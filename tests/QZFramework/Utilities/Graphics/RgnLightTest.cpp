@@ -49,6 +49,11 @@ TEST(RgnLight, AddRectKeepsRectanglesApart)
     const std::vector<RgnEdges> expected = {{5, 5, 15, 15}, {0, 5, 5, 10}, {0, 0, 10, 5}};
     EXPECT_EQ(Rects(region), expected);
 
+    RgnLight areas;
+    areas.AddArea(QZ::RectT<double>(0.4, 0.5, 9.6, 2.4)); // edges rounded half up, sizes apart
+    areas.AddArea(QZ::RectT<double>(20, 20, 0.4, 5));     // rounds to an empty rectangle
+    EXPECT_EQ(Rects(areas), (std::vector<RgnEdges>{{0, 1, 10, 3}}));
+
     region.AddRect({3, 3, 3, 30}); // empty: ignored
     EXPECT_EQ(region.GetCount(), 3u);
     region.PushRect({3, 3, 3, 30}); // pushed as it is
