@@ -528,7 +528,8 @@ void LAudioDevice::ProcessAudioIO(const float* const* inputChannelData, int numI
         if (available < frames)
         {
             // Counted here, reported by the worker: the audio thread calls nobody and takes no lock.
-            mLastMissingFrames.store(frames - available);
+            // the frames this period lacks (not the whole deficit of earlier periods)
+            mLastMissingFrames.store(frames - std::max(available, 0));
             mPendingRenderLate.Increment();
             mRenderLateTotal.fetch_add(1);
             available = mRenderAvailable.Get();
@@ -581,21 +582,28 @@ int LAudioDevice::Run(const RCPtr<LRefCountedObject>&)
         const std::uint32_t behind = RingDistance(write, read, mRingLength);
         if (behind >= mRingLength)
         {
-            // The audio thread has wrapped onto periods not handed on yet: they are lost. Go on with
-            // the newest whole period, which the audio thread does not touch for a ring's length.
-            const std::uint32_t lost = behind - 1;
-            mCaptureOverrunCount.fetch_add(static_cast<std::int32_t>(lost));
-            gDebugTracer.TraceLine(1, "LAudioDevice::Run capture overrun: %u periods lost (%d since start)", lost,
-                mCaptureOverrunCount.load());
-            AdvanceRingCounter(mCaptureReadCount, lost, mRingLength);
-            continue;
+            // The audio thread has come round to periods not handed on yet: those it overwrote are
+            // lost. While it runs, the oldest stored period's slot is the one it fills next, so go
+            // on with the ones it cannot touch for a while.
+            const std::uint32_t keep = mStreaming.load() ? mRingLength - 1 : mRingLength;
+            const std::uint32_t lost = behind - keep;
+            if (lost > 0)
+            {
+                mCaptureOverrunCount.fetch_add(static_cast<std::int32_t>(lost));
+                gDebugTracer.TraceLine(1, "LAudioDevice::Run capture overrun: %u periods lost (%d since start)", lost,
+                    mCaptureOverrunCount.load());
+                AdvanceRingCounter(mCaptureReadCount, lost, mRingLength);
+                continue;
+            }
         }
         const std::uint32_t slot = static_cast<std::uint32_t>(read) % mRingLength;
         if (receiver)
         {
             receiver->ProcessAudioBuffers(0, mBufferSize, &mCaptureRing.GetAt(slot));
-            // A whole ring arriving while the receiver ran means the slot was overwritten under it.
-            if (RingDistance(mCaptureWriteCount.Get(), read, mRingLength) >= mRingLength)
+            // The slot was overwritten under the receiver when the audio thread has since stored the
+            // period a ring later (or may be storing it now).
+            const std::uint32_t after = RingDistance(mCaptureWriteCount.Get(), read, mRingLength);
+            if (after > mRingLength || (after == mRingLength && mStreaming.load()))
             {
                 mCaptureOverrunCount.fetch_add(1);
                 gDebugTracer.TraceLine(1, "LAudioDevice::Run capture overrun: a period was overwritten while handed on (%d since start)",

@@ -32,6 +32,8 @@ StringArray ToStringArray(const juce::StringArray& texts)
     return out;
 }
 
+constexpr std::uint64_t kUsableChannelBits = 0x7FFFFFFFFFFFFFFFull;
+
 struct Registration
 {
     int handle;
@@ -255,8 +257,10 @@ int JuceAudioIODevice::GetDefaultBufferSize()
 JuceAudioIODevice::String JuceAudioIODevice::Open(const std::uint64_t& inputChannels,
     const std::uint64_t& outputChannels, double sampleRate, int bufferSizeSamples)
 {
-    const juce::BigInteger inputs(static_cast<juce::int64>(inputChannels));
-    const juce::BigInteger outputs(static_cast<juce::int64>(outputChannels));
+    // The toolkit's 64-bit bit set is signed: a mask with bit 63 would become a negative number
+    // whose bits are not the mask's. Bit 63 is no channel (masks use bits 0 to 62): it is dropped.
+    const juce::BigInteger inputs(static_cast<juce::int64>(inputChannels & kUsableChannelBits));
+    const juce::BigInteger outputs(static_cast<juce::int64>(outputChannels & kUsableChannelBits));
     return ToString(mDevice->open(inputs, outputs, sampleRate, bufferSizeSamples));
 }
 

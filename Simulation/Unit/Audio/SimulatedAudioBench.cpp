@@ -76,6 +76,7 @@ struct SimulatedAudioBench::Core
         std::string openError;
         double forcedRate = 0.0;
         int forcedBufferSize = 0;
+        bool opensAllChannels = false;
         std::vector<std::vector<float>> history; // per render channel
         std::int64_t renderedFrom = 0;            // frames [renderedFrom, renderedTo) hold what was rendered
         std::int64_t renderedTo = 0;
@@ -197,12 +198,14 @@ public:
         std::string error;
         double forcedRate = 0.0;
         int forcedSize = 0;
+        bool opensAll = false;
         {
             std::lock_guard<std::mutex> lock(mCore->mutex);
             const SimulatedAudioBench::Core::Card& card = mCore->cards[static_cast<std::size_t>(mCard)];
             error = card.openError;
             forcedRate = card.forcedRate;
             forcedSize = card.forcedBufferSize;
+            opensAll = card.opensAllChannels;
         }
         if (!error.empty())
         {
@@ -225,8 +228,8 @@ public:
 
         mRate = rate;
         mBufferSize = size;
-        mActiveInputs = inputChannels & Mask(mCaptureChannels);
-        mActiveOutputs = outputChannels & Mask(mRenderChannels);
+        mActiveInputs = opensAll ? Mask(mCaptureChannels) : inputChannels & Mask(mCaptureChannels);
+        mActiveOutputs = opensAll ? Mask(mRenderChannels) : outputChannels & Mask(mRenderChannels);
         mInputs.assign(static_cast<std::size_t>(mActiveInputs.countNumberOfSetBits()), std::vector<float>(static_cast<std::size_t>(size)));
         mOutputs.assign(static_cast<std::size_t>(mActiveOutputs.countNumberOfSetBits()), std::vector<float>(static_cast<std::size_t>(size)));
         mInputPointers.clear();
@@ -616,28 +619,38 @@ void SimulatedAudioBench::SwapRoutes(std::size_t first, std::size_t second)
     mCore->CompileRoutes();
 }
 
+namespace {
+
+// Changes one card's settings under the bench's lock; an unknown card name changes nothing.
+template <typename Change>
+void ChangeCard(SimulatedAudioBench::Core& core, const std::string& card, Change change)
+{
+    std::lock_guard<std::mutex> lock(core.mutex);
+    const int index = core.FindCard(card);
+    if (index >= 0)
+        change(core.cards[static_cast<std::size_t>(index)]);
+}
+
+} // namespace
+
 void SimulatedAudioBench::SetOpenError(const std::string& card, const std::string& error)
 {
-    std::lock_guard<std::mutex> lock(mCore->mutex);
-    const int index = mCore->FindCard(card);
-    if (index >= 0)
-        mCore->cards[static_cast<std::size_t>(index)].openError = error;
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.openError = error; });
 }
 
 void SimulatedAudioBench::SetForcedSampleRate(const std::string& card, double rate)
 {
-    std::lock_guard<std::mutex> lock(mCore->mutex);
-    const int index = mCore->FindCard(card);
-    if (index >= 0)
-        mCore->cards[static_cast<std::size_t>(index)].forcedRate = rate;
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.forcedRate = rate; });
 }
 
 void SimulatedAudioBench::SetForcedBufferSize(const std::string& card, int frames)
 {
-    std::lock_guard<std::mutex> lock(mCore->mutex);
-    const int index = mCore->FindCard(card);
-    if (index >= 0)
-        mCore->cards[static_cast<std::size_t>(index)].forcedBufferSize = frames;
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.forcedBufferSize = frames; });
+}
+
+void SimulatedAudioBench::SetOpensAllChannels(const std::string& card, bool all)
+{
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.opensAllChannels = all; });
 }
 
 bool SimulatedAudioBench::Pump(int periods)

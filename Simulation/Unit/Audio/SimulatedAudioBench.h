@@ -83,6 +83,8 @@ public:
     void SetOpenError(const std::string& card, const std::string& error);
     void SetForcedSampleRate(const std::string& card, double rate);
     void SetForcedBufferSize(const std::string& card, int frames);
+    // A card that opens every channel whatever the masks ask (some hardware cannot select).
+    void SetOpensAllChannels(const std::string& card, bool all);
 
     // Pumped clock: delivers the periods of the next n periods of the shortest running period, in
     // time order, on the calling thread. Nothing when no device runs. Refused (false) on RealTime.
