@@ -20,8 +20,10 @@
 //   SNR        20 log10((A1 / sqrt 2) / N)
 //   THD+N      100 sqrt((H2^2 + H3^2) / 2 + N^2) / (A1 / sqrt 2) percent (full band; the second
 //              harmonic's DC term is taken away by the high-pass and is not counted)
-// The bench's tests measure these with a DFT of the captured stream within 0.05 dB (level), 2 %
-// of the value (THD+N) and 0.3 dB (SNR).
+// Harmonics at or above half the rate are left out. The bench's tests measure these over one
+// second of the captured stream (a DFT at the frequency, the residual after the fitted sine, the
+// RMS of silence) within 0.01 dB (level), 1 % of the value (THD+N) and 0.05 dB (SNR); the
+// default routes' figures agree to 0.0001 dB, 0.3 % and 0.01 dB.
 
 #include <cstdint>
 #include <string>

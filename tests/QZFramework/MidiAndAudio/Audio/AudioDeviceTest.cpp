@@ -65,6 +65,16 @@ public:
         }
     }
 
+    // A probe set as the device's receiver that renders one period ahead and one per period, with
+    // room for the given number of periods.
+    static RCPtr<StreamProbe> RenderingProbe(const RCPtr<LAudioDevice>& device, int periods)
+    {
+        RCPtr<StreamProbe> probe(new StreamProbe(periods * kPeriod, 4, periods * kPeriod));
+        probe->RenderTo(device.Get(), kPeriod, 1, true);
+        device->SetCallbackReceiver(probe);
+        return probe;
+    }
+
     static void Shutdown(const RCPtr<LAudioDevice>& device)
     {
         device->SetCallbackReceiver(RCPtr<QZ::LAudioDeviceCallbackReceiver>());
@@ -236,9 +246,7 @@ TEST_F(AudioDeviceTest, AShortRingIsAssertedAndTwoPeriodsLong)
     for (unsigned ringLength : {0u, 1u})
     {
         RCPtr<LAudioDevice> device = OpenDevice();
-        RCPtr<StreamProbe> probe(new StreamProbe(16 * kPeriod, 4, 16 * kPeriod));
-        probe->RenderTo(device.Get(), kPeriod, 1, true);
-        device->SetCallbackReceiver(probe);
+        RCPtr<StreamProbe> probe = RenderingProbe(device, 16);
         QZTest::AssertionRecorder asserts;
         ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, ringLength), 0);
         EXPECT_TRUE(asserts.Fired(LAudioDevice::kSourcePath, LAudioDevice::kRingLengthLine));
@@ -251,9 +259,7 @@ TEST_F(AudioDeviceTest, AShortRingIsAssertedAndTwoPeriodsLong)
 TEST_F(AudioDeviceTest, AReceiverThatWritesAheadHearsNoLateRenderAndGetsItsSamplesBackOnePeriodLater)
 {
     RCPtr<LAudioDevice> device = OpenDevice();
-    RCPtr<StreamProbe> probe(new StreamProbe(24 * kPeriod, 4, 24 * kPeriod));
-    probe->RenderTo(device.Get(), kPeriod, 1, true);
-    device->SetCallbackReceiver(probe);
+    RCPtr<StreamProbe> probe = RenderingProbe(device, 24);
     ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, 2), 0);
     EXPECT_EQ(probe->mStartings.load(), 1);
     PumpAndWait(*probe, 20);
@@ -366,9 +372,7 @@ TEST_F(AudioDeviceTest, RingCountersWrapWithoutAJump)
     {
         SCOPED_TRACE(ringLength);
         RCPtr<LAudioDevice> device = OpenDevice();
-        RCPtr<StreamProbe> probe(new StreamProbe(8 * kPeriod, 4, 8 * kPeriod));
-        probe->RenderTo(device.Get(), kPeriod, 1, true);
-        device->SetCallbackReceiver(probe);
+        RCPtr<StreamProbe> probe = RenderingProbe(device, 8);
         device->StartRingCountersAt(0x7FFFFFE);
         ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, ringLength), 0);
         PumpAndWait(*probe, 6);
