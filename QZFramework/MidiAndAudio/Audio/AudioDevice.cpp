@@ -580,10 +580,10 @@ int LAudioDevice::Run(const RCPtr<LRefCountedObject>&)
         if (read == write)
             return 0;
         const std::uint32_t behind = RingDistance(write, read, mRingLength);
-        if (behind >= mRingLength)
+        if (behind >= mRingLength && receiver)
         {
             // The audio thread has come round to periods not handed on yet: those it overwrote are
-            // lost. While it runs, the oldest stored period's slot is the one it fills next, so go
+            // lost (without a receiver every period is dropped anyway). While it runs, the oldest stored period's slot is the one it fills next, so go
             // on with the ones it cannot touch for a while.
             const std::uint32_t keep = mStreaming.load() ? mRingLength - 1 : mRingLength;
             const std::uint32_t lost = behind - keep;

@@ -532,7 +532,7 @@ std::vector<double> SimulatedAudioBench::SampleRates()
 
 std::vector<int> SimulatedAudioBench::BufferSizes()
 {
-    return {128, 256, 512, 1024, 2048};
+    return {64, 128, 256, 512, 1024, 2048};
 }
 
 std::vector<SimulatedAudioRoute> SimulatedAudioBench::DefaultRoutes()

@@ -59,7 +59,7 @@ public:
     // The cards and what every card offers.
     static std::vector<SimulatedCardSpec> Cards();
     static std::vector<double> SampleRates();   // 44100, 48000, 88200, 96000
-    static std::vector<int> BufferSizes();      // 128 to 2048
+    static std::vector<int> BufferSizes();      // 64 to 2048
     static constexpr int kDefaultBufferSize = 512;
 
     // The cabling of the unit's audio quality test: the unit's outputs 0 and 1 into its own

@@ -1,13 +1,18 @@
 // The toolkit adapter: listings by capability over a toolkit device type registered for the test,
-// and a device's callbacks switching between runs (through the simulated cards).
+// a device's callbacks switching between runs (through the simulated cards), and the toolkit's own
+// ALSA type over null devices.
 
 #include "QZFramework/MidiAndAudio/Audio/JuceAudioDevice.h"
 
+#include "FixtureDir.h"
+#include "QZFramework/MidiAndAudio/Audio/AudioDevice.h"
 #include "Simulation/Unit/Audio/SimulatedAudioBench.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +163,58 @@ TEST(JuceAudioDevice, ForwardsToTheDeviceAndSwitchesCallbacksBetweenRuns)
     bench->SetOpenError(QZSim::kRoutingInterfaceName, "Device or resource busy");
     EXPECT_STREQ(device->Open(0x1, 0x1, 44100.0, 0).GetCString(), "Device or resource busy");
     EXPECT_STREQ(device->GetLastError().GetCString(), "Device or resource busy");
+}
+
+} // namespace
+
+namespace {
+
+// The toolkit's own ALSA type with a private ALSA configuration of null devices that carry hint
+// descriptions, their two lines as a card lists them (the configuration is read from HOME). Null devices keep no time: names and
+// opening only.
+TEST(JuceAudioDevice, TheToolkitsAlsaTypeListsAndOpensCardsByTheirDescriptions)
+{
+    QZTest::FixtureDir home;
+    home.WriteFile(".asoundrc",
+        "pcm.unitloop {\n"
+        "    type null\n"
+        "    hint {\n"
+        "        show on\n"
+        "        description \"XQ36, USB Audio\nDirect hardware device without any conversions\"\n"
+        "    }\n"
+        "}\n"
+        "pcm.meterin {\n"
+        "    type null\n"
+        "    hint {\n"
+        "        show on\n"
+        "        description \"R-Span Nine, USB Audio\nDirect hardware device without any conversions\"\n"
+        "    }\n"
+        "}\n");
+    ASSERT_EQ(setenv("HOME", home.Path().c_str(), 1), 0);
+
+    QZ::Array<QZ::AudioDeviceID> ids;
+    ASSERT_EQ(QZ::LAudioDevice::GetDeviceIds(QZ::kAudioTypeALSA, ids, QZ::kIOCapabilityCapture), 0);
+    const std::vector<std::string> inputs = Names(ids);
+    const std::string unit = "XQ36, USB Audio; Direct hardware device without any conversions";
+    const std::string meter = "R-Span Nine, USB Audio; Direct hardware device without any conversions";
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), unit), inputs.end());
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), meter), inputs.end());
+    ASSERT_EQ(QZ::LAudioDevice::GetDeviceIds(QZ::kAudioTypeALSA, ids, QZ::kIOCapabilityRender), 0);
+    const std::vector<std::string> outputs = Names(ids);
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), unit), outputs.end());
+
+    for (const std::string& name : {unit, meter})
+    {
+        SCOPED_TRACE(name);
+        QZ::RCPtr<QZ::LAudioDevice> device;
+        QZ::LAudioDevice::Create(device, QZ::AudioDeviceID(QZ::String(name.c_str()), QZ::kAudioTypeALSA));
+        ASSERT_TRUE(device);
+        EXPECT_GT(device->GetNumInputChannels(), 0);
+        EXPECT_GT(device->GetNumOutputChannels(), 0);
+        EXPECT_EQ(device->Open(44100.0), 0) << device->GetLastError().GetCString();
+        EXPECT_TRUE(device->IsOpen());
+        device->Close();
+    }
 }
 
 } // namespace
