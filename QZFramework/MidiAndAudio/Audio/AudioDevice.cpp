@@ -670,4 +670,9 @@ int LAudioDevice::WriteRenderSamples(int sourceOffset, int frames, const IArray<
     return n;
 }
 
+// The container instances over this layer's types, compiled whole once here.
+template class Array<AudioDeviceID>;
+template class Array<AudioType>;
+template class Array<AudioBufferArray>;
+
 } // namespace QZ

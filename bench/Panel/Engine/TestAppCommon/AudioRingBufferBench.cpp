@@ -13,12 +13,12 @@
 namespace {
 
 constexpr unsigned kChunk = 256;
-constexpr unsigned kFramesPerIteration = 1u << 16;
+constexpr unsigned kFramesPerIteration = 1u << 20;
 
 void BM_AudioRingBufferTwoThreads(benchmark::State& state)
 {
     QZ::AudioRingBuffer<float> ring;
-    ring.Resize(2, 4 * kChunk + 1);
+    ring.Resize(2, 16 * kChunk + 1);
     std::vector<float> a(kChunk, 0.5f), b(kChunk, -0.5f);
     for (auto _ : state)
     {
@@ -27,12 +27,16 @@ void BM_AudioRingBufferTwoThreads(benchmark::State& state)
             for (unsigned written = 0; written < kFramesPerIteration;)
                 if (ring.Write(sources, kChunk) == 0)
                     written += kChunk;
+                else
+                    std::this_thread::yield();
         });
         std::vector<float> x(kChunk), y(kChunk);
         float* targets[] = {x.data(), y.data()};
         for (unsigned read = 0; read < kFramesPerIteration;)
             if (ring.Read(targets, kChunk) == 0)
                 read += kChunk;
+            else
+                std::this_thread::yield();
         writer.join();
         benchmark::DoNotOptimize(x.data());
     }
