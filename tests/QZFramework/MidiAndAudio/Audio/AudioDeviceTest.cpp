@@ -75,6 +75,22 @@ public:
         return probe;
     }
 
+    // A probe set as the device's receiver that only listens (room for eight periods).
+    static RCPtr<StreamProbe> ListeningProbe(const RCPtr<LAudioDevice>& device)
+    {
+        RCPtr<StreamProbe> probe(new StreamProbe(8 * kPeriod, 0, 0));
+        device->SetCallbackReceiver(probe);
+        return probe;
+    }
+
+    // What a rendering probe wrote from the stream's start came back one period later (through the
+    // clean cable of its first output), for the given frames.
+    static void ExpectRampOnePeriodLater(const StreamProbe& probe, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ(probe.Captured()[static_cast<std::size_t>(kPeriod + i)], RampValue(i)) << i;
+    }
+
     static void Shutdown(const RCPtr<LAudioDevice>& device)
     {
         device->SetCallbackReceiver(RCPtr<QZ::LAudioDeviceCallbackReceiver>());
@@ -268,19 +284,16 @@ TEST_F(AudioDeviceTest, AReceiverThatWritesAheadHearsNoLateRenderAndGetsItsSampl
     EXPECT_EQ(probe->mLate.load(), 0);
     for (int i = 0; i < kPeriod; ++i)
         ASSERT_EQ(probe->Captured()[static_cast<std::size_t>(i)], 0.0f) << i; // nothing was playing yet
+    ExpectRampOnePeriodLater(*probe, 19 * kPeriod);
     for (int i = 0; i < 19 * kPeriod; ++i)
-    {
-        ASSERT_EQ(probe->Captured()[static_cast<std::size_t>(kPeriod + i)], RampValue(i)) << i;
         ASSERT_EQ(probe->Captured(1)[static_cast<std::size_t>(kPeriod + i)], 2.0f * RampValue(i)) << i;
-    }
     Shutdown(device);
 }
 
 TEST_F(AudioDeviceTest, AfterAnUnderrunAWriteSkipsTheFramesAlreadyDue)
 {
     RCPtr<LAudioDevice> device = OpenDevice();
-    RCPtr<StreamProbe> probe(new StreamProbe(8 * kPeriod, 0, 0));
-    device->SetCallbackReceiver(probe);
+    RCPtr<StreamProbe> probe = ListeningProbe(device);
     ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, 8), 0);
 
     // Three periods with nothing written: silence, one late report each.
@@ -378,8 +391,7 @@ TEST_F(AudioDeviceTest, RingCountersWrapWithoutAJump)
         PumpAndWait(*probe, 6);
         EXPECT_EQ(device->GetCaptureOverrunCount(), 0);
         EXPECT_EQ(probe->mLate.load(), 0);
-        for (int i = 0; i < 5 * kPeriod; ++i)
-            ASSERT_EQ(probe->Captured()[static_cast<std::size_t>(kPeriod + i)], RampValue(i)) << i;
+        ExpectRampOnePeriodLater(*probe, 5 * kPeriod);
         Shutdown(device);
     }
 }
@@ -387,8 +399,7 @@ TEST_F(AudioDeviceTest, RingCountersWrapWithoutAJump)
 TEST_F(AudioDeviceTest, AWorkerAWholeRingBehindSkipsToTheNewestAndCountsTheLostPeriods)
 {
     RCPtr<LAudioDevice> device = OpenDevice();
-    RCPtr<StreamProbe> probe(new StreamProbe(8 * kPeriod, 0, 0));
-    device->SetCallbackReceiver(probe);
+    RCPtr<StreamProbe> probe = ListeningProbe(device);
     ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, 2), 0);
     probe->HoldNext();
     bench->Pump(1);
@@ -412,8 +423,7 @@ TEST_F(AudioDeviceTest, PeriodsStoredBeforeStopGoToTheReceiverStillSet)
     {
         SCOPED_TRACE(clearReceiver ? "receiver cleared" : "receiver kept");
         RCPtr<LAudioDevice> device = OpenDevice();
-        RCPtr<StreamProbe> probe(new StreamProbe(8 * kPeriod, 0, 0));
-        device->SetCallbackReceiver(probe);
+        RCPtr<StreamProbe> probe = ListeningProbe(device);
         ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, 2), 0);
         probe->HoldNext();
         bench->Pump(1);
