@@ -153,11 +153,13 @@ QZRESULT LAudioDeviceClientEntry::StopAudioClient()
 QZRESULT LAudioDeviceClientEntry::UnprepareAudioClient()
 {
     Trace("UnprepareAudioClient");
-    if (RCPtr<LAudioDeviceClient> client = std::move(mClientRCPtr))
+    if (mClientRCPtr)
     {
-        client->UnprepareStreaming();
-        // the client no longer calls this entry: let go of the entry's registration with it
-        client->SetCallbackReceiver(RCPtr<LAudioDeviceClientCallbackReceiver>());
+        // Unpreparing releases the device, whose worker is the only other reader of the client
+        // field: the field is cleared once nothing can call this entry any more.
+        mClientRCPtr->UnprepareStreaming();
+        mClientRCPtr->SetCallbackReceiver(RCPtr<LAudioDeviceClientCallbackReceiver>());
+        mClientRCPtr = RCPtr<LAudioDeviceClient>();
     }
     mBufferSizeFrames = 0;
     mLateCounter = 0;
