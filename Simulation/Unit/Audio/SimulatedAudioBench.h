@@ -66,6 +66,17 @@ public:
     // inputs 0 and 1 (balanced) and into the measuring interface's inputs 0 and 1, outputs 2 and 3
     // (headphones) into the unit's microphone inputs; plus a loop on each output of the gadget and
     // the routing interface. Every level lies inside the unit's quality limits with margin.
+    // Figures at 44100 Hz (SimulatedAudioRoute::ExpectedFigures; one route's noise, -105 dBFS RMS;
+    // a capture channel fed by two routes has 3 dB more):
+    //   route (render -> capture)     level  gain  corners Hz   peak dBFS at 20 / 1k / 20k Hz  SNR   THD+N %
+    //   unit 0 -> unit 0              -18    7.1   140, 20000   -27.89 / -10.98 / -13.91       91.0  0.0064
+    //   unit 1 -> unit 1              -18    7.6   148, 20000   -27.86 / -10.49 / -13.41       91.5  0.0067
+    //   unit 2 -> unit 0, 3 -> 1      -18   11.1   157, 20000   -24.87 /  -7.01 /  -9.91       95.0  0.0095
+    //   unit 0 -> meter 0, 1 -> 1      -6    1.0    20, 20000    -8.01 /  -5.00 /  -8.01       97.0  0.0118
+    //   auxiliary: unit 2 -> unit 0   -12    1.5    10, none    -11.47 / -10.50 / -10.50       91.5  0.0066
+    //   auxiliary: unit 3 -> unit 1   -12    1.0    15, 21000   -12.94 / -11.00 / -12.00       91.0  0.0064
+    // (distortion a2 = a3 = 4e-4 and a 37-frame delay on each; the gadget's and the routing
+    // interface's loops are clean, unity gain, -120 dBFS noise).
     static std::vector<SimulatedAudioRoute> DefaultRoutes();
     // The same with the headphone outputs cabled into the unit's auxiliary inputs instead of the
     // microphone inputs (the auxiliary-input configurations of the quality test).
