@@ -14,12 +14,15 @@ SimulatedUnit::SimulatedUnit(const SimulatedUnitSettings& settings)
     , mPreviousMidiProvider(QZ::GetMidiPortProvider())
 {
     QZ::SetMidiPortProvider(mMidi->GetProvider());
+    if (settings.audio.install)
+        mAudio = InstallSimulatedAudio(settings.audio.clock);
 }
 
 SimulatedUnit::~SimulatedUnit()
 {
     while (!mParts.empty())
         mParts.pop_back();
+    mAudio.reset();
     QZ::SetMidiPortProvider(std::move(mPreviousMidiProvider));
     mMidi.reset();
 }

@@ -5,6 +5,7 @@
 // unit (its audio paths, its device-control library) are parts of the same object: each is made by
 // SetUp from its own section of the settings and installs itself at its own seam.
 
+#include "Simulation/Unit/Audio/SimulatedAudioBench.h"
 #include "Simulation/Unit/UnitMidi.h"
 
 #include <memory>
@@ -12,9 +13,19 @@
 
 namespace QZSim {
 
+// The unit's audio paths: its sound cards and the cabling between them and the measuring
+// interface, registered ahead of the toolkit's ALSA type while the unit lives.
+struct UnitAudioSettings
+{
+    bool install = true;
+    // The application runs the cards on the monotonic clock; tests usually pump them.
+    SimulatedAudioBench::Clock clock = SimulatedAudioBench::Clock::RealTime;
+};
+
 struct SimulatedUnitSettings
 {
     UnitMidiSettings midi;
+    UnitAudioSettings audio;
 };
 
 // A further part of the unit: installs itself at its seam when made, takes itself out when
@@ -36,6 +47,8 @@ public:
     SimulatedUnit& operator=(const SimulatedUnit&) = delete;
 
     UnitMidi& Midi() { return *mMidi; }
+    // The audio bench, or null when the settings left audio out.
+    SimulatedAudioBench* Audio() { return mAudio.get(); }
     // Adds a further part; parts go in the reverse order of adding.
     void AddPart(std::unique_ptr<SimulatedUnitPart> part);
 
@@ -44,6 +57,7 @@ private:
 
     std::unique_ptr<UnitMidi> mMidi;
     std::shared_ptr<QZ::IMidiPortProvider> mPreviousMidiProvider;
+    std::shared_ptr<SimulatedAudioBench> mAudio;
     std::vector<std::unique_ptr<SimulatedUnitPart>> mParts;
 };
 
