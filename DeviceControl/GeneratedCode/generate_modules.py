@@ -15,7 +15,8 @@ Table (blank lines and lines starting with # are ignored):
   interfaces <path>      header and source (without extension) of all interfaces of the table
   <Name> key=value ...   one module:
     params=<n>           own parameter count (default 0)
-    offsets=<a>,<b>      accepted offsets of the module's first id from the root's (default 0)
+    offsets=<a>,<b>..<c> accepted offsets of the module's first id from the root's (default 0); a..b
+                         stands for every offset from a to b
     children=<c>,...     children in declaration order, each <Type>[/<Getter>]@<offset>[x<count>]:
                          a single child, or <count> like children (the getter takes the index);
                          the getter defaults to Get<Type>
@@ -23,6 +24,8 @@ Table (blank lines and lines starting with # are ignored):
     lines=<key>:<n>,...  lines of the module's own file: init, setRange, setNotSpecial, setDevice,
                          setDefault, get, initial
     initial=<function>   the initial value of every own parameter (default empty)
+    module=no            only the interface I<Name>: its module comes later; a module holding such a
+                         child has no member for it, creates nothing and its getter gives empty
 """
 
 import os
@@ -39,17 +42,27 @@ class Child:
         spec, _, place = text.partition("@")
         self.type, _, getter = spec.partition("/")
         self.getter = getter or "Get" + self.type
-        self.member = "m" + self.getter[3:] + "RCPtr" if self.getter.startswith("Get") else "m" + self.getter + "RCPtr"
         offset, _, count = place.partition("x")
         self.offset = int(offset)
         self.count = int(count) if count else 0
+        stem = self.getter[3:] if self.getter.startswith("Get") else self.getter
+        self.member = "m" + stem + ("RCPtrArray" if self.count else "RCPtr")
+        self.built = True  # whether the child type has a module (set once the table is read)
+
+
+def parse_offsets(text):
+    offsets = []
+    for item in text.split(","):
+        first, dots, last = item.partition("..")
+        offsets += range(int(first), int(last) + 1) if dots else [int(first)]
+    return offsets
 
 
 class Module:
     def __init__(self, name, fields, line_number):
         self.name = name
         self.params = int(fields.pop("params", "0"))
-        self.offsets = [int(x) for x in fields.pop("offsets", "0").split(",")]
+        self.offsets = parse_offsets(fields.pop("offsets", "0"))
         self.children = [Child(c) for c in fields.pop("children", "").split(",") if c]
         self.find = int(fields.pop("find", "0"))
         self.lines = dict(DEFAULT_LINES)
@@ -59,6 +72,7 @@ class Module:
                 raise SystemExit("line %d: unknown line key %s" % (line_number, key))
             self.lines[key] = int(value)
         self.initial = fields.pop("initial", "")
+        self.built = fields.pop("module", "yes") != "no"
         if fields:
             raise SystemExit("line %d: unknown fields %s" % (line_number, ", ".join(sorted(fields))))
         if self.children and not self.find:
@@ -82,6 +96,9 @@ def read_table(path):
                 modules[words[0]] = Module(words[0], fields, number)
     if not source or not interfaces:
         raise SystemExit("%s: needs a source and an interfaces line" % path)
+    for module in modules.values():
+        for child in module.children:
+            child.built = modules[child.type].built
     return source, interfaces, modules
 
 
@@ -128,7 +145,8 @@ def interface_declaration(module):
     for c in module.children:
         out += ["    virtual QZ::RCPtr<I%s> %s(%s) = 0;" % (c.type, c.getter, getter_args(c, True)),
                 "    QZ::ConstRCPtr<I%s> %s(%s) const;" % (c.type, c.getter, getter_args(c, True))]
-    out += ["", "protected:", "    explicit I%s(std::uint32_t paramCount = 0);" % n]
+    # The own parameter count belongs to the interface, so a view bound to it reports the module's.
+    out += ["", "protected:", "    explicit I%s(std::uint32_t paramCount = %d);" % (n, module.params)]
     if module.children:
         out += ["", "private:",
                 "    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,",
@@ -155,8 +173,10 @@ def interface_definition(module, modules):
                 "    ModulePattern::ForEachChild(*this, kInterfaceSpec, &ChildAt, &LParameterizedModule::%s);" % hook,
                 "}", ""]
     for c in module.children:
+        # A new reference taken by copy, so an exclusive child is copied (or refused) here too.
         out += ["QZ::ConstRCPtr<I%s> I%s::%s(%s) const" % (c.type, n, c.getter, getter_args(c, True)), "{",
-                "    return const_cast<I%s*>(this)->%s(%s);" % (n, c.getter, getter_args(c, False)), "}", ""]
+                "    const QZ::RCPtr<I%s> child = const_cast<I%s*>(this)->%s(%s);" % (c.type, n, c.getter, getter_args(c, False)),
+                "    return QZ::ConstRCPtr<I%s>(child);" % c.type, "}", ""]
     out += ["QZ::RCPtr<LParameterizedModule> I%s::ChildAt(LParameterizedModule& self, std::uint32_t child," % n,
             "    std::uint32_t element)", "{", "    I%s& module = static_cast<I%s&>(self);" % (n, n),
             "    static_cast<void>(element);", "    switch (child) {"]
@@ -166,11 +186,11 @@ def interface_definition(module, modules):
     return out
 
 
-def module_header(module, source, interfaces, table):
+def module_header(module, source, interfaces, table, arrayed):
     n = module.name
     includes = ['#include "%s.h"' % interfaces]
-    includes += sorted({'#include "%s/%s.h"' % (source, c.type) for c in module.children})
-    if any(c.count for c in module.children):
+    includes += sorted({'#include "%s/%s.h"' % (source, c.type) for c in module.children if c.built})
+    if n in arrayed or any(c.count and c.built for c in module.children):
         includes.append('#include "QZFramework/Utilities/Storage/RCPtrArray.h"')
     out = ["#pragma once", HEADER % table.rstrip()] + includes + [
         "", "// Maps special ids onto own parameters (nothing is mapped).",
@@ -191,18 +211,30 @@ def module_header(module, source, interfaces, table):
     out += ["", "protected:", "    L%s();" % n, "    virtual void CreateChildModules();", "", "private:",
             "    L%sHooks* mHooks;" % n]
     for c in module.children:
-        kind = "QZ::RCPtrArray<L%s>" if c.count else "QZ::RCPtr<L%s>"
-        out.append("    %s %s;" % (kind % c.type, c.member))
-    return out + ["};", ""]
+        if c.built:
+            kind = "QZ::RCPtrArray<L%s, 1u, 0u>" if c.count else "QZ::RCPtr<L%s>"
+            out.append("    %s %s;" % (kind % c.type, c.member))
+    out += ["};", ""]
+    if n in arrayed:
+        out += ["// The array of these modules that their parents hold, compiled once in this module's file.",
+                "namespace QZ {"] + ["extern template class %s<L%s, 1u, 0u>;" % (a, n) for a in ARRAYS] + [
+                "} // namespace QZ", ""]
+    return out
 
 
-def module_source(module, source, table):
+ARRAYS = ("ConstRCPtrArray", "RCPtrArray")
+
+
+def module_source(module, source, table, arrayed):
     n = module.name
     base = "I%s" % n if module.children else "LParameterizedModule"
     lines = ", ".join(str(module.lines[k]) for k in LINE_ORDER)
     initial = ("&" + module.initial) if module.initial else "nullptr"
-    out = [HEADER % table.rstrip(), '#include "%s/%s.h"' % (source, n), "",
-           "namespace {", "const std::uint32_t kOffsets[] = {%s};" % ", ".join(str(o) for o in module.offsets),
+    out = [HEADER % table.rstrip(), '#include "%s/%s.h"' % (source, n), ""]
+    if n in arrayed:
+        out += ["namespace QZ {"] + ["template class %s<L%s, 1u, 0u>;" % (a, n) for a in ARRAYS] + [
+                "} // namespace QZ", ""]
+    out += ["namespace {", "const std::uint32_t kOffsets[] = {%s};" % ", ".join(str(o) for o in module.offsets),
            "} // namespace", "",
            'const ModulePattern::ModuleSpec L%s::kSpec = {"%s/%s", %d, kOffsets, %d, {%s}, %s};'
            % (n, source, n, module.params, len(module.offsets), lines, initial), "",
@@ -212,6 +244,8 @@ def module_source(module, source, table):
            "    module->CreateChildModules();", "    return module;", "}", "",
            "void L%s::CreateChildModules()" % n, "{"]
     for c in module.children:
+        if not c.built:
+            continue
         if c.count:
             out += ["    %s.SetCount(%d);" % (c.member, c.count),
                     "    for (std::uint32_t i = 0; i < %d; ++i)" % c.count,
@@ -235,7 +269,12 @@ def module_source(module, source, table):
             "    return ModulePattern::Query(*this, descriptor);", "}", ""]
     for c in module.children:
         out += ["QZ::RCPtr<I%s> L%s::%s(%s)" % (c.type, n, c.getter, getter_args(c, True)), "{"]
-        if c.count:
+        if not c.built:
+            out.append("    // No module of this kind yet: the child is missing.")
+            if c.count:
+                out.append("    static_cast<void>(index);")
+            out.append("    return QZ::RCPtr<I%s>();" % c.type)
+        elif c.count:
             out += ["    if (index >= %s.GetCount())" % c.member, "        return QZ::RCPtr<I%s>();" % c.type,
                     "    return QZ::RCPtr<I%s>(%s.GetAt(index));" % (c.type, c.member)]
         else:
@@ -257,9 +296,10 @@ def generate(table):
     for module in order:
         body += interface_definition(module, modules)
     files[interfaces + ".cpp"] = body
-    for module in order:
-        files["%s/%s.h" % (source, module.name)] = module_header(module, source, interfaces, table)
-        files["%s/%s.cpp" % (source, module.name)] = module_source(module, source, table)
+    arrayed = {c.type for m in order if m.built for c in m.children if c.count and c.built}
+    for module in filter(lambda m: m.built, order):
+        files["%s/%s.h" % (source, module.name)] = module_header(module, source, interfaces, table, arrayed)
+        files["%s/%s.cpp" % (source, module.name)] = module_source(module, source, table, arrayed)
     return {path: "\n".join(lines).rstrip("\n") + "\n" for path, lines in files.items()}
 
 

@@ -4,3 +4,597 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModulePattern.h"
 
 #include <cstdint>
+
+class IMidiCommunicatingTestModule : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IMidiCommunicatingTestModule(std::uint32_t paramCount = 1);
+};
+
+class IMidiMonitor : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IMidiMonitor(std::uint32_t paramCount = 1);
+};
+
+class ISwitchesTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) const;
+    virtual QZ::RCPtr<IMidiMonitor> GetMidiMonitor() = 0;
+    QZ::ConstRCPtr<IMidiMonitor> GetMidiMonitor() const;
+
+protected:
+    explicit ISwitchesTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IEncodersTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) const;
+    virtual QZ::RCPtr<IMidiMonitor> GetMidiMonitor() = 0;
+    QZ::ConstRCPtr<IMidiMonitor> GetMidiMonitor() const;
+
+protected:
+    explicit IEncodersTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IPotsTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) const;
+    virtual QZ::RCPtr<IMidiMonitor> GetMidiMonitor() = 0;
+    QZ::ConstRCPtr<IMidiMonitor> GetMidiMonitor() const;
+
+protected:
+    explicit IPotsTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IPadsTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) const;
+    virtual QZ::RCPtr<IMidiMonitor> GetMidiMonitor() = 0;
+    QZ::ConstRCPtr<IMidiMonitor> GetMidiMonitor() const;
+
+protected:
+    explicit IPadsTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IManualVerificationTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IManualVerificationTest(std::uint32_t paramCount = 1);
+};
+
+class ILEDTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit ILEDTest(std::uint32_t paramCount = 1);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IDisplayTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit IDisplayTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IFollowFingerTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit IFollowFingerTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IMatchFingerTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IMatchFingerTest(std::uint32_t paramCount = 1);
+};
+
+class ICTPTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IFollowFingerTest> GetFollowFingerTest() = 0;
+    QZ::ConstRCPtr<IFollowFingerTest> GetFollowFingerTest() const;
+    virtual QZ::RCPtr<IMatchFingerTest> GetMatchFingerTest() = 0;
+    QZ::ConstRCPtr<IMatchFingerTest> GetMatchFingerTest() const;
+
+protected:
+    explicit ICTPTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IWheelDisplayTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit IWheelDisplayTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IPlattersTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) const;
+    virtual QZ::RCPtr<IMidiMonitor> GetMidiMonitor() = 0;
+    QZ::ConstRCPtr<IMidiMonitor> GetMidiMonitor() const;
+
+protected:
+    explicit IPlattersTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class ITouchTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) const;
+    virtual QZ::RCPtr<IMidiMonitor> GetMidiMonitor() = 0;
+    QZ::ConstRCPtr<IMidiMonitor> GetMidiMonitor() const;
+
+protected:
+    explicit ITouchTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IUITests : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<ISwitchesTest> GetSwitchesTest() = 0;
+    QZ::ConstRCPtr<ISwitchesTest> GetSwitchesTest() const;
+    virtual QZ::RCPtr<IEncodersTest> GetEncodersTest() = 0;
+    QZ::ConstRCPtr<IEncodersTest> GetEncodersTest() const;
+    virtual QZ::RCPtr<IPotsTest> GetPotsTest() = 0;
+    QZ::ConstRCPtr<IPotsTest> GetPotsTest() const;
+    virtual QZ::RCPtr<IPadsTest> GetPadsTest() = 0;
+    QZ::ConstRCPtr<IPadsTest> GetPadsTest() const;
+    virtual QZ::RCPtr<ILEDTest> GetLEDTest() = 0;
+    QZ::ConstRCPtr<ILEDTest> GetLEDTest() const;
+    virtual QZ::RCPtr<IDisplayTest> GetDisplayTest() = 0;
+    QZ::ConstRCPtr<IDisplayTest> GetDisplayTest() const;
+    virtual QZ::RCPtr<ICTPTest> GetCTPTest() = 0;
+    QZ::ConstRCPtr<ICTPTest> GetCTPTest() const;
+    virtual QZ::RCPtr<IWheelDisplayTest> GetWheelDisplayTest() = 0;
+    QZ::ConstRCPtr<IWheelDisplayTest> GetWheelDisplayTest() const;
+    virtual QZ::RCPtr<IPlattersTest> GetPlattersTest() = 0;
+    QZ::ConstRCPtr<IPlattersTest> GetPlattersTest() const;
+    virtual QZ::RCPtr<ITouchTest> GetTouchTest() = 0;
+    QZ::ConstRCPtr<ITouchTest> GetTouchTest() const;
+
+protected:
+    explicit IUITests(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IIOTests : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IIOTests(std::uint32_t paramCount = 7);
+};
+
+class IMediaTests : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IMediaTests(std::uint32_t paramCount = 11);
+};
+
+class IAudioQualityTestConfiguration2 : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IAudioQualityTestConfiguration2(std::uint32_t paramCount = 2);
+};
+
+class IAudioQualityTest2 : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IAudioQualityTestConfiguration2> GetAudioQualityTestConfiguration2(std::uint32_t index) = 0;
+    QZ::ConstRCPtr<IAudioQualityTestConfiguration2> GetAudioQualityTestConfiguration2(std::uint32_t index) const;
+
+protected:
+    explicit IAudioQualityTest2(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IUSBBTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit IUSBBTest(std::uint32_t paramCount = 1);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IDeviceTests : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IIOTests> GetIOTests() = 0;
+    QZ::ConstRCPtr<IIOTests> GetIOTests() const;
+    virtual QZ::RCPtr<IMediaTests> GetMediaTests() = 0;
+    QZ::ConstRCPtr<IMediaTests> GetMediaTests() const;
+    virtual QZ::RCPtr<IAudioQualityTest2> GetAudioQualityTest2() = 0;
+    QZ::ConstRCPtr<IAudioQualityTest2> GetAudioQualityTest2() const;
+    virtual QZ::RCPtr<IUSBBTest> GetUSBBTest() = 0;
+    QZ::ConstRCPtr<IUSBBTest> GetUSBBTest() const;
+
+protected:
+    explicit IDeviceTests(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IMemoryTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IMemoryTest(std::uint32_t paramCount = 5);
+};
+
+class IRTCTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit IRTCTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class ISuperCapTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit ISuperCapTest(std::uint32_t paramCount = 1);
+};
+
+class IVersionTest : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() = 0;
+    QZ::ConstRCPtr<IManualVerificationTest> GetManualVerificationTest() const;
+
+protected:
+    explicit IVersionTest(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IMACTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IMACTest(std::uint32_t paramCount = 1);
+};
+
+class ISerialTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit ISerialTest(std::uint32_t paramCount = 3);
+};
+
+class IFanTest : public LParameterizedModule
+{
+public:
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+
+protected:
+    explicit IFanTest(std::uint32_t paramCount = 5);
+};
+
+class ISystemTests : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IMemoryTest> GetMemoryTest() = 0;
+    QZ::ConstRCPtr<IMemoryTest> GetMemoryTest() const;
+    virtual QZ::RCPtr<IRTCTest> GetRTCTest() = 0;
+    QZ::ConstRCPtr<IRTCTest> GetRTCTest() const;
+    virtual QZ::RCPtr<ISuperCapTest> GetSuperCapTest() = 0;
+    QZ::ConstRCPtr<ISuperCapTest> GetSuperCapTest() const;
+    virtual QZ::RCPtr<IVersionTest> GetVersionTest() = 0;
+    QZ::ConstRCPtr<IVersionTest> GetVersionTest() const;
+    virtual QZ::RCPtr<IMACTest> GetMACTest() = 0;
+    QZ::ConstRCPtr<IMACTest> GetMACTest() const;
+    virtual QZ::RCPtr<ISerialTest> GetSerialTest() = 0;
+    QZ::ConstRCPtr<ISerialTest> GetSerialTest() const;
+    virtual QZ::RCPtr<IFanTest> GetFanTest() = 0;
+    QZ::ConstRCPtr<IFanTest> GetFanTest() const;
+
+protected:
+    explicit ISystemTests(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IDevice : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IUITests> GetUITests() = 0;
+    QZ::ConstRCPtr<IUITests> GetUITests() const;
+    virtual QZ::RCPtr<IDeviceTests> GetDeviceTests() = 0;
+    QZ::ConstRCPtr<IDeviceTests> GetDeviceTests() const;
+    virtual QZ::RCPtr<ISystemTests> GetSystemTests() = 0;
+    QZ::ConstRCPtr<ISystemTests> GetSystemTests() const;
+
+protected:
+    explicit IDevice(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
+
+class IRootModule : public LParameterizedModule
+{
+public:
+    static const ModulePattern::InterfaceSpec kInterfaceSpec;
+
+    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;
+    using LParameterizedModule::FindModule;
+    QZ::RCPtr<LParameterizedModule> FindModule(std::int32_t id) override;
+    void OnDeviceConnected() override;
+    void OnModuleTreeEvent() override;
+    virtual QZ::RCPtr<IDevice> GetDevice() = 0;
+    QZ::ConstRCPtr<IDevice> GetDevice() const;
+
+protected:
+    explicit IRootModule(std::uint32_t paramCount = 0);
+
+private:
+    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
+        std::uint32_t element);
+};
