@@ -186,6 +186,34 @@ inline void CheckOwnParameters(const OwnParameters& row)
     }
 }
 
+// A new module of type Module with its subtree, as a pointer to the base.
+template <class Module>
+QZ::RCPtr<LParameterizedModule> Make()
+{
+    return QZ::RCPtr<LParameterizedModule>(Module::Create());
+}
+
+// One place check: a new module placed at offset from a root at rootFirst throws thrown ("" none).
+struct PlaceCase
+{
+    const char* what;
+    std::function<QZ::RCPtr<LParameterizedModule>()> create;
+    std::int32_t offset;
+    std::string thrown;
+};
+
+inline void CheckPlaces(const std::vector<PlaceCase>& cases, std::int32_t rootFirst = 1000)
+{
+    for (const PlaceCase& c : cases) {
+        QZ::RCPtr<TestRoot> root(new TestRoot(rootFirst));
+        QZ::RCPtr<LParameterizedModule> module = c.create();
+        EXPECT_EQ(Thrown([&] { root->Place(*module, c.offset); }), c.thrown) << c.what << " at " << c.offset;
+        // The fields are stored before the check, also when it fails.
+        EXPECT_EQ(module->GetFirstParamID(), rootFirst + c.offset) << c.what;
+        EXPECT_EQ(module->GetInstance(), 0) << c.what;
+    }
+}
+
 // One id of a routing table: its offset from the module's first id, the module expected to own it
 // (null for none) and the RootModuleInterface line of the assertion it raises (0 for none).
 struct Route

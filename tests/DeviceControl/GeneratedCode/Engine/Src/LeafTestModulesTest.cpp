@@ -10,16 +10,6 @@
 using namespace ModuleTest;
 using QZ::RCPtr;
 
-namespace {
-
-template <class Module>
-RCPtr<LParameterizedModule> Make()
-{
-    return RCPtr<LParameterizedModule>(Module::Create());
-}
-
-} // namespace
-
 TEST(LeafTestModulesTest, OwnParametersClimbToTheRootAndOtherIdsAreRefusedAtEachModulesLines)
 {
     const OwnParameters rows[] = {
@@ -35,14 +25,7 @@ TEST(LeafTestModulesTest, OwnParametersClimbToTheRootAndOtherIdsAreRefusedAtEach
 
 TEST(LeafTestModulesTest, EachModuleAcceptsOnlyItsPlacesInTheTree)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<RCPtr<LParameterizedModule>()> create;
-        std::int32_t offset;
-        std::string thrown;
-    };
-    std::vector<Case> cases = {
+    std::vector<PlaceCase> cases = {
         {"FanTest", Make<LFanTest>, 183, ""},
         {"FanTest", Make<LFanTest>, 184, InvalidFirstParamID("FanTest", 72)},
         {"IOTests", Make<LIOTests>, 131, ""},
@@ -55,13 +38,5 @@ TEST(LeafTestModulesTest, EachModuleAcceptsOnlyItsPlacesInTheTree)
     // The verdicts of the LED, display, follow-finger, jog-wheel display, USB-B, clock and version tests.
     for (std::int32_t offset : {116, 117, 118, 120, 170, 176, 178})
         cases.push_back({"ManualVerificationTest", Make<LManualVerificationTest>, offset, ""});
-
-    for (const Case& c : cases) {
-        RCPtr<TestRoot> root(new TestRoot(-40)); // a root below 0: the check is on the distance
-        RCPtr<LParameterizedModule> module = c.create();
-        EXPECT_EQ(Thrown([&] { root->Place(*module, c.offset); }), c.thrown) << c.name << " at " << c.offset;
-        // The fields are stored before the check, also when it fails.
-        EXPECT_EQ(module->GetFirstParamID(), -40 + c.offset) << c.name;
-        EXPECT_EQ(module->GetInstance(), 0) << c.name;
-    }
+    CheckPlaces(cases, -40); // a root below 0: the check is on the distance
 }

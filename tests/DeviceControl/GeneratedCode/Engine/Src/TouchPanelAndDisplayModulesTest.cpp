@@ -13,12 +13,6 @@ using QZ::RCPtr;
 namespace {
 
 template <class Module>
-RCPtr<LParameterizedModule> Make()
-{
-    return RCPtr<LParameterizedModule>(Module::Create());
-}
-
-template <class Module>
 RCPtr<Module> Placed(TestRoot& root, std::int32_t offset)
 {
     RCPtr<Module> module = Module::Create();
@@ -91,14 +85,7 @@ TEST(TouchPanelAndDisplayModulesTest, TheMatchFingerAndLedParametersClimbToTheRo
 
 TEST(TouchPanelAndDisplayModulesTest, ChildrenAreBoundBeforeTheirParentChecksItsPlace)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<RCPtr<LParameterizedModule>()> create;
-        std::int32_t offset;
-        std::string thrown;
-    };
-    const Case cases[] = {
+    CheckPlaces({
         {"touch panel in place", Make<LCTPTest>, 118, ""},
         // The verdict accepts 117; the follow-finger test refuses before the group's own check.
         {"touch panel one low", Make<LCTPTest>, 117, InvalidFirstParamID("FollowFingerTest", 72)},
@@ -112,12 +99,7 @@ TEST(TouchPanelAndDisplayModulesTest, ChildrenAreBoundBeforeTheirParentChecksIts
         {"display in place", Make<LDisplayTest>, 117, ""},
         {"display at the match finger's", Make<LDisplayTest>, 119, InvalidFirstParamID("ManualVerificationTest", 84)},
         {"display at the follow finger's", Make<LDisplayTest>, 118, InvalidFirstParamID("DisplayTest", 72)},
-    };
-    for (const Case& c : cases) {
-        RCPtr<TestRoot> root(new TestRoot());
-        RCPtr<LParameterizedModule> module = c.create();
-        EXPECT_EQ(Thrown([&] { root->Place(*module, c.offset); }), c.thrown) << c.what;
-    }
+    });
 
     // A group placed one low leaves its match-finger child unbound.
     RCPtr<TestRoot> root(new TestRoot());
