@@ -24,6 +24,8 @@ Table (blank lines and lines starting with # are ignored):
     lines=<key>:<n>,...  lines of the module's own file: init, setRange, setNotSpecial, setDevice,
                          setDefault, get, initial
     initial=<function>   the initial value of every own parameter (default empty)
+    base=<Class>@<path>  I<Name> derives from the hand-written Class (header <path>.h, itself derived from
+                         LParameterizedModule), whose operations come before the child accessors
     module=no            only the interface I<Name>: its module comes later; a module holding such a
                          child has no member for it, creates nothing and its getter gives empty
 """
@@ -73,6 +75,7 @@ class Module:
             self.lines[key] = int(value)
         self.initial = fields.pop("initial", "")
         self.built = fields.pop("module", "yes") != "no"
+        self.base, _, self.base_header = fields.pop("base", "LParameterizedModule@").partition("@")
         if fields:
             raise SystemExit("line %d: unknown fields %s" % (line_number, ", ".join(sorted(fields))))
         if self.children and not self.find:
@@ -135,7 +138,7 @@ def getter_args(child, with_type):
 
 def interface_declaration(module):
     n = module.name
-    out = ["class I%s : public LParameterizedModule" % n, "{", "public:"]
+    out = ["class I%s : public %s" % (n, module.base), "{", "public:"]
     if module.children:
         out += ["    static const ModulePattern::InterfaceSpec kInterfaceSpec;", "",
                 "    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;",
@@ -156,7 +159,7 @@ def interface_declaration(module):
 
 def interface_definition(module, modules):
     n = module.name
-    out = ["I%s::I%s(std::uint32_t paramCount)" % (n, n), "    : LParameterizedModule(paramCount)", "{", "}", ""]
+    out = ["I%s::I%s(std::uint32_t paramCount)" % (n, n), "    : %s(paramCount)" % module.base, "{", "}", ""]
     if not module.children:
         return out + ["void I%s::OnDeviceConnected() {}" % n, "", "void I%s::OnModuleTreeEvent() {}" % n, ""]
     children = ", ".join("{%d, %d, %d}" % (c.offset, c.count, span(modules, c.type)) for c in module.children)
@@ -225,6 +228,12 @@ def module_header(module, source, interfaces, table, arrayed):
 ARRAYS = ("ConstRCPtrArray", "RCPtrArray")
 
 
+def wrapped(numbers, per_line=20):
+    """A list of numbers for an initialiser, per_line to a line."""
+    rows = [", ".join(str(n) for n in numbers[i:i + per_line]) for i in range(0, len(numbers), per_line)]
+    return rows[0] if len(rows) == 1 else "\n    " + ",\n    ".join(rows) + "\n"
+
+
 def module_source(module, source, table, arrayed):
     n = module.name
     base = "I%s" % n if module.children else "LParameterizedModule"
@@ -234,7 +243,7 @@ def module_source(module, source, table, arrayed):
     if n in arrayed:
         out += ["namespace QZ {"] + ["template class %s<L%s, 1u, 0u>;" % (a, n) for a in ARRAYS] + [
                 "} // namespace QZ", ""]
-    out += ["namespace {", "const std::uint32_t kOffsets[] = {%s};" % ", ".join(str(o) for o in module.offsets),
+    out += ["namespace {", "const std::uint32_t kOffsets[] = {%s};" % wrapped(module.offsets),
            "} // namespace", "",
            'const ModulePattern::ModuleSpec L%s::kSpec = {"%s/%s", %d, kOffsets, %d, {%s}, %s};'
            % (n, source, n, module.params, len(module.offsets), lines, initial), "",
@@ -287,8 +296,9 @@ def generate(table):
     source, interfaces, modules = read_table(os.path.join(ROOT, table))
     order = ordered(modules)
     files = {}
-    header = ["#pragma once", HEADER % table, '#include "DeviceControl/GeneratedCode/Engine/Inc/ModulePattern.h"', "",
-              "#include <cstdint>", ""]
+    bases = sorted({'#include "%s.h"' % m.base_header for m in order if m.base_header})
+    header = ["#pragma once", HEADER % table, '#include "DeviceControl/GeneratedCode/Engine/Inc/ModulePattern.h"'] + bases + [
+              "", "#include <cstdint>", ""]
     for module in order:
         header += interface_declaration(module)
     files[interfaces + ".h"] = header

@@ -1296,7 +1296,7 @@ QZ::RCPtr<LParameterizedModule> IDevice::ChildAt(LParameterizedModule& self, std
 }
 
 IRootModule::IRootModule(std::uint32_t paramCount)
-    : LParameterizedModule(paramCount)
+    : LRootModuleOperations(paramCount)
 {
 }
 

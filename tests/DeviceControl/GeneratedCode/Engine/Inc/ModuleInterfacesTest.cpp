@@ -430,3 +430,31 @@ TEST(ModuleInterfacesTest, ConstAccessorsNameTheChildInterfaceWhenItsCopyFails)
     const IAudioQualityTest2& audioQuality = *tree->audioQuality;
     EXPECT_EQ(audioQuality.GetAudioQualityTestConfiguration2(2).Get(), tree->audioQuality->mConfigurations[2].Get());
 }
+
+namespace {
+
+// A main control that hands one special id to a module of its own.
+class SpecialMainView : public MainView
+{
+public:
+    RCPtr<LParameterizedModule> FindSpecialParamModule(std::int32_t id) override
+    {
+        return id == -200 ? mSpecial : MainView::FindSpecialParamModule(id);
+    }
+
+    Control mSpecial{new LeafView<IMidiMonitor>()};
+};
+
+} // namespace
+
+TEST(ModuleInterfacesTest, TheRootFindsNoSpecialIdModuleUnlessItsImplementerHandsOne)
+{
+    RCPtr<SpecialMainView> main(new SpecialMainView());
+    const IRootModule& constMain = *main;
+    const RCPtr<MainView> plain(new MainView());
+    EXPECT_FALSE(plain->FindSpecialParamModule(-200));
+    EXPECT_FALSE(static_cast<const IRootModule&>(*plain).FindSpecialParamModule(-200));
+    EXPECT_EQ(main->FindSpecialParamModule(-200).Get(), main->mSpecial.Get());
+    EXPECT_EQ(constMain.FindSpecialParamModule(-200).Get(), main->mSpecial.Get());
+    EXPECT_FALSE(constMain.FindSpecialParamModule(-201));
+}
