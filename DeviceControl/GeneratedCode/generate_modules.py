@@ -184,7 +184,7 @@ def interface_definition(module, modules):
             "    std::uint32_t element)", "{", "    I%s& module = static_cast<I%s&>(self);" % (n, n),
             "    static_cast<void>(element);", "    switch (child) {"]
     for i, c in enumerate(module.children):
-        out += ["    case %d:" % i, "        return module.%s(%s);" % (c.getter, "element" if c.count else "")]
+        out += ["    case %d:" % i, "        return ModulePattern::AsModule(module.%s(%s));" % (c.getter, "element" if c.count else "")]
     out += ["    default:", "        return QZ::RCPtr<LParameterizedModule>::Null;", "    }", "}", ""]
     return out
 

@@ -71,9 +71,9 @@ QZ::RCPtr<LParameterizedModule> ISwitchesTest::ChildAt(LParameterizedModule& sel
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMidiCommunicatingTestModule(element);
+        return ModulePattern::AsModule(module.GetMidiCommunicatingTestModule(element));
     case 1:
-        return module.GetMidiMonitor();
+        return ModulePattern::AsModule(module.GetMidiMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -130,9 +130,9 @@ QZ::RCPtr<LParameterizedModule> IEncodersTest::ChildAt(LParameterizedModule& sel
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMidiCommunicatingTestModule(element);
+        return ModulePattern::AsModule(module.GetMidiCommunicatingTestModule(element));
     case 1:
-        return module.GetMidiMonitor();
+        return ModulePattern::AsModule(module.GetMidiMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -189,9 +189,9 @@ QZ::RCPtr<LParameterizedModule> IPotsTest::ChildAt(LParameterizedModule& self, s
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMidiCommunicatingTestModule(element);
+        return ModulePattern::AsModule(module.GetMidiCommunicatingTestModule(element));
     case 1:
-        return module.GetMidiMonitor();
+        return ModulePattern::AsModule(module.GetMidiMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -248,9 +248,9 @@ QZ::RCPtr<LParameterizedModule> IPadsTest::ChildAt(LParameterizedModule& self, s
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMidiCommunicatingTestModule(element);
+        return ModulePattern::AsModule(module.GetMidiCommunicatingTestModule(element));
     case 1:
-        return module.GetMidiMonitor();
+        return ModulePattern::AsModule(module.GetMidiMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -310,7 +310,7 @@ QZ::RCPtr<LParameterizedModule> ILEDTest::ChildAt(LParameterizedModule& self, st
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -361,7 +361,7 @@ QZ::RCPtr<LParameterizedModule> IDisplayTest::ChildAt(LParameterizedModule& self
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -412,7 +412,7 @@ QZ::RCPtr<LParameterizedModule> IFollowFingerTest::ChildAt(LParameterizedModule&
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -478,9 +478,9 @@ QZ::RCPtr<LParameterizedModule> ICTPTest::ChildAt(LParameterizedModule& self, st
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetFollowFingerTest();
+        return ModulePattern::AsModule(module.GetFollowFingerTest());
     case 1:
-        return module.GetMatchFingerTest();
+        return ModulePattern::AsModule(module.GetMatchFingerTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -531,7 +531,7 @@ QZ::RCPtr<LParameterizedModule> IWheelDisplayTest::ChildAt(LParameterizedModule&
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -588,9 +588,9 @@ QZ::RCPtr<LParameterizedModule> IPlattersTest::ChildAt(LParameterizedModule& sel
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMidiCommunicatingTestModule(element);
+        return ModulePattern::AsModule(module.GetMidiCommunicatingTestModule(element));
     case 1:
-        return module.GetMidiMonitor();
+        return ModulePattern::AsModule(module.GetMidiMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -647,9 +647,9 @@ QZ::RCPtr<LParameterizedModule> ITouchTest::ChildAt(LParameterizedModule& self, 
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMidiCommunicatingTestModule(element);
+        return ModulePattern::AsModule(module.GetMidiCommunicatingTestModule(element));
     case 1:
-        return module.GetMidiMonitor();
+        return ModulePattern::AsModule(module.GetMidiMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -754,25 +754,25 @@ QZ::RCPtr<LParameterizedModule> IUITests::ChildAt(LParameterizedModule& self, st
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetSwitchesTest();
+        return ModulePattern::AsModule(module.GetSwitchesTest());
     case 1:
-        return module.GetEncodersTest();
+        return ModulePattern::AsModule(module.GetEncodersTest());
     case 2:
-        return module.GetPotsTest();
+        return ModulePattern::AsModule(module.GetPotsTest());
     case 3:
-        return module.GetPadsTest();
+        return ModulePattern::AsModule(module.GetPadsTest());
     case 4:
-        return module.GetLEDTest();
+        return ModulePattern::AsModule(module.GetLEDTest());
     case 5:
-        return module.GetDisplayTest();
+        return ModulePattern::AsModule(module.GetDisplayTest());
     case 6:
-        return module.GetCTPTest();
+        return ModulePattern::AsModule(module.GetCTPTest());
     case 7:
-        return module.GetWheelDisplayTest();
+        return ModulePattern::AsModule(module.GetWheelDisplayTest());
     case 8:
-        return module.GetPlattersTest();
+        return ModulePattern::AsModule(module.GetPlattersTest());
     case 9:
-        return module.GetTouchTest();
+        return ModulePattern::AsModule(module.GetTouchTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -850,7 +850,7 @@ QZ::RCPtr<LParameterizedModule> IAudioQualityTest2::ChildAt(LParameterizedModule
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetAudioQualityTestConfiguration2(element);
+        return ModulePattern::AsModule(module.GetAudioQualityTestConfiguration2(element));
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -901,7 +901,7 @@ QZ::RCPtr<LParameterizedModule> IUSBBTest::ChildAt(LParameterizedModule& self, s
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -970,13 +970,13 @@ QZ::RCPtr<LParameterizedModule> IDeviceTests::ChildAt(LParameterizedModule& self
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetIOTests();
+        return ModulePattern::AsModule(module.GetIOTests());
     case 1:
-        return module.GetMediaTests();
+        return ModulePattern::AsModule(module.GetMediaTests());
     case 2:
-        return module.GetAudioQualityTest2();
+        return ModulePattern::AsModule(module.GetAudioQualityTest2());
     case 3:
-        return module.GetUSBBTest();
+        return ModulePattern::AsModule(module.GetUSBBTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -1036,7 +1036,7 @@ QZ::RCPtr<LParameterizedModule> IRTCTest::ChildAt(LParameterizedModule& self, st
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -1096,7 +1096,7 @@ QZ::RCPtr<LParameterizedModule> IVersionTest::ChildAt(LParameterizedModule& self
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetManualVerificationTest();
+        return ModulePattern::AsModule(module.GetManualVerificationTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -1210,19 +1210,19 @@ QZ::RCPtr<LParameterizedModule> ISystemTests::ChildAt(LParameterizedModule& self
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetMemoryTest();
+        return ModulePattern::AsModule(module.GetMemoryTest());
     case 1:
-        return module.GetRTCTest();
+        return ModulePattern::AsModule(module.GetRTCTest());
     case 2:
-        return module.GetSuperCapTest();
+        return ModulePattern::AsModule(module.GetSuperCapTest());
     case 3:
-        return module.GetVersionTest();
+        return ModulePattern::AsModule(module.GetVersionTest());
     case 4:
-        return module.GetMACTest();
+        return ModulePattern::AsModule(module.GetMACTest());
     case 5:
-        return module.GetSerialTest();
+        return ModulePattern::AsModule(module.GetSerialTest());
     case 6:
-        return module.GetFanTest();
+        return ModulePattern::AsModule(module.GetFanTest());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -1285,11 +1285,11 @@ QZ::RCPtr<LParameterizedModule> IDevice::ChildAt(LParameterizedModule& self, std
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetUITests();
+        return ModulePattern::AsModule(module.GetUITests());
     case 1:
-        return module.GetDeviceTests();
+        return ModulePattern::AsModule(module.GetDeviceTests());
     case 2:
-        return module.GetSystemTests();
+        return ModulePattern::AsModule(module.GetSystemTests());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -1340,7 +1340,7 @@ QZ::RCPtr<LParameterizedModule> IRootModule::ChildAt(LParameterizedModule& self,
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetDevice();
+        return ModulePattern::AsModule(module.GetDevice());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }

@@ -65,7 +65,7 @@ QZ::RCPtr<LParameterizedModule> IGroupB::ChildAt(LParameterizedModule& self, std
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetLeafC(element);
+        return ModulePattern::AsModule(module.GetLeafC(element));
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -137,11 +137,11 @@ QZ::RCPtr<LParameterizedModule> ITreeTop::ChildAt(LParameterizedModule& self, st
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetLeafA();
+        return ModulePattern::AsModule(module.GetLeafA());
     case 1:
-        return module.GetGroupB();
+        return ModulePattern::AsModule(module.GetGroupB());
     case 2:
-        return module.GetMonitor();
+        return ModulePattern::AsModule(module.GetMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
