@@ -15,7 +15,8 @@ Table (blank lines and lines starting with # are ignored):
   interfaces <path>      header and source (without extension) of all interfaces of the table
   <Name> key=value ...   one module:
     params=<n>           own parameter count (default 0)
-    offsets=<a>,<b>      accepted offsets of the module's first id from the root's (default 0)
+    offsets=<a>,<b>..<c> accepted offsets of the module's first id from the root's (default 0); a..b
+                         stands for every offset from a to b
     children=<c>,...     children in declaration order, each <Type>[/<Getter>]@<offset>[x<count>]:
                          a single child, or <count> like children (the getter takes the index);
                          the getter defaults to Get<Type>
@@ -23,6 +24,10 @@ Table (blank lines and lines starting with # are ignored):
     lines=<key>:<n>,...  lines of the module's own file: init, setRange, setNotSpecial, setDevice,
                          setDefault, get, initial
     initial=<function>   the initial value of every own parameter (default empty)
+    base=<Class>@<path>  I<Name> derives from the hand-written Class (header <path>.h, itself derived from
+                         LParameterizedModule), whose operations come before the child accessors
+    module=no            only the interface I<Name>: its module comes later; a module holding such a
+                         child has no member for it, creates nothing and its getter gives empty
 """
 
 import os
@@ -39,17 +44,27 @@ class Child:
         spec, _, place = text.partition("@")
         self.type, _, getter = spec.partition("/")
         self.getter = getter or "Get" + self.type
-        self.member = "m" + self.getter[3:] + "RCPtr" if self.getter.startswith("Get") else "m" + self.getter + "RCPtr"
         offset, _, count = place.partition("x")
         self.offset = int(offset)
         self.count = int(count) if count else 0
+        stem = self.getter[3:] if self.getter.startswith("Get") else self.getter
+        self.member = "m" + stem + ("RCPtrArray" if self.count else "RCPtr")
+        self.built = True  # whether the child type has a module (set once the table is read)
+
+
+def parse_offsets(text):
+    offsets = []
+    for item in text.split(","):
+        first, dots, last = item.partition("..")
+        offsets += range(int(first), int(last) + 1) if dots else [int(first)]
+    return offsets
 
 
 class Module:
     def __init__(self, name, fields, line_number):
         self.name = name
         self.params = int(fields.pop("params", "0"))
-        self.offsets = [int(x) for x in fields.pop("offsets", "0").split(",")]
+        self.offsets = parse_offsets(fields.pop("offsets", "0"))
         self.children = [Child(c) for c in fields.pop("children", "").split(",") if c]
         self.find = int(fields.pop("find", "0"))
         self.lines = dict(DEFAULT_LINES)
@@ -59,6 +74,8 @@ class Module:
                 raise SystemExit("line %d: unknown line key %s" % (line_number, key))
             self.lines[key] = int(value)
         self.initial = fields.pop("initial", "")
+        self.built = fields.pop("module", "yes") != "no"
+        self.base, _, self.base_header = fields.pop("base", "LParameterizedModule@").partition("@")
         if fields:
             raise SystemExit("line %d: unknown fields %s" % (line_number, ", ".join(sorted(fields))))
         if self.children and not self.find:
@@ -82,6 +99,9 @@ def read_table(path):
                 modules[words[0]] = Module(words[0], fields, number)
     if not source or not interfaces:
         raise SystemExit("%s: needs a source and an interfaces line" % path)
+    for module in modules.values():
+        for child in module.children:
+            child.built = modules[child.type].built
     return source, interfaces, modules
 
 
@@ -118,7 +138,7 @@ def getter_args(child, with_type):
 
 def interface_declaration(module):
     n = module.name
-    out = ["class I%s : public LParameterizedModule" % n, "{", "public:"]
+    out = ["class I%s : public %s" % (n, module.base), "{", "public:"]
     if module.children:
         out += ["    static const ModulePattern::InterfaceSpec kInterfaceSpec;", "",
                 "    void Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance) override;",
@@ -128,7 +148,8 @@ def interface_declaration(module):
     for c in module.children:
         out += ["    virtual QZ::RCPtr<I%s> %s(%s) = 0;" % (c.type, c.getter, getter_args(c, True)),
                 "    QZ::ConstRCPtr<I%s> %s(%s) const;" % (c.type, c.getter, getter_args(c, True))]
-    out += ["", "protected:", "    explicit I%s(std::uint32_t paramCount = 0);" % n]
+    # The own parameter count belongs to the interface, so a view bound to it reports the module's.
+    out += ["", "protected:", "    explicit I%s(std::uint32_t paramCount = %d);" % (n, module.params)]
     if module.children:
         out += ["", "private:",
                 "    static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,",
@@ -138,7 +159,7 @@ def interface_declaration(module):
 
 def interface_definition(module, modules):
     n = module.name
-    out = ["I%s::I%s(std::uint32_t paramCount)" % (n, n), "    : LParameterizedModule(paramCount)", "{", "}", ""]
+    out = ["I%s::I%s(std::uint32_t paramCount)" % (n, n), "    : %s(paramCount)" % module.base, "{", "}", ""]
     if not module.children:
         return out + ["void I%s::OnDeviceConnected() {}" % n, "", "void I%s::OnModuleTreeEvent() {}" % n, ""]
     children = ", ".join("{%d, %d, %d}" % (c.offset, c.count, span(modules, c.type)) for c in module.children)
@@ -155,22 +176,24 @@ def interface_definition(module, modules):
                 "    ModulePattern::ForEachChild(*this, kInterfaceSpec, &ChildAt, &LParameterizedModule::%s);" % hook,
                 "}", ""]
     for c in module.children:
+        # A new reference taken by copy, so an exclusive child is copied (or refused) here too.
         out += ["QZ::ConstRCPtr<I%s> I%s::%s(%s) const" % (c.type, n, c.getter, getter_args(c, True)), "{",
-                "    return const_cast<I%s*>(this)->%s(%s);" % (n, c.getter, getter_args(c, False)), "}", ""]
+                "    const QZ::RCPtr<I%s> child = const_cast<I%s*>(this)->%s(%s);" % (c.type, n, c.getter, getter_args(c, False)),
+                "    return QZ::ConstRCPtr<I%s>(child);" % c.type, "}", ""]
     out += ["QZ::RCPtr<LParameterizedModule> I%s::ChildAt(LParameterizedModule& self, std::uint32_t child," % n,
             "    std::uint32_t element)", "{", "    I%s& module = static_cast<I%s&>(self);" % (n, n),
             "    static_cast<void>(element);", "    switch (child) {"]
     for i, c in enumerate(module.children):
-        out += ["    case %d:" % i, "        return module.%s(%s);" % (c.getter, "element" if c.count else "")]
+        out += ["    case %d:" % i, "        return ModulePattern::AsModule(module.%s(%s));" % (c.getter, "element" if c.count else "")]
     out += ["    default:", "        return QZ::RCPtr<LParameterizedModule>::Null;", "    }", "}", ""]
     return out
 
 
-def module_header(module, source, interfaces, table):
+def module_header(module, source, interfaces, table, arrayed):
     n = module.name
     includes = ['#include "%s.h"' % interfaces]
-    includes += sorted({'#include "%s/%s.h"' % (source, c.type) for c in module.children})
-    if any(c.count for c in module.children):
+    includes += sorted({'#include "%s/%s.h"' % (source, c.type) for c in module.children if c.built})
+    if n in arrayed or any(c.count and c.built for c in module.children):
         includes.append('#include "QZFramework/Utilities/Storage/RCPtrArray.h"')
     out = ["#pragma once", HEADER % table.rstrip()] + includes + [
         "", "// Maps special ids onto own parameters (nothing is mapped).",
@@ -191,18 +214,36 @@ def module_header(module, source, interfaces, table):
     out += ["", "protected:", "    L%s();" % n, "    virtual void CreateChildModules();", "", "private:",
             "    L%sHooks* mHooks;" % n]
     for c in module.children:
-        kind = "QZ::RCPtrArray<L%s>" if c.count else "QZ::RCPtr<L%s>"
-        out.append("    %s %s;" % (kind % c.type, c.member))
-    return out + ["};", ""]
+        if c.built:
+            kind = "QZ::RCPtrArray<L%s, 1u, 0u>" if c.count else "QZ::RCPtr<L%s>"
+            out.append("    %s %s;" % (kind % c.type, c.member))
+    out += ["};", ""]
+    if n in arrayed:
+        out += ["// The array of these modules that their parents hold, compiled once in this module's file.",
+                "namespace QZ {"] + ["extern template class %s<L%s, 1u, 0u>;" % (a, n) for a in ARRAYS] + [
+                "} // namespace QZ", ""]
+    return out
 
 
-def module_source(module, source, table):
+ARRAYS = ("ConstRCPtrArray", "RCPtrArray")
+
+
+def wrapped(numbers, per_line=20):
+    """A list of numbers for an initialiser, per_line to a line."""
+    rows = [", ".join(str(n) for n in numbers[i:i + per_line]) for i in range(0, len(numbers), per_line)]
+    return rows[0] if len(rows) == 1 else "\n    " + ",\n    ".join(rows) + "\n"
+
+
+def module_source(module, source, table, arrayed):
     n = module.name
     base = "I%s" % n if module.children else "LParameterizedModule"
     lines = ", ".join(str(module.lines[k]) for k in LINE_ORDER)
     initial = ("&" + module.initial) if module.initial else "nullptr"
-    out = [HEADER % table.rstrip(), '#include "%s/%s.h"' % (source, n), "",
-           "namespace {", "const std::uint32_t kOffsets[] = {%s};" % ", ".join(str(o) for o in module.offsets),
+    out = [HEADER % table.rstrip(), '#include "%s/%s.h"' % (source, n), ""]
+    if n in arrayed:
+        out += ["namespace QZ {"] + ["template class %s<L%s, 1u, 0u>;" % (a, n) for a in ARRAYS] + [
+                "} // namespace QZ", ""]
+    out += ["namespace {", "const std::uint32_t kOffsets[] = {%s};" % wrapped(module.offsets),
            "} // namespace", "",
            'const ModulePattern::ModuleSpec L%s::kSpec = {"%s/%s", %d, kOffsets, %d, {%s}, %s};'
            % (n, source, n, module.params, len(module.offsets), lines, initial), "",
@@ -212,6 +253,8 @@ def module_source(module, source, table):
            "    module->CreateChildModules();", "    return module;", "}", "",
            "void L%s::CreateChildModules()" % n, "{"]
     for c in module.children:
+        if not c.built:
+            continue
         if c.count:
             out += ["    %s.SetCount(%d);" % (c.member, c.count),
                     "    for (std::uint32_t i = 0; i < %d; ++i)" % c.count,
@@ -235,7 +278,12 @@ def module_source(module, source, table):
             "    return ModulePattern::Query(*this, descriptor);", "}", ""]
     for c in module.children:
         out += ["QZ::RCPtr<I%s> L%s::%s(%s)" % (c.type, n, c.getter, getter_args(c, True)), "{"]
-        if c.count:
+        if not c.built:
+            out.append("    // No module of this kind yet: the child is missing.")
+            if c.count:
+                out.append("    static_cast<void>(index);")
+            out.append("    return QZ::RCPtr<I%s>();" % c.type)
+        elif c.count:
             out += ["    if (index >= %s.GetCount())" % c.member, "        return QZ::RCPtr<I%s>();" % c.type,
                     "    return QZ::RCPtr<I%s>(%s.GetAt(index));" % (c.type, c.member)]
         else:
@@ -248,8 +296,9 @@ def generate(table):
     source, interfaces, modules = read_table(os.path.join(ROOT, table))
     order = ordered(modules)
     files = {}
-    header = ["#pragma once", HEADER % table, '#include "DeviceControl/GeneratedCode/Engine/Inc/ModulePattern.h"', "",
-              "#include <cstdint>", ""]
+    bases = sorted({'#include "%s.h"' % m.base_header for m in order if m.base_header})
+    header = ["#pragma once", HEADER % table, '#include "DeviceControl/GeneratedCode/Engine/Inc/ModulePattern.h"'] + bases + [
+              "", "#include <cstdint>", ""]
     for module in order:
         header += interface_declaration(module)
     files[interfaces + ".h"] = header
@@ -257,9 +306,10 @@ def generate(table):
     for module in order:
         body += interface_definition(module, modules)
     files[interfaces + ".cpp"] = body
-    for module in order:
-        files["%s/%s.h" % (source, module.name)] = module_header(module, source, interfaces, table)
-        files["%s/%s.cpp" % (source, module.name)] = module_source(module, source, table)
+    arrayed = {c.type for m in order if m.built for c in m.children if c.count and c.built}
+    for module in filter(lambda m: m.built, order):
+        files["%s/%s.h" % (source, module.name)] = module_header(module, source, interfaces, table, arrayed)
+        files["%s/%s.cpp" % (source, module.name)] = module_source(module, source, table, arrayed)
     return {path: "\n".join(lines).rstrip("\n") + "\n" for path, lines in files.items()}
 
 

@@ -66,6 +66,16 @@ struct InterfaceSpec
 using ChildGetter = QZ::RCPtr<LParameterizedModule> (*)(LParameterizedModule& self, std::uint32_t child,
     std::uint32_t element);
 
+// A child's counted reference handed over as a module pointer without a count change (the copy
+// an upward conversion would make costs two atomic operations on every step of a lookup).
+template <class Child>
+QZ::RCPtr<LParameterizedModule> AsModule(QZ::RCPtr<Child>&& child)
+{
+    QZ::RCPtr<LParameterizedModule> module;
+    module.Exchange(child.Exchange(nullptr));
+    return module;
+}
+
 // The lines of the checks in a module's own source file.
 struct ModuleLines
 {

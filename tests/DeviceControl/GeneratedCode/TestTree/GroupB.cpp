@@ -28,9 +28,9 @@ QZ::RCPtr<LGroupB> LGroupB::Create()
 
 void LGroupB::CreateChildModules()
 {
-    mLeafCRCPtr.SetCount(3);
+    mLeafCRCPtrArray.SetCount(3);
     for (std::uint32_t i = 0; i < 3; ++i)
-        mLeafCRCPtr.GetAt(i) = LLeafC::Create();
+        mLeafCRCPtrArray.GetAt(i) = LLeafC::Create();
 }
 
 void LGroupB::Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance)
@@ -66,7 +66,7 @@ QZ::Variant LGroupB::QueryParamValue(const QZ::ParamDescriptor& descriptor)
 
 QZ::RCPtr<ILeafC> LGroupB::GetLeafC(std::uint32_t index)
 {
-    if (index >= mLeafCRCPtr.GetCount())
+    if (index >= mLeafCRCPtrArray.GetCount())
         return QZ::RCPtr<ILeafC>();
-    return QZ::RCPtr<ILeafC>(mLeafCRCPtr.GetAt(index));
+    return QZ::RCPtr<ILeafC>(mLeafCRCPtrArray.GetAt(index));
 }

@@ -36,5 +36,5 @@ protected:
 
 private:
     LGroupBHooks* mHooks;
-    QZ::RCPtrArray<LLeafC> mLeafCRCPtr;
+    QZ::RCPtrArray<LLeafC, 1u, 0u> mLeafCRCPtrArray;
 };

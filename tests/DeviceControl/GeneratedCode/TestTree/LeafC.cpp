@@ -2,6 +2,11 @@
 
 #include "tests/DeviceControl/GeneratedCode/TestTree/LeafC.h"
 
+namespace QZ {
+template class ConstRCPtrArray<LLeafC, 1u, 0u>;
+template class RCPtrArray<LLeafC, 1u, 0u>;
+} // namespace QZ
+
 namespace {
 const std::uint32_t kOffsets[] = {3, 4, 5};
 } // namespace

@@ -54,7 +54,8 @@ void IGroupB::OnModuleTreeEvent()
 
 QZ::ConstRCPtr<ILeafC> IGroupB::GetLeafC(std::uint32_t index) const
 {
-    return const_cast<IGroupB*>(this)->GetLeafC(index);
+    const QZ::RCPtr<ILeafC> child = const_cast<IGroupB*>(this)->GetLeafC(index);
+    return QZ::ConstRCPtr<ILeafC>(child);
 }
 
 QZ::RCPtr<LParameterizedModule> IGroupB::ChildAt(LParameterizedModule& self, std::uint32_t child,
@@ -64,7 +65,7 @@ QZ::RCPtr<LParameterizedModule> IGroupB::ChildAt(LParameterizedModule& self, std
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetLeafC(element);
+        return ModulePattern::AsModule(module.GetLeafC(element));
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }
@@ -113,17 +114,20 @@ void ITreeTop::OnModuleTreeEvent()
 
 QZ::ConstRCPtr<ILeafA> ITreeTop::GetLeafA() const
 {
-    return const_cast<ITreeTop*>(this)->GetLeafA();
+    const QZ::RCPtr<ILeafA> child = const_cast<ITreeTop*>(this)->GetLeafA();
+    return QZ::ConstRCPtr<ILeafA>(child);
 }
 
 QZ::ConstRCPtr<IGroupB> ITreeTop::GetGroupB() const
 {
-    return const_cast<ITreeTop*>(this)->GetGroupB();
+    const QZ::RCPtr<IGroupB> child = const_cast<ITreeTop*>(this)->GetGroupB();
+    return QZ::ConstRCPtr<IGroupB>(child);
 }
 
 QZ::ConstRCPtr<ILeafD> ITreeTop::GetMonitor() const
 {
-    return const_cast<ITreeTop*>(this)->GetMonitor();
+    const QZ::RCPtr<ILeafD> child = const_cast<ITreeTop*>(this)->GetMonitor();
+    return QZ::ConstRCPtr<ILeafD>(child);
 }
 
 QZ::RCPtr<LParameterizedModule> ITreeTop::ChildAt(LParameterizedModule& self, std::uint32_t child,
@@ -133,11 +137,11 @@ QZ::RCPtr<LParameterizedModule> ITreeTop::ChildAt(LParameterizedModule& self, st
     static_cast<void>(element);
     switch (child) {
     case 0:
-        return module.GetLeafA();
+        return ModulePattern::AsModule(module.GetLeafA());
     case 1:
-        return module.GetGroupB();
+        return ModulePattern::AsModule(module.GetGroupB());
     case 2:
-        return module.GetMonitor();
+        return ModulePattern::AsModule(module.GetMonitor());
     default:
         return QZ::RCPtr<LParameterizedModule>::Null;
     }

@@ -12,7 +12,7 @@ public:
     void OnModuleTreeEvent() override;
 
 protected:
-    explicit ILeafA(std::uint32_t paramCount = 0);
+    explicit ILeafA(std::uint32_t paramCount = 2);
 };
 
 class ILeafC : public LParameterizedModule
@@ -22,7 +22,7 @@ public:
     void OnModuleTreeEvent() override;
 
 protected:
-    explicit ILeafC(std::uint32_t paramCount = 0);
+    explicit ILeafC(std::uint32_t paramCount = 1);
 };
 
 class IGroupB : public LParameterizedModule
@@ -39,7 +39,7 @@ public:
     QZ::ConstRCPtr<ILeafC> GetLeafC(std::uint32_t index) const;
 
 protected:
-    explicit IGroupB(std::uint32_t paramCount = 0);
+    explicit IGroupB(std::uint32_t paramCount = 1);
 
 private:
     static QZ::RCPtr<LParameterizedModule> ChildAt(LParameterizedModule& self, std::uint32_t child,
@@ -53,7 +53,7 @@ public:
     void OnModuleTreeEvent() override;
 
 protected:
-    explicit ILeafD(std::uint32_t paramCount = 0);
+    explicit ILeafD(std::uint32_t paramCount = 2);
 };
 
 class ITreeTop : public LParameterizedModule
