@@ -26,6 +26,11 @@ public:
     // A new buffer of size bytes holding this buffer's bytes from offset on, as many as fit, the
     // rest zero.
     virtual RCPtr<LIBuffer> CreateRangeCopy(std::uint32_t size, std::uint32_t offset) const = 0;
+    // Sets the size to n bytes as Resize does, for a holder that grows its bytes step by step
+    // (text appended piece by piece): a block that is too small grows to at least twice its
+    // capacity, and a larger block is kept, so n appends cost amortised constant time each.
+    // Returns n, or kResultNoMemory (the buffer unchanged).
+    virtual QZRESULT ResizeForAppend(std::uint32_t size) = 0;
 };
 
 template <std::uint32_t G, std::uint32_t S, std::uint32_t A, typename P, AllocatorGetter Alloc>
@@ -66,6 +71,8 @@ public:
             CopyInto(*copy, offset, std::min(copy->GetSize(), this->GetSize() - offset));
         return copy;
     }
+
+    QZRESULT ResizeForAppend(std::uint32_t size) override { return Storage::ResizeGeometric(size); }
 
 private:
     void CopyInto(IBuffer& target, std::uint32_t offset, std::uint32_t count) const
