@@ -82,11 +82,17 @@ public:
     // the storage could not grow. (ArrayBufferM has its own, for its inline room.)
     QZRESULT Append(const T& value) override
     {
-        const std::uint32_t count = mBuffer.GetSize() / sizeof(T);
+        const std::uint32_t count = mBuffer.Storage::GetSize() / sizeof(T);
         if (count >= kMaxCount)
             return InsertAt(count, value); // refused there, with its assertion
+        const std::uint32_t bytes = (count + 1) * sizeof(T);
+        if (mBuffer.GrowWithinCapacity(bytes))
+        {
+            mBuffer.GetTypedData()[count] = value;
+            return static_cast<QZRESULT>(count + 1);
+        }
         const T copy = value; // value may be an element that the growth moves
-        const QZRESULT grown = mBuffer.Resize((count + 1) * sizeof(T));
+        const QZRESULT grown = mBuffer.Storage::Resize(bytes);
         if (grown < 0)
             return grown;
         mBuffer.GetTypedData()[count] = copy;
@@ -251,7 +257,7 @@ public:
     // short path; only the move from the inline room to the heap goes the general way.
     QZRESULT Append(const T& value) override
     {
-        const bool onHeap = mInlineCount == 0 && this->GetStorage().GetSize() != 0;
+        const bool onHeap = mInlineCount == 0 && this->GetStorage().Base::Storage::GetSize() != 0;
         if (!onHeap && mInlineCount < M)
         {
             mInline[mInlineCount] = value;

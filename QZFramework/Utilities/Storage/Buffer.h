@@ -217,6 +217,16 @@ public:
         return static_cast<QZRESULT>(size);
     }
 
+    // Sets the size to n bytes when the block already holds them (no call to the allocator, no
+    // shrink); false, with nothing changed, when it does not. The fast step of appending owners.
+    bool GrowWithinCapacity(std::uint32_t size) noexcept
+    {
+        if (mAllocatedSize == 0 || size > kMaxBufferSize || std::uint64_t{size} + kExtra > mAllocatedSize)
+            return false;
+        mSize = size;
+        return true;
+    }
+
     // Sets the size to n bytes keeping the contents; a block that is too small is replaced by one
     // of at least twice the capacity (or exactly n when that much is not available), a block
     // that is large enough is kept whatever it leaves unused. For owners that grow step by step.

@@ -29,8 +29,9 @@ public:
     // Sets the size to n bytes as Resize does, for a holder that grows its bytes step by step
     // (text appended piece by piece): a block that is too small grows to at least twice its
     // capacity, and a larger block is kept, so n appends cost amortised constant time each.
-    // Returns n, or kResultNoMemory (the buffer unchanged).
-    virtual QZRESULT ResizeForAppend(std::uint32_t size) = 0;
+    // Returns the data (moved when the block grew), or null when there is no memory (the buffer
+    // unchanged).
+    virtual void* ResizeForAppend(std::uint32_t size) = 0;
 };
 
 template <std::uint32_t G, std::uint32_t S, std::uint32_t A, typename P, AllocatorGetter Alloc>
@@ -72,7 +73,12 @@ public:
         return copy;
     }
 
-    QZRESULT ResizeForAppend(std::uint32_t size) override { return Storage::ResizeGeometric(size); }
+    void* ResizeForAppend(std::uint32_t size) override
+    {
+        if (!Storage::GrowWithinCapacity(size) && Storage::ResizeGeometric(size) < 0)
+            return nullptr;
+        return Storage::GetData();
+    }
 
 private:
     void CopyInto(IBuffer& target, std::uint32_t offset, std::uint32_t count) const

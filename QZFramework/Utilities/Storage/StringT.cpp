@@ -589,7 +589,7 @@ bool StringT<C, O>::AssignPieces(const C* a, std::uint32_t na, const C* b, std::
     text.push_back(0);
     // A private buffer keeps its whole text: it grows when the new text does not fit.
     if (IsExclusive() && length + 1 > BufferUnits()) {
-        if (mBuffer->ResizeForAppend(static_cast<std::uint32_t>((length + 1) * kUnit)) < 0)
+        if (!mBuffer->ResizeForAppend(static_cast<std::uint32_t>((length + 1) * kUnit)))
             return false;
         Refresh();
     }
@@ -602,25 +602,26 @@ bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
 {
     if (added == 0)
         return true;
-    const std::uint32_t oldLength = GetLength();
+    const bool exclusive = IsExclusive();
+    const std::uint32_t bufferUnits = BufferUnits();
+    const std::uint32_t oldLength = exclusive ? TextLength(mChars, bufferUnits) : (bufferUnits > 0 ? bufferUnits - 1 : 0);
     const std::uint64_t units = std::uint64_t(oldLength) + added + 1;
     if (units * kUnit > kMaxBufferSize) {
         LogAssertion(kSourcePath, kLineBufferSize);
         return false;
     }
     const std::uint32_t byteCount = static_cast<std::uint32_t>(units * kUnit);
-    if (IsExclusive()) {
-        // Private: the buffer may be larger than the text, so it grows geometrically.
-        if (byteCount > mBuffer->GetSize() && mBuffer->ResizeForAppend(byteCount) < 0) {
-            LogAssertion(kSourcePath, kLineBufferSize);
-            return false;
-        }
-    } else if (mBuffer && !mBuffer->IsShared()) {
-        // Shared by nobody else: the text grows in place; the size stays exactly the text and its
-        // NUL, while the block keeps room for the next appends.
-        if (mBuffer->ResizeForAppend(byteCount) < 0) {
-            LogAssertion(kSourcePath, kLineBufferSize);
-            return false;
+    if (exclusive || (mBuffer && !mBuffer->IsShared())) {
+        // Private, or shared by nobody else: the text grows in place. A shared buffer's size stays
+        // exactly the text and its NUL, while the block keeps room for the next appends; a
+        // private one may be larger than its text and keeps its size when that suffices.
+        if (!exclusive || byteCount > bufferUnits * kUnit) {
+            void* data = mBuffer->ResizeForAppend(byteCount);
+            if (!data) {
+                LogAssertion(kSourcePath, kLineBufferSize);
+                return false;
+            }
+            mChars = static_cast<C*>(data);
         }
     } else {
         RCPtr<LIBuffer> fresh;
@@ -632,8 +633,8 @@ bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
         if (oldLength > 0)
             std::memcpy(fresh->GetData(), mChars, std::size_t(oldLength) * kUnit);
         mBuffer = fresh;
+        Refresh();
     }
-    Refresh();
     std::memcpy(mChars + oldLength, text, std::size_t(added) * kUnit);
     mChars[oldLength + added] = 0;
     return true;
