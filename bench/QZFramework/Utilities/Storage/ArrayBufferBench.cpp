@@ -13,11 +13,14 @@ namespace {
 
 constexpr std::uint32_t kCount = 1600;
 
-void BM_ArrayBufferAppend(benchmark::State& state)
+// Appends kCount elements to an array that keeps the room for them (SetCount up and down first:
+// the array buffer's block stays within its shrink slack, the array's vector keeps its capacity).
+template <typename Collection>
+void AppendWithRoom(benchmark::State& state)
 {
-    QZ::ArrayBuffer<unsigned int, 32, 1600> array;
+    Collection array;
     array.SetCount(kCount);
-    array.SetCount(0); // the block stays: 1600 elements are within the shrink slack
+    array.SetCount(0);
     for (auto _ : state) {
         for (std::uint32_t i = 0; i < kCount; ++i)
             array.Append(i);
@@ -26,21 +29,11 @@ void BM_ArrayBufferAppend(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
 }
+
+void BM_ArrayBufferAppend(benchmark::State& state) { AppendWithRoom<QZ::ArrayBuffer<unsigned int, 32, 1600>>(state); }
 BENCHMARK(BM_ArrayBufferAppend);
 
-void BM_ArrayAppend(benchmark::State& state)
-{
-    QZ::Array<unsigned int> array;
-    array.SetCount(kCount);
-    array.SetCount(0); // the vector keeps its capacity
-    for (auto _ : state) {
-        for (std::uint32_t i = 0; i < kCount; ++i)
-            array.Append(i);
-        benchmark::DoNotOptimize(array.GetData());
-        array.SetCount(0);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
-}
+void BM_ArrayAppend(benchmark::State& state) { AppendWithRoom<QZ::Array<unsigned int>>(state); }
 BENCHMARK(BM_ArrayAppend);
 
 void BM_PlainVectorPushBack(benchmark::State& state)
