@@ -972,8 +972,8 @@ void ALSAThread::open (BigInteger inputChannels, BigInteger outputChannels, doub
         outputLatency = outputDevice->latency;
     }
 
-    // Playback opens before capture: the order in which the unit's cards were brought up and
-    // validated (a failure to open either still ends the open with its error).
+    // Playback opens before capture (the toolkit's own code opens capture first); a failure to
+    // open either ends the open with that device's error.
     if (inputChannelDataForCallback.size() > 0 && inputId.isNotEmpty())
     {
         ensureMinimumNumBitsSet (currentInputChans, (int) minChansIn);
