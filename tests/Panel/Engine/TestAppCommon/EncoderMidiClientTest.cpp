@@ -81,10 +81,13 @@ TEST_F(EncoderMidiClientTest, WholeMessagesMatchAndTheRestIsIgnored)
         {"another value", {0xB0, 0x10, 0x02}},
         {"another encoder", {0xB0, 0x11, 0x01}},
         {"a pad", {0x90, 0x45, 0x7F}},
-        {"longer, beginning with a set message", {0xB0, 0x10, 0x01, 0x05}},
     };
     for (const Case& c : ignored)
         EXPECT_TRUE(Deliver({c.message}, 0).empty()) << c.what;
+    // A longer message that begins with a set message passes the filter but is no step.
+    const std::size_t before = mSteps->mSteps.Items().size();
+    mClient->OnMidiMessageReceived(MessageOf({0xB0, 0x10, 0x01, 0x05}), 0);
+    EXPECT_EQ(mSteps->mSteps.Items().size(), before);
     EXPECT_TRUE(QZ::IsSameMidiMessage(MessageOf(kUp), MessageOf(kUp)));
     EXPECT_FALSE(QZ::IsSameMidiMessage(MessageOf(kUp), MessageOf({0xB0, 0x10, 0x01, 0x00})));
 }
