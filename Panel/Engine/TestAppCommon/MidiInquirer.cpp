@@ -4,6 +4,8 @@
 #include "QZFramework/ObjectBase/DebugTracer.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
 
+#include <cstring>
+
 namespace QZ {
 
 namespace {
@@ -29,9 +31,8 @@ constexpr const char* kUnknownFormat = "UNKNOWN FORMAT";
 
 void CopyBytes(MidiByteArray& out, const MidiMessage& message, std::uint32_t from, std::uint32_t count)
 {
-    out.SetCount(0);
-    for (std::uint32_t i = 0; i < count; ++i)
-        out.Append(message[from + i]);
+    if (out.SetCount(count) >= 0 && count > 0)
+        std::memcpy(out.GetData(), message.GetData() + from, count);
 }
 
 unsigned Byte(const MidiMessage& message, std::uint32_t index)
