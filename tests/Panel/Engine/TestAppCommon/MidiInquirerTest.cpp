@@ -181,6 +181,22 @@ TEST_F(MidiInquirerTest, RefusedRepliesLeaveNoResultAndNoTexts)
     }
 }
 
+TEST_F(MidiInquirerTest, RepliesOutsideAnInquiryAreNotParsed)
+{
+    RCPtr<LMidiInquirer> inquirer = LMidiInquirer::Create(String(QZSim::kControlSurfaceName), String(QZSim::kControlSurfaceName));
+    ASSERT_EQ(inquirer->Inquire(0x7F, 1, 1000), QZ::kResultOk);
+    // The client is closed between inquiries; even a reply handed to the inquirer directly is
+    // not parsed while no attempt waits.
+    MidiBytes other = Reply({0x00, 0x7E, 0x51}, 25, 25);
+    inquirer->OnMidiMessageReceived(MessageOf(other), 0);
+    Midi().SendFromDevice(QZSim::kControlSurfaceName, other);
+    EXPECT_TRUE(Midi().WaitUntilDelivered(2000));
+    MidiInquiryResult result;
+    ASSERT_EQ(inquirer->GetResult(result), QZ::kResultOk);
+    EXPECT_EQ(result.deviceID, 0x00);
+    EXPECT_STREQ(inquirer->GetFirmwareVersionText().GetCString(), "12.03");
+}
+
 TEST_F(MidiInquirerTest, AnUnknownVersionFormatAssertsAndGivesThePackedForm)
 {
     RCPtr<LMidiInquirer> inquirer = LMidiInquirer::Create(String(QZSim::kControlSurfaceName), String(QZSim::kControlSurfaceName));
