@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -29,6 +30,9 @@ constexpr unsigned char kIdentityReply = 0x02;
 constexpr unsigned char kAllDevices = 0x7F;
 constexpr unsigned char kReservedByte = 0x00;
 constexpr std::size_t kReservedCount = 4;
+constexpr unsigned char kSetManufacturingData = 0x79;
+constexpr std::size_t kMfgDataCount = 16;
+constexpr unsigned char kAlteredMfgByte = '#';
 
 std::array<unsigned char, 16> SerialData(const char* serial)
 {
@@ -61,6 +65,12 @@ std::size_t DataLength(unsigned char status)
 
 } // namespace
 
+MidiBytes EncoderStepMessage(int encoder, bool up)
+{
+    return {kEncoderStatus, static_cast<unsigned char>((kEncoderFirstController + encoder) & 0x7F),
+        up ? kEncoderStepUp : kEncoderStepDown};
+}
+
 std::vector<UnitMidiDeviceSettings> UnitMidiSettings::DefaultDevices()
 {
     using Kind = UnitMidiDeviceSettings::Kind;
@@ -89,9 +99,11 @@ std::vector<MidiBytes> SplitMidiMessages(const unsigned char* bytes, std::size_t
     while (i < count) {
         const std::size_t start = i;
         if (bytes[i] == kSysExStart) {
-            while (i < count && bytes[i] != kSysExEnd)
+            ++i;
+            while (i < count && bytes[i] < 0x80)
                 ++i;
-            i = std::min(i + 1, count);
+            if (i < count && bytes[i] == kSysExEnd)
+                ++i;
         } else {
             i = std::min(i + 1 + ((bytes[i] & 0x80) != 0 ? DataLength(bytes[i]) : 0), count);
         }
@@ -117,6 +129,10 @@ struct UnitMidi::Core
         bool standardReply = false;
         std::uint16_t family = 0;
         std::uint16_t member = 0;
+        IdentityReplyFault replyFault = IdentityReplyFault::None;
+        ManufacturingDataWrites mfgWrites = ManufacturingDataWrites::Store;
+        LoopbackFaults loopbackFaults;
+        int loopbackCount = 0;
         std::vector<MidiBytes> received;
     };
     struct Pending
@@ -167,7 +183,72 @@ struct UnitMidi::Core
         wake.notify_all();
     }
 
-    MidiBytes IdentityReply(const Device& device) const
+    MidiBytes IdentityReply(const Device& device, const MidiBytes& request) const
+    {
+        MidiBytes reply = UnitIdentityReply(device);
+        switch (device.replyFault) {
+        case IdentityReplyFault::None:
+            break;
+        case IdentityReplyFault::EchoRequest:
+            return request;
+        case IdentityReplyFault::Truncated: {
+            // header, id, product id, length (2), version (4), device id, reserved (4)
+            const std::size_t keep = 5 + settings.manufacturerID.size() + 1 + 2 + 4 + 1 + 4;
+            reply.resize(std::min(keep, reply.size() - 1));
+            reply.push_back(kSysExEnd);
+            break;
+        }
+        case IdentityReplyFault::WrongLength: {
+            const std::size_t at = 5 + settings.manufacturerID.size() + 1;
+            const unsigned length = reply[at] * 128u + reply[at + 1] - 1u;
+            reply[at] = static_cast<unsigned char>((length >> 7) & 0x7F);
+            reply[at + 1] = static_cast<unsigned char>(length & 0x7F);
+            break;
+        }
+        case IdentityReplyFault::WrongSubId:
+            reply[4] = 0x03;
+            break;
+        }
+        return reply;
+    }
+
+    // F0, the unit's manufacturer id, the device's id, the product id, 79 00 10, 16 bytes, F7.
+    bool IsManufacturingDataFor(const MidiBytes& message, const Device& device) const
+    {
+        const std::size_t idLength = settings.manufacturerID.size();
+        if (message.size() != 1 + idLength + 5 + kMfgDataCount + 1 || message.front() != kSysExStart
+            || message.back() != kSysExEnd)
+            return false;
+        const MidiBytes header(message.begin() + 1, message.begin() + 1 + idLength + 5);
+        MidiBytes expected(settings.manufacturerID);
+        expected.insert(expected.end(), {device.settings.deviceID, settings.productID, kSetManufacturingData, 0x00,
+                                            static_cast<unsigned char>(kMfgDataCount)});
+        return header == expected;
+    }
+
+    static void StoreManufacturingData(Device& device, const MidiBytes& message)
+    {
+        if (device.mfgWrites == ManufacturingDataWrites::Ignore)
+            return;
+        const std::size_t at = message.size() - 1 - kMfgDataCount;
+        std::copy(message.begin() + at, message.begin() + at + kMfgDataCount, device.settings.mfgData.begin());
+        if (device.mfgWrites == ManufacturingDataWrites::Alter)
+            device.settings.mfgData[0] = kAlteredMfgByte;
+    }
+
+    // Called with stateMutex held: the echo of one message, or nothing when a fault drops it.
+    static bool LoopbackEcho(Device& device, MidiBytes& message)
+    {
+        const int index = device.loopbackCount++;
+        const LoopbackFaults& faults = device.loopbackFaults;
+        if (index == faults.dropIndex)
+            return false;
+        if (index == faults.alterIndex && faults.alterOffset < message.size())
+            message[faults.alterOffset] ^= faults.alterXor;
+        return true;
+    }
+
+    MidiBytes UnitIdentityReply(const Device& device) const
     {
         MidiBytes reply{kSysExStart, kUniversalNonRealTime, device.settings.deviceID, kGeneralInformation, kIdentityReply};
         reply.insert(reply.end(), settings.manufacturerID.begin(), settings.manufacturerID.end());
@@ -215,13 +296,16 @@ struct UnitMidi::Core
             if (device.silent)
                 continue;
             if (device.settings.kind == UnitMidiDeviceSettings::Kind::Loopback) {
-                Enqueue(index, std::move(message), 0);
+                if (LoopbackEcho(device, message))
+                    Enqueue(index, std::move(message), 0);
             } else if (IsIdentityRequestFor(message, device.settings.deviceID)) {
                 if (device.dropReplies > 0) {
                     --device.dropReplies;
                     continue;
                 }
-                Enqueue(index, IdentityReply(device), device.replyDelayMs);
+                Enqueue(index, IdentityReply(device, message), device.replyDelayMs);
+            } else if (IsManufacturingDataFor(message, device)) {
+                StoreManufacturingData(device, message);
             }
         }
     }
@@ -485,6 +569,47 @@ bool UnitMidi::SetStandardIdentityReply(const std::string& name, std::uint16_t f
         device.family = family;
         device.member = member;
     });
+}
+
+bool UnitMidi::SetIdentityReplyFault(const std::string& name, IdentityReplyFault fault)
+{
+    return ChangeDevice(*mCore, name, [fault](Core::Device& device) { device.replyFault = fault; });
+}
+
+bool UnitMidi::SetManufacturingDataWrites(const std::string& name, ManufacturingDataWrites writes)
+{
+    return ChangeDevice(*mCore, name, [writes](Core::Device& device) { device.mfgWrites = writes; });
+}
+
+std::array<unsigned char, 16> UnitMidi::ManufacturingData(const std::string& name) const
+{
+    std::array<unsigned char, 16> data{};
+    ChangeDevice(*mCore, name, [&data](Core::Device& device) { data = device.settings.mfgData; });
+    return data;
+}
+
+bool UnitMidi::SetLoopbackFaults(const std::string& name, const LoopbackFaults& faults)
+{
+    return ChangeDevice(*mCore, name, [&faults](Core::Device& device) {
+        device.loopbackFaults = faults;
+        device.loopbackCount = 0;
+    });
+}
+
+bool UnitMidi::TurnEncoder(const std::string& name, int encoder, int steps, int delayMs)
+{
+    MidiBytes bytes;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        const MidiBytes step = EncoderStepMessage(encoder, steps > 0);
+        bytes.insert(bytes.end(), step.begin(), step.end());
+    }
+    return SendFromDevice(name, bytes, delayMs);
+}
+
+bool UnitMidi::PressPad(const std::string& name, int pad, int delayMs)
+{
+    const unsigned char note = static_cast<unsigned char>((kPadFirstNote + pad) & 0x7F);
+    return SendFromDevice(name, {0x90, note, 0x7F, 0x80, note, 0x00}, delayMs);
 }
 
 bool UnitMidi::RemoveOutput(const std::string& name)

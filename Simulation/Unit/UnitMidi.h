@@ -11,7 +11,14 @@
 // settings' clock. On request a device is unplugged and plugged in again (it leaves and rejoins the
 // device lists; ports opened before lose their connection until they are opened again, and sends
 // to them go nowhere), delays or drops its replies, stays silent, answers with a standard identity
-// reply, or has no output. Every device records what it received.
+// reply or a faulty one, or has no output. Every device records what it received.
+//
+// The processors keep their 16 bytes of manufacturing data: a manufacturing-data message (F0, the
+// unit's manufacturer id, the device's id, the product id, 79 00 10, 16 bytes, F7) replaces what
+// the next identity reply carries, unless the device is told to ignore or alter writes. What the
+// program sends is split into messages as a MIDI input does: any byte of 0x80 or more ends a
+// system-exclusive message and starts the next one. The control surface turns its encoders and
+// presses its pads on request; a loopback device can drop or alter one of the messages it echoes.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
 
@@ -33,6 +40,41 @@ constexpr unsigned char kControlSurfaceDeviceID = 0x00;
 constexpr unsigned char kJogDisplayLeftDeviceID = 0x10;
 constexpr unsigned char kJogDisplayRightDeviceID = 0x30;
 
+// What the control surface sends for one step of encoder e (0 based) and for pad p pressed and
+// released: B0 10+e 01 (up), B0 10+e 7F (down); 90 40+p 7F, then 80 40+p 00.
+constexpr unsigned char kEncoderStatus = 0xB0;
+constexpr unsigned char kEncoderFirstController = 0x10;
+constexpr unsigned char kEncoderStepUp = 0x01;
+constexpr unsigned char kEncoderStepDown = 0x7F;
+constexpr unsigned char kPadFirstNote = 0x40;
+MidiBytes EncoderStepMessage(int encoder, bool up);
+
+// How a processor treats manufacturing-data writes.
+enum class ManufacturingDataWrites
+{
+    Store,  // keeps the 16 bytes
+    Ignore, // keeps what it had
+    Alter   // keeps them with the first byte changed (a unit that stores a corrupted copy)
+};
+
+// Identity replies that no inquirer may accept.
+enum class IdentityReplyFault
+{
+    None,
+    EchoRequest,     // the request itself comes back
+    Truncated,       // the reply ends (F7) after its reserved bytes, length field unchanged
+    WrongLength,     // the length field one below the record's length
+    WrongSubId       // byte 4 is 03 in place of 02
+};
+
+// Faults of a loopback device, counted over the messages it receives after they are set.
+struct LoopbackFaults
+{
+    int dropIndex = -1;  // that message is not echoed
+    int alterIndex = -1; // that message is echoed with one byte changed
+    std::size_t alterOffset = 2;
+    unsigned char alterXor = 0x01;
+};
 struct UnitMidiDeviceSettings
 {
     enum class Kind
@@ -92,6 +134,15 @@ public:
     // Answers with the MIDI standard's identity reply (family and member codes, software
     // revision) in place of the unit's own.
     bool SetStandardIdentityReply(const std::string& name, std::uint16_t family, std::uint16_t member);
+    // A reply the parser must refuse in place of the unit's own (None: the unit's own again).
+    bool SetIdentityReplyFault(const std::string& name, IdentityReplyFault fault);
+    bool SetManufacturingDataWrites(const std::string& name, ManufacturingDataWrites writes);
+    // The 16 bytes the device's next identity reply carries.
+    std::array<unsigned char, 16> ManufacturingData(const std::string& name) const;
+    bool SetLoopbackFaults(const std::string& name, const LoopbackFaults& faults);
+    // The control surface's input: steps of encoder e (positive up, negative down), pad presses.
+    bool TurnEncoder(const std::string& name, int encoder, int steps, int delayMs = 0);
+    bool PressPad(const std::string& name, int pad, int delayMs = 0);
     // The device keeps its input but offers no output of that name.
     bool RemoveOutput(const std::string& name);
     // The device sends the bytes to the program (split into messages), after delayMs.
@@ -114,7 +165,9 @@ private:
     std::shared_ptr<QZ::IMidiPortProvider> mProvider;
 };
 
-// Splits a byte stream into MIDI messages (running status is not used by the program).
+// Splits a byte stream into MIDI messages as a MIDI input does (running status is not used by the
+// program): a system-exclusive message ends with F7 or, unterminated, before any other byte of 0x80
+// or more, which starts the next message.
 std::vector<MidiBytes> SplitMidiMessages(const unsigned char* bytes, std::size_t count);
 
 } // namespace QZSim

@@ -1,7 +1,10 @@
 #include "Panel/Engine/TestAppCommon/MidiInquirer.h"
 
+#include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
+
+#include <cstring>
 
 namespace QZ {
 
@@ -28,9 +31,8 @@ constexpr const char* kUnknownFormat = "UNKNOWN FORMAT";
 
 void CopyBytes(MidiByteArray& out, const MidiMessage& message, std::uint32_t from, std::uint32_t count)
 {
-    out.SetCount(0);
-    for (std::uint32_t i = 0; i < count; ++i)
-        out.Append(message[from + i]);
+    if (out.SetCount(count) >= 0 && count > 0)
+        std::memcpy(out.GetData(), message.GetData() + from, count);
 }
 
 unsigned Byte(const MidiMessage& message, std::uint32_t index)
@@ -193,10 +195,7 @@ QZRESULT LMidiInquirer::Inquire(signed char sysExChannel, std::uint32_t attempts
         const String requestText = BytesToHexString(request, -1);
         for (std::uint32_t attempt = 1; attempt <= attempts; ++attempt) {
             mResponseEvent.Reset();
-            {
-                std::lock_guard<std::mutex> lock(mResultMutex);
-                mListening = true;
-            }
+            mListening.store(true);
             gDebugTracer.TraceLine(kProgress, "  Inquiry attempt : %d", static_cast<int>(attempt));
             gDebugTracer.TraceLine(kProgress, "  Inquiry request : %s", requestText.GetCString());
             const QZRESULT sent = client->SendMessage(request);
@@ -214,8 +213,7 @@ QZRESULT LMidiInquirer::Inquire(signed char sysExChannel, std::uint32_t attempts
             gDebugTracer.TraceLine(kProgress, "  Inquiry error   : no valid response");
             result = kResultFailed;
         }
-        std::lock_guard<std::mutex> lock(mResultMutex);
-        mListening = false;
+        mListening.store(false);
     }
     gDebugTracer.TraceLine(kProgress, "Finished MIDI inquiry\n");
     client->Close();
@@ -233,13 +231,19 @@ QZRESULT LMidiInquirer::GetResult(MidiInquiryResult& result) const
 
 LMidiInquirer::String LMidiInquirer::FirmwareVersionTextLocked() const
 {
-    return mVersionFormat.load() == 1 ? mProtocol.FormatVersionDotted(mResult.fwVersion)
-                                      : mProtocol.FormatVersionPacked(mResult.fwVersion);
+    const std::int32_t format = mVersionFormat.load();
+    if (format == 1)
+        return mProtocol.FormatVersionDotted(mResult.fwVersion);
+    if (format != 0)
+        LogAssertion(MidiInquirerSource::kPath, MidiInquirerSource::kLineUnknownVersionFormat);
+    return mProtocol.FormatVersionPacked(mResult.fwVersion);
 }
 
 LMidiInquirer::String LMidiInquirer::GetFirmwareVersionText() const
 {
     std::lock_guard<std::mutex> lock(mResultMutex);
+    if (!mResultValid)
+        return mProtocol.FormatVersionPacked(MidiByteArray());
     return FirmwareVersionTextLocked();
 }
 
@@ -253,8 +257,10 @@ LMidiInquirer::String LMidiInquirer::GetAdditionalDataText() const
 
 void LMidiInquirer::OnMidiMessageReceived(const MidiMessage& message, std::uint32_t)
 {
+    if (!mListening.load())
+        return;
     std::lock_guard<std::mutex> lock(mResultMutex);
-    if (!mListening)
+    if (!mListening.load())
         return;
     gDebugTracer.TraceLine(kProgress, "  Parsing message : %s", BytesToHexString(message, -1).GetCString());
     if (mProtocol.ParseResponseMessage(message, mResult) < 0)
@@ -267,7 +273,7 @@ void LMidiInquirer::OnMidiMessageReceived(const MidiMessage& message, std::uint3
     gDebugTracer.TraceLine(kProgress, "    MfgData       : %s", mProtocol.FormatHexText(mResult.mfgData).GetCString());
     gDebugTracer.TraceLine(kProgress, "    AdditionalData: %s", mProtocol.FormatHexText(mResult.additionalData).GetCString());
     // An accepted reply ends the listening: a later message must not overwrite it half-way.
-    mListening = false;
+    mListening.store(false);
     mResponseEvent.Set();
 }
 

@@ -21,6 +21,11 @@
 
 namespace QZ {
 
+namespace MidiInquirerSource {
+constexpr const char* kPath = "Panel/Engine/TestAppCommon/MidiInquirer";
+constexpr int kLineUnknownVersionFormat = 254;
+} // namespace MidiInquirerSource
+
 struct MidiInquiryResult
 {
     signed char sysExChannel = 0;
@@ -86,9 +91,13 @@ public:
     // 0 with the reply of the last Inquire; 0x8000FFFF when it got none.
     QZRESULT GetResult(MidiInquiryResult& result) const;
 
-    // 0 packed (the default), 1 dotted.
+    // 0 packed (the default), 1 dotted; any other format asserts when read and gives the packed form.
     void SetVersionFormat(std::int32_t format) { mVersionFormat.store(format); }
+    // The reply's version in the chosen format; "N/A" unless the last Inquire accepted a reply (the
+    // fields a rejected message left behind belong to no unit).
     String GetFirmwareVersionText() const;
+    // The reply's one additional byte as "%d" (the control surface's hardware revision); "N/A"
+    // unless the last Inquire accepted a reply that carried additional data.
     String GetAdditionalDataText() const;
 
     // The client's pool thread: parses while an attempt waits.
@@ -101,12 +110,12 @@ private:
 
     std::atomic<std::int32_t> mVersionFormat{0};
     MidiInquiryProtocol mProtocol;
-    // Guards mResult and the listening flag: the parser writes on the pool thread while the caller
-    // may read after its wait.
+    // Guards mResult: the parser writes on the pool thread while the caller may read after its wait.
     mutable std::mutex mResultMutex;
     MidiInquiryResult mResult;
     bool mResultValid = false;
-    bool mListening = false;
+    // Written by the caller's thread, read by the delivery thread.
+    std::atomic<bool> mListening{false};
     Event mResponseEvent{LEventData::kWaitAuto};
     RCPtr<LMidiClient> mMidiClientRCPtr;
 };

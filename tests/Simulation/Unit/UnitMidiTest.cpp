@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -240,6 +241,96 @@ TEST(SplitMidiMessagesTest, SplitsByStatusAndSystemExclusiveEnd)
     const MidiBytes stream{0x90, 0x3C, 0x40, 0xC0, 0x05, 0xF0, 0x7E, 0x01, 0xF7, 0xF8, 0xF2, 0x01, 0x02, 0xB0};
     EXPECT_EQ(QZSim::SplitMidiMessages(stream.data(), stream.size()),
         (std::vector<MidiBytes>{{0x90, 0x3C, 0x40}, {0xC0, 0x05}, {0xF0, 0x7E, 0x01, 0xF7}, {0xF8}, {0xF2, 0x01, 0x02}, {0xB0}}));
+    // A byte of 0x80 or more inside system exclusive ends it and starts the next message.
+    const MidiBytes broken{0xF0, 0x41, 0x42, 0xC3, 0x44, 0x45, 0xF7};
+    EXPECT_EQ(QZSim::SplitMidiMessages(broken.data(), broken.size()),
+        (std::vector<MidiBytes>{{0xF0, 0x41, 0x42}, {0xC3, 0x44}, {0x45}, {0xF7}}));
+}
+
+// F0 00 7E 51 <device> 36 79 00 10 <16 bytes> F7
+MidiBytes MfgDataMessage(unsigned char device, const std::string& serial)
+{
+    MidiBytes message{0xF0, 0x00, 0x7E, 0x51, device, 0x36, 0x79, 0x00, 0x10};
+    for (std::size_t i = 0; i < 16; ++i)
+        message.push_back(i < serial.size() ? static_cast<unsigned char>(serial[i]) : 0);
+    message.push_back(0xF7);
+    return message;
+}
+
+std::string Text(const std::array<unsigned char, 16>& data)
+{
+    return std::string(reinterpret_cast<const char*>(data.data()));
+}
+
+TEST_F(UnitMidiTest, ManufacturingDataWritesAreStoredIgnoredOrAltered)
+{
+    const std::string name = QZSim::kControlSurfaceName;
+    struct Case
+    {
+        QZSim::ManufacturingDataWrites writes;
+        MidiBytes message;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {QZSim::ManufacturingDataWrites::Store, MfgDataMessage(0x00, "ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO"},
+        {QZSim::ManufacturingDataWrites::Ignore, MfgDataMessage(0x00, "ZZZZZZZZZZZZZZZ"), "ABCDEFGHIJKLMNO"},
+        {QZSim::ManufacturingDataWrites::Alter, MfgDataMessage(0x00, "PQRSTUVWXYZ0123"), "#QRSTUVWXYZ0123"},
+        // another device's id, and a message a high byte breaks apart: nothing is stored
+        {QZSim::ManufacturingDataWrites::Store, MfgDataMessage(0x10, "000000000000000"), "#QRSTUVWXYZ0123"},
+        {QZSim::ManufacturingDataWrites::Store, MfgDataMessage(0x00, "ABC\xC3\xA9" "FGHIJKLMNO"), "#QRSTUVWXYZ0123"},
+    };
+    auto output = Provider()->OpenOutput(String(name.c_str()));
+    ASSERT_TRUE(output);
+    for (const Case& c : cases) {
+        Midi().SetManufacturingDataWrites(name, c.writes);
+        output->SendNow(c.message.data(), static_cast<std::uint32_t>(c.message.size()));
+        EXPECT_EQ(Text(Midi().ManufacturingData(name)), c.stored);
+    }
+    const IdentityRecord reply = ReadIdentityReply(Ask(QZSim::kControlSurfaceName, kRequestAll, 1).at(0));
+    EXPECT_EQ(std::string(reply.mfgData.begin(), reply.mfgData.begin() + 15), "#QRSTUVWXYZ0123");
+}
+
+TEST_F(UnitMidiTest, FaultyIdentityRepliesAndLoopbackFaults)
+{
+    using Fault = QZSim::IdentityReplyFault;
+    ASSERT_TRUE(ReadIdentityReply(Ask(QZSim::kJogDisplayLeftName, kRequestAll, 1).at(0)).valid);
+    for (Fault fault : {Fault::EchoRequest, Fault::Truncated, Fault::WrongLength, Fault::WrongSubId}) {
+        Midi().SetIdentityReplyFault(QZSim::kJogDisplayLeftName, fault);
+        const std::vector<MidiBytes> replies = Ask(QZSim::kJogDisplayLeftName, kRequestAll, 1);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_FALSE(ReadIdentityReply(replies[0]).valid) << static_cast<int>(fault);
+        EXPECT_EQ(replies[0].back(), 0xF7);
+        if (fault == Fault::EchoRequest) {
+            EXPECT_EQ(replies[0], kRequestAll);
+        }
+    }
+
+    QZSim::LoopbackFaults faults;
+    faults.dropIndex = 1;
+    faults.alterIndex = 2;
+    Midi().SetLoopbackFaults(QZSim::kLoopbackName, faults);
+    Recorder recorder;
+    auto input = Provider()->OpenInput(String(QZSim::kLoopbackName), &recorder);
+    auto output = Provider()->OpenOutput(String(QZSim::kLoopbackName));
+    input->Start();
+    const MidiBytes notes{0x90, 0x01, 0x40, 0x90, 0x02, 0x40, 0x90, 0x03, 0x40, 0x90, 0x04, 0x40};
+    output->SendNow(notes.data(), static_cast<std::uint32_t>(notes.size()));
+    ASSERT_TRUE(recorder.WaitFor(3));
+    EXPECT_TRUE(Midi().WaitUntilDelivered(2000));
+    EXPECT_EQ(recorder.Messages(), (std::vector<MidiBytes>{{0x90, 0x01, 0x40}, {0x90, 0x03, 0x41}, {0x90, 0x04, 0x40}}));
+}
+
+TEST_F(UnitMidiTest, ControlSurfaceTurnsEncodersAndPressesPads)
+{
+    Recorder recorder;
+    auto input = Provider()->OpenInput(String(QZSim::kControlSurfaceName), &recorder);
+    input->Start();
+    Midi().TurnEncoder(QZSim::kControlSurfaceName, 0, 2);
+    Midi().TurnEncoder(QZSim::kControlSurfaceName, 3, -1);
+    Midi().PressPad(QZSim::kControlSurfaceName, 5);
+    ASSERT_TRUE(recorder.WaitFor(5));
+    EXPECT_EQ(recorder.Messages(), (std::vector<MidiBytes>{{0xB0, 0x10, 0x01}, {0xB0, 0x10, 0x01}, {0xB0, 0x13, 0x7F},
+                                       {0x90, 0x45, 0x7F}, {0x80, 0x45, 0x00}}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "MidiTestSupport.h"
 
+#include "AssertionRecorder.h"
 #include "StderrCapture.h"
 
 namespace {
@@ -131,6 +132,79 @@ TEST_F(MidiInquirerTest, FailuresAndZeroAttempts)
     QZTest::StderrCapture openCapture;
     EXPECT_EQ(nowhere->Inquire(0x7F, 1, 50), QZ::kResultFailed);
     EXPECT_NE(openCapture.Stop().find("  Inquiry error   : failed to open MIDI ports\n"), std::string::npos);
+}
+
+TEST_F(MidiInquirerTest, ALateReplyToAnEarlierAttemptIsTaken)
+{
+    // Each reply comes 350 ms after its request; each attempt waits 250 ms: the first reply
+    // arrives while the second attempt waits.
+    Midi().SetReplyDelayMs(QZSim::kJogDisplayRightName, 350);
+    RCPtr<LMidiInquirer> inquirer = LMidiInquirer::Create(String(QZSim::kJogDisplayRightName), String(QZSim::kJogDisplayRightName));
+    EXPECT_EQ(inquirer->Inquire(0x7F, 4, 250), QZ::kResultOk);
+    EXPECT_EQ(Midi().Received(QZSim::kJogDisplayRightName).size(), 2u);
+    MidiInquiryResult result;
+    ASSERT_EQ(inquirer->GetResult(result), QZ::kResultOk);
+    EXPECT_EQ(result.deviceID, 0x30);
+    EXPECT_STREQ(inquirer->GetAdditionalDataText().GetCString(), "N/A") << "the displays send no revision";
+}
+
+TEST_F(MidiInquirerTest, RefusedRepliesLeaveNoResultAndNoTexts)
+{
+    using Fault = QZSim::IdentityReplyFault;
+    RCPtr<LMidiInquirer> inquirer = LMidiInquirer::Create(String(QZSim::kControlSurfaceName), String(QZSim::kControlSurfaceName));
+    ASSERT_EQ(inquirer->Inquire(0x7F, 1, 1000), QZ::kResultOk);
+    ASSERT_STREQ(inquirer->GetFirmwareVersionText().GetCString(), "12.03");
+
+    struct Case
+    {
+        const char* what;
+        Fault fault;
+        bool standard;
+    };
+    const Case cases[] = {
+        {"echoed request", Fault::EchoRequest, false},
+        {"truncated after the reserved bytes (version written)", Fault::Truncated, false},
+        {"length field one short", Fault::WrongLength, false},
+        {"wrong sub-id", Fault::WrongSubId, false},
+        {"the MIDI standard's identity reply", Fault::None, true},
+    };
+    for (const Case& c : cases) {
+        Midi().SetIdentityReplyFault(QZSim::kControlSurfaceName, c.fault);
+        if (c.standard)
+            Midi().SetStandardIdentityReply(QZSim::kControlSurfaceName, 0x0123, 0x0045);
+        EXPECT_EQ(inquirer->Inquire(0x7F, 1, 200), QZ::kResultFailed) << c.what;
+        MidiInquiryResult result;
+        EXPECT_EQ(inquirer->GetResult(result), QZ::kResultNotAllowed) << c.what;
+        // A refused reply's fields belong to no unit: neither text shows them.
+        EXPECT_STREQ(inquirer->GetFirmwareVersionText().GetCString(), "N/A") << c.what;
+        EXPECT_STREQ(inquirer->GetAdditionalDataText().GetCString(), "N/A") << c.what;
+    }
+}
+
+TEST_F(MidiInquirerTest, RepliesOutsideAnInquiryAreNotParsed)
+{
+    RCPtr<LMidiInquirer> inquirer = LMidiInquirer::Create(String(QZSim::kControlSurfaceName), String(QZSim::kControlSurfaceName));
+    ASSERT_EQ(inquirer->Inquire(0x7F, 1, 1000), QZ::kResultOk);
+    // The client is closed between inquiries; even a reply handed to the inquirer directly is
+    // not parsed while no attempt waits.
+    MidiBytes other = Reply({0x00, 0x7E, 0x51}, 25, 25);
+    inquirer->OnMidiMessageReceived(MessageOf(other), 0);
+    Midi().SendFromDevice(QZSim::kControlSurfaceName, other);
+    EXPECT_TRUE(Midi().WaitUntilDelivered(2000));
+    MidiInquiryResult result;
+    ASSERT_EQ(inquirer->GetResult(result), QZ::kResultOk);
+    EXPECT_EQ(result.deviceID, 0x00);
+    EXPECT_STREQ(inquirer->GetFirmwareVersionText().GetCString(), "12.03");
+}
+
+TEST_F(MidiInquirerTest, AnUnknownVersionFormatAssertsAndGivesThePackedForm)
+{
+    RCPtr<LMidiInquirer> inquirer = LMidiInquirer::Create(String(QZSim::kControlSurfaceName), String(QZSim::kControlSurfaceName));
+    ASSERT_EQ(inquirer->Inquire(0x7F, 1, 1000), QZ::kResultOk);
+    QZTest::AssertionRecorder assertions;
+    inquirer->SetVersionFormat(2);
+    EXPECT_STREQ(inquirer->GetFirmwareVersionText().GetCString(), "12.03");
+    EXPECT_TRUE(assertions.Fired(QZ::MidiInquirerSource::kPath, QZ::MidiInquirerSource::kLineUnknownVersionFormat));
 }
 
 } // namespace
