@@ -62,15 +62,15 @@ void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char**
     Guarded(context, [&] {
         LControlFactory::AttributeMap map;
         for (const XML_Char** a = attributes; a[0] != nullptr; a += 2)
-            map.emplace(String(a[0]), String(a[1]));
-        context.factory->OnStartElement(String(name), map);
+            map.emplace(a[0], a[1]);
+        context.factory->OnStartElement(name, map);
     });
 }
 
 void XMLCALL EndElement(void* userData, const XML_Char* name)
 {
     auto& context = *static_cast<ParseContext*>(userData);
-    Guarded(context, [&] { context.factory->OnEndElement(String(name)); });
+    Guarded(context, [&] { context.factory->OnEndElement(name); });
 }
 
 void XMLCALL CharacterData(void* userData, const XML_Char* text, int length)

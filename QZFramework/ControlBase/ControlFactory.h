@@ -27,6 +27,7 @@
 #include "QZFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace QZ {
@@ -62,8 +63,13 @@ constexpr int kLineOutsideCurrentObject = 1730;  // an element whose current obj
 class LControlFactory : public virtual LRefCountedObject
 {
 public:
-    // The attributes of one element, by name.
-    using AttributeMap = std::map<String, String, StringByteLess>;
+    // Byte-wise order of C texts.
+    struct TextLess
+    {
+        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    };
+    // The attributes of one element, by name: the reader's own texts, valid during the callback.
+    using AttributeMap = std::map<const char*, const char*, TextLess>;
 
     explicit LControlFactory(const String& applicationName);
     ~LControlFactory() override;
@@ -120,10 +126,12 @@ public:
 
     // --- the XML callbacks (installed as expat's handlers) ---
 
-    void OnStartElement(const String& name, const AttributeMap& attributes);
-    void OnEndElement(const String& name);
+    void OnStartElement(const char* name, const AttributeMap& attributes);
+    void OnEndElement(const char* name);
     void OnCharacterData(const char* text, int length);
 
+    // The value text of the attribute, or null when the element does not have it.
+    static const char* FindAttribute(const AttributeMap& attributes, const char* name);
     static bool ReadTextAttribute(const AttributeMap& attributes, const char* name, String& value);
     static bool ReadIntAttribute(const AttributeMap& attributes, const char* name, std::int32_t& value);
     static bool ReadRealAttribute(const AttributeMap& attributes, const char* name, float& value);
@@ -175,8 +183,8 @@ private:
     static bool ReadWholeFile(const String& path, String& buffer);
     void ResetSkinMode();
 
-    void OnStringTableElement(const String& name, const AttributeMap& attributes);
-    void OnSkinElement(const String& name, const AttributeMap& attributes);
+    void OnStringTableElement(const char* name, const AttributeMap& attributes);
+    void OnSkinElement(const char* name, const AttributeMap& attributes);
     void StartTopLevelSkin(const AttributeMap& attributes);
     void StartControlSkin(const AttributeMap& attributes);
     void StartFontXLat(const AttributeMap& attributes);

@@ -46,9 +46,14 @@ constexpr Keyword kOverflowYTypes[] = {
     {"Expand", LLayoutDescriptor::kOverflowExpand},
 };
 
+bool Is(const char* text, const char* keyword)
+{
+    return std::strcmp(text, keyword) == 0;
+}
+
 bool Is(const String& text, const char* keyword)
 {
-    return std::strcmp(text.GetCString(), keyword) == 0;
+    return Is(text.GetCString(), keyword);
 }
 
 // The value of the keyword that the text is; false (value unchanged) for any other text.
@@ -115,10 +120,10 @@ std::int32_t SizeReference(const String& text)
 
 bool ReadColorAttribute(const LControlFactory::AttributeMap& attributes, const char* name, Color& value)
 {
-    String text;
-    if (!LControlFactory::ReadTextAttribute(attributes, name, text))
+    const char* text = LControlFactory::FindAttribute(attributes, name);
+    if (text == nullptr)
         return false;
-    value.FromString(text.GetCString());
+    value.FromString(text);
     return true;
 }
 
@@ -127,12 +132,18 @@ bool ReadColorAttribute(const LControlFactory::AttributeMap& attributes, const c
 // ---------------------------------------------------------------------------------------------
 // Attribute readers
 
+const char* LControlFactory::FindAttribute(const AttributeMap& attributes, const char* name)
+{
+    const auto found = attributes.find(name);
+    return found != attributes.end() ? found->second : nullptr;
+}
+
 bool LControlFactory::ReadTextAttribute(const AttributeMap& attributes, const char* name, String& value)
 {
-    const auto found = attributes.find(String(name));
-    if (found == attributes.end())
+    const char* text = FindAttribute(attributes, name);
+    if (text == nullptr)
         return false;
-    value = found->second;
+    value = text;
     return true;
 }
 
@@ -162,37 +173,37 @@ std::int32_t LControlFactory::ParseInteger(const char* text)
 
 bool LControlFactory::ReadIntAttribute(const AttributeMap& attributes, const char* name, std::int32_t& value)
 {
-    String text;
-    if (!ReadTextAttribute(attributes, name, text))
+    const char* text = FindAttribute(attributes, name);
+    if (text == nullptr)
         return false;
-    value = ParseInteger(text.GetCString());
+    value = ParseInteger(text);
     return true;
 }
 
 bool LControlFactory::ReadDecimalAttribute(const AttributeMap& attributes, const char* name, std::int32_t& value)
 {
-    String text;
-    if (!ReadTextAttribute(attributes, name, text))
+    const char* text = FindAttribute(attributes, name);
+    if (text == nullptr)
         return false;
-    value = static_cast<std::int32_t>(std::strtol(text.GetCString(), nullptr, 10));
+    value = static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
     return true;
 }
 
 bool LControlFactory::ReadRealAttribute(const AttributeMap& attributes, const char* name, float& value)
 {
-    String text;
-    if (!ReadTextAttribute(attributes, name, text))
+    const char* text = FindAttribute(attributes, name);
+    if (text == nullptr)
         return false;
-    value = static_cast<float>(std::atof(text.GetCString()));
+    value = static_cast<float>(std::atof(text));
     return true;
 }
 
 bool LControlFactory::ReadBoolAttribute(const AttributeMap& attributes, const char* name, bool& value)
 {
-    String text;
-    if (!ReadTextAttribute(attributes, name, text))
+    const char* text = FindAttribute(attributes, name);
+    if (text == nullptr)
         return false;
-    value = Is(text, kTrue);
+    value = std::strcmp(text, kTrue) == 0;
     return true;
 }
 
@@ -236,7 +247,7 @@ RCPtr<LookList> LControlFactory::FindLookList(const String& name) const
 // ---------------------------------------------------------------------------------------------
 // The three callbacks
 
-void LControlFactory::OnStartElement(const String& name, const AttributeMap& attributes)
+void LControlFactory::OnStartElement(const char* name, const AttributeMap& attributes)
 {
     if (mSkipFirstElement)
     {
@@ -255,7 +266,7 @@ void LControlFactory::OnStartElement(const String& name, const AttributeMap& att
         OnSkinElement(name, attributes);
 }
 
-void LControlFactory::OnEndElement(const String& name)
+void LControlFactory::OnEndElement(const char* name)
 {
     if (mStringTableMode)
     {
@@ -316,22 +327,15 @@ void LControlFactory::OnCharacterData(const char* text, int length)
 {
     if (length <= 0)
         return;
-    String piece;
-    piece.Assign(text, static_cast<std::uint32_t>(length));
-    if (mStringTableMode)
-    {
-        if (mCollectedValue != nullptr)
-            mCollectedValue->Append(piece);
-        return;
-    }
-    if (mInCreateParam)
-        mCreateParamValue.Append(piece);
+    String* value = mStringTableMode ? mCollectedValue : (mInCreateParam ? &mCreateParamValue : nullptr);
+    if (value != nullptr)
+        value->Insert(value->GetLength(), text, static_cast<std::uint32_t>(length));
 }
 
 // ---------------------------------------------------------------------------------------------
 // String-table mode
 
-void LControlFactory::OnStringTableElement(const String& name, const AttributeMap& attributes)
+void LControlFactory::OnStringTableElement(const char* name, const AttributeMap& attributes)
 {
     if (Is(name, "StringTable"))
     {
@@ -361,7 +365,7 @@ void LControlFactory::OnStringTableElement(const String& name, const AttributeMa
 // ---------------------------------------------------------------------------------------------
 // Skin mode
 
-void LControlFactory::OnSkinElement(const String& name, const AttributeMap& attributes)
+void LControlFactory::OnSkinElement(const char* name, const AttributeMap& attributes)
 {
     if (Is(name, "Skins"))
         mInSkins = true;

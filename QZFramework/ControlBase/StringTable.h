@@ -14,13 +14,15 @@
 
 namespace QZ {
 
-// Byte-wise, case-sensitive order of the names and keys of the skin model.
+// Byte-wise, case-sensitive order of the names and keys of the skin model. Transparent, so that
+// maps are searched with a C text without making a string first.
 struct StringByteLess
 {
-    bool operator()(const String& a, const String& b) const
-    {
-        return std::strcmp(a.GetCString(), b.GetCString()) < 0;
-    }
+    using is_transparent = void;
+
+    bool operator()(const String& a, const String& b) const { return std::strcmp(a.GetCString(), b.GetCString()) < 0; }
+    bool operator()(const String& a, const char* b) const { return std::strcmp(a.GetCString(), b) < 0; }
+    bool operator()(const char* a, const String& b) const { return std::strcmp(a, b.GetCString()) < 0; }
 };
 
 using StringMap = std::map<String, String, StringByteLess>;
