@@ -416,6 +416,27 @@ TEST(SkinReader, SecondSkinAndNestedSkinElements)
     EXPECT_EQ(0, factory->GetCurrentSkinIndex());
 }
 
+TEST(SkinReader, InlineLookListsAreSharedByName)
+{
+    AssertionRecorder asserts;
+    RCPtr<LControlFactory> factory = ReadSkin(
+        "<R><Looks><Look Name=\"x\"/><Look Name=\"y\"/></Looks><Skin Name=\"s\"><FontXLat Name=\"Sans\" "
+        "XLat=\"Other\"/>" + SubControl("A", "first", {{"FontName", "Sans"}}) +
+        "<Skin Name=\"s\"/><LookList Name=\"inline\" NumLooks=\"1\"><Look Name=\"x\" Index=\"0\"/></LookList>"
+        "</SubControl>" + SubControl("A", "second") +
+        "<Skin Name=\"s\"/><LookList Name=\"inline\" NumLooks=\"1\"><Look Name=\"y\" Index=\"0\"/></LookList>"
+        "</SubControl></Skin></R>");
+    EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
+    const RCPtr<LControlDescriptor> first = factory->FindControlDescriptor(String("first"));
+    const RCPtr<LControlDescriptor> second = factory->FindControlDescriptor(String("second"));
+    ASSERT_TRUE(first->mSkinDescriptor->mLookList);
+    EXPECT_EQ(first->mSkinDescriptor->mLookList, second->mSkinDescriptor->mLookList);
+    EXPECT_STREQ("x", (*first->mSkinDescriptor->mLookList)[0]->ToString().GetCString()); // the second's entry is ignored
+    EXPECT_STREQ("inline", first->mSkinDescriptor->mLookList->ToString().GetCString());
+    // A FontXLat before any FontLocale matches no locale.
+    EXPECT_STREQ("Sans", first->mSkinDescriptor->mFontName.GetCString());
+}
+
 TEST(SkinReader, SubControlWithoutClassOrNameEndsTheParse)
 {
     for (const char* element : {"<SubControl Name=\"x\"/>", "<SubControl Class=\"X\"/>"})
