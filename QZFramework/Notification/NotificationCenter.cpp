@@ -154,7 +154,11 @@ QZRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
         notification->ClearPosted();
         return kResultFailed;
     }
-    mQueue.Push(notification);
+    const QZRESULT pushed = mQueue.Push(notification);
+    if (pushed < 0) {
+        notification->ClearPosted();
+        return pushed;
+    }
     return kResultOk;
 }
 
@@ -267,7 +271,7 @@ LNotificationCenterManager::~LNotificationCenterManager()
     mCenters.SetCount(0);
 }
 
-const RCPtr<LNotificationCenterManager>& LNotificationCenterManager::GetInstance()
+RCPtr<LNotificationCenterManager> LNotificationCenterManager::GetInstance()
 {
     CenterManagerInstance& instance = GetCenterManagerInstance();
     ScopedMutexLock lock(&instance.mutex);

@@ -185,56 +185,66 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(const L
     return 1;
 }
 
-std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverStep(
-    LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification,
-    DeliveryCursor& cursor)
+bool LNotificationDistributor::LNotificationClientPool::DeliverStep(
+    LNotificationDistributor* distributor, const RCPtr<LNotification>& notification, DeliveryCursor& cursor)
 {
     RCPtr<LNotificationClient> client;
     {
         ScopedMutexLock lock(&mMutex);
+        // The cursor is the walk's only position: it sits on the registration served last (or
+        // skipped), and removals below it have moved it down with them while the lock was free.
         const std::int32_t count = CountOf(mRegistrations);
-        if (index >= count)
-            return count;
+        const std::int32_t index = (cursor.index < count ? cursor.index : count) - 1;
+        if (index < 0)
+            return false;
+        cursor.index = index;
         LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(index).Get();
         if ((info->mFlags & kNotificationFlagLatestOnly) != 0) {
             // Only the most recently posted notification of the id reaches a latest-only client;
             // one that was never posted (distributed directly) is never its latest.
             if (info->mLatestRCPtr.Get() != notification.Get() || notification.Get() == nullptr)
-                return index;
+                return true;
             info->mLatestRCPtr = RCPtr<LNotification>();
         }
-        cursor.index = index;
         client = info->mClientRCPtr;
     }
 
     client->ReceiveNotification(RCPtr<LNotificationDistributor>(distributor), notification);
-    client = RCPtr<LNotificationClient>();
-
-    ScopedMutexLock lock(&mMutex);
-    return cursor.index;
+    return true;
 }
 
 std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientAt(
     LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification)
 {
-    DeliveryCursor cursor { index, nullptr };
+    DeliveryCursor cursor { index + 1, nullptr };
     CursorLink link(*this, cursor);
-    return DeliverStep(distributor, index, notification, cursor);
+    {
+        ScopedMutexLock lock(&mMutex);
+        const std::int32_t count = CountOf(mRegistrations);
+        if (index >= count)
+            return count;
+    }
+    DeliverStep(distributor, notification, cursor);
+    ScopedMutexLock lock(&mMutex);
+    return cursor.index;
 }
 
 QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
     LNotificationDistributor* distributor, const RCPtr<LNotification>& notification)
 {
-    const std::int32_t count = GetRegistrationCount();
-    if (count == 0)
+    DeliveryCursor cursor { 0, nullptr };
+    {
+        ScopedMutexLock lock(&mMutex);
+        cursor.index = CountOf(mRegistrations);
+    }
+    if (cursor.index == 0)
         return 1;
-
-    DeliveryCursor cursor { count, nullptr };
+    // Linked before the count is read again: the walk starts from the registrations present then.
     CursorLink link(*this, cursor);
     // Each step continues below the registration just served, so everyone registered when the walk
     // began gets the notification at most once, even while registrations come and go.
-    for (std::int32_t index = count; index - 1 >= 0;)
-        index = DeliverStep(distributor, index - 1, notification, cursor);
+    while (DeliverStep(distributor, notification, cursor)) {
+    }
     return kResultOk;
 }
 

@@ -106,8 +106,11 @@ public:
         };
         class CursorLink;
 
-        std::int32_t DeliverStep(LNotificationDistributor* distributor, std::int32_t index,
-            const RCPtr<LNotification>& notification, DeliveryCursor& cursor);
+        // Serves (or, for a latest-only registration that this notification is not the latest of,
+        // skips) the registration just below the cursor and moves the cursor onto it; false when
+        // none is left below it.
+        bool DeliverStep(LNotificationDistributor* distributor, const RCPtr<LNotification>& notification,
+            DeliveryCursor& cursor);
 
         std::uint32_t mFlags;
         const char* mId;
