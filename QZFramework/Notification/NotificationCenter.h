@@ -87,8 +87,13 @@ public:
 
 private:
     RCPtr<LNotificationDistributor> GetDistributor() const;
+    // Under the queue mutex: queues a claimed notification, or un-claims it when the ring cannot
+    // grow.
+    QZRESULT PushLocked(const RCPtr<LNotification>& notification);
 
     std::atomic<bool> mBusy;
+    // Counts the discards, so that a drain delivering a batch it took sees one that came after.
+    std::atomic<std::uint32_t> mDiscards;
     mutable RCPtrQueue<LNotification> mQueue;
     RCPtr<LNotificationDistributor> mDistributorRCPtr;
     RCPtr<LPostingReceiver> mPostingReceiverRCPtr;

@@ -72,11 +72,14 @@ LNotificationDistributor::LNotificationRegisteredClientInfo::~LNotificationRegis
 class LNotificationDistributor::LNotificationClientPool::CursorLink
 {
 public:
-    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor)
+    // fromTop: the walk starts above every registration present now.
+    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor, bool fromTop = false)
         : mPool(pool)
         , mCursor(cursor)
     {
         ScopedMutexLock lock(&mPool.mMutex);
+        if (fromTop)
+            mCursor.index = CountOf(mPool.mRegistrations);
         mCursor.next = mPool.mCursors;
         mPool.mCursors = &mCursor;
     }
@@ -186,7 +189,8 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(const L
 }
 
 bool LNotificationDistributor::LNotificationClientPool::DeliverStep(
-    LNotificationDistributor* distributor, const RCPtr<LNotification>& notification, DeliveryCursor& cursor)
+    const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification,
+    DeliveryCursor& cursor)
 {
     RCPtr<LNotificationClient> client;
     {
@@ -209,12 +213,12 @@ bool LNotificationDistributor::LNotificationClientPool::DeliverStep(
         client = info->mClientRCPtr;
     }
 
-    client->ReceiveNotification(RCPtr<LNotificationDistributor>(distributor), notification);
+    client->ReceiveNotification(distributor, notification);
     return true;
 }
 
 std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientAt(
-    LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification)
+    const RCPtr<LNotificationDistributor>& distributor, std::int32_t index, const RCPtr<LNotification>& notification)
 {
     DeliveryCursor cursor { index + 1, nullptr };
     CursorLink link(*this, cursor);
@@ -230,17 +234,13 @@ std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientA
 }
 
 QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
-    LNotificationDistributor* distributor, const RCPtr<LNotification>& notification)
+    const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification)
 {
     DeliveryCursor cursor { 0, nullptr };
-    {
-        ScopedMutexLock lock(&mMutex);
-        cursor.index = CountOf(mRegistrations);
-    }
+    // The walk starts above the registrations present when its cursor is linked.
+    CursorLink link(*this, cursor, true);
     if (cursor.index == 0)
         return 1;
-    // Linked before the count is read again: the walk starts from the registrations present then.
-    CursorLink link(*this, cursor);
     // Each step continues below the registration just served, so everyone registered when the walk
     // began gets the notification at most once, even while registrations come and go.
     while (DeliverStep(distributor, notification, cursor)) {
@@ -266,6 +266,7 @@ void LNotificationDistributor::LNotificationClientPool::SetLatestNotification(
 
 LNotificationDistributor::LNotificationDistributor()
     : mRegistrationCount(0)
+    , mAnyLatestOnly(false)
 {
 }
 
@@ -331,6 +332,8 @@ QZRESULT LNotificationDistributor::RegisterClient(
         pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(interned));
         mPools.Append(pool);
     }
+    if ((flags & kNotificationFlagLatestOnly) != 0)
+        mAnyLatestOnly.store(true, std::memory_order_release);
     pool->AddOrUpdateClient(client, flags);
     return result;
 }
@@ -430,7 +433,7 @@ QZRESULT LNotificationDistributor::DistributeNotification(const RCPtr<LNotificat
     RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetId());
     if (pool.Get() == nullptr)
         return 1;
-    return pool->DeliverToAll(this, notification);
+    return pool->DeliverToAll(RCPtr<LNotificationDistributor>(this), notification);
 }
 
 QZRESULT LNotificationDistributor::NotifyClientsOfShutdown()
