@@ -41,6 +41,8 @@ struct RetriggerableThreader::Core
     RCPtr<LRefCountedObject> mParamRCPtr;
     std::atomic<int> mResult{0};
     String mName;
+    // The worker whose text mName holds (compared only, never followed).
+    std::atomic<const LThreadWorker*> mNamedAfter{nullptr};
     std::shared_ptr<Core> mThreadHold; // the thread's reference, taken over by the thread when it starts
 
     explicit Core(const String& name)
@@ -148,6 +150,17 @@ void RetriggerableThreader::SetName(const String& name)
 {
     ScopedMutexLock lock(&mCore->mLock);
     mCore->mName = name;
+    mCore->mNamedAfter.store(nullptr, std::memory_order_relaxed);
+}
+
+void RetriggerableThreader::NameAfter(const LThreadWorker* worker)
+{
+    if (worker == nullptr || mCore->mNamedAfter.load(std::memory_order_acquire) == worker)
+        return;
+    String name = worker->ToString();
+    ScopedMutexLock lock(&mCore->mLock);
+    mCore->mName = name;
+    mCore->mNamedAfter.store(worker, std::memory_order_release);
 }
 
 int RetriggerableThreader::Trigger(
