@@ -60,9 +60,17 @@ int Event::Set()
     // Under the wait state's lock, so that a pool renumbering its events is not seen halfway.
     LEventData& eventData = *mState->mEventDataRCPtr;
     eventData.Lock();
-    const int result = eventData.Set(mState->mMask.load());
+    const std::uint64_t mask = mState->mMask.load();
+    if (mask == 0) {
+        eventData.Unlock();
+        return 0;
+    }
+    eventData.SetBitsLocked(mask);
     eventData.Unlock();
-    return result;
+    // Waiters re-test their bits under the lock, so waking them after it is given back loses
+    // none; waking them while it is held would make each one sleep again on the lock.
+    eventData.WakeWaiters();
+    return 1;
 }
 
 int Event::Reset()

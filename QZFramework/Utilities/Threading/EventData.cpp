@@ -60,6 +60,11 @@ bool LEventData::IsSatisfied(std::uint64_t mask, bool any) const
     return (mSignalled & mask) == mask;
 }
 
+void LEventData::WakeWaiters()
+{
+    pthread_cond_broadcast(&mCondition);
+}
+
 void LEventData::Lock()
 {
     pthread_mutex_lock(&mMutex.mMutex);

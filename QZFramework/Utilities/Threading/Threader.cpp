@@ -179,12 +179,25 @@ int RetriggerableThreader::StartRun(const RCPtr<LThreadWorker>& worker, const RC
     const RCPtr<LEvent>* completionEvent, int priority)
 {
     Core& core = *mCore;
-    ScopedMutexLock lock(&core.mLock);
+    {
+        ScopedMutexLock lock(&core.mLock);
+        if (!HandOverLocked(worker, param, completionEvent, priority))
+            return kResultFailed;
+    }
+    // Woken after the hand-over's lock is given back: the thread takes that lock first thing, and
+    // would otherwise sleep on it again at once.
+    return core.mTriggerEvent.Set() != 0 ? kResultOk : kResultFailed;
+}
+
+bool RetriggerableThreader::HandOverLocked(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param,
+    const RCPtr<LEvent>* completionEvent, int priority)
+{
+    Core& core = *mCore;
     if (core.mStop.load() || IsBusy())
-        return kResultFailed;
+        return false;
     // A thread that never started (or has gone) would never run the job nor signal its completion.
     if (mThread.HasEnded())
-        return kResultFailed;
+        return false;
 
     mThread.SetPriority(priority);
     core.mThreadWorkerRCPtr = worker;
@@ -198,7 +211,7 @@ int RetriggerableThreader::StartRun(const RCPtr<LThreadWorker>& worker, const RC
         core.mCompletionEventRCPtr = RCPtr<LEvent>();
     }
     core.mBusy = true;
-    return core.mTriggerEvent.Set() != 0 ? kResultOk : kResultFailed;
+    return true;
 }
 
 bool RetriggerableThreader::IsBusy()

@@ -66,6 +66,9 @@ private:
     static std::intptr_t ThreadEntry(void* core);
     int StartRun(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param,
         const RCPtr<LEvent>* completionEvent, int priority);
+    // StartRun's steps under the hand-over lock; false when the run cannot be handed over.
+    bool HandOverLocked(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param,
+        const RCPtr<LEvent>* completionEvent, int priority);
 
     std::shared_ptr<Core> mCore;
     Thread mThread;
