@@ -80,9 +80,13 @@ public:
         ScopedMutexLock lock(&mPool.mMutex);
         if (fromTop)
             mCursor.index = CountOf(mPool.mRegistrations);
+        mStartIndex = mCursor.index;
         mCursor.next = mPool.mCursors;
         mPool.mCursors = &mCursor;
     }
+    // The cursor's index when it was linked (read under the lock; the cursor itself is the pool's
+    // to move from then on).
+    std::int32_t StartIndex() const { return mStartIndex; }
     ~CursorLink()
     {
         ScopedMutexLock lock(&mPool.mMutex);
@@ -99,6 +103,7 @@ public:
 private:
     LNotificationClientPool& mPool;
     DeliveryCursor& mCursor;
+    std::int32_t mStartIndex = 0;
 };
 
 LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(const char* internedId)
@@ -239,7 +244,7 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
     DeliveryCursor cursor { 0, nullptr };
     // The walk starts above the registrations present when its cursor is linked.
     CursorLink link(*this, cursor, true);
-    if (cursor.index == 0)
+    if (link.StartIndex() == 0)
         return 1;
     // Each step continues below the registration just served, so everyone registered when the walk
     // began gets the notification at most once, even while registrations come and go.
