@@ -13,6 +13,7 @@
 namespace QZ {
 class LMidiManager; // MidiManager.h
 }
+class LRootModuleEngine; // RootModuleEngine.h
 
 namespace QZ {
 
@@ -38,6 +39,11 @@ public:
     static RCPtr<LTestEngineFactory> GetTestEngineFactory();
     static void SetTestFactory(const RCPtr<LTestFactory>& factory);
     static void SetTestEngineFactory(const RCPtr<LTestEngineFactory>& factory);
+
+    // The application's root-module engine: a new reference; asserted (the application frame's
+    // assertion) and null while start-up (or a test) has stored none. Storing null lets go of it.
+    static RCPtr<LRootModuleEngine> GetRootModuleEngine();
+    static void SetRootModuleEngine(const RCPtr<LRootModuleEngine>& engine);
 };
 
 } // namespace QZ

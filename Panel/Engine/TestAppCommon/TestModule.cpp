@@ -1,5 +1,7 @@
 #include "Panel/Engine/TestAppCommon/TestModule.h"
 
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
@@ -8,6 +10,8 @@ namespace QZ {
 namespace {
 
 constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/TestModule";
+constexpr int kLineNoEngine = 82;
+constexpr int kLineReadFailed = 91;
 constexpr int kLineUnknownResult = 120;
 
 } // namespace
@@ -67,6 +71,29 @@ ITestModule::TestResult ITestModule::CombineTestResults(const RCPtrArray<ITestMo
     TestResult combined = kTestResultUntested;
     FoldTestResults(results, combined);
     return combined;
+}
+
+bool ITestModule::CombineParameterTestResults(const RCPtr<LParameterizedModule>& module,
+    const Array<unsigned int>& offsets, TestResult& out)
+{
+    if (dynamic_cast<ITestModule*>(module.Get()) == nullptr)
+        return false;
+    const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
+    if (!engine) {
+        LogAssertion(kSourcePath, kLineNoEngine);
+        return false;
+    }
+    Array<TestResult> results;
+    for (std::uint32_t i = 0; i < offsets.GetCount(); ++i) {
+        const ParamDescriptor descriptor(module->GetFirstParamID() + static_cast<std::int32_t>(offsets.GetAt(i)));
+        Variant value;
+        if (engine->GetParamValue(descriptor, value) < 0) {
+            LogAssertion(kSourcePath, kLineReadFailed);
+            value.Clear();
+        }
+        results.Append(static_cast<TestResult>(value.GetInt8()));
+    }
+    return FoldTestResults(results, out);
 }
 
 LTestResultNotificationData::LTestResultNotificationData(std::int32_t result, const Variant& details)

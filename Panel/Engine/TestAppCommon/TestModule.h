@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class LParameterizedModule; // DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface.h
+
 namespace QZ {
 
 class ITestModule : public virtual LNotificationDistributor
@@ -55,6 +57,12 @@ public:
     static bool FoldTestResults(const Array<TestResult>& results, TestResult& out);
     // The fold of the enabled children's results, in list order; untested when none is enabled.
     static TestResult CombineTestResults(const RCPtrArray<ITestModule>& children);
+    // The fold of the results stored in the module's parameters at the offsets (from its first
+    // id), read through the application's root-module engine: false when the module is not a test
+    // module, there is no engine (asserted) or no offset is given. A failed read is asserted and
+    // counts as untested.
+    static bool CombineParameterTestResults(const RCPtr<LParameterizedModule>& module,
+        const Array<unsigned int>& offsets, TestResult& out);
 
 private:
     bool mTestEnabled;

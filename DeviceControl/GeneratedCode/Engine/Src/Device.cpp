@@ -28,7 +28,9 @@ QZ::RCPtr<LDevice> LDevice::Create()
 
 void LDevice::CreateChildModules()
 {
+    mUITestsRCPtr = LUITests::Create();
     mDeviceTestsRCPtr = LDeviceTests::Create();
+    mSystemTestsRCPtr = LSystemTests::Create();
 }
 
 void LDevice::Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance)
@@ -49,8 +51,7 @@ QZ::Variant LDevice::QueryParamValue(const QZ::ParamDescriptor& descriptor)
 
 QZ::RCPtr<IUITests> LDevice::GetUITests()
 {
-    // No module of this kind yet: the child is missing.
-    return QZ::RCPtr<IUITests>();
+    return QZ::RCPtr<IUITests>(mUITestsRCPtr);
 }
 
 QZ::RCPtr<IDeviceTests> LDevice::GetDeviceTests()
@@ -60,6 +61,5 @@ QZ::RCPtr<IDeviceTests> LDevice::GetDeviceTests()
 
 QZ::RCPtr<ISystemTests> LDevice::GetSystemTests()
 {
-    // No module of this kind yet: the child is missing.
-    return QZ::RCPtr<ISystemTests>();
+    return QZ::RCPtr<ISystemTests>(mSystemTestsRCPtr);
 }

@@ -3,6 +3,8 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "DeviceControl/GeneratedCode/Engine/Src/DeviceTests.h"
+#include "DeviceControl/GeneratedCode/Engine/Src/SystemTests.h"
+#include "DeviceControl/GeneratedCode/Engine/Src/UITests.h"
 
 // Maps special ids onto own parameters (nothing is mapped).
 class LDeviceHooks : public LModuleHooks
@@ -36,5 +38,7 @@ protected:
 
 private:
     LDeviceHooks* mHooks;
+    QZ::RCPtr<LUITests> mUITestsRCPtr;
     QZ::RCPtr<LDeviceTests> mDeviceTestsRCPtr;
+    QZ::RCPtr<LSystemTests> mSystemTestsRCPtr;
 };

@@ -29,7 +29,9 @@ QZ::RCPtr<LDeviceTests> LDeviceTests::Create()
 void LDeviceTests::CreateChildModules()
 {
     mIOTestsRCPtr = LIOTests::Create();
+    mMediaTestsRCPtr = LMediaTests::Create();
     mAudioQualityTest2RCPtr = LAudioQualityTest2::Create();
+    mUSBBTestRCPtr = LUSBBTest::Create();
 }
 
 void LDeviceTests::Init(LParameterizedModule* upstream, std::int32_t firstParamID, std::int32_t instance)
@@ -55,8 +57,7 @@ QZ::RCPtr<IIOTests> LDeviceTests::GetIOTests()
 
 QZ::RCPtr<IMediaTests> LDeviceTests::GetMediaTests()
 {
-    // No module of this kind yet: the child is missing.
-    return QZ::RCPtr<IMediaTests>();
+    return QZ::RCPtr<IMediaTests>(mMediaTestsRCPtr);
 }
 
 QZ::RCPtr<IAudioQualityTest2> LDeviceTests::GetAudioQualityTest2()
@@ -66,6 +67,5 @@ QZ::RCPtr<IAudioQualityTest2> LDeviceTests::GetAudioQualityTest2()
 
 QZ::RCPtr<IUSBBTest> LDeviceTests::GetUSBBTest()
 {
-    // No module of this kind yet: the child is missing.
-    return QZ::RCPtr<IUSBBTest>();
+    return QZ::RCPtr<IUSBBTest>(mUSBBTestRCPtr);
 }

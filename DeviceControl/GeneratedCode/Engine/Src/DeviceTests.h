@@ -4,6 +4,8 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "DeviceControl/GeneratedCode/Engine/Src/AudioQualityTest2.h"
 #include "DeviceControl/GeneratedCode/Engine/Src/IOTests.h"
+#include "DeviceControl/GeneratedCode/Engine/Src/MediaTests.h"
+#include "DeviceControl/GeneratedCode/Engine/Src/USBBTest.h"
 
 // Maps special ids onto own parameters (nothing is mapped).
 class LDeviceTestsHooks : public LModuleHooks
@@ -40,5 +42,7 @@ protected:
 private:
     LDeviceTestsHooks* mHooks;
     QZ::RCPtr<LIOTests> mIOTestsRCPtr;
+    QZ::RCPtr<LMediaTests> mMediaTestsRCPtr;
     QZ::RCPtr<LAudioQualityTest2> mAudioQualityTest2RCPtr;
+    QZ::RCPtr<LUSBBTest> mUSBBTestRCPtr;
 };

@@ -5,6 +5,7 @@
 // interface code. Leaves record the broadcasts they receive, so that a test sees their order.
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
+#include "Panel/Engine/TestAppCommon/DeviceCommunicationInterface.h"
 
 #include <cstdint>
 #include <map>
@@ -180,6 +181,12 @@ class MainView : public IRootModule, public ChildControls
 {
 public:
     RCPtr<IDevice> GetDevice() override { return Child<IDevice>("Device"); }
+    // The main control hands changes to its views and has no device link of its own here.
+    void OnParamValueChanged(const QZ::ParamDescriptor&, const QZ::Variant&) override {}
+    RCPtr<LDeviceCommunicationInterface> GetDeviceCommunicationInterface() override
+    {
+        return RCPtr<LDeviceCommunicationInterface>();
+    }
 };
 
 } // namespace TestViews

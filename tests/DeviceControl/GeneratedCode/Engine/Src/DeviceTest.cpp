@@ -1,5 +1,5 @@
-// The device module and its device-tests group as the engine builds them: the children that have
-// modules are made and bound at their offsets, the others are missing and find nothing.
+// The device module and its device-tests group as the engine builds them: every child is made and
+// bound at its offset, and ids route to the modules that own them.
 
 #include "DeviceControl/GeneratedCode/Engine/Src/Device.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/ModuleTestSupport.h"
@@ -31,19 +31,29 @@ TEST(DeviceTest, TheDeviceBindsItsTreeAtItsOffsetsAndRoutesIdsToTheModulesThatEx
         EXPECT_EQ(p.module->GetFirstParamID(), 1000 + p.offset) << p.what;
         EXPECT_EQ(p.module->GetInstance(), p.module == last ? 9 : 0) << p.what;
     }
-    // Modules that come with the root's tree: missing until then.
-    EXPECT_FALSE(device->GetUITests());
-    EXPECT_FALSE(device->GetSystemTests());
-    EXPECT_FALSE(deviceTests->GetMediaTests());
-    EXPECT_FALSE(deviceTests->GetUSBBTest());
+    const RCPtr<IUITests> uiTests = device->GetUITests();
+    const RCPtr<ISystemTests> systemTests = device->GetSystemTests();
+    const RCPtr<IMediaTests> media = deviceTests->GetMediaTests();
+    const RCPtr<IUSBBTest> usbB = deviceTests->GetUSBBTest();
+    ASSERT_TRUE(uiTests && systemTests && media && usbB);
+    const LParameterizedModule* touchMonitor = uiTests->GetTouchTest()->GetMidiMonitor().Get();
+    const LParameterizedModule* usbBVerdict = usbB->GetManualVerificationTest().Get();
+    const LParameterizedModule* memory = systemTests->GetMemoryTest().Get();
+    const LParameterizedModule* fan = systemTests->GetFanTest().Get();
+    EXPECT_EQ(uiTests->GetFirstParamID(), 1000);
+    EXPECT_EQ(systemTests->GetFirstParamID(), 1171);
 
-    CheckRoutes(*device, {{130, None, 0}, {131, [&] { return io.Get(); }, 0}, {137, [&] { return io.Get(); }, 0},
-                             {138, None, 0}, {149, [&] { return first; }, 0}, {168, [&] { return last; }, 0},
-                             {169, None, 0}, {170, None, 0}, {171, None, 0}, {187, None, 0}, {188, None, 5240},
+    CheckRoutes(*device, {{130, [&] { return touchMonitor; }, 0}, {131, [&] { return io.Get(); }, 0},
+                             {137, [&] { return io.Get(); }, 0}, {138, [&] { return media.Get(); }, 0},
+                             {149, [&] { return first; }, 0}, {168, [&] { return last; }, 0},
+                             {169, [&] { return usbB.Get(); }, 0}, {170, [&] { return usbBVerdict; }, 0},
+                             {171, [&] { return memory; }, 0}, {187, [&] { return fan; }, 0}, {188, None, 5240},
                              {-1, None, 5240}});
-    CheckRoutes(*deviceTests, {{0, [&] { return io.Get(); }, 0}, {6, [&] { return io.Get(); }, 0}, {7, None, 0},
-                                  {17, None, 0}, {18, [&] { return first; }, 0}, {37, [&] { return last; }, 0},
-                                  {38, None, 0}, {39, None, 0}, {40, None, 4391}, {-1, None, 4391}});
+    CheckRoutes(*deviceTests, {{0, [&] { return io.Get(); }, 0}, {6, [&] { return io.Get(); }, 0},
+                                  {7, [&] { return media.Get(); }, 0}, {17, [&] { return media.Get(); }, 0},
+                                  {18, [&] { return first; }, 0}, {37, [&] { return last; }, 0},
+                                  {38, [&] { return usbB.Get(); }, 0}, {39, [&] { return usbBVerdict; }, 0},
+                                  {40, None, 4391}, {-1, None, 4391}});
 
     // Neither owns an id: ordinary ids are refused, special ids climb to the root.
     for (LParameterizedModule* module : {static_cast<LParameterizedModule*>(device.Get()),
@@ -58,8 +68,9 @@ TEST(DeviceTest, AMisplacedDeviceIsRefusedByTheFirstChildThatLandsWrong)
 {
     CheckPlaces({
         {"device in place", Make<LDevice>, 0, ""},
-        // The device tests land on 132 and their IO tests refuse first.
-        {"device one high", Make<LDevice>, 1, InvalidFirstParamID("IOTests", 72)},
+        // The user-interface tests come first: the switches' last element lands on the switches'
+        // monitor id and refuses first.
+        {"device one high", Make<LDevice>, 1, InvalidFirstParamID("MidiCommunicatingTestModule", 308)},
         {"device tests in place", Make<LDeviceTests>, 131, ""},
         {"device tests one low", Make<LDeviceTests>, 130, InvalidFirstParamID("IOTests", 72)},
     });

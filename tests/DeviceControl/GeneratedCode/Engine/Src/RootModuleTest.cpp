@@ -1,0 +1,412 @@
+// The root module over the whole tree: every id to its module, the cache with its change reports,
+// writes and reads online and offline, values received from the unit, and the connection.
+
+#include "DeviceControl/GeneratedCode/Engine/Src/RootModule.h"
+
+#include "StderrCapture.h"
+#include "tests/DeviceControl/GeneratedCode/Engine/ModuleTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+using namespace ModuleTest;
+using QZ::ParamDescriptor;
+using QZ::ParamValue;
+using QZ::RCPtr;
+using QZ::Variant;
+
+namespace {
+
+constexpr const char* kRootHeader = "DeviceControl/GeneratedCode/Engine/Inc/RootModule";
+constexpr const char* kRootSource = "DeviceControl/GeneratedCode/Engine/Src/RootModule";
+
+Variant TextValue(const char* text)
+{
+    Variant v;
+    v.SetString(text);
+    return v;
+}
+
+Variant List(std::vector<Variant> items)
+{
+    Variant v;
+    v.SetArray(items.data(), static_cast<unsigned>(items.size()));
+    return v;
+}
+
+// The device side without a library: records what the root asks of it and answers as told.
+class FakeDevice : public LDeviceCommunicationInterface
+{
+public:
+    std::int32_t SetParamValue(const ParamDescriptor& descriptor, const Variant& value) override
+    {
+        mWrites.emplace_back(descriptor, value);
+        return mWriteResult;
+    }
+    std::int32_t GetParamValue(const ParamDescriptor& descriptor, Variant& value) override
+    {
+        mReads.push_back(descriptor.mID);
+        value = Variant(55);
+        return 4;
+    }
+    std::int32_t ConnectDevice(const Variant&) override
+    {
+        mCalls.push_back("ConnectDevice");
+        return mConnectResult;
+    }
+    std::int32_t DisconnectDevice() override
+    {
+        mCalls.push_back("DisconnectDevice");
+        return 0;
+    }
+    std::int32_t RequestParamRanges(const QZ::ParamRanges& ranges) override
+    {
+        mCalls.push_back("RequestParamRanges");
+        mRanges = ranges;
+        return 0;
+    }
+    std::int32_t RequestParamValue(const ParamDescriptor& descriptor) override
+    {
+        mCalls.push_back("RequestParamValue " + std::to_string(descriptor.mID));
+        return 0;
+    }
+
+    std::vector<ParamValue> mWrites;
+    std::vector<std::int32_t> mReads;
+    std::vector<std::string> mCalls;
+    QZ::ParamRanges mRanges;
+    std::int32_t mWriteResult = 9;
+    std::int32_t mConnectResult = 0;
+};
+
+struct Changes
+{
+    std::vector<ParamValue> values;
+    static void Record(void* self, const QZ::Array<ParamValue>* changes)
+    {
+        for (std::uint32_t i = 0; i < changes->GetCount(); ++i)
+            static_cast<Changes*>(self)->values.push_back(changes->GetAt(i));
+    }
+};
+
+class RootModuleTest : public ::testing::Test
+{
+protected:
+    // A root attached at first id first to a fake device and a new cache.
+    void Attach(bool offline, std::int32_t first = 0)
+    {
+        mRoot = LRootModule::Create(offline);
+        mRoot->AttachDeviceCommunication(&Changes::Record, &mChanges, mCache, mDevice, first);
+    }
+    Variant Cached(std::int32_t index, const Variant& subKey = Variant())
+    {
+        Variant out;
+        mCache->GetValue(ParamDescriptor(index, subKey), out);
+        return out;
+    }
+
+    RCPtr<FakeDevice> mDevice{new FakeDevice()};
+    RCPtr<LParamCache> mCache{new LParamCache()};
+    RCPtr<LRootModule> mRoot;
+    Changes mChanges;
+};
+
+// Every id of the tree: which module class owns it, at which first id, with which instance.
+struct OwnerRange
+{
+    std::int32_t first;
+    std::int32_t last;
+    const char* owner;
+    std::int32_t moduleFirst; // -1: every id (or pair of ids) is an element of its own
+    std::int32_t span;        // ids per element
+};
+
+const OwnerRange kTree[] = {
+    {0, 67, "LMidiCommunicatingTestModule", -1, 1},
+    {68, 68, "LMidiMonitor", 68, 0},
+    {69, 75, "LMidiCommunicatingTestModule", -1, 1},
+    {76, 76, "LMidiMonitor", 76, 0},
+    {77, 96, "LMidiCommunicatingTestModule", -1, 1},
+    {97, 97, "LMidiMonitor", 97, 0},
+    {98, 113, "LMidiCommunicatingTestModule", -1, 1},
+    {114, 114, "LMidiMonitor", 114, 0},
+    {115, 115, "LLEDTest", 115, 0},
+    {116, 118, "LManualVerificationTest", -1, 0},
+    {119, 119, "LMatchFingerTest", 119, 0},
+    {120, 120, "LManualVerificationTest", 120, 0},
+    {121, 124, "LMidiCommunicatingTestModule", -1, 1},
+    {125, 125, "LMidiMonitor", 125, 0},
+    {126, 129, "LMidiCommunicatingTestModule", -1, 1},
+    {130, 130, "LMidiMonitor", 130, 0},
+    {131, 137, "LIOTests", 131, 0},
+    {138, 148, "LMediaTests", 138, 0},
+    {149, 168, "LAudioQualityTestConfiguration2", -1, 2},
+    {169, 169, "LUSBBTest", 169, 0},
+    {170, 170, "LManualVerificationTest", 170, 0},
+    {171, 175, "LMemoryTest", 171, 0},
+    {176, 176, "LManualVerificationTest", 176, 0},
+    {177, 177, "LSuperCapTest", 177, 0},
+    {178, 178, "LManualVerificationTest", 178, 0},
+    {179, 179, "LMACTest", 179, 0},
+    {180, 182, "LSerialTest", 180, 0},
+    {183, 187, "LFanTest", 183, 0},
+};
+
+} // namespace
+
+TEST_F(RootModuleTest, EveryIdOfTheTreeIsFoundInItsModule)
+{
+    const std::int32_t base = 500; // a root off 0 shows that every place is relative to it
+    Attach(false, base);
+    std::int32_t covered = 0;
+    for (const OwnerRange& range : kTree) {
+        ASSERT_EQ(range.first, covered) << "the table leaves a gap";
+        for (std::int32_t id = range.first; id <= range.last; ++id, ++covered) {
+            QZTest::AssertionRecorder asserts;
+            const RCPtr<LParameterizedModule> module = mRoot->FindModule(base + id);
+            ASSERT_TRUE(module) << id;
+            EXPECT_EQ(Demangled(typeid(*module).name()), range.owner) << id;
+            // Elements of a repeated child sit at their own id (pairs for the configurations) and
+            // count from 0 within their group; the other modules are single, instance 0.
+            std::int32_t first = range.moduleFirst;
+            std::int32_t instance = 0;
+            if (first < 0) {
+                const std::int32_t step = range.span == 0 ? 1 : range.span;
+                first = range.first + (id - range.first) / step * step;
+                instance = range.span == 0 ? 0 : (id - range.first) / step;
+            }
+            EXPECT_EQ(module->GetFirstParamID(), base + first) << id;
+            EXPECT_EQ(module->GetInstance(), instance) << id;
+            EXPECT_EQ(asserts.Count(), 0u) << id << Describe(asserts.Records());
+        }
+    }
+    EXPECT_EQ(covered, 188);
+    for (std::int32_t outside : {base + 188, base - 1}) {
+        QZTest::AssertionRecorder asserts;
+        EXPECT_FALSE(mRoot->FindModule(outside)) << outside;
+        EXPECT_TRUE(asserts.Fired(kBase, 5392)) << outside;
+    }
+}
+
+TEST_F(RootModuleTest, AttachFillsTheCacheWithTheInitialValues)
+{
+    Attach(false);
+    for (std::int32_t i = 0; i < 188; ++i) {
+        const bool monitor = i == 68 || i == 76 || i == 97 || i == 114 || i == 125 || i == 130;
+        const Variant value = Cached(i);
+        if (!monitor) {
+            EXPECT_EQ(value.GetType(), Variant::T_NONE) << i;
+            continue;
+        }
+        // A list of one empty text: the 13-byte entry of a one-byte text.
+        ASSERT_EQ(value.GetListEntryCount(), 1u) << i;
+        EXPECT_EQ(value.GetSize(), 13u) << i;
+        Variant item;
+        value.GetArrayItem(0, item);
+        EXPECT_STREQ(item.GetString(), "") << i;
+    }
+    EXPECT_TRUE(mChanges.values.empty()); // filling the cache tells nobody
+    EXPECT_EQ(mDevice->GetReceiver(), static_cast<DeviceCommunicationReceiver*>(mRoot.Get()));
+    EXPECT_TRUE(mDevice->IsReceivingEnabled());
+}
+
+TEST_F(RootModuleTest, OnlyRealChangesAreStoredAndReported)
+{
+    Attach(true);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        Variant value;
+        bool reported;
+        Variant cachedAfter;
+    };
+    const Case cases[] = {
+        {"first value", Variant(5), true, Variant(5)},
+        {"the same again", Variant(5), false, Variant(5)},
+        {"the same number with another type", Variant(5u), true, Variant(5u)},
+        {"an empty value over a number", Variant(), false, Variant(5u)},
+        {"a text", TextValue("abc"), true, TextValue("abc")},
+        {"the same text", TextValue("abc"), false, TextValue("abc")},
+        {"not a number", Variant(nan), true, Variant(nan)},
+        {"not a number again", Variant(nan), true, Variant(nan)},
+    };
+    for (const Case& c : cases) {
+        mChanges.values.clear();
+        QZTest::StderrCapture trace;
+        EXPECT_EQ(mRoot->SetParamValueCached(ParamDescriptor(171), c.value), 0) << c.what;
+        EXPECT_EQ(mChanges.values.size(), c.reported ? 1u : 0u) << c.what;
+        const Variant cached = Cached(171);
+        EXPECT_EQ(cached.GetType(), c.cachedAfter.GetType()) << c.what;
+        if (c.cachedAfter.GetType() != Variant::T_DOUBLE) {
+            EXPECT_TRUE(cached == c.cachedAfter) << c.what;
+        }
+        const bool traced = trace.Stop().find("SetParamValueCached received value T_NONE for ParamID = 171") !=
+                            std::string::npos;
+        EXPECT_EQ(traced, c.value.GetType() == Variant::T_NONE) << c.what;
+    }
+    // An empty value where nothing is cached: equal, so not even traced.
+    QZTest::StderrCapture quiet;
+    EXPECT_EQ(mRoot->SetParamValueCached(ParamDescriptor(172), Variant()), 0);
+    EXPECT_EQ(quiet.Stop(), "");
+
+    // Sub-keys select their own values; the report carries the global id and sub-key.
+    mChanges.values.clear();
+    EXPECT_EQ(mRoot->SetParamValueCached(ParamDescriptor(187, Variant(2)), Variant(8)), 0);
+    ASSERT_EQ(mChanges.values.size(), 1u);
+    EXPECT_EQ(mChanges.values[0].mID, 187);
+    EXPECT_TRUE(mChanges.values[0].mSubKey == Variant(2));
+    EXPECT_TRUE(Cached(187, Variant(2)) == Variant(8));
+
+    for (std::int32_t outside : {188, -1}) {
+        QZTest::AssertionRecorder asserts;
+        EXPECT_EQ(mRoot->SetParamValueCached(ParamDescriptor(outside), Variant(1)), -1) << outside;
+        EXPECT_TRUE(asserts.Fired(kRootHeader, 129)) << outside;
+    }
+}
+
+TEST_F(RootModuleTest, OfflineWritesAndReadsStayInTheCache)
+{
+    Attach(true);
+    EXPECT_EQ(mRoot->SetDeviceParamValue(ParamDescriptor(171), Variant(3)), 0);
+    ASSERT_EQ(mChanges.values.size(), 1u);
+    EXPECT_TRUE(mChanges.values[0].mValue == Variant(3));
+    Variant read;
+    EXPECT_EQ(mRoot->GetDeviceParamValue(ParamDescriptor(171), read), 0);
+    EXPECT_TRUE(read == Variant(3));
+    EXPECT_TRUE(mDevice->mWrites.empty());
+    EXPECT_TRUE(mDevice->mReads.empty());
+}
+
+TEST_F(RootModuleTest, OnlineWritesTellTheCacheAndTheOwnerBeforeTheDevice)
+{
+    Attach(false);
+    struct Case
+    {
+        std::int32_t id;
+        std::int32_t deviceResult;
+        std::size_t reported; // changes told to the owner
+        std::vector<int> asserted;
+    };
+    const Case cases[] = {
+        {171, 9, 1, {}},
+        {171, -3, 0, {}}, // the same value again: not a change, but the device is still written
+        {-8, 2, 0, {}},    // a device-level id goes to the device alone
+        {-200, 0, 0, {}},  // a special id: no module of the root handles it
+    };
+    for (const Case& c : cases) {
+        mChanges.values.clear();
+        mDevice->mWrites.clear();
+        mDevice->mWriteResult = c.deviceResult;
+        QZTest::AssertionRecorder asserts;
+        EXPECT_EQ(mRoot->SetDeviceParamValue(ParamDescriptor(c.id), Variant(3)), c.deviceResult) << c.id;
+        EXPECT_EQ(mChanges.values.size(), c.reported) << c.id;
+        ASSERT_EQ(mDevice->mWrites.size(), 1u) << c.id;
+        EXPECT_EQ(mDevice->mWrites[0].mID, c.id);
+        EXPECT_EQ(asserts.Count(), 0u) << c.id << Describe(asserts.Records());
+    }
+    EXPECT_TRUE(Cached(171) == Variant(3));
+
+    // The connection echo: the interface answers with [echo, connected] as id -4 on this thread.
+    mChanges.values.clear();
+    EXPECT_EQ(mRoot->SetDeviceParamValue(ParamDescriptor(-4), Variant(77)), 0);
+    ASSERT_EQ(mChanges.values.size(), 1u);
+    EXPECT_EQ(mChanges.values[0].mID, -4);
+    EXPECT_EQ(mChanges.values[0].mValue.GetListEntryCount(), 2u);
+}
+
+TEST_F(RootModuleTest, ReadsComeFromTheCacheAndDeviceLevelIdsFromTheDevice)
+{
+    Attach(false);
+    mRoot->SetParamValueCached(ParamDescriptor(180), Variant(4));
+    Variant value;
+    EXPECT_EQ(mRoot->GetDeviceParamValue(ParamDescriptor(180), value), 0);
+    EXPECT_TRUE(value == Variant(4));
+    EXPECT_EQ(mRoot->GetDeviceParamValue(ParamDescriptor(-2), value), 4);
+    EXPECT_TRUE(value == Variant(55));
+    EXPECT_EQ(mDevice->mReads, std::vector<std::int32_t>{-2});
+
+    QZTest::AssertionRecorder asserts;
+    value = Variant(1);
+    EXPECT_EQ(mRoot->GetDeviceParamValue(ParamDescriptor(188), value), static_cast<std::int32_t>(QZ::kResultFailed));
+    EXPECT_EQ(value.GetType(), Variant::T_NONE);
+    EXPECT_TRUE(asserts.Fired(kRootSource, 160)) << Describe(asserts.Records());
+    EXPECT_TRUE(asserts.Fired(kBase, 5499)) << Describe(asserts.Records());
+}
+
+TEST_F(RootModuleTest, ReceivedValuesGoThroughTheirModulesOrStraightToTheOwner)
+{
+    Attach(false);
+    const Variant received = List({List({TextValue("on"), Variant(5), Variant()}), List({Variant(true), Variant(-2), Variant()}),
+        List({Variant(7)}), List({Variant(1), Variant(188), Variant()})});
+    QZTest::AssertionRecorder asserts;
+    mRoot->ReceiveParamValues(QZ::ParamValues(received));
+    ASSERT_EQ(mChanges.values.size(), 4u);
+    EXPECT_EQ(mChanges.values[0].mID, 5);
+    EXPECT_TRUE(Cached(5) == TextValue("on"));
+    EXPECT_EQ(mChanges.values[1].mID, -2);
+    EXPECT_TRUE(mChanges.values[1].mValue == Variant(true));
+    EXPECT_EQ(mChanges.values[2].mID, -1); // an item of the wrong shape
+    EXPECT_EQ(mChanges.values[2].mValue.GetType(), Variant::T_NONE);
+    EXPECT_EQ(mChanges.values[3].mID, 188);
+    EXPECT_TRUE(asserts.Fired(kRootSource, 115)) << Describe(asserts.Records());
+
+    // The same value again is no change; a list of another type is an empty list.
+    mChanges.values.clear();
+    mRoot->ReceiveParamValues(QZ::ParamValues(List({List({TextValue("on"), Variant(5), Variant()})})));
+    mRoot->ReceiveParamValues(QZ::ParamValues(Variant(3)));
+    EXPECT_TRUE(mChanges.values.empty());
+    EXPECT_EQ(mRoot->ReceiveReserved(nullptr), static_cast<std::int32_t>(QZ::kResultFailed));
+}
+
+TEST_F(RootModuleTest, ConnectingRequestsTheWholeTreeOrGoesOffline)
+{
+    Attach(false, 10);
+    mDevice->mConnectResult = 0;
+    EXPECT_EQ(mRoot->ConnectDevice(Variant()), 0);
+    EXPECT_FALSE(mRoot->IsOffline());
+    EXPECT_EQ(mDevice->mCalls, (std::vector<std::string>{"DisconnectDevice", "ConnectDevice", "RequestParamRanges",
+                                   "RequestParamValue -8"}));
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    EXPECT_EQ(mDevice->mRanges.GetRange(0, first, count), 0);
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(count, 188);
+    EXPECT_EQ(mDevice->mRanges.GetSize(), 44u); // one range item: its 12-byte header and two 16-byte numbers
+
+    mDevice->mCalls.clear();
+    mDevice->mConnectResult = -6;
+    EXPECT_EQ(mRoot->ConnectDevice(Variant()), -6);
+    EXPECT_TRUE(mRoot->IsOffline());
+    EXPECT_EQ(mDevice->mCalls, (std::vector<std::string>{"DisconnectDevice", "ConnectDevice"}));
+}
+
+TEST_F(RootModuleTest, AModulesSpecialIdReportsTheDevicesRefusal)
+{
+    Attach(false);
+    const RCPtr<LParameterizedModule> memory = mRoot->FindModule(171);
+    const RCPtr<LParameterizedModule> pad = mRoot->FindModule(98);
+    for (const RCPtr<LParameterizedModule>& module : {memory, pad}) {
+        mDevice->mWrites.clear();
+        mDevice->mWriteResult = 0;
+        EXPECT_EQ(module->SetParamValue(ParamDescriptor(-150), Variant(1), false), 1);
+        mDevice->mWriteResult = -5;
+        QZTest::AssertionRecorder asserts;
+        EXPECT_EQ(module->SetParamValue(ParamDescriptor(-150), Variant(1), false), -5);
+        EXPECT_EQ(asserts.Count(), 1u) << Describe(asserts.Records());
+        // From the device nothing is written back.
+        EXPECT_EQ(module->SetParamValue(ParamDescriptor(-150), Variant(1), true), 1);
+        EXPECT_EQ(mDevice->mWrites.size(), 2u);
+    }
+}
+
+TEST(RootModuleLifetimeTest, ARootThatWasNeverAttachedIsReleasedQuietly)
+{
+    QZTest::AssertionRecorder asserts;
+    RCPtr<LRootModule> root = LRootModule::Create(false);
+    EXPECT_TRUE(root->GetDevice());
+    EXPECT_FALSE(root->GetDeviceCommunicationInterface());
+    root = RCPtr<LRootModule>();
+    EXPECT_EQ(asserts.Count(), 0u);
+}
