@@ -51,6 +51,10 @@ public:
     void ProcessCapturedSamples(const AudioBufferArray* captureBuffers, int startFrame, int numFrames) override;
     void ProcessRenderSamples(AudioBufferArray* renderBuffers, int startFrame, int numFrames) override;
 
+    // What the capture callback has gathered so far (read when no callback runs).
+    std::uint32_t GetRecordedFrames() const { return mRecordedFrames; }
+    const AudioBufferArray& GetCaptureBuffers() const { return mCaptureBuffers; }
+
     // The wait for frames at the rate: their duration plus the margin, in whole milliseconds.
     static std::uint32_t TimeoutMs(std::uint32_t frames, double sampleRate);
 
