@@ -164,7 +164,7 @@ RCPtr<LSubtest> LSubtestNoiseFloor::Create(const SubtestDescription& description
     return CheckedKind(new LSubtestNoiseFloor(description, acquisition), kKindNoiseFloor, kNoiseFloorKindLine);
 }
 
-std::int32_t LSubtestNoiseFloor::Evaluate(double& value)
+std::int32_t LSubtest::EvaluateLevel(double& value, double (*measure)(AudioQualityTestData&))
 {
     AudioQualityTestData recording;
     const std::int32_t result = Acquire(mDescription.signal, recording);
@@ -172,8 +172,13 @@ std::int32_t LSubtestNoiseFloor::Evaluate(double& value)
         return result;
     FilterRecording(recording);
     SaveRecordingIfRequested(recording);
-    value = ToDecibels(RmsOf(recording));
+    value = ToDecibels(measure(recording));
     return result;
+}
+
+std::int32_t LSubtestNoiseFloor::Evaluate(double& value)
+{
+    return EvaluateLevel(value, &RmsOf);
 }
 
 RCPtr<LSubtest> LSubtestSignalLevel::Create(const SubtestDescription& description, RecordingAcquisition* acquisition)
@@ -183,14 +188,7 @@ RCPtr<LSubtest> LSubtestSignalLevel::Create(const SubtestDescription& descriptio
 
 std::int32_t LSubtestSignalLevel::Evaluate(double& value)
 {
-    AudioQualityTestData recording;
-    const std::int32_t result = Acquire(mDescription.signal, recording);
-    if (result < 0)
-        return result;
-    FilterRecording(recording);
-    SaveRecordingIfRequested(recording);
-    value = ToDecibels(PeakOf(recording));
-    return result;
+    return EvaluateLevel(value, &PeakOf);
 }
 
 RCPtr<LSubtest> LSubtestSNR::Create(const SubtestDescription& description, RecordingAcquisition* acquisition)

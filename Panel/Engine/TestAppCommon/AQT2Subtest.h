@@ -66,6 +66,9 @@ protected:
     void FilterRecording(AudioQualityTestData& recording);
     void SaveRecordingIfRequested(AudioQualityTestData& recording);
     void SaveRecording(AudioQualityTestData& recording);
+    // The noise floor's and the signal level's evaluation: one recording, conditioned and saved
+    // when asked, measured in dB.
+    std::int32_t EvaluateLevel(double& value, double (*measure)(AudioQualityTestData&));
 };
 
 class LSubtestNoiseFloor : public LSubtest

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <string>
@@ -242,8 +245,17 @@ TEST(AQT2DataRecorder, TheAcquisitionReusesRecordingsAndHandsOutCopies)
 
 TEST(AQT2DataRecorder, AForcedRequestRecordsAgainIntoTheSameEntry)
 {
-    RecorderStream stream(SimulatedAudioBench::Clock::RealTime);
+    // Pumped at a steady pace: a worker that fell a ring behind would leave the stream silent.
+    RecorderStream stream(SimulatedAudioBench::Clock::Pumped, 512);
     ASSERT_EQ(stream.started, 0);
+    std::atomic<bool> pumping{true};
+    std::thread pump([&] {
+        while (pumping)
+        {
+            stream.bench->Pump(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
     RecordingAcquisition acquisition;
     acquisition.SetAudioManager(stream.manager);
     const SignalParameters p = Tone(0, 0, -12.0, 1000.0);
@@ -258,6 +270,8 @@ TEST(AQT2DataRecorder, AForcedRequestRecordsAgainIntoTheSameEntry)
         static_cast<const float*>(out.samples->GetData()) + 16384);
     EXPECT_NEAR(QZTest::ToDb(QZTest::ToneAmplitude(samples, 1000.0, 44100.0, 8192, 7938)), -12.0, 0.01);
 
+    pumping = false;
+    pump.join();
     AudioQualityTestData again;
     ASSERT_EQ(acquisition.AcquireRecording(p, again, false), 0);
     EXPECT_EQ(std::memcmp(again.samples->GetData(), out.samples->GetData(), 16384 * sizeof(float)), 0);

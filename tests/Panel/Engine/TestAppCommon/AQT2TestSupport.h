@@ -165,3 +165,142 @@ for i in range(0, len(data), width):
 }
 
 } // namespace QZTest
+
+#include "Panel/Engine/TestAppCommon/AQT2TestEngine.h"
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/Wrapper.h"
+
+#include <chrono>
+#include <thread>
+
+namespace QZTest {
+
+// One audio quality notification as delivered.
+struct AQT2Delivered
+{
+    std::string id;
+    std::int32_t configurationIndex = -100;
+    std::int32_t subtestIndex = -1;
+    std::int32_t result = -1;
+    double measuredValue = 0.0;
+    bool passed = false;
+};
+
+// Records the four audio quality notifications of the "application" center in delivery order; the
+// test drains the center itself.
+class AQT2NotificationRecorder : public QZ::LNotificationClient
+{
+public:
+    static QZ::RCPtr<AQT2NotificationRecorder> Create()
+    {
+        QZ::RCPtr<AQT2NotificationRecorder> recorder(new AQT2NotificationRecorder());
+        QZ::RCPtr<QZ::LNotificationCenter> center = QZ::ApplicationAccess::GetApplicationNotificationCenter();
+        center->DiscardQueuedNotifications();
+        for (const char* id : {QZ::NID_AQT2_TEST_STARTED, QZ::NID_AQT2_SUBTEST_STARTED, QZ::NID_AQT2_SUBTEST_COMPLETED,
+                 QZ::NID_AQT2_TEST_COMPLETED})
+            recorder->RegisterForNotification(QZ::RCPtr<QZ::LNotificationDistributor>(center), id);
+        return recorder;
+    }
+
+    QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>&,
+        const QZ::ConstRCPtr<QZ::LNotification>& notification) override
+    {
+        using namespace QZ::AQT2;
+        AQT2Delivered d;
+        d.id = notification->GetId();
+        QZ::LRefCountedObject* payload = notification->GetPayload().Get();
+        if (auto* p = dynamic_cast<QZ::LWrapper<TestStartedNotificationPayload>*>(payload))
+            d.configurationIndex = p->configurationIndex;
+        if (auto* p = dynamic_cast<QZ::LWrapper<TestCompletedNotificationPayload>*>(payload))
+        {
+            d.configurationIndex = p->configurationIndex;
+            d.result = p->result;
+        }
+        if (auto* p = dynamic_cast<QZ::LWrapper<SubtestStartedNotificationPayload>*>(payload))
+        {
+            d.configurationIndex = p->configurationIndex;
+            d.subtestIndex = p->subtestIndex;
+        }
+        if (auto* p = dynamic_cast<QZ::LWrapper<SubtestCompletedNotificationPayload>*>(payload))
+        {
+            d.configurationIndex = p->configurationIndex;
+            d.subtestIndex = p->subtestIndex;
+            d.result = p->result;
+            d.measuredValue = p->measuredValue;
+            d.passed = p->passed;
+        }
+        delivered.push_back(d);
+        return 0;
+    }
+
+    // Drains the center until a test completion has come (up to 60 s); false if none came.
+    bool DrainUntilCompleted()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;)
+        {
+            QZ::ApplicationAccess::GetApplicationNotificationCenter()->DeliverQueuedNotifications(false);
+            for (const AQT2Delivered& d : delivered)
+                if (d.id == QZ::NID_AQT2_TEST_COMPLETED)
+                    return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::vector<std::string> Ids() const
+    {
+        std::vector<std::string> ids;
+        for (const AQT2Delivered& d : delivered)
+            ids.push_back(d.id);
+        return ids;
+    }
+    std::vector<AQT2Delivered> Completions() const
+    {
+        std::vector<AQT2Delivered> out;
+        for (const AQT2Delivered& d : delivered)
+            if (d.id == QZ::NID_AQT2_SUBTEST_COMPLETED)
+                out.push_back(d);
+        return out;
+    }
+
+    std::vector<AQT2Delivered> delivered;
+};
+
+struct AQT2RecorderScope
+{
+    QZ::RCPtr<AQT2NotificationRecorder> recorder = AQT2NotificationRecorder::Create();
+    ~AQT2RecorderScope()
+    {
+        recorder->UnregisterAll();
+        QZ::ApplicationAccess::GetApplicationNotificationCenter()->DiscardQueuedNotifications();
+    }
+    AQT2NotificationRecorder* operator->() const { return recorder.Get(); }
+};
+
+// Puts a recording of the samples into the engine's cache for every signal its prepared
+// configuration asks for, so that a run measures them without audio.
+inline void PreloadRecordings(QZ::AQT2::LTestEngine& engine, const QZ::AQT2::Configuration& configuration,
+    const std::vector<float>& samples, double sampleRate = 44100.0)
+{
+    for (const QZ::AQT2::SubtestDescription& d : configuration.subtests)
+        if (engine.GetAcquisition().FindRecording(d.signal) < 0)
+            engine.GetAcquisition().KeepRecording(MakeRecording(d.signal, samples, sampleRate));
+}
+
+// The expected notification ids of a complete run of n subtests.
+inline std::vector<std::string> RunIds(int n)
+{
+    std::vector<std::string> ids = {QZ::NID_AQT2_TEST_STARTED};
+    for (int i = 0; i < n; ++i)
+    {
+        ids.push_back(QZ::NID_AQT2_SUBTEST_STARTED);
+        ids.push_back(QZ::NID_AQT2_SUBTEST_COMPLETED);
+    }
+    ids.push_back(QZ::NID_AQT2_TEST_COMPLETED);
+    return ids;
+}
+
+} // namespace QZTest
