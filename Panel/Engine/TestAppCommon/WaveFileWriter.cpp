@@ -4,17 +4,76 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace QZ {
 
 namespace {
-// The file output stream's buffer.
-constexpr size_t kStreamBufferSize = 32768;
+
+// The file is written under a fresh name beside the target and renamed over it when finished:
+// the name is created exclusively (never an existing file, never through a link someone placed
+// at the target's name), and readers see either the old recording or the whole new one.
+constexpr const char* kTemporarySuffix = ".XXXXXX";
+
+// The toolkit writer's output over a file descriptor of our own.
+class DescriptorOutputStream : public juce::OutputStream
+{
+public:
+    explicit DescriptorOutputStream(int fd) : mFd(fd) {}
+    ~DescriptorOutputStream() override
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+
+    void flush() override {}
+
+    bool setPosition(juce::int64 newPosition) override
+    {
+        if (::lseek(mFd, static_cast<off_t>(newPosition), SEEK_SET) < 0)
+            return false;
+        mPosition = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return mPosition; }
+
+    bool write(const void* data, size_t numBytes) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (numBytes > 0)
+        {
+            const ssize_t written = ::write(mFd, bytes, numBytes);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            bytes += written;
+            numBytes -= static_cast<size_t>(written);
+            mPosition += written;
+        }
+        return true;
+    }
+
+private:
+    int mFd;
+    juce::int64 mPosition = 0;
+};
+
 } // namespace
 
 struct LWaveFileWriter::Impl
 {
     juce::WavAudioFormat mFormat;
-    juce::File mFile;                               // empty while no file is open
+    std::string mPath;                                // the target; empty while no file is open
+    std::string mTemporaryPath;                       // what is being written
     std::unique_ptr<juce::AudioFormatWriter> mWriter; // owns the stream; null while no file is open
 };
 
@@ -33,30 +92,31 @@ LWaveFileWriter::~LWaveFileWriter()
 QZRESULT LWaveFileWriter::Open(const StringT<char, unsigned short>& path, int numChannels, int bitsPerSample, double sampleRate)
 {
     Close();
-    // The path's bytes go to the toolkit unchanged (as UTF-8, its reading of 8-bit text).
-    mImpl->mFile = juce::File(juce::String::fromUTF8(path.GetCString(), static_cast<int>(path.GetLength())));
-    // The toolkit's stream appends to an existing file; a recording replaces it instead.
-    if (mImpl->mFile.existsAsFile())
-        mImpl->mFile.deleteFile();
-
-    auto stream = std::make_unique<juce::FileOutputStream>(mImpl->mFile, kStreamBufferSize);
-    if (!stream->openedOk())
-    {
-        mImpl->mFile = juce::File();
+    const std::string target(path.GetCString() != nullptr ? path.GetCString() : "", path.GetLength());
+    if (target.empty())
         return kResultFailed;
-    }
+    std::vector<char> temporary(target.begin(), target.end());
+    temporary.insert(temporary.end(), kTemporarySuffix, kTemporarySuffix + std::char_traits<char>::length(kTemporarySuffix));
+    temporary.push_back('\0');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return kResultFailed;
 
     // The writer takes the stream over only when it is created; a refused format leaves the
     // stream with us, and it is closed and freed here.
+    auto stream = std::make_unique<DescriptorOutputStream>(fd);
     juce::AudioFormatWriter* writer = mImpl->mFormat.createWriterFor(
         stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bitsPerSample, juce::StringPairArray(), 0);
     if (writer == nullptr)
     {
-        mImpl->mFile = juce::File();
+        stream.reset();
+        ::unlink(temporary.data());
         return kResultFailed;
     }
     stream.release();
     mImpl->mWriter.reset(writer);
+    mImpl->mPath = target;
+    mImpl->mTemporaryPath = temporary.data();
     return kResultOk;
 }
 
@@ -83,10 +143,15 @@ QZRESULT LWaveFileWriter::Write(float* const* channels, int numChannels, int sta
 
 QZRESULT LWaveFileWriter::Close()
 {
-    // Deleting the toolkit writer writes the final header and closes the stream.
-    std::unique_ptr<juce::AudioFormatWriter> writer = std::move(mImpl->mWriter);
-    writer.reset();
-    mImpl->mFile = juce::File();
+    if (mImpl->mWriter == nullptr)
+        return kResultOk;
+    // Deleting the toolkit writer writes the final header and closes the stream; the finished
+    // file then replaces whatever was at the target (rename replaces a link, never follows it).
+    mImpl->mWriter.reset();
+    if (std::rename(mImpl->mTemporaryPath.c_str(), mImpl->mPath.c_str()) != 0)
+        ::unlink(mImpl->mTemporaryPath.c_str());
+    mImpl->mPath.clear();
+    mImpl->mTemporaryPath.clear();
     return kResultOk;
 }
 

@@ -22,9 +22,11 @@ public:
     static RCPtr<LWaveFileWriter> Create();
     ~LWaveFileWriter() override;
 
-    // Closes a file still open, replaces any file at the path and opens it for writing. Returns 0,
-    // or kResultFailed when the file cannot be created or the toolkit refuses the parameters
-    // (it knows 8, 16, 24 and 32 bits); the writer is then closed.
+    // Closes a file still open and starts a new file for the path: it is written under a fresh
+    // name beside the path (created exclusively, mode 0600) and renamed over whatever is at the
+    // path by Close, which never follows a link placed there. Returns 0, or kResultFailed when the
+    // file cannot be created or the toolkit refuses the parameters (it knows 8, 16, 24 and 32
+    // bits); the writer is then closed.
     QZRESULT Open(const StringT<char, unsigned short>& path, int numChannels, int bitsPerSample, double sampleRate);
 
     // Appends frames startFrame .. startFrame + numFrames - 1 of every channel, channel i of the
@@ -33,7 +35,8 @@ public:
     QZRESULT Write(const IArray<RCPtr<LIBuffer>>& channels, int startFrame, int numFrames);
     QZRESULT Write(float* const* channels, int numChannels, int startFrame, int numFrames);
 
-    // Finishes the open file (its header gets the final length) and closes it. Always 0.
+    // Finishes the open file (its header gets the final length), closes it and puts it in place.
+    // Always 0.
     QZRESULT Close();
 
 private:

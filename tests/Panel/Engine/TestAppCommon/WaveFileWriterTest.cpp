@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -201,4 +203,31 @@ TEST(WaveFileWriter, RefusedOpensAndWrites)
     const WavContents wav = ReadWav(dir, dir / "empty.wav");
     ASSERT_TRUE(wav.ok);
     EXPECT_EQ(wav.frames, 0);
+}
+
+// A link placed at the path is replaced, never followed: the file it points to keeps its content,
+// and the recording appears only when it is finished, as a file of the owner alone.
+TEST(WaveFileWriter, ALinkAtThePathIsReplacedNotFollowed)
+{
+    FixtureDir dir;
+    const std::string victim = dir.WriteFile("victim.txt", "keep me");
+    const std::string path = dir.MakeLink("rec.wav", victim);
+    const std::vector<float> samples = QZTest::Tone(440.0, 44100.0, 100, 0.5);
+    float* channels[] = {const_cast<float*>(samples.data())};
+
+    RCPtr<LWaveFileWriter> writer = LWaveFileWriter::Create();
+    ASSERT_EQ(writer->Open(path.c_str(), 1, 24, 44100.0), QZ::kResultOk);
+    ASSERT_EQ(writer->Write(channels, 1, 0, 100), QZ::kResultOk);
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)); // not yet in place
+    writer->Close();
+
+    EXPECT_EQ(dir.ReadFile("victim.txt"), "keep me");
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const WavContents wav = ReadWav(dir, path);
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.frames, 100);
 }

@@ -1,0 +1,188 @@
+#include "Panel/Engine/TestAppCommon/AQT2ConfigurationProvider.h"
+
+#include "AssertionRecorder.h"
+#include "FixtureDir.h"
+#include "StderrCapture.h"
+#include "tests/Panel/Engine/TestAppCommon/AQT2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+
+using namespace QZ::AQT2;
+using QZTest::FixtureDir;
+
+namespace {
+using Provider = ConfigurationProvider;
+
+std::string Text(const QZ::String& s)
+{
+    return s.GetCString() != nullptr ? s.GetCString() : "";
+}
+} // namespace
+
+// A first start on an empty "AppSettings.ini" writes every limit and render level of the table, as
+// "%lf" texts, and the file on disk holds them.
+TEST(AQT2ConfigurationProvider, FirstStartWritesTheTablesValuesAsTexts)
+{
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    Provider& provider = scope.Provider();
+    ASSERT_EQ(provider.GetConfigurationCount(), 10u);
+
+    const std::vector<Configuration> table = MakeXQ36Configurations();
+    int keys = 0;
+    for (std::uint32_t i = 0; i < table.size(); ++i)
+    {
+        for (std::uint32_t j = 0; j < table[i].subtests.size(); ++j)
+        {
+            const SubtestDescription& d = table[i].subtests[j];
+            char text[64];
+            std::snprintf(text, sizeof text, "%lf", d.minValue);
+            EXPECT_EQ(scope.settings->Text(Provider::MakeMinKey(i, j)), text);
+            std::snprintf(text, sizeof text, "%lf", d.maxValue);
+            EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(i, j)), text);
+            std::snprintf(text, sizeof text, "%lf", d.signal.renderLevelDb);
+            EXPECT_EQ(scope.settings->Text(Provider::MakeRenderLevelKey(i, j)), text);
+            keys += 3;
+        }
+    }
+    EXPECT_EQ(keys, 180);
+    EXPECT_EQ(Text(Provider::MakeMaxKey(0, 0)), "AUDIO TEST CONFIGURATION 01 TEST 01 MAX");
+    EXPECT_EQ(Text(Provider::MakeRenderLevelKey(9, 9)), "AUDIO TEST CONFIGURATION 10 TEST 10 RENDER_LEVEL_DB");
+    EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(0, 0)), "-75.000000");
+    EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(0, 4)), "0.050000");
+    EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(8, 2)), "-0.000000");
+
+    const std::string onDisk = dir.ReadFile("AppSettings.ini");
+    EXPECT_NE(onDisk.find("AUDIO TEST CONFIGURATION 09 TEST 03 MAX"), std::string::npos);
+    EXPECT_NE(onDisk.find("-0.000000"), std::string::npos);
+
+    Configuration c;
+    ASSERT_TRUE(provider.GetConfiguration(8, c));
+    EXPECT_TRUE(std::signbit(c.subtests[2].maxValue));
+    EXPECT_FALSE(provider.GetConfiguration(10, c));
+}
+
+// Stored values replace the table's; a text that is not one whole finite number, and a render level
+// above full scale, leave the table's value in effect (traced) instead of reading as 0.0.
+TEST(AQT2ConfigurationProvider, StoredValuesReplaceTheTablesWhenTheyAreNumbers)
+{
+    struct Case
+    {
+        int configuration, subtest;
+        const char* suffix; // " MIN", " MAX", " RENDER_LEVEL_DB"
+        const char* stored;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, 0, " MIN", "-80.5", -80.5},
+        {0, 0, " MAX", "abc", -75.0},            // not a number
+        {0, 1, " MAX", "-20.5dB", -25.0},        // trailing text
+        {0, 1, " MIN", "", -31.0},               // empty
+        {0, 2, " MAX", " -7.25 ", -7.25},        // spaces around a number
+        {0, 2, " RENDER_LEVEL_DB", "3.0", -18.0}, // above full scale
+        {0, 3, " RENDER_LEVEL_DB", "-20", -20.0},
+        {0, 4, " MAX", "nan", 0.05},
+        {0, 4, " MIN", "inf", 0.0},
+        {8, 2, " RENDER_LEVEL_DB", "0", 0.0},     // full scale itself is allowed
+    };
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    for (const Case& c : cases)
+    {
+        const std::string key = Text(Provider::MakeSubtestKey(c.configuration, c.subtest)) + c.suffix;
+        scope.settings->SetText(QZ::String(key.c_str()), c.stored);
+    }
+    QZTest::StderrCapture err;
+    QZ::AQT2::ConfigurationProvider::ResetInstance();
+    Provider& provider = scope.Provider();
+    const std::string traces = err.Stop();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.suffix) + " " + c.stored);
+        Configuration configuration;
+        ASSERT_TRUE(provider.GetConfiguration(c.configuration, configuration));
+        const SubtestDescription& d = configuration.subtests[c.subtest];
+        const std::string suffix = c.suffix;
+        const double value = suffix == " MIN" ? d.minValue : suffix == " MAX" ? d.maxValue : d.signal.renderLevelDb;
+        EXPECT_EQ(value, c.expected);
+    }
+    EXPECT_NE(traces.find("\"AUDIO TEST CONFIGURATION 01 TEST 01 MAX\" is not a number (\"abc\")"), std::string::npos);
+    EXPECT_NE(traces.find("\"AUDIO TEST CONFIGURATION 01 TEST 03 RENDER_LEVEL_DB\" lies above full scale"),
+        std::string::npos);
+    // The stored texts stay as they were written.
+    EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(0, 0)), "abc");
+}
+
+// The unit's table declares no alternative device: nothing to select, a private recordings folder.
+TEST(AQT2ConfigurationProvider, TheUnitsTableHasNoAlternativeDevicesAndAPrivateRecordingsFolder)
+{
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    QZTest::StderrCapture err;
+    Provider& provider = scope.Provider();
+    const std::string traces = err.Stop();
+    EXPECT_EQ(provider.GetAlternativeDeviceCount(), 0);
+    EXPECT_FALSE(provider.HasAlternativeConfigurationIndex());
+    EXPECT_FALSE(provider.GetStartStreamingOnShow());
+    EXPECT_EQ(provider.GetAudioWarmUpTimeMs(), 0);
+    EXPECT_TRUE(provider.IsRecordingEnabled());
+
+    const std::string folder = scope.RecordingsFolder();
+    EXPECT_EQ(folder.rfind("/tmp/aqt2-recordings-", 0), 0u) << folder;
+    struct stat info;
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_NE(traces.find("Audio quality recordings folder: " + folder), std::string::npos);
+
+    QZTest::AssertionRecorder asserts;
+    provider.SelectAlternativeDevice(0);
+    EXPECT_TRUE(asserts.Fired(Provider::kSourcePath, Provider::kSelectIndexLine));
+    EXPECT_EQ(provider.GetConfigurationCount(), 10u);
+    EXPECT_FALSE(provider.HasAlternativeConfigurationIndex());
+}
+
+// With one alternative device: its settings file is made at the first start, selecting it replaces
+// the list and stores its index, and selecting the default configurations brings the table back
+// (with the stored limits) instead of an empty list.
+TEST(AQT2ConfigurationProvider, AlternativeDeviceSelectionAndBackToTheDefaults)
+{
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    scope.settings->SetText(Provider::MakeMaxKey(0, 0), "-81.0");
+
+    Provider::DeviceTable table = Provider::XQ36DeviceTable();
+    table.recordingsFolder = QZ::String(dir.Path().c_str());
+    std::vector<Configuration> device(1, table.configurations[8]);
+    device[0].subtests.resize(2);
+    device[0].subtests[1].maxValue = -1.5;
+    table.alternativeDevices.push_back(device);
+
+    Provider provider(table);
+    EXPECT_EQ(provider.GetAlternativeDeviceCount(), 1);
+    ASSERT_TRUE(dir.Exists("AUDIO_SETTINGS_DEVICE_2.ini"));
+    EXPECT_NE(dir.ReadFile("AUDIO_SETTINGS_DEVICE_2.ini").find("-1.500000"), std::string::npos);
+    EXPECT_FALSE(provider.HasAlternativeConfigurationIndex());
+    EXPECT_EQ(provider.GetConfigurationCount(), 10u);
+
+    provider.SelectAlternativeDevice(0);
+    EXPECT_EQ(provider.GetConfigurationCount(), 1u);
+    EXPECT_EQ(provider.ReadAlternativeConfigurationIndex(), 0);
+    Configuration c;
+    ASSERT_TRUE(provider.GetConfiguration(0, c));
+    ASSERT_EQ(c.subtests.size(), 2u);
+    EXPECT_EQ(c.subtests[1].maxValue, -1.5);
+
+    provider.SelectDefaultConfigurations();
+    EXPECT_EQ(provider.GetConfigurationCount(), 10u);
+    EXPECT_EQ(provider.ReadAlternativeConfigurationIndex(), -1);
+    EXPECT_TRUE(provider.HasAlternativeConfigurationIndex());
+    ASSERT_TRUE(provider.GetConfiguration(0, c));
+    EXPECT_EQ(c.subtests[0].maxValue, -81.0);
+    EXPECT_EQ(c.subtests.size(), 5u);
+}
