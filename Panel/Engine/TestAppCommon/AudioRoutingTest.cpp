@@ -313,7 +313,12 @@ void LAudioRoutingTest::ProcessAudioBuffers(int startFrame, int numFrames, const
             mSineWaveGenerator.SetLevel(sine.level);
         mSineSet = true;
     }
-    mProcessedPeriods.fetch_add(1);
+    // Counted once the period is handled, whichever way it ends.
+    struct CountOnExit
+    {
+        std::atomic<std::int64_t>& count;
+        ~CountOnExit() { count.fetch_add(1); }
+    } countOnExit{mProcessedPeriods};
     if (!mDeviceRCPtr || mRenderChannelCount == 0 || numFrames <= 0 || numFrames > mBufferSize)
         return;
 

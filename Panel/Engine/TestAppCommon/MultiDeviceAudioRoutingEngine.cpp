@@ -407,7 +407,6 @@ void LMultiDeviceAudioRoutingEngine::RenderSamples(const RCPtr<LAudioDeviceClien
         LogAssertion(kSourcePath, kRenderUnknownClientLine);
         return;
     }
-    mProcessedPeriods.fetch_add(1);
     if (numFrames <= 0 || mMaxBufferSize == 0)
         return;
     const unsigned frames = static_cast<unsigned>(numFrames);
@@ -416,6 +415,7 @@ void LMultiDeviceAudioRoutingEngine::RenderSamples(const RCPtr<LAudioDeviceClien
     // A period longer than the buffers is handled in pieces that fit them.
     for (unsigned offset = 0; offset < frames; offset += mMaxBufferSize)
         ProcessPiece(client, *entry, offset, std::min(mMaxBufferSize, frames - offset), captureBuffers);
+    mProcessedPeriods.fetch_add(1);
 }
 
 void LMultiDeviceAudioRoutingEngine::ProcessPiece(const RCPtr<LAudioDeviceClient>& client,
