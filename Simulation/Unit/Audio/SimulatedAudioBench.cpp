@@ -325,6 +325,9 @@ public:
     int Card() const { return mCard; }
     int BufferSize() const { return mBufferSize; }
     std::int64_t NextEnd() const { return mNextEnd; }
+    // Shared-clock frames a period takes at most, so that a pump of one such span delivers at most
+    // one period of each card.
+    int ClockPeriod() const { return std::max(1, static_cast<int>(std::floor(mBufferSize * mSkew))); }
     // A card with a skewed clock takes a little more or less of the shared clock per period.
     void Advance()
     {
@@ -701,7 +704,7 @@ void SimulatedAudioBench::SetChannelCounts(const std::string& card, int renderCh
 
 void SimulatedAudioBench::SetClockSkew(const std::string& card, double partsPerMillion)
 {
-    ChangeCard(*mCore, card, [&](Core::Card& c) { c.clockSkew = 1.0 + partsPerMillion * 1e-6; });
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.clockSkew = 1.0 / (1.0 + partsPerMillion * 1e-6); });
 }
 
 std::vector<float> SimulatedAudioBench::GetCapturedFrames(const std::string& card, int channel, int frames) const
@@ -730,7 +733,7 @@ bool SimulatedAudioBench::Pump(int periods)
         return true;
     int shortest = kMaxPeriodFrames;
     for (SimulatedDevice* device : mCore->running)
-        shortest = std::min(shortest, device->BufferSize());
+        shortest = std::min(shortest, device->ClockPeriod());
     mCore->AdvanceTo(mCore->clockFrames + static_cast<std::int64_t>(periods) * shortest);
     return true;
 }

@@ -111,8 +111,8 @@ public:
     // oldest first; frames not yet captured read 0. Empty for an unknown card or channel.
     std::vector<float> GetCapturedFrames(const std::string& card, int channel, int frames) const;
 
-    // Pumped clock: delivers the periods of the next n periods of the shortest running period, in
-    // time order, on the calling thread. Nothing when no device runs. Refused (false) on RealTime.
+    // Pumped clock: delivers the periods of the next n periods of the shortest running period (on
+    // the shared clock, so a fast card's period is shorter), in time order, on the calling thread. Nothing when no device runs. Refused (false) on RealTime.
     bool Pump(int periods);
     // Frames the clock has run through, and how many periods each card has had delivered.
     std::int64_t GetClockFrames() const;
