@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -27,6 +28,8 @@ namespace {
 constexpr std::int64_t kHistoryFrames = 1 << 16;
 constexpr int kMaxDelayFrames = 16384;
 constexpr int kMaxPeriodFrames = 8192;
+// Captured frames kept per channel for GetCapturedFrames.
+constexpr std::int64_t kCapturedFrames = 1 << 16;
 
 // The analogue figures shared by the routes of the default cabling.
 constexpr double kUnitSecondOrder = 4e-4;
@@ -77,10 +80,14 @@ struct SimulatedAudioBench::Core
         double forcedRate = 0.0;
         int forcedBufferSize = 0;
         bool opensAllChannels = false;
+        std::vector<int> offeredBufferSizes; // empty: every size of BufferSizes()
+        double clockSkew = 1.0;              // clock frames per frame of the card's own clock
+        std::vector<std::vector<float>> captured; // the last frames delivered, per capture channel
         std::vector<std::vector<float>> history; // per render channel
         std::int64_t renderedFrom = 0;            // frames [renderedFrom, renderedTo) hold what was rendered
         std::int64_t renderedTo = 0;
         std::int64_t delivered = 0;
+        std::int64_t capturedTo = 0; // frames the card has captured, for GetCapturedFrames
     };
     // A route with its cards found.
     struct Wire
@@ -100,6 +107,7 @@ struct SimulatedAudioBench::Core
             Card card;
             card.spec = spec;
             card.history.assign(static_cast<std::size_t>(spec.renderChannels), std::vector<float>(kHistoryFrames, 0.0f));
+            card.captured.assign(static_cast<std::size_t>(spec.captureChannels), std::vector<float>(kCapturedFrames, 0.0f));
             cards.push_back(std::move(card));
         }
     }
@@ -185,7 +193,7 @@ public:
     juce::Array<int> getAvailableBufferSizes() override
     {
         juce::Array<int> sizes;
-        for (int size : SimulatedAudioBench::BufferSizes())
+        for (int size : OfferedBufferSizes())
             sizes.add(size);
         return sizes;
     }
@@ -206,6 +214,7 @@ public:
             forcedRate = card.forcedRate;
             forcedSize = card.forcedBufferSize;
             opensAll = card.opensAllChannels;
+            mSkew = card.clockSkew;
         }
         if (!error.empty())
         {
@@ -220,7 +229,7 @@ public:
         if (forcedRate > 0.0)
             rate = forcedRate;
         int size = SimulatedAudioBench::kDefaultBufferSize;
-        const std::vector<int> sizes = SimulatedAudioBench::BufferSizes();
+        const std::vector<int> sizes = OfferedBufferSizes();
         if (std::find(sizes.begin(), sizes.end(), bufferSizeSamples) != sizes.end())
             size = bufferSizeSamples;
         if (forcedSize > 0)
@@ -273,6 +282,7 @@ public:
         }
         mStartFrame = mCore->clockFrames;
         mNextEnd = mStartFrame + mBufferSize;
+        mExactEnd = static_cast<double>(mStartFrame) + mBufferSize * mSkew;
         SimulatedAudioBench::Core::Card& card = mCore->cards[static_cast<std::size_t>(mCard)];
         card.renderedFrom = card.renderedTo = mNextEnd;
         mCore->running.push_back(this);
@@ -315,7 +325,20 @@ public:
     int Card() const { return mCard; }
     int BufferSize() const { return mBufferSize; }
     std::int64_t NextEnd() const { return mNextEnd; }
-    void Advance() { mNextEnd += mBufferSize; }
+    // Shared-clock frames a period takes at most, so that a pump of one such span delivers at most
+    // one period of each card.
+    int ClockPeriod() const { return std::max(1, static_cast<int>(std::floor(mBufferSize * mSkew))); }
+    // A card with a skewed clock takes a little more or less of the shared clock per period.
+    void Advance()
+    {
+        if (mSkew == 1.0)
+        {
+            mNextEnd += mBufferSize;
+            return;
+        }
+        mExactEnd += mBufferSize * mSkew;
+        mNextEnd = std::max(mNextEnd + 1, static_cast<std::int64_t>(std::llround(mExactEnd)));
+    }
     const juce::BigInteger& ActiveInputs() const { return mActiveInputs; }
     const juce::BigInteger& ActiveOutputs() const { return mActiveOutputs; }
     std::vector<float*>& InputPointers() { return mInputPointers; }
@@ -344,6 +367,12 @@ private:
             names.add(juce::String(stem) + " " + juce::String(i + 1));
         return names;
     }
+    std::vector<int> OfferedBufferSizes() const
+    {
+        std::lock_guard<std::mutex> lock(mCore->mutex);
+        const std::vector<int>& offered = mCore->cards[static_cast<std::size_t>(mCard)].offeredBufferSizes;
+        return offered.empty() ? SimulatedAudioBench::BufferSizes() : offered;
+    }
     static juce::BigInteger Mask(int channels)
     {
         juce::BigInteger mask;
@@ -368,6 +397,8 @@ private:
     std::vector<float> mGather;
     std::int64_t mStartFrame = 0;
     std::int64_t mNextEnd = 0;
+    double mSkew = 1.0;
+    double mExactEnd = 0.0;
     std::mutex mCallbackLock;
     juce::AudioIODeviceCallback* mCallback = nullptr;
 };
@@ -451,7 +482,11 @@ void SimulatedAudioBench::Core::Deliver(SimulatedDevice& device)
         }
         for (int i = 0; i < period; ++i)
             target[i] = std::min(1.0f, std::max(-1.0f, target[i]));
+        float* kept = card.captured[static_cast<std::size_t>(channel)].data();
+        for (int i = 0; i < period; ++i)
+            kept[(card.capturedTo + i) & (kCapturedFrames - 1)] = target[i];
     }
+    card.capturedTo += period;
 
     device.Call();
 
@@ -653,6 +688,42 @@ void SimulatedAudioBench::SetOpensAllChannels(const std::string& card, bool all)
     ChangeCard(*mCore, card, [&](Core::Card& c) { c.opensAllChannels = all; });
 }
 
+void SimulatedAudioBench::SetOfferedBufferSizes(const std::string& card, const std::vector<int>& sizes)
+{
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.offeredBufferSizes = sizes; });
+}
+
+void SimulatedAudioBench::SetChannelCounts(const std::string& card, int renderChannels, int captureChannels)
+{
+    ChangeCard(*mCore, card, [&](Core::Card& c) {
+        // Never more than the buffers made for the card's full set.
+        c.spec.renderChannels = std::max(0, std::min(renderChannels, static_cast<int>(c.history.size())));
+        c.spec.captureChannels = std::max(0, std::min(captureChannels, static_cast<int>(c.captured.size())));
+    });
+}
+
+void SimulatedAudioBench::SetClockSkew(const std::string& card, double partsPerMillion)
+{
+    ChangeCard(*mCore, card, [&](Core::Card& c) { c.clockSkew = 1.0 / (1.0 + partsPerMillion * 1e-6); });
+}
+
+std::vector<float> SimulatedAudioBench::GetCapturedFrames(const std::string& card, int channel, int frames) const
+{
+    std::lock_guard<std::mutex> lock(mCore->mutex);
+    const int index = mCore->FindCard(card);
+    if (index < 0 || frames <= 0 || frames > kCapturedFrames)
+        return {};
+    const Core::Card& c = mCore->cards[static_cast<std::size_t>(index)];
+    if (channel < 0 || channel >= static_cast<int>(c.captured.size()))
+        return {};
+    std::vector<float> out(static_cast<std::size_t>(frames), 0.0f);
+    const std::int64_t from = c.capturedTo - frames;
+    for (int i = 0; i < frames; ++i)
+        if (from + i >= 0)
+            out[static_cast<std::size_t>(i)] = c.captured[static_cast<std::size_t>(channel)][(from + i) & (kCapturedFrames - 1)];
+    return out;
+}
+
 bool SimulatedAudioBench::Pump(int periods)
 {
     if (mCore->clock != Clock::Pumped)
@@ -662,7 +733,7 @@ bool SimulatedAudioBench::Pump(int periods)
         return true;
     int shortest = kMaxPeriodFrames;
     for (SimulatedDevice* device : mCore->running)
-        shortest = std::min(shortest, device->BufferSize());
+        shortest = std::min(shortest, device->ClockPeriod());
     mCore->AdvanceTo(mCore->clockFrames + static_cast<std::int64_t>(periods) * shortest);
     return true;
 }

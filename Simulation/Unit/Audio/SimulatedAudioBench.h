@@ -97,8 +97,22 @@ public:
     // A card that opens every channel whatever the masks ask (some hardware cannot select).
     void SetOpensAllChannels(const std::string& card, bool all);
 
-    // Pumped clock: delivers the periods of the next n periods of the shortest running period, in
-    // time order, on the calling thread. Nothing when no device runs. Refused (false) on RealTime.
+    // A card that offers only these buffer sizes (empty: all of BufferSizes()); asked for another
+    // it runs at its default, 512 frames.
+    void SetOfferedBufferSizes(const std::string& card, const std::vector<int>& sizes);
+    // A card with fewer channels than it is built with (at most its full set); applies to devices
+    // created afterwards.
+    void SetChannelCounts(const std::string& card, int renderChannels, int captureChannels);
+    // A card whose clock runs fast (positive) or slow (negative) against the shared frame clock by
+    // the given parts per million: its periods come that much more or less often. Applies from
+    // the card's next open.
+    void SetClockSkew(const std::string& card, double partsPerMillion);
+    // The last frames the card delivered on a capture channel (what its devices' clients received),
+    // oldest first; frames not yet captured read 0. Empty for an unknown card or channel.
+    std::vector<float> GetCapturedFrames(const std::string& card, int channel, int frames) const;
+
+    // Pumped clock: delivers the periods of the next n periods of the shortest running period (on
+    // the shared clock, so a fast card's period is shorter), in time order, on the calling thread. Nothing when no device runs. Refused (false) on RealTime.
     bool Pump(int periods);
     // Frames the clock has run through, and how many periods each card has had delivered.
     std::int64_t GetClockFrames() const;
