@@ -11,7 +11,8 @@
 // copy from the stored one; a request (7B, length 0) gets the working copy as a data reply (7B); a
 // data message (7B with a payload; 03 in the SD52 form) replaces the working copy; a store (7C)
 // copies it into the stored one. In the SD52 form the start message is also the request and the
-// reply carries id 7A. The device id byte of what it receives is not checked. On request the
+// reply carries id 7A; there a message with id 03 and the length of one RGB LED message is taken
+// for an RGB LED message, not for data of one entry. The device id byte of what it receives is not checked. On request the
 // replies come late, not at all, or damaged.
 //
 // Thread-safe: the unit's receive path and the tests' readers lock the same mutex.
