@@ -133,13 +133,18 @@ SetRGBLEDCalibrationDataMessage::SetRGBLEDCalibrationDataMessage(
 void SetRGBLEDCalibrationDataMessage::Serialize(IArray<signed char>& out) const
 {
     CommonMIDIHeader::Serialize(out);
+    // The payload grows the buffer once and is written in place (the unit's 24 LEDs are 120 bytes).
+    const std::uint32_t entrySize = mHasChannel != 0 ? kEntrySizeWithChannel : kEntrySizeWithoutChannel;
+    const std::uint32_t start = out.GetCount();
+    if (out.SetCount(start + static_cast<std::uint32_t>(mEntries.size()) * entrySize) < 0)
+        return;
+    signed char* at = out.GetData() + start;
     for (const RGBLEDCalibrationEntry& entry : mEntries) {
         if (mHasChannel != 0)
-            out.Append(entry.mChannel);
-        out.Append(entry.mLEDNumber);
-        out.Append(entry.mColor[0]);
-        out.Append(entry.mColor[1]);
-        out.Append(entry.mColor[2]);
+            *at++ = entry.mChannel;
+        *at++ = entry.mLEDNumber;
+        std::memcpy(at, entry.mColor, sizeof entry.mColor);
+        at += sizeof entry.mColor;
     }
 }
 
