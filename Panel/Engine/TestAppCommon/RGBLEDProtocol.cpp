@@ -2,6 +2,8 @@
 
 #include "QZFramework/ObjectBase/Assertion.h"
 
+#include <cstring>
+
 namespace QZ {
 
 namespace {
@@ -27,12 +29,13 @@ SetRGBLEDMessage::SetRGBLEDMessage(const MidiDeviceAddress& address, signed char
 void SetRGBLEDMessage::Serialize(IArray<signed char>& out) const
 {
     CommonMIDIHeader::Serialize(out);
-    if (mHasChannel != 0)
-        out.Append(mChannel);
-    out.Append(mLEDNumber);
-    out.Append(mRed);
-    out.Append(mGreen);
-    out.Append(mBlue);
+    // One growth of the buffer for the whole payload (the byte buffer grows by one byte per append).
+    const signed char payload[] = {mChannel, mLEDNumber, mRed, mGreen, mBlue};
+    const std::uint32_t skip = mHasChannel != 0 ? 0 : 1;
+    const std::uint32_t count = sizeof payload - skip;
+    const std::uint32_t start = out.GetCount();
+    if (out.SetCount(start + count) >= 0)
+        std::memcpy(out.GetData() + start, payload + skip, count);
 }
 
 MidiMessage RGBLEDProtocol::CreateSetRGBLEDMessage(
