@@ -80,6 +80,7 @@ std::vector<UnitMidiDeviceSettings> UnitMidiSettings::DefaultDevices()
     devices[0].mfgData = SerialData("XQ36SIM00000001");
     devices[0].hasHardwareRevision = true;
     devices[0].hardwareRevision = 3;
+    devices[0].hasLeds = true;
     devices[1].name = kJogDisplayLeftName;
     devices[1].deviceID = kJogDisplayLeftDeviceID;
     devices[1].mfgData = SerialData("XQ36SIM00000002");
@@ -133,6 +134,7 @@ struct UnitMidi::Core
         ManufacturingDataWrites mfgWrites = ManufacturingDataWrites::Store;
         LoopbackFaults loopbackFaults;
         int loopbackCount = 0;
+        std::shared_ptr<UnitLeds> leds;
         std::vector<MidiBytes> received;
     };
     struct Pending
@@ -148,6 +150,9 @@ struct UnitMidi::Core
         for (const UnitMidiDeviceSettings& device : settings.devices) {
             devices.emplace_back();
             devices.back().settings = device;
+            if (device.hasLeds)
+                devices.back().leds = std::make_shared<UnitLeds>(
+                    settings.manufacturerID, settings.productID, device.deviceID, device.leds);
         }
         if (!settings.clock)
             settings.clock = [origin = start] { return std::chrono::duration<double>(Clock::now() - origin).count(); };
@@ -306,6 +311,10 @@ struct UnitMidi::Core
                 Enqueue(index, IdentityReply(device, message), device.replyDelayMs);
             } else if (IsManufacturingDataFor(message, device)) {
                 StoreManufacturingData(device, message);
+            } else if (device.leds) {
+                for (UnitLeds::Reply& reply : device.leds->Receive(message))
+                    if (!reply.bytes.empty())
+                        Enqueue(index, std::move(reply.bytes), reply.delayMs);
             }
         }
     }
@@ -624,6 +633,13 @@ bool UnitMidi::SendFromDevice(const std::string& name, const MidiBytes& bytes, i
         for (MidiBytes& message : SplitMidiMessages(bytes.data(), bytes.size()))
             core.Enqueue(core.IndexOf(&device), std::move(message), delayMs);
     });
+}
+
+UnitLeds* UnitMidi::Leds(const std::string& name) const
+{
+    UnitLeds* leds = nullptr;
+    ChangeDevice(*mCore, name, [&leds](Core::Device& device) { leds = device.leds.get(); });
+    return leds;
 }
 
 std::vector<MidiBytes> UnitMidi::Received(const std::string& name) const

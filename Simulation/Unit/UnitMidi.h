@@ -21,6 +21,7 @@
 // presses its pads on request; a loopback device can drop or alter one of the messages it echoes.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
+#include "Simulation/Unit/UnitLeds.h"
 
 #include <array>
 #include <cstdint>
@@ -90,6 +91,9 @@ struct UnitMidiDeviceSettings
     // The control surface appends its hardware revision to its identity reply.
     bool hasHardwareRevision = false;
     unsigned char hardwareRevision = 0;
+    // The control surface's LEDs and RGB LED calibration (see UnitLeds).
+    bool hasLeds = false;
+    UnitLedSettings leds;
 };
 
 struct UnitMidiSettings
@@ -148,6 +152,8 @@ public:
     // The device sends the bytes to the program (split into messages), after delayMs.
     bool SendFromDevice(const std::string& name, const MidiBytes& bytes, int delayMs = 0);
 
+    // The device's LEDs and calibration store; null for a device without LEDs or an unknown name.
+    UnitLeds* Leds(const std::string& name) const;
     // Every message the device received, in order.
     std::vector<MidiBytes> Received(const std::string& name) const;
     void ClearReceived(const std::string& name);
