@@ -1,5 +1,13 @@
-// QZ::LLook: binding a look descriptor and laying the look out for a size.
+// QZ::LLook: binding a look descriptor, laying the look out for a size, its pixel queries and
+// the drawing of its parts.
 #include "QZFramework/ControlBase/Look.h"
+
+#include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/Renderer/Renderer.h"
+#include "QZFramework/Utilities/Graphics/RgnLight.h"
+#include "QZFramework/Utilities/Storage/QZArray.h"
+
+#include "QZFramework/Utilities/Computation/MathUtils.h"
 
 #include <algorithm>
 
@@ -87,6 +95,122 @@ QZRESULT LLook::SetText(const String& text)
         return 0;
     mText = text;
     return 1;
+}
+
+} // namespace QZ
+
+// ---------------------------------------------------------------- pixels and drawing
+
+namespace QZ {
+
+namespace {
+constexpr std::uint32_t kNoPixel = 0xFFFFFFu;
+}
+
+RCPtr<LVisualPart> LLook::PartOf(const LDockedPart* docked)
+{
+    if (docked == nullptr || !docked->mPart)
+        return RCPtr<LVisualPart>();
+    return docked->mPart->CreateVisualPart();
+}
+
+std::uint32_t LLook::GetPixelAt(const PointT<int>& point) const
+{
+    if (!mDescriptor)
+        return kNoPixel;
+    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.size(); ++i)
+    {
+        RCPtr<LVisualPart> part = PartOf(mDescriptor->mNonClientParts[i].Get());
+        if (!part)
+            continue;
+        const RectT<int>& r = mNonClientRects[i];
+        const std::uint32_t pixel = part->GetPixelInSize(PointT<int>(point.x - r.x, point.y - r.y),
+                                                         PointT<float>(static_cast<float>(r.width), static_cast<float>(r.height)));
+        if (pixel > kNoPixel)
+            return pixel;
+    }
+    RCPtr<LVisualPart> client = PartOf(mDescriptor->mClientPart.Get());
+    if (!client)
+        return kNoPixel;
+    return client->GetPixelInSize(PointT<int>(point.x - mClientRect.x, point.y - mClientRect.y),
+                                  PointT<float>(static_cast<float>(mClientRect.width), static_cast<float>(mClientRect.height)));
+}
+
+void LLook::DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
+                     LVisualPart& part)
+{
+    LRenderContextInfo* context = renderer->GetCurrentContext();
+    if (context == nullptr)
+        return;
+    const PointT<double> origin = context->mRenderState.mOrigin;
+    Array<RectT<int>> rects;
+    updateRegion.GetRects(rects);
+    for (std::uint32_t i = 0; i < rects.GetCount(); ++i)
+    {
+        const RectT<int>& u = rects[i];
+        const int left = std::max(u.x - RoundToInt(origin.x), target.x);
+        const int top = std::max(u.y - RoundToInt(origin.y), target.y);
+        const int right = std::min(u.x + u.width - RoundToInt(origin.x), target.x + target.width);
+        const int bottom = std::min(u.y + u.height - RoundToInt(origin.y), target.y + target.height);
+        if (right <= left || bottom <= top)
+            continue;
+        ClipDescriptor clip;
+        clip.mFlavor = 1;
+        clip.mArea = RectT<double>(target.x, target.y, target.width, target.height);
+        clip.mClipRect = RectT<double>(left, top, right - left, bottom - top);
+        clip.mRelative = true;
+        ScopedClip scope(renderer, clip);
+        part.Draw(*renderer, PointT<float>(static_cast<float>(target.width), static_cast<float>(target.height)));
+    }
+}
+
+QZRESULT LLook::DrawNonClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion)
+{
+    if (!mDescriptor)
+        return 0;
+    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.size(); ++i)
+    {
+        RCPtr<LVisualPart> part = PartOf(mDescriptor->mNonClientParts[i].Get());
+        if (part)
+            DrawPart(renderer, updateRegion, mNonClientRects[i], *part);
+    }
+    return 0;
+}
+
+QZRESULT LLook::DrawClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion)
+{
+    RCPtr<LVisualPart> part = mDescriptor ? PartOf(mDescriptor->mClientPart.Get()) : RCPtr<LVisualPart>();
+    if (part)
+        DrawPart(renderer, updateRegion, mClientRect, *part);
+    return 0;
+}
+
+// A text foreground must be a solid colour. A bitmap or gradient foreground is a skin defect:
+// it is reported and the text is not drawn, instead of failing every paint of the window.
+QZRESULT LLook::DrawText(const RCPtr<LRenderer>&, const RgnLight&, const PointT<double>&)
+{
+    if (!HasText())
+        return 1;
+    RCPtr<LVisualPart> foreground =
+        mDescriptor->mTextForegroundPart ? mDescriptor->mTextForegroundPart->CreateVisualPart() : RCPtr<LVisualPart>();
+    if (!foreground)
+        return 0;
+    if (foreground->GetBitmap())
+    {
+        LogAssertion(LookTexts::kSourcePath, LookTexts::kLineBitmapForeground);
+        return 0;
+    }
+    if (!foreground->GetColorizer())
+    {
+        LogAssertion(LookTexts::kSourcePath, LookTexts::kLineForegroundNoColor);
+        return 0;
+    }
+    if (foreground->GetColorizer()->GetColorType() != IColorizer::kSolid)
+    {
+        LogAssertion(LookTexts::kSourcePath, LookTexts::kLineGradientForeground);
+        return 0;
+    }
+    return 0;
 }
 
 } // namespace QZ

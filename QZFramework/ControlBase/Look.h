@@ -16,6 +16,16 @@
 
 namespace QZ {
 
+class LRenderer;
+class RgnLight;
+
+namespace LookTexts {
+constexpr const char* kSourcePath = "QZFramework/ControlBase/Look";
+constexpr int kLineBitmapForeground = 293;   // a text foreground with a bitmap: nothing drawn
+constexpr int kLineGradientForeground = 302; // a text foreground with a gradient: nothing drawn
+constexpr int kLineForegroundNoColor = 288;  // a text foreground without colorizer
+} // namespace LookTexts
+
 class LLook : public virtual LRefCountedObject
 {
 public:
@@ -31,6 +41,16 @@ public:
     // 1 without a text box, 0 when the text is unchanged, 1 after changing it.
     QZRESULT SetText(const String& text);
 
+    // ARGB at a point of the look: the first non-client part with alpha there, else the client
+    // part's (or overlay's) answer. A part with neither image nor colour answers 0xFFFFFF.
+    std::uint32_t GetPixelAt(const PointT<int>& point) const;
+    // Draw the non-client parts, the client part, and the text, each clipped to every rectangle
+    // of the update region. A part with neither image nor colour draws nothing. Return 0; DrawText
+    // answers 1 without a text box.
+    QZRESULT DrawNonClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion);
+    QZRESULT DrawClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion);
+    QZRESULT DrawText(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const PointT<double>& offset);
+
     const RCPtr<LLookDescriptor>& GetLookDescriptor() const { return mDescriptor; }
     const PointT<int>& GetSize() const { return mSize; }
     const RectT<int>& GetClientRect() const { return mClientRect; }
@@ -41,6 +61,12 @@ public:
     void SetWrap(bool wrap) { mWrap = wrap; }
 
 private:
+    // The cached visual part of a docked part (empty for an empty part).
+    static RCPtr<LVisualPart> PartOf(const LDockedPart* docked);
+    // Draws the part into the target once per update rectangle that meets it.
+    static void DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
+                         LVisualPart& part);
+
     RCPtr<LLookDescriptor> mDescriptor;
     PointT<int> mSize;
     RectT<int> mClientRect;
