@@ -34,6 +34,8 @@
 namespace QZ {
 
 class LControlFactory;
+class LRenderer;
+class RgnLight;
 
 namespace ControlTexts {
 constexpr const char* kSourcePath = "QZFramework/ControlBase/Control";
@@ -330,6 +332,20 @@ public:
     virtual QZRESULT SetFocus();
     virtual QZRESULT SetNotFocusable(bool notFocusable);
     bool IsNotFocusable() const { return mNotFocusable; }
+
+    // --- drawing ---
+    // Draws the control where the update region (root coordinates moved to the renderer's origin)
+    // meets it: looks' client parts, non-client parts, content, then per look its text and the
+    // children in Z order, then the overlay. Unclipped children are appended to the list for the
+    // second pass. 0x80000003 when drawn in the pass that does not match its clip flag.
+    virtual QZRESULT Draw(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion,
+                          std::vector<LControl*>& unclipped, bool unclippedPass);
+    virtual void DrawContent(const RCPtr<LRenderer>&) {}
+    virtual void DrawOverlay(const RCPtr<LRenderer>&) {}
+    // True when no shown look has a pixel with alpha at the point.
+    virtual bool IsTransparentAt(const PointT<int>& point);
+    // The look's pixel at the point; 0xFFFFFF when the look does not exist.
+    virtual std::uint32_t GetLookPixel(const PointT<int>& point, std::int32_t index);
 
     // --- invalidation ---
     virtual QZRESULT Invalidate(const RectT<double>& rect, bool clip);
