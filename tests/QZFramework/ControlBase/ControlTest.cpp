@@ -128,6 +128,9 @@ TEST_F(ControlTree, ASkinChangeKeepsDisabledStateAndAppliesVisibility)
 {
     Build(ThreeChildren());
     Child("a")->SetEnabled(false);
+    // b contains the focus and takes none itself: hiding it hands the focus to its parent once.
+    Child("b")->FindChildByName(String("inner"))->SetFocus();
+    ASSERT_TRUE(Child("b")->ContainsFocus());
     QZTest::NotificationLog* log = new QZTest::NotificationLog();
     RCPtr<QZ::LNotificationClient> keep(log);
     log->Listen(Child("b").Get(), {QZ::NID_VISIBLITY_CONDITION_CHANGE});
@@ -136,6 +139,8 @@ TEST_F(ControlTree, ASkinChangeKeepsDisabledStateAndAppliesVisibility)
     EXPECT_EQ(0, mRoot->ApplyDescriptor(descriptor));
     EXPECT_FALSE(Child("a")->IsEnabled());
     EXPECT_FALSE(Child("b")->IsVisible());
+    EXPECT_TRUE(mRoot->HasFocus());
+    EXPECT_FALSE(Child("b")->ContainsFocus());
     EXPECT_EQ(std::vector<std::string>{QZ::NID_VISIBLITY_CONDITION_CHANGE}, log->mIds);
     EXPECT_EQ(20, Child("b")->GetRect().x);
     log->UnregisterAll();
