@@ -19,6 +19,7 @@
 namespace QZ {
 
 class LVisualPartDescriptor;
+class LRenderer;
 
 namespace VisualPartTexts {
 constexpr const char* kSourcePath = "QZFramework/ControlBase/VisualPart";
@@ -27,6 +28,12 @@ constexpr int kLineGradientBitmap = 52;   // a gradient colorizer that cannot be
 constexpr int kLineColorizeFailed = 57;   // colorizing the bitmap or mask failed: the part keeps it uncoloured
 constexpr int kLineOwnerNotCaching = 131; // RemoveContainedReferences: the owner does not cache this part
 constexpr int kLineNoOwner = 136;         // RemoveContainedReferences without an owner
+constexpr int kLineGradientFill = 205;    // Draw: a gradient colorizer drawn as its start colour
+constexpr int kLineOtherColorType = 84;   // GetPixel: a colour type outside the three
+constexpr const char* kNoColorizerToDraw = "Runtime Error :  : QZFramework/ControlBase/VisualPart : Line 218";
+constexpr const char* kNoColorizerToSample = "Runtime Error :  : QZFramework/ControlBase/VisualPart : Line 91";
+constexpr const char* kLinearSampled = "Runtime Error :  : QZFramework/ControlBase/VisualPart : Line 76";
+constexpr const char* kRadialSampled = "Runtime Error :  : QZFramework/ControlBase/VisualPart : Line 81";
 } // namespace VisualPartTexts
 
 class LVisualPart : public virtual LRefCountedObject
@@ -46,6 +53,17 @@ public:
     void SetOwnerDescriptor(const RCPtr<LVisualPartDescriptor>& descriptor);
     // When only the owner's cache holds the part: empties the cache, which frees the part.
     QZRESULT RemoveContainedReferences() override;
+
+    // Draws the part into (0, 0, size): the bitmap with the resize type, or the colorizer's colour
+    // as a fill. Throws when the part has neither bitmap nor colorizer. Returns 0.
+    QZRESULT Draw(LRenderer& renderer, const PointT<float>& size);
+    // ARGB of the part at a point of its own size; 0xFFFFFF outside it. Throws for a part without
+    // bitmap whose colorizer is missing or a gradient.
+    std::uint32_t GetPixel(const PointT<int>& point) const;
+    // ARGB at a point of the part drawn into the size with its resize type.
+    std::uint32_t GetPixelInSize(const PointT<int>& point, const PointT<float>& size) const;
+    static std::uint32_t GetPixelOfBitmap(const RCPtr<LBitmap>& bitmap, std::int32_t resizeType,
+                                          const PointT<int>& point, const PointT<float>& size);
 
     const String& GetName() const { return mName; }
     const RCPtr<LBitmap>& GetBitmap() const { return mBitmap; }

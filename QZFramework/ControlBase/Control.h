@@ -1,0 +1,448 @@
+#pragma once
+// QZ::LControl: the base class of every widget and view. A control is a node of a tree under a
+// root: it has a name, a parent, an ordered child list, the skin description it was made from, its
+// own copy of the layout and the rectangle computed from it, looks with an alpha each, a text, a
+// value with a range, condition bits and the idle bookkeeping. Controls are created by the control
+// factory's creators (CreateControlT below) in four steps, laid out from their layout descriptors,
+// and tell about themselves through their own distributor, at once.
+//
+// Everything here runs on the message thread.
+//
+// Sources: Control.cpp (data, tree, creation, value and text), ControlLayout.cpp (rectangle
+// calculation, layout and placement), ControlLooks.cpp (looks, conditions, visibility and idle).
+
+#include "QZFramework/ControlBase/ConditionsParam.h"
+#include "QZFramework/ControlBase/ControlDescriptor.h"
+#include "QZFramework/ControlBase/ControlInterface.h"
+#include "QZFramework/ControlBase/Look.h"
+#include "QZFramework/ControlBase/StringTable.h"
+#include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/Notification/NotificationDistributor.h"
+#include "QZFramework/Notification/NotificationHandler.h"
+#include "QZFramework/Notification/NotificationReceiveChain.h"
+#include "QZFramework/ObjectBase/RefCountedObject.h"
+#include "QZFramework/ObjectBase/Result.h"
+#include "QZFramework/ObjectBase/TaggableObject.h"
+#include "QZFramework/Utilities/Graphics/CTTypes.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
+#include "QZFramework/Utilities/Storage/StringT.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace QZ {
+
+class LControlFactory;
+class LRenderer;
+class RgnLight;
+
+namespace ControlTexts {
+constexpr const char* kSourcePath = "QZFramework/ControlBase/Control";
+constexpr const char* kLayoutSourcePath = "QZFramework/ControlBase/CalcRectangle";
+// Assertion lines.
+constexpr int kLineGetAt = 120;              // GetAt: index or order out of range (thrown)
+constexpr int kLineDuplicateName = 151;      // Add: a sibling has the name
+constexpr int kLineNotAChild = 212;          // RemoveChild / RenameChild: not a child
+constexpr int kLineMissingArgument = 240;    // AddChildControl without child or descriptor
+constexpr int kLineCreationStep = 262;       // a creation step answered negative
+constexpr int kLinePendingRemovals = 301;    // first ApplyDescriptor with pending removals
+constexpr int kLineAttachWithParent = 344;   // AttachToRootWindow on a child
+constexpr int kLineValueRange = 401;         // SetValue outside 0..1
+constexpr int kLineBadMapping = 415;         // SetValueRange refused
+constexpr int kLineDestroyReferences = 470;  // Destroy with references left
+constexpr int kLineCreateParam = 512;        // GetCreateParam without table or key
+constexpr int kLineSkinChangeChild = 560;    // skin change: a sub-descriptor without child or a child left out
+constexpr int kLineSubControlParent = 588;   // a created sub-control did not get this parent
+constexpr int kLineFlushStillFound = 610;    // a flushed child is still found by name
+constexpr int kLineFocusRecursion = 640;     // a skin change met a focus cycle
+// Layout.
+constexpr int kLineNoLayout = 700;
+constexpr int kLineBadAxis = 705;
+constexpr int kLineNamedRefMissing = 712;
+constexpr int kLineBadReference = 718;
+constexpr int kLineNegativeSelfSize = 724;
+constexpr int kLineExtentRange = 730;
+constexpr int kLineExtentTooSmall = 736;
+constexpr int kLineExtentNoLook = 740;
+constexpr int kLineExtentNotPositive = 746;
+constexpr int kLineAnchorUnusable = 752;
+constexpr int kLineOverflowType = 758;
+constexpr int kLineMaximumTie = 764;
+constexpr int kLineMaximumByReference = 770;
+constexpr int kLineDockQuery = 776;
+constexpr int kLineChildMissing = 782;
+constexpr int kLineAnimation = 790;
+// Looks, conditions, idle.
+constexpr int kLineLookIndex = 820;
+constexpr int kLineAlphaRange = 826;
+constexpr int kLineNoVisibleLook = 832;
+constexpr int kLineLookCount = 838;
+constexpr int kLineNoLooks = 844;
+constexpr int kLineReleaseIdle = 850;
+constexpr int kLineIdleRegistration = 856;
+} // namespace ControlTexts
+
+// Half away from zero, as a double (2.5 gives 3, -2.5 gives -3).
+double RoundHalfAway(double value);
+
+// Where a top-level control lives until root windows exist: the size its tree is laid out in, the
+// milliseconds of the clock animations step on, and where invalidated rectangles go. A host is
+// optional; without one a top-level control cannot lay itself out (0x80000008).
+class IControlHost
+{
+public:
+    virtual ~IControlHost() = default;
+    // The client size of the window the tree lives in.
+    virtual PointT<double> GetClientSize() const = 0;
+    // The millisecond counter animations and idle step on.
+    virtual std::int64_t GetMilliseconds() const = 0;
+    // A rectangle of the window, in root coordinates, that must be painted again.
+    virtual void InvalidateRootRect(const RectT<int>& rect) = 0;
+    // The idle distributor the controls register "NID_IDLE" with; empty when the host has none.
+    virtual RCPtr<LNotificationDistributor> GetIdleDistributor() = 0;
+};
+
+class LControl : public LNotificationClient,
+                 public LNotificationDistributor,
+                 public LTaggableObject,
+                 public IControl
+{
+public:
+    // Order numbers of the child list.
+    enum ChildOrder : std::int32_t
+    {
+        kStorageOrder = 0,
+        kZOrder = 1,
+        kTabStopOrder = 2,
+    };
+    // Condition bits.
+    enum Condition : std::int32_t
+    {
+        kHasFocus = 0x1,
+        kContainsFocus = 0x2,
+        kPointerOver = 0x4,
+        kCapture = 0x8,
+        kLeftDown = 0x10,
+        kMiddleDown = 0x20,
+        kRightDown = 0x40,
+        kLeftDrag = 0x80,
+        kMiddleDrag = 0x100,
+        kRightDrag = 0x200,
+        kEnabled = 0x400,
+        kVisible = 0x800,
+        kHover = 0x1000,
+    };
+
+    // The children of one control in storage order, with the tab-stop and Z orders built on demand.
+    class ChildControlList
+    {
+    public:
+        explicit ChildControlList(LControl* owner);
+        virtual ~ChildControlList();
+
+        std::uint32_t GetCount() const { return mChildren.GetCount(); }
+        // Throws a Runtime Error for an index outside the children or an order other than 0, 1, 2.
+        LControl* GetAt(std::uint32_t index, std::int32_t order = kStorageOrder);
+        // The storage index of the child, -1 when absent (searched from the last).
+        std::int32_t IndexOf(const LControl* child) const;
+        // 0x80000003 for an empty child; 0x80000008 (asserted) for a duplicate name; else 0.
+        QZRESULT Add(const RCPtr<LControl>& child);
+        // The former storage index, -1 when the control is not a child.
+        std::int32_t Remove(const RCPtr<LControl>& child);
+        // 1 when unchanged; 0x80000008 for a sibling's name; 0x80000003 for a non-child; 0.
+        QZRESULT RenameChild(LControl* child, const String& name);
+        void Touch() { ++mGeneration; }
+
+        struct TabStopComparer
+        {
+            const ChildControlList* list;
+            bool operator()(std::uint32_t a, std::uint32_t b) const;
+        };
+        struct ZOrderComparer
+        {
+            const ChildControlList* list;
+            bool operator()(std::uint32_t a, std::uint32_t b) const;
+        };
+
+    private:
+        friend class LControl;
+        void RebuildOrders();
+
+        RCPtrArray<LControl, 1u, 0u> mChildren;
+        std::vector<std::uint32_t> mTabOrder;
+        std::vector<std::uint32_t> mZOrder;
+        std::int32_t mGeneration = 1;
+        std::int32_t mBuiltGeneration = 0;
+        LControl* mOwner;
+    };
+
+    LControl(LControl* parent, const String& name);
+    ~LControl() override;
+
+    // --- IControl ---
+    String GetName() const override { return mName; }
+    RCPtr<LControlDescriptor> GetDescriptor() const override { return mDescriptor; }
+    QZRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
+    QZRESULT AttachToRootWindow(LRootWindow* rootWindow) override;
+
+    // --- notification receiver side ---
+    QZ_NOTIFICATION_CHAIN_ROOT(QZ::LControl, mCreated)
+    QZRESULT RemoveContainedReferences() override;
+
+    // --- creation ---
+    virtual QZRESULT CreateSubControls(const RCPtr<LControlDescriptor>& descriptor);
+    virtual QZRESULT Initialize();
+    virtual QZRESULT ApplyCreateParams();
+    virtual QZRESULT PostInitialize() { return 0; }
+    virtual QZRESULT Destroy();
+    // The factory that creators and deferred sub-controls use (the application's; tests set one).
+    static LControlFactory*& Factory();
+    bool IsCreated() const { return mCreated; }
+    void SetCreated() { mCreated = true; }
+
+    // --- tree ---
+    RCPtr<LControl> FindChildByName(const String& name) const;
+    LControl* GetParent() const { return mParent; }
+    LControl* GetTopLevelControl();
+    LRootWindow* GetRootWindow();
+    bool IsDescendantOf(const LControl* control) const;
+    std::int32_t CollectDescendants(std::vector<RCPtr<LControl>>& list);
+    std::int32_t FindDescendantsByName(const String& name, std::vector<RCPtr<LControl>>& list);
+    ChildControlList& GetChildren() { return mChildList; }
+    std::int32_t IndexOfChild(const LControl* child, std::int32_t order = kStorageOrder);
+    QZRESULT SetParent(LControl* parent);
+    virtual QZRESULT AddChildControl(const RCPtr<LControl>& child, const RCPtr<LControlDescriptor>& descriptor);
+    QZRESULT RemoveChild(const RCPtr<LControl>& child);
+    bool IsPendingRemoval(const LControl* child) const;
+    void FlushPendingRemovals();
+    virtual QZRESULT Detach();
+    virtual void ProcessRootWindowReleased();
+    virtual void ProcessRootWindowAquired();
+    virtual void OnChildRemoved(LControl*, std::int32_t) {}
+    RCPtr<LControl> GetOrCreateChild(const String& name);
+    QZRESULT ShowChild(const String& name);
+    QZRESULT HideChild(const String& name);
+    // The host a top-level control runs in (see IControlHost); children use their top level's.
+    void SetHost(IControlHost* host) { mHost = host; }
+    IControlHost* GetHost();
+
+    // --- creation parameters ---
+    virtual RCPtr<LStringTable> GetCreateParams() const { return mStringTable; }
+    String GetCreateParam(const String& key) const;
+    virtual QZRESULT ShouldResizeWindow(const RectT<double>&) { return 0; }
+
+    // --- value ---
+    virtual double SetValue(double value);
+    virtual void OnValueChanged() {}
+    virtual QZRESULT SetValueRange(std::int32_t mapping, double minimum, double maximum);
+    double GetValue() const { return mValue; }
+    double MapNormalizedToValue(double x) const;
+    double MapValueToNormalized(double v) const;
+    double GetMappedValue() const { return MapNormalizedToValue(mValue); }
+    double SetMappedValue(double v);
+
+    // --- text ---
+    virtual QZRESULT SetText(const String& text);
+    QZRESULT SetTextInternal(const String& text, bool relayout);
+    const String& GetText() const { return mText; }
+    String GetToolTipText() const { return mToolTipText; }
+
+    // --- layout rectangle ---
+    // The rectangle calculation of one layout: with a parent control, or with a parent rectangle,
+    // a client size and the reference point standing in for any named control. 0, or 0x80000003
+    // for an empty layout.
+    static QZRESULT CalcRectangle(const LLayoutDescriptor* layout, LControl* parent, const RectT<double>& parentRect,
+                                  const PointT<double>& clientSize, const PointT<double>& referencePoint,
+                                  RectT<double>& out);
+    QZRESULT ApplyMinimumSize(PointT<double>& position, PointT<double>& size);
+    QZRESULT ApplyMaximumSize(PointT<double>& position, PointT<double>& size);
+    double GetChildrenExtent(std::int32_t first, std::int32_t last, std::int32_t axis);
+
+    // --- layout and placement ---
+    QZRESULT RecalculateLayout();
+    QZRESULT ApplyRect(const RectT<double>& rect);
+    const RectT<double>& GetRect() const { return mRect; }
+    const RCPtr<LLayoutDescriptor>& GetLayout() const { return mLayout; }
+    QZRESULT GetAxisPlacement(std::int32_t axis, LLayoutDescriptor::PositionSpec& position,
+                              LLayoutDescriptor::SizeSpec& size) const;
+    QZRESULT SetAxisPlacement(std::int32_t axis, const LLayoutDescriptor::PositionSpec& position,
+                              const LLayoutDescriptor::SizeSpec& size);
+    QZRESULT SetAxisSizeLimits(std::int32_t axis, const LLayoutDescriptor::LimitSpec& minimum,
+                               const LLayoutDescriptor::LimitSpec& maximum);
+    virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
+    PointT<double> SetScrollOffsetAxis(std::int32_t axis, double value);
+    const PointT<double>& GetScrollOffset() const { return mScrollOffset; }
+    virtual void OnScrollOffsetChanged(const PointT<double>&, const PointT<double>&) {}
+    virtual void OnParentScrollOffsetChanged(const PointT<double>& oldOffset, const PointT<double>& newOffset);
+    virtual void OnChildRectChanged(LControl*) {}
+    virtual void OnLayoutInvalidated(LControl* child);
+    virtual void BeginBoundsChange();
+    virtual void EndBoundsChange();
+    virtual QZRESULT OnWindowMoved(const PointT<double>& windowSize);
+    virtual PointT<double> MeasureNaturalSize();
+    virtual PointT<double> GetMaximumSize();
+    virtual bool SetClipToParent(bool on);
+    virtual RectT<double> GetClientRect();
+    virtual RectT<double> GetVisibleRect();
+    RectT<double> GetLookRect(std::int32_t lookIndex);
+    RectT<double> GetParentClipRect();
+    // 0 x docked, 1 y docked, 2 exactly one axis, 3 both, 4 either.
+    bool IsDocked(std::int32_t query) const;
+    std::int32_t GetUnclippedDescendants() const { return mUnclippedDescendants; }
+    RectT<double> GetRectInParentClient() const;
+    PointT<double> GetRootOrigin() const;
+    RectT<double> GetAbsoluteRect() const;
+    PointT<double> LocalToRoot(const PointT<double>& point) const;
+    PointT<double> RootToLocal(const PointT<double>& point) const;
+    static PointT<double> ConvertPoint(const LControl* from, const LControl* to, const PointT<double>& point);
+    QZRESULT RecalculateChildrenFrom(std::uint32_t index);
+    RectT<int> GetChildrenBounds();
+    QZRESULT SwapChildren(std::uint32_t a, std::uint32_t b, bool keepValues);
+    QZRESULT SetZOrder(std::int32_t value);
+    QZRESULT BringToFront();
+    QZRESULT SendToBack();
+    QZRESULT StartExpand(std::int32_t axis);
+    QZRESULT StartCollapse(std::int32_t axis);
+    QZRESULT StartMove(const PointT<double>& offset);
+
+    // --- looks ---
+    std::int32_t AddLook(const RCPtr<LLook>& look);
+    virtual QZRESULT SelectLook(std::int32_t index);
+    QZRESULT SetLookAlpha(std::int32_t index, bool exclusive, float alpha);
+    RCPtr<LLook> GetLook(std::int32_t index = -1);
+    std::int32_t GetActiveLookIndex() const;
+    std::int32_t GetLookCount() const;
+    bool HasLook(std::int32_t index) const;
+    float GetLookAlpha(std::int32_t index) const;
+
+    // --- conditions ---
+    std::int32_t ComputeConditions() const;
+    void UpdateConditions();
+    virtual void OnConditionsChanged(const RCPtr<LConditionsParam>&) {}
+    const RCPtr<LConditionsParam>& GetConditionsParam() const { return mConditions; }
+    bool IsVisible(bool throughAncestors = true) const;
+    bool IsEnabled(bool throughAncestors = true) const;
+    virtual bool SetVisible(bool show);
+    virtual QZRESULT SetEnabled(bool enable);
+    void SetPointerOverDescendant(bool over);
+    // The focus state that the focus code keeps; the base only reads it.
+    bool HasFocus() const { return mHasFocus; }
+    bool ContainsFocus() const { return mContainsFocus; }
+    virtual QZRESULT SetFocus();
+    virtual QZRESULT SetNotFocusable(bool notFocusable);
+    bool IsNotFocusable() const { return mNotFocusable; }
+
+    // --- drawing ---
+    // Draws the control where the update region (root coordinates moved to the renderer's origin)
+    // meets it: looks' client parts, non-client parts, content, then per look its text and the
+    // children in Z order, then the overlay. Unclipped children are appended to the list for the
+    // second pass. 0x80000003 when drawn in the pass that does not match its clip flag.
+    virtual QZRESULT Draw(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion,
+                          std::vector<LControl*>& unclipped, bool unclippedPass);
+    virtual void DrawContent(const RCPtr<LRenderer>&) {}
+    virtual void DrawOverlay(const RCPtr<LRenderer>&) {}
+    // True when no shown look has a pixel with alpha at the point.
+    virtual bool IsTransparentAt(const PointT<int>& point);
+    // The look's pixel at the point; 0xFFFFFF when the look does not exist.
+    virtual std::uint32_t GetLookPixel(const PointT<int>& point, std::int32_t index);
+
+    // --- invalidation ---
+    virtual QZRESULT Invalidate(const RectT<double>& rect, bool clip);
+    virtual QZRESULT InvalidateRect(const RectT<double>& rootRect, bool clip, const RectT<double>& rect);
+    QZRESULT InvalidateAll();
+    void InvalidateUnclipped();
+    std::int32_t CollectUnclipped(std::vector<LControl*>& list, bool visibleOnly, bool includeSelf);
+
+    // --- idle ---
+    virtual QZRESULT RequestIdle();
+    virtual QZRESULT ReleaseIdle();
+    virtual void ProcessIdle() {}
+    NotificationHandlerResultCode OnIdle(const RCPtr<LNotificationDistributor>& from,
+                                         const ConstRCPtr<LNotification>& notification);
+    std::int32_t GetIdleRequests() const { return mIdleRequests; }
+
+protected:
+    // Delivers a notification at once to this control's own clients.
+    void DeliverNow(const char* id, const RCPtr<LRefCountedObject>& payload = RCPtr<LRefCountedObject>());
+    // One axis of the rectangle calculation.
+    static void CalcAxis(std::int32_t axis, const LLayoutDescriptor* layout, LControl* parent, double origin,
+                         double parentSize, double clientSize, double scroll, double referenceCoordinate,
+                         double& position, double& size);
+    // The target edge of a minimum or maximum by reference (children's extent); false when the
+    // limit changes nothing (no children, no extent, or the extent equals the size).
+    bool LimitTarget(const LLayoutDescriptor::LimitSpec& limit, std::int32_t axis, double p, double s, double anchor,
+                     double& target);
+    void AdjustUnclippedUpwards(std::int32_t delta);
+    void ResolveLooksFromDescriptor();
+    bool StepAnimations(std::int64_t now);
+
+    RCPtr<LNotificationHandler<LControl>> mNotificationHandlerRCPtr;
+    String mName;
+    RCPtr<LControlDescriptor> mDescriptor;
+    RCPtr<LLayoutDescriptor> mLayout;
+    RectT<double> mRect;
+    PointT<double> mScrollOffset;
+    std::int32_t mUnclippedDescendants = 0;
+    RCPtr<LConditionsParam> mConditions;
+    bool mHasFocus = false;
+    bool mContainsFocus = false;
+    bool mPointerOver = false;
+    bool mCapture = false;
+    bool mPointerOverDescendant = false;
+    PointT<double> mLastPointer;
+    double mValue = 0.0;
+    double mRangeMinimum = 0.0;
+    double mRangeMaximum = 0.0;
+    std::int32_t mRangeMapping = 0;
+    RCPtrArray<LLook, 1u, 0u> mLooks;
+    std::vector<float> mLookAlphas;
+    float mOpacity = 1.0f;
+    LControl* mParent = nullptr; // not counted: the parent owns its children
+    LRootWindow* mRootWindow = nullptr;
+    IControlHost* mHost = nullptr;
+    RCPtr<LStringTable> mStringTable;
+    bool mWantsTab = false;
+    bool mNotFocusable = true;
+    bool mTextScrollsWithContent = false;
+    String mText;
+    String mToolTipText;
+    bool mUseParentToolTip = false;
+    bool mCreated = false;
+    bool mApplyingDescriptor = false;
+    bool mScrolling = false;
+    bool mInBoundsChange = false;
+    bool mDeferredCreate = false;
+    std::int32_t mIdleRequests = 0;
+    // Animations: per axis growing / shrinking with the last step time, and a move.
+    bool mGrowing[2] = {false, false};
+    bool mShrinking[2] = {false, false};
+    std::int64_t mAxisStepTime[2] = {0, 0};
+    bool mMoving = false;
+    PointT<double> mMoveTarget;
+    PointT<double> mMoveCurrent;
+    std::int64_t mMoveStepTime = 0;
+    RCPtrArray<LControl, 1u, 0u> mPendingRemovals;
+    ChildControlList mChildList;
+};
+
+// The creator every control class registers with the factory: constructs the control under the
+// parent with the descriptor's name, runs the four creation steps (a negative step is asserted and
+// creation goes on), and sets the created flag.
+template <class T>
+void CreateControlT(RCPtr<IControl>& control, IControl* parent, const RCPtr<LControlDescriptor>& descriptor)
+{
+    RCPtr<T> created(new T(dynamic_cast<LControl*>(parent), descriptor->mName));
+    const QZRESULT steps[] = {
+        created->ApplyDescriptor(descriptor),
+        created->CreateSubControls(descriptor),
+        created->Initialize(),
+        created->PostInitialize(),
+    };
+    for (QZRESULT step : steps)
+        QZ_ASSERT(step >= 0, ControlTexts::kSourcePath, ControlTexts::kLineCreationStep);
+    created->SetCreated();
+    control = RCPtr<IControl>(created.Get());
+}
+
+} // namespace QZ
