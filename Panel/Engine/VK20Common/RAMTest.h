@@ -25,8 +25,11 @@ public:
     static constexpr std::uint32_t kShrinkStep = 0x2000000u;
     static constexpr std::uint32_t kHeadroom = 0x4000000u;
 
-private:
+    // The test block: the free memory less a reserve (the default size when the system cannot
+    // tell), shrinking by the step until it can be had, then made 64 MiB smaller again so the
+    // system keeps room while the patterns run. The block may come back without data.
     RCPtr<LIBuffer> AllocateTestBlock(std::uint32_t defaultSize, std::uint32_t step);
+    // Fills the block with the pattern in chunks of its size, reads it back: 0 when all equal.
     std::int32_t CheckPattern(LIBuffer& block, const LIBuffer& pattern);
 };
 
