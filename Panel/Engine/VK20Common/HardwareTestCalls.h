@@ -33,7 +33,8 @@ public:
     virtual int StatVfs(const std::string& path, struct statvfs& stats) = 0;
     // The level of the fan's tachometer pin; a failed read counts as low.
     virtual bool ReadTachometerLevel(GPIOPin& pin) = 0;
-    // The allocator of the RAM test's blocks.
+    // The allocator of the RAM test's blocks (the system's refuses more than 64 MiB a block off
+    // the board, so the test never takes the host's memory).
     virtual IAllocator& RAMAllocator() = 0;
     // Called after the RAM test has filled its block with a pattern and before it reads it back:
     // where a simulated memory plays a cell that does not keep what was written. Nothing on the

@@ -152,3 +152,19 @@ TEST(RAMTestTest, FlippedBitsAndMissingMemoryFail)
 }
 
 } // namespace
+
+namespace {
+
+// With the system's calls off the board, the block stays at most 64 MiB whatever the host has free.
+TEST(RAMTestTest, OffTheBoardTheHostKeepsItsMemory)
+{
+    QZ::RCPtr<QZ::VK20::LRAMTest> test = QZ::VK20::LRAMTest::Create();
+    LineRecorder recorder;
+    test->SetCallbacks(&recorder);
+    QZ::RCPtr<QZ::LIBuffer> block = test->AllocateTestBlock(QZ::VK20::LRAMTest::kDefaultSize, QZ::VK20::LRAMTest::kShrinkStep);
+    test->SetCallbacks(nullptr);
+    ASSERT_TRUE(block);
+    EXPECT_LE(block->GetSize(), 64u * kMiB);
+}
+
+} // namespace
