@@ -1,7 +1,7 @@
 # Helpers that turn folders into libraries, test executables and benchmarks, so that adding a
 # class is adding its files: sources are found by globbing (re-checked at every build).
 
-# qz_add_area(NAME DIRS <folders> [EXCLUDE <folders>] LIBS <libraries>)
+# qz_add_area(NAME DIRS <folders> [EXCLUDE <folders or files>] LIBS <libraries>)
 # One static library from every .cpp/.c below the folders (an interface library while they hold
 # none yet). Includes are written from the repository root: "QZFramework/ObjectBase/Foo.h".
 function(qz_add_area name)
@@ -13,7 +13,7 @@ function(qz_add_area name)
     list(APPEND srcs ${s})
   endforeach()
   foreach(x ${A_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}/")
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}(/|$)")
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -56,14 +56,17 @@ function(qz_add_test_suite name)
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${QZ_TEST_ENVIRONMENT}")
 endfunction()
 
-# qz_add_benchmark_suite(NAME DIRS <folders below bench/> LIBS <libraries>)
+# qz_add_benchmark_suite(NAME DIRS <folders below bench/> [EXCLUDE <folders>] LIBS <libraries>)
 # One Google Benchmark executable; benchmarks are run by hand (scripts/bench.sh), never by CTest.
 function(qz_add_benchmark_suite name)
-  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/${d}/*.cpp)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/bench/${x}/")
   endforeach()
   if(NOT srcs)
     return()

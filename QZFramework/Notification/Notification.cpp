@@ -1,7 +1,10 @@
 #include "QZFramework/Notification/Notification.h"
 
 #include "QZFramework/ObjectBase/Assertion.h"
-#include "QZFramework/Utilities/Storage/RCPtrArray.h"
+
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace QZ {
 
@@ -11,7 +14,9 @@ constexpr const char* kSourcePath = "QZFramework/Notification/Notification";
 constexpr int kLineIdNotInTable = 55;
 constexpr int kLineIdDoesNotIntern = 75;
 
-using RecyclePool = RCPtrArray<LNotification, 1u, 0u>;
+// A stack that keeps its capacity: an array resized to the exact count on every put-back and
+// take-out moved the whole pool each time once it held thousands (a burst of posts).
+using RecyclePool = std::vector<RCPtr<LNotification>>;
 
 // Process-wide objects are never destroyed: notifications may still be released by other threads
 // while the program exits, and nothing here may depend on the order of static destruction.
@@ -23,6 +28,44 @@ RecyclePool& GetRecyclePool()
 
 // Written only at application start-up and shutdown, read by every Create and release.
 std::atomic<bool> gPoolingEnabled { false };
+// The pool's size, written under the pool's lock: Create skips the lock while the pool is empty
+// (posting threads outrunning the drain), so they do not queue up on it for nothing.
+std::atomic<std::size_t> gPoolSize { 0 };
+
+// The pool's lock. Every post takes it and every delivery's release, for a few instructions
+// each: a waiter spins briefly (then yields) rather than sleeping in the kernel and waking the
+// drain late.
+class PoolLock
+{
+public:
+    PoolLock() { Held().Lock(); }
+    ~PoolLock() { Held().Unlock(); }
+    PoolLock(const PoolLock&) = delete;
+    PoolLock& operator=(const PoolLock&) = delete;
+
+private:
+    struct SpinLock
+    {
+        std::atomic<bool> held { false };
+        void Lock()
+        {
+            for (int spins = 0; held.exchange(true, std::memory_order_acquire);) {
+                while (held.load(std::memory_order_relaxed)) {
+                    if (++spins > kSpinsBeforeYield)
+                        std::this_thread::yield();
+                }
+            }
+        }
+        void Unlock() { held.store(false, std::memory_order_release); }
+    };
+    static constexpr int kSpinsBeforeYield = 100;
+
+    static SpinLock& Held()
+    {
+        static SpinLock* lock = new SpinLock();
+        return *lock;
+    }
+};
 
 } // namespace
 
@@ -45,22 +88,34 @@ const char* InternNotificationId(const char* id)
         return nullptr;
     }
 
+    // Posting threads intern the same few ids over and over: each thread remembers its last
+    // answer. Interned texts never move or go; the text is compared because a caller's buffer may
+    // hold another text at the same address next time.
+    thread_local const char* lastInterned = nullptr;
+    if (lastInterned != nullptr && (id == lastInterned || std::strcmp(id, lastInterned) == 0))
+        return lastInterned;
+
     ScopedMutexLock lock(&GetNotificationMutex());
     StringArrayT<char, unsigned short>& table = GetNotificationNameTable();
     const auto count = static_cast<std::int32_t>(table.GetCount());
 
+    const char* interned = nullptr;
     // Most callers pass an id that is already interned: find it by address, newest first.
-    for (std::int32_t i = count - 1; i >= 0; --i) {
+    for (std::int32_t i = count - 1; i >= 0 && interned == nullptr; --i) {
         if (table.GetAt(i).GetCString() == id)
-            return id;
+            interned = id;
     }
     // Only a text met for the first time, or a copy held elsewhere, is compared by content.
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count && interned == nullptr; ++i) {
         if (table.GetAt(i) == id)
-            return table.GetAt(i).GetCString();
+            interned = table.GetAt(i).GetCString();
     }
-    table.Append(StringT<char, unsigned short>(id));
-    return table.GetAt(table.GetCount() - 1).GetCString();
+    if (interned == nullptr) {
+        table.Append(StringT<char, unsigned short>(id));
+        interned = table.GetAt(table.GetCount() - 1).GetCString();
+    }
+    lastInterned = interned;
+    return interned;
 }
 
 const StringT<char, unsigned short>& GetNotificationIdString(const char* internedId)
@@ -93,11 +148,14 @@ RCPtr<LNotification> LNotification::Create(const char* id, const RCPtr<LRefCount
         return RCPtr<LNotification>();
 
     RCPtr<LNotification> result;
-    if (gPoolingEnabled.load(std::memory_order_acquire)) {
-        ScopedMutexLock lock(&GetNotificationMutex());
+    if (gPoolingEnabled.load(std::memory_order_acquire) && gPoolSize.load(std::memory_order_relaxed) != 0) {
+        PoolLock lock;
         RecyclePool& pool = GetRecyclePool();
-        if (pool.GetCount() > 0)
-            pool.RemoveLast(result);
+        if (!pool.empty()) {
+            result = std::move(pool.back());
+            pool.pop_back();
+            gPoolSize.store(pool.size(), std::memory_order_relaxed);
+        }
     }
     if (result.Get() == nullptr)
         result = RCPtr<LNotification>(new LNotification());
@@ -137,15 +195,11 @@ void LNotification::SetRecyclingEnabled(bool enabled)
     // must not run while other threads wait for the pool.
     RecyclePool drained;
     {
-        ScopedMutexLock lock(&GetNotificationMutex());
-        RecyclePool& pool = GetRecyclePool();
-        while (pool.GetCount() > 0) {
-            RCPtr<LNotification> item;
-            pool.RemoveLast(item);
-            drained.Append(item);
-        }
+        PoolLock lock;
+        drained.swap(GetRecyclePool());
+        gPoolSize.store(0, std::memory_order_relaxed);
     }
-    drained.SetCount(0);
+    drained.clear();
 }
 
 bool LNotification::IsRecyclingEnabled()
@@ -155,8 +209,8 @@ bool LNotification::IsRecyclingEnabled()
 
 std::int32_t LNotification::GetRecyclePoolCount()
 {
-    ScopedMutexLock lock(&GetNotificationMutex());
-    return GetRecyclePool().GetCount();
+    PoolLock lock;
+    return static_cast<std::int32_t>(GetRecyclePool().size());
 }
 
 std::int32_t LNotification::Release()
@@ -177,9 +231,11 @@ void LNotification::PutBack()
     if (!gPoolingEnabled.load(std::memory_order_acquire))
         return;
 
-    ScopedMutexLock lock(&GetNotificationMutex());
+    PoolLock lock;
     // The pool's own reference keeps the notification alive after the caller's release.
-    GetRecyclePool().Append(RCPtr<LNotification>(this));
+    RecyclePool& pool = GetRecyclePool();
+    pool.push_back(RCPtr<LNotification>(this));
+    gPoolSize.store(pool.size(), std::memory_order_relaxed);
 }
 
 } // namespace QZ

@@ -16,6 +16,8 @@ constexpr int kLineDrainEmptyEntry = 129;
 constexpr int kLineEmptyCenterName = 153;
 
 constexpr const char* kApplicationCenterName = "application";
+// How many notifications a drain takes out of its queue in one locked step.
+constexpr std::uint32_t kDrainBatch = 64;
 
 // Never destroyed (see Notification): queues may still be used by other threads at exit.
 struct CenterManagerInstance
@@ -99,6 +101,7 @@ QZRESULT LNotificationQueue::LPostingReceiver::UnregisterForNotification(
 
 LNotificationQueue::LNotificationQueue()
     : mBusy(false)
+    , mDiscards(0)
     , mQueue(&GetNotificationQueueMutex())
 {
     mPostingReceiverRCPtr = RCPtr<LPostingReceiver>(new LPostingReceiver(RCPtr<LNotificationQueue>(this)));
@@ -136,6 +139,18 @@ QZRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
         return kResultInvalidArgument;
     }
 
+    {
+        // The common case takes one lock: a distributor without latest-only registrations needs
+        // no bookkeeping before the push.
+        ScopedMutexLock lock(&GetNotificationQueueMutex());
+        if (mDistributorRCPtr.Get() == nullptr) {
+            notification->ClearPosted();
+            return kResultFailed;
+        }
+        if (!mDistributorRCPtr->HasLatestOnlyRegistrations())
+            return PushLocked(notification);
+    }
+
     RCPtr<LNotificationDistributor> distributor = GetDistributor();
     if (distributor.Get() == nullptr) {
         notification->ClearPosted();
@@ -154,7 +169,16 @@ QZRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
         notification->ClearPosted();
         return kResultFailed;
     }
-    mQueue.Push(notification);
+    return PushLocked(notification);
+}
+
+QZRESULT LNotificationQueue::PushLocked(const RCPtr<LNotification>& notification)
+{
+    const QZRESULT pushed = mQueue.Push(notification);
+    if (pushed < 0) {
+        notification->ClearPosted();
+        return pushed;
+    }
     return kResultOk;
 }
 
@@ -172,16 +196,27 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
     RCPtr<LNotificationDistributor> distributor = GetDistributor();
     if (!mBusy.exchange(true, std::memory_order_acq_rel)) {
         BusyScope busy(mBusy);
-        // Only what waits now: a drain ends even while other threads keep posting.
-        for (std::uint32_t waiting = mQueue.GetCount(); waiting > 0 && mQueue.GetCount() > 0; --waiting) {
-            RCPtr<LNotification> notification = mQueue.Pop();
-            if (notification.Get() == nullptr) {
-                LogAssertion(kSourcePath, kLineDrainEmptyEntry);
-                continue;
+        // Only what waits now: a drain ends even while other threads keep posting. Notifications
+        // leave the queue a batch at a time (one lock per batch, not per notification); a discard
+        // while a batch is delivered discards the rest of the batch too, as if it still waited.
+        RCPtr<LNotification> batch[kDrainBatch];
+        for (std::uint32_t waiting = mQueue.GetCount(); waiting > 0;) {
+            const std::uint32_t discards = mDiscards.load(std::memory_order_acquire);
+            const std::uint32_t taken = mQueue.PopInto(batch, waiting < kDrainBatch ? waiting : kDrainBatch);
+            if (taken == 0)
+                break;
+            waiting -= taken;
+            for (std::uint32_t i = 0; i < taken; ++i) {
+                // Each notification is let go here, never under the queue's lock.
+                RCPtr<LNotification> notification = std::move(batch[i]);
+                if (notification.Get() == nullptr) {
+                    LogAssertion(kSourcePath, kLineDrainEmptyEntry);
+                    continue;
+                }
+                if (distributor.Get() != nullptr && mDiscards.load(std::memory_order_acquire) == discards)
+                    distributor->DistributeNotification(notification);
+                notification->ClearPosted();
             }
-            if (distributor.Get() != nullptr)
-                distributor->DistributeNotification(notification);
-            notification->ClearPosted();
         }
     }
     if (deliverIdle && distributor.Get() != nullptr)
@@ -191,8 +226,11 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
 
 std::int32_t LNotificationQueue::DiscardQueuedNotifications()
 {
-    for (std::uint32_t waiting = mQueue.GetCount(); waiting > 0 && mQueue.GetCount() > 0; --waiting) {
-        RCPtr<LNotification> notification = mQueue.Pop();
+    mDiscards.fetch_add(1, std::memory_order_acq_rel);
+    for (std::uint32_t waiting = mQueue.GetCount(); waiting > 0; --waiting) {
+        RCPtr<LNotification> notification;
+        if (!mQueue.TryPop(notification))
+            break;
         if (notification.Get() == nullptr) {
             LogAssertion(kSourcePath, kLineDiscardEmptyEntry);
             continue;
@@ -267,7 +305,7 @@ LNotificationCenterManager::~LNotificationCenterManager()
     mCenters.SetCount(0);
 }
 
-const RCPtr<LNotificationCenterManager>& LNotificationCenterManager::GetInstance()
+RCPtr<LNotificationCenterManager> LNotificationCenterManager::GetInstance()
 {
     CenterManagerInstance& instance = GetCenterManagerInstance();
     ScopedMutexLock lock(&instance.mutex);

@@ -59,7 +59,9 @@ public:
     ~LNotificationQueue() override;
 
     // Any thread. 0 queued; 0x80000003 (with an assertion) for an empty or already posted
-    // notification; 0x80000008 when no distributor is attached (the queue is new or closed).
+    // notification; 0x80000008 when no distributor is attached (the queue is new or closed);
+    // 0x80000002 when the queue has no room and cannot grow. A notification that was not queued
+    // is not left marked posted.
     QZRESULT PostNotification(const RCPtr<LNotification>& notification);
     // Creates the notification and posts it; the post's result, 0x80000003 when it cannot be made.
     QZRESULT PostNewNotification(
@@ -85,8 +87,13 @@ public:
 
 private:
     RCPtr<LNotificationDistributor> GetDistributor() const;
+    // Under the queue mutex: queues a claimed notification, or un-claims it when the ring cannot
+    // grow.
+    QZRESULT PushLocked(const RCPtr<LNotification>& notification);
 
     std::atomic<bool> mBusy;
+    // Counts the discards, so that a drain delivering a batch it took sees one that came after.
+    std::atomic<std::uint32_t> mDiscards;
     mutable RCPtrQueue<LNotification> mQueue;
     RCPtr<LNotificationDistributor> mDistributorRCPtr;
     RCPtr<LPostingReceiver> mPostingReceiverRCPtr;
@@ -115,8 +122,9 @@ public:
     LNotificationCenterManager();
     ~LNotificationCenterManager() override;
 
-    // The process-wide manager, made on the first call (from any thread).
-    static const RCPtr<LNotificationCenterManager>& GetInstance();
+    // The process-wide manager, made on the first call (from any thread). Returned by value: a
+    // caller's pointer keeps the manager alive even when ReleaseInstance runs meanwhile.
+    static RCPtr<LNotificationCenterManager> GetInstance();
     // Lets go of the manager and with it of every center nobody else holds; the application frame
     // calls it at shutdown, when no other thread uses the manager any more.
     static void ReleaseInstance();

@@ -53,8 +53,8 @@ const char* LNotificationClient::RegisterForNotification(
         // The distributor's reference on this client must not keep it alive.
         AdjustContainedRefCount(1);
         mRegistrationCount.fetch_add(1, std::memory_order_acq_rel);
+        AddDistributor(from.Get());
     }
-    AddDistributor(from.Get());
     return interned;
 }
 
@@ -74,12 +74,15 @@ QZRESULT LNotificationClient::UnregisterForNotification(
 
     // Giving the registration back may leave only this reference; the client goes after the call.
     RCPtr<LNotificationClient> self(this);
+    // The contained count goes down before the distributor lets its reference go, so that it never
+    // counts more contained references than there are (a release would take itself for the last).
+    AdjustContainedRefCount(-1);
     const QZRESULT result = from->UnregisterClient(self, id);
     if (result == kResultOk) {
-        AdjustContainedRefCount(-1);
         mRegistrationCount.fetch_sub(1, std::memory_order_acq_rel);
-        if (from->IsClientRegistered(this) == 0)
-            RemoveDistributor(from.Get());
+        RemoveDistributor(from.Get());
+    } else {
+        AdjustContainedRefCount(1);
     }
     return result;
 }
@@ -147,7 +150,7 @@ namespace {
 
 RCPtr<LNotificationCenter> CenterForPosting(const StringT<char, unsigned short>& centerName)
 {
-    const RCPtr<LNotificationCenterManager>& manager = LNotificationCenterManager::GetInstance();
+    const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::GetInstance();
     return manager->GetCenter(centerName.IsEmpty() ? GetApplicationCenterName() : centerName);
 }
 
@@ -175,18 +178,21 @@ void LNotificationClient::AddDistributor(LNotificationDistributor* distributor)
 {
     ScopedMutexLock lock(&mDistributorsMutex);
     for (std::uint32_t i = 0; i < mDistributors.GetCount(); ++i) {
-        if (mDistributors.GetAt(i) == distributor)
+        if (mDistributors.GetAt(i).distributor == distributor) {
+            ++mDistributors.GetAt(i).registrations;
             return;
+        }
     }
-    mDistributors.Append(distributor);
+    mDistributors.Append(DistributorEntry { distributor, 1 });
 }
 
 void LNotificationClient::RemoveDistributor(LNotificationDistributor* distributor)
 {
     ScopedMutexLock lock(&mDistributorsMutex);
     for (std::uint32_t i = 0; i < mDistributors.GetCount(); ++i) {
-        if (mDistributors.GetAt(i) == distributor) {
-            mDistributors.RemoveItems(i, 1);
+        if (mDistributors.GetAt(i).distributor == distributor) {
+            if (--mDistributors.GetAt(i).registrations <= 0)
+                mDistributors.RemoveItems(i, 1);
             return;
         }
     }
@@ -198,7 +204,7 @@ LNotificationDistributor* LNotificationClient::TakeLastDistributor()
     const std::uint32_t count = mDistributors.GetCount();
     if (count == 0)
         return nullptr;
-    LNotificationDistributor* last = mDistributors.GetAt(count - 1);
+    LNotificationDistributor* last = mDistributors.GetAt(count - 1).distributor;
     mDistributors.RemoveItems(count - 1, 1);
     return last;
 }

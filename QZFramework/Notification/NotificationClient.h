@@ -80,13 +80,23 @@ public:
     std::int32_t GetDistributorCount() const;
 
 private:
+    // A distributor this client is registered at, with the number of its registrations there.
+    // The entry goes when that number reaches 0, so a registration and a removal at the same
+    // distributor racing on two threads never drop an entry that still has a registration.
+    struct DistributorEntry
+    {
+        LNotificationDistributor* distributor; // the registrations hold the references
+        std::int32_t registrations;
+    };
+
+    // Counts one new registration at the distributor (adding its entry when needed).
     void AddDistributor(LNotificationDistributor* distributor);
+    // Counts one registration less there, and removes the entry when none is left.
     void RemoveDistributor(LNotificationDistributor* distributor);
     LNotificationDistributor* TakeLastDistributor();
 
     std::atomic<std::int32_t> mRegistrationCount;
-    // Raw pointers: the registrations hold the references.
-    Array<LNotificationDistributor*> mDistributors;
+    Array<DistributorEntry> mDistributors;
     mutable Mutex mDistributorsMutex;
 };
 

@@ -72,14 +72,21 @@ LNotificationDistributor::LNotificationRegisteredClientInfo::~LNotificationRegis
 class LNotificationDistributor::LNotificationClientPool::CursorLink
 {
 public:
-    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor)
+    // fromTop: the walk starts above every registration present now.
+    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor, bool fromTop = false)
         : mPool(pool)
         , mCursor(cursor)
     {
         ScopedMutexLock lock(&mPool.mMutex);
+        if (fromTop)
+            mCursor.index = CountOf(mPool.mRegistrations);
+        mStartIndex = mCursor.index;
         mCursor.next = mPool.mCursors;
         mPool.mCursors = &mCursor;
     }
+    // The cursor's index when it was linked (read under the lock; the cursor itself is the pool's
+    // to move from then on).
+    std::int32_t StartIndex() const { return mStartIndex; }
     ~CursorLink()
     {
         ScopedMutexLock lock(&mPool.mMutex);
@@ -96,6 +103,7 @@ public:
 private:
     LNotificationClientPool& mPool;
     DeliveryCursor& mCursor;
+    std::int32_t mStartIndex = 0;
 };
 
 LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(const char* internedId)
@@ -185,56 +193,63 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(const L
     return 1;
 }
 
-std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverStep(
-    LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification,
+bool LNotificationDistributor::LNotificationClientPool::DeliverStep(
+    const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification,
     DeliveryCursor& cursor)
 {
     RCPtr<LNotificationClient> client;
     {
         ScopedMutexLock lock(&mMutex);
+        // The cursor is the walk's only position: it sits on the registration served last (or
+        // skipped), and removals below it have moved it down with them while the lock was free.
         const std::int32_t count = CountOf(mRegistrations);
-        if (index >= count)
-            return count;
+        const std::int32_t index = (cursor.index < count ? cursor.index : count) - 1;
+        if (index < 0)
+            return false;
+        cursor.index = index;
         LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(index).Get();
         if ((info->mFlags & kNotificationFlagLatestOnly) != 0) {
             // Only the most recently posted notification of the id reaches a latest-only client;
             // one that was never posted (distributed directly) is never its latest.
             if (info->mLatestRCPtr.Get() != notification.Get() || notification.Get() == nullptr)
-                return index;
+                return true;
             info->mLatestRCPtr = RCPtr<LNotification>();
         }
-        cursor.index = index;
         client = info->mClientRCPtr;
     }
 
-    client->ReceiveNotification(RCPtr<LNotificationDistributor>(distributor), notification);
-    client = RCPtr<LNotificationClient>();
+    client->ReceiveNotification(distributor, notification);
+    return true;
+}
 
+std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientAt(
+    const RCPtr<LNotificationDistributor>& distributor, std::int32_t index, const RCPtr<LNotification>& notification)
+{
+    DeliveryCursor cursor { index + 1, nullptr };
+    CursorLink link(*this, cursor);
+    {
+        ScopedMutexLock lock(&mMutex);
+        const std::int32_t count = CountOf(mRegistrations);
+        if (index >= count)
+            return count;
+    }
+    DeliverStep(distributor, notification, cursor);
     ScopedMutexLock lock(&mMutex);
     return cursor.index;
 }
 
-std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientAt(
-    LNotificationDistributor* distributor, std::int32_t index, const RCPtr<LNotification>& notification)
-{
-    DeliveryCursor cursor { index, nullptr };
-    CursorLink link(*this, cursor);
-    return DeliverStep(distributor, index, notification, cursor);
-}
-
 QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
-    LNotificationDistributor* distributor, const RCPtr<LNotification>& notification)
+    const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification)
 {
-    const std::int32_t count = GetRegistrationCount();
-    if (count == 0)
+    DeliveryCursor cursor { 0, nullptr };
+    // The walk starts above the registrations present when its cursor is linked.
+    CursorLink link(*this, cursor, true);
+    if (link.StartIndex() == 0)
         return 1;
-
-    DeliveryCursor cursor { count, nullptr };
-    CursorLink link(*this, cursor);
     // Each step continues below the registration just served, so everyone registered when the walk
     // began gets the notification at most once, even while registrations come and go.
-    for (std::int32_t index = count; index - 1 >= 0;)
-        index = DeliverStep(distributor, index - 1, notification, cursor);
+    while (DeliverStep(distributor, notification, cursor)) {
+    }
     return kResultOk;
 }
 
@@ -256,6 +271,7 @@ void LNotificationDistributor::LNotificationClientPool::SetLatestNotification(
 
 LNotificationDistributor::LNotificationDistributor()
     : mRegistrationCount(0)
+    , mAnyLatestOnly(false)
 {
 }
 
@@ -321,6 +337,8 @@ QZRESULT LNotificationDistributor::RegisterClient(
         pool = RCPtr<LNotificationClientPool>(new LNotificationClientPool(interned));
         mPools.Append(pool);
     }
+    if ((flags & kNotificationFlagLatestOnly) != 0)
+        mAnyLatestOnly.store(true, std::memory_order_release);
     pool->AddOrUpdateClient(client, flags);
     return result;
 }
@@ -420,7 +438,7 @@ QZRESULT LNotificationDistributor::DistributeNotification(const RCPtr<LNotificat
     RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetId());
     if (pool.Get() == nullptr)
         return 1;
-    return pool->DeliverToAll(this, notification);
+    return pool->DeliverToAll(RCPtr<LNotificationDistributor>(this), notification);
 }
 
 QZRESULT LNotificationDistributor::NotifyClientsOfShutdown()

@@ -23,6 +23,7 @@
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace QZ {
@@ -85,12 +86,12 @@ public:
         // Delivers to the registration at index (a latest-only one only when this notification is
         // its latest) and returns the index from which the caller continues downwards, or the
         // registration count when index is not below it.
-        std::int32_t DeliverToClientAt(LNotificationDistributor* distributor, std::int32_t index,
+        std::int32_t DeliverToClientAt(const RCPtr<LNotificationDistributor>& distributor, std::int32_t index,
             const RCPtr<LNotification>& notification);
         // Delivers to every registration present when the walk starts, each at most once, last
         // registered first. 1 when there is no registration, else 0.
         QZRESULT DeliverToAll(
-            LNotificationDistributor* distributor, const RCPtr<LNotification>& notification);
+            const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification);
 
         // Posting side: makes the notification the latest of every latest-only registration.
         void SetLatestNotification(const RCPtr<LNotification>& notification);
@@ -106,7 +107,10 @@ public:
         };
         class CursorLink;
 
-        std::int32_t DeliverStep(LNotificationDistributor* distributor, std::int32_t index,
+        // Serves (or, for a latest-only registration that this notification is not the latest of,
+        // skips) the registration just below the cursor and moves the cursor onto it; false when
+        // none is left below it.
+        bool DeliverStep(const RCPtr<LNotificationDistributor>& distributor,
             const RCPtr<LNotification>& notification, DeliveryCursor& cursor);
 
         std::uint32_t mFlags;
@@ -135,6 +139,9 @@ public:
     // The pool of an interned id, or empty.
     RCPtr<LNotificationClientPool> FindClientPool(const char* internedId) const;
     std::int32_t GetRegisteredClientCount() const;
+    // True once any client registered here with kNotificationFlagLatestOnly (never lowered, like
+    // a pool's flags): posting needs the latest-only bookkeeping only then. Any thread, no lock.
+    bool HasLatestOnlyRegistrations() const { return mAnyLatestOnly.load(std::memory_order_acquire); }
 
     // Delivers at once on the calling thread. 0 when the id's pool had a registration; 1 when there
     // is no pool or it is empty; 0x80000003 for an empty notification.
@@ -159,6 +166,7 @@ private:
     mutable Mutex mMutex;
     RCPtrArray<LNotificationClientPool, 1u, 0u> mPools;
     std::int32_t mRegistrationCount;
+    std::atomic<bool> mAnyLatestOnly;
 };
 
 } // namespace QZ

@@ -20,7 +20,8 @@ const char kDefaultTextPrefix[] = "LRefCountedObject::ToString() not overridden.
 } // namespace
 
 LRefCountedObject::LRefCountedObject() noexcept
-    : Releasing(0)
+    : ContainedRefCount(RefCount)
+    , Releasing(0)
     , Shareable(true)
 {
 }
@@ -60,18 +61,20 @@ std::int32_t LRefCountedObject::Release()
     // The test for "only the caller's reference is left besides contained ones" and the
     // decrement of every other release are one compare-and-swap, so that two outside holders
     // releasing at the same moment cannot both decide they are not the last one and leave the
-    // object held by its contained references alone, never to be freed.
-    std::int32_t refCount = RefCount.Get();
+    // object held by its contained references alone, never to be freed. Both counts come from
+    // one load of one word: a registration on another thread is seen whole or not at all.
+    std::uint64_t counts = RefCount.Load();
     std::int32_t newCount = 0;
     for (;;)
     {
-        if (refCount == ContainedRefCount.Get() + 1)
+        const std::int32_t refCount = CountedObjectCounts::References(counts);
+        if (refCount == CountedObjectCounts::Contained(counts) + 1)
         {
             RemoveContainedReferencesOnce();
             newCount = RefCount.Decrement();
             break;
         }
-        if (RefCount.CompareExchange(refCount, refCount - 1))
+        if (RefCount.CompareExchange(counts, counts - 1))
         {
             newCount = refCount - 1;
             break;

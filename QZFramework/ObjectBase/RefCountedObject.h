@@ -29,6 +29,87 @@ class ConstRCPtr;
 template <class T, class P = T*>
 class RCPtr;
 
+// The two counts of a counted object in one atomic 64-bit word: every counted reference in the
+// low half, the contained ones among them in the high half. Release reads both in one load, so a
+// registration on another thread (a reference and a contained one more) can never be seen half
+// done. Every operation is sequentially consistent; any thread may call any of them.
+class CountedObjectCounts
+{
+public:
+    CountedObjectCounts() noexcept
+        : mWord(0)
+    {
+    }
+    CountedObjectCounts(const CountedObjectCounts&) = delete;
+    CountedObjectCounts& operator=(const CountedObjectCounts&) = delete;
+
+    // The reference count.
+    std::int32_t Get() const noexcept { return References(mWord.load(std::memory_order_seq_cst)); }
+    // Both return the new reference count.
+    std::int32_t Increment() noexcept { return References(mWord.fetch_add(1, std::memory_order_seq_cst) + 1); }
+    std::int32_t Decrement() noexcept { return References(mWord.fetch_sub(1, std::memory_order_seq_cst) - 1); }
+    // Stores the reference count (the contained count stays) and returns the one it replaced.
+    std::int32_t Set(std::int32_t references) noexcept { return References(Store(references, false)); }
+    // Stores the contained count (the reference count stays) and returns the one it replaced.
+    std::int32_t SetContained(std::int32_t contained) noexcept { return Contained(Store(contained, true)); }
+    // Changes the contained count (a negative delta lowers it).
+    void AddContained(std::int32_t delta) noexcept
+    {
+        mWord.fetch_add(static_cast<std::uint64_t>(static_cast<std::int64_t>(delta)) << 32, std::memory_order_seq_cst);
+    }
+
+    // Both counts at once, for References and Contained.
+    std::uint64_t Load() const noexcept { return mWord.load(std::memory_order_seq_cst); }
+    // Stores desired when both counts are still expected; otherwise false with expected updated.
+    bool CompareExchange(std::uint64_t& expected, std::uint64_t desired) noexcept
+    {
+        return mWord.compare_exchange_strong(expected, desired, std::memory_order_seq_cst);
+    }
+    static std::int32_t References(std::uint64_t word) noexcept
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+    }
+    static std::int32_t Contained(std::uint64_t word) noexcept
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
+    }
+
+private:
+    // Replaces one half of the word; returns the word it replaced.
+    std::uint64_t Store(std::int32_t value, bool highHalf) noexcept
+    {
+        const std::uint64_t half = static_cast<std::uint32_t>(value);
+        std::uint64_t old = mWord.load(std::memory_order_seq_cst);
+        for (;;)
+        {
+            const std::uint64_t word = highHalf ? (old & 0xFFFFFFFFu) | (half << 32) : (old & ~std::uint64_t(0xFFFFFFFFu)) | half;
+            if (mWord.compare_exchange_weak(old, word, std::memory_order_seq_cst))
+                return old;
+        }
+    }
+
+    std::atomic<std::uint64_t> mWord;
+};
+
+// The contained count of a counted object, read from its counts' word.
+class ContainedCountView
+{
+public:
+    explicit ContainedCountView(CountedObjectCounts& counts) noexcept
+        : mCounts(counts)
+    {
+    }
+    ContainedCountView(const ContainedCountView&) = delete;
+    ContainedCountView& operator=(const ContainedCountView&) = delete;
+
+    std::int32_t Get() const noexcept { return CountedObjectCounts::Contained(mCounts.Load()); }
+    // Stores the contained count and returns the one it replaced.
+    std::int32_t Set(std::int32_t contained) noexcept { return mCounts.SetContained(contained); }
+
+private:
+    CountedObjectCounts& mCounts;
+};
+
 // The source path that the object base's assertions and exceptions name.
 constexpr const char* kRefCountedObjectSourcePath = "QZFramework/ObjectBase/RefCountedObject";
 
@@ -69,16 +150,18 @@ public:
     bool IsShared() const noexcept { return RefCount.Get() > 1; }
     // +1 when the object hands a counted pointer to itself to an object that keeps it until the
     // object asks for it back (a registration), -1 when that reference is dropped again.
-    void AdjustContainedRefCount(std::int32_t delta) noexcept { ContainedRefCount.Add(delta); }
+    // A rise follows the reference it stands for, a fall comes before that reference goes, so
+    // the contained count never exceeds the references it counts.
+    void AdjustContainedRefCount(std::int32_t delta) noexcept { RefCount.AddContained(delta); }
     // true: makes the object exclusive to its one owner, so that a counted pointer that takes a
     // further reference gets a copy instead; raises a "Runtime Error" while more than one
     // reference exists. false: makes it shareable again.
     void SetExclusive(bool exclusive);
 
-    // Every counted reference to the object, contained ones included.
-    AtomicCounter RefCount;
+    // Every counted reference to the object, contained ones included (both counts live here).
+    CountedObjectCounts RefCount;
     // How many of those are held by the object's own members and registrations.
-    AtomicCounter ContainedRefCount;
+    ContainedCountView ContainedRefCount;
     // 1 while Release runs the removal of contained references; changed only by compare-and-swap.
     std::atomic<std::int32_t> Releasing;
     // false while the object is exclusive to one owner; written only by that owner.

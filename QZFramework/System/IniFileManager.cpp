@@ -1,5 +1,6 @@
 #include "QZFramework/System/IniFileManager.h"
 
+#include "QZFramework/ObjectBase/DebugTracer.h"
 #include "QZFramework/System/XNode/XNode.h"
 
 #include <sys/stat.h>
@@ -57,6 +58,19 @@ void DestroyTree(XNode* tree)
 void MakeArray(XNode* node)
 {
     node->SetType(XNode::kTypeArray);
+}
+
+// A settings text the file can hold as it is (see XNode::IsXmlText). Any other text (control
+// characters, bytes that are not UTF-8) is refused with a trace line naming the key: written,
+// it would change or make the whole file unreadable at the next start.
+bool IsStorableText(const String& key, const String& text)
+{
+    if (XNode::IsXmlText(text.GetCString(), text.GetLength()))
+        return true;
+    gDebugTracer.TraceLine(1, "CIniFileManagerProxy: refused a text with characters a settings file cannot hold "
+                              "for the key %s",
+                           XNode::IsXmlText(key.GetCString(), key.GetLength()) ? key.GetCString() : "(unprintable)");
+    return false;
 }
 
 } // namespace
@@ -263,6 +277,8 @@ std::int32_t CIniFileManagerProxy::SetString(IniFileHandle handle, const String&
     IniFileInfo* info = Find(handle);
     if (info == nullptr)
         return kInvalidHandle;
+    if (!IsStorableText(key, text))
+        return kFailed;
     XNode* node = Resolve(info, key, XNode::kPathCreate);
     if (node == nullptr)
         return kFailed;
@@ -360,6 +376,8 @@ std::int32_t CIniFileManagerProxy::SetArrayString(IniFileHandle handle, const St
     IniFileInfo* info = Find(handle);
     if (info == nullptr)
         return kInvalidHandle;
+    if (!IsStorableText(key, text))
+        return kFailed;
     XNode* node = Resolve(info, key, XNode::kPathCreate);
     if (node == nullptr || index < 0 || index == INT32_MAX)
         return kFailed;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace QZSim {
 namespace {
@@ -132,21 +133,31 @@ std::vector<std::string> FakeCommandLauncher::Scripts() const
     return mScripts;
 }
 
+void FakeCommandLauncher::AnswerEveryScript(int waitStatus)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mAnswerEveryScript = true;
+    mEveryScriptStatus = waitStatus;
+}
+
 int FakeCommandLauncher::System(const std::string& commandLine)
 {
-    static const std::string kScriptRun = "sh -v ";
-    if (commandLine.compare(0, kScriptRun.size(), kScriptRun) == 0) {
-        std::ifstream in(commandLine.substr(kScriptRun.size()), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string script = text.str();
-        std::lock_guard<std::mutex> guard(mLock);
-        mCalls.push_back(commandLine);
-        mScripts.push_back(script);
-        auto it = mAnswers.find(script);
-        return it != mAnswers.end() ? it->second.waitStatus : 0;
-    }
-    return Find(commandLine).waitStatus;
+    std::string file;
+    if (!QZ::VK20::IsScriptRunLine(commandLine, file))
+        return Find(commandLine).waitStatus;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string script = text.str();
+    std::lock_guard<std::mutex> guard(mLock);
+    mCalls.push_back(commandLine);
+    mScripts.push_back(script);
+    auto it = mAnswers.find(script);
+    if (it != mAnswers.end())
+        return it->second.waitStatus;
+    if (mAnswerEveryScript)
+        return mEveryScriptStatus;
+    throw std::logic_error("FakeCommandLauncher: no answer expected for the script:\n" + script);
 }
 
 } // namespace QZSim

@@ -1,7 +1,9 @@
 #pragma once
 // A command launcher for unit tests that runs nothing: it answers each command by its exact text
 // (output pieces, raw wait status, optional pauses between pieces) and records what was asked.
-// Installs itself for its lifetime.
+// Installs itself for its lifetime. A command nobody expected gets the shell's "not found"; a
+// script nobody expected throws std::logic_error, so that a test that forgot an expectation fails
+// instead of passing on a made-up success.
 
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 
@@ -38,6 +40,10 @@ public:
     // Convenience: output text in one piece per line (fgets rules) and an exit code.
     void ExpectOutput(const std::string& commandText, const std::string& output, int exitCode = 0);
 
+    // Answers every script that has no expectation of its own with this wait status, for tests
+    // that check the scripts' texts afterwards (Scripts()).
+    void AnswerEveryScript(int waitStatus = 0);
+
     // Commands asked for, in order: shell lines and System() lines as given, argument vectors
     // joined by spaces.
     std::vector<std::string> Calls() const;
@@ -63,6 +69,8 @@ private:
     std::vector<std::string> mCalls;
     std::vector<std::vector<std::string>> mArgvCalls;
     std::vector<std::string> mScripts;
+    bool mAnswerEveryScript = false;
+    int mEveryScriptStatus = 0;
 };
 
 } // namespace QZSim

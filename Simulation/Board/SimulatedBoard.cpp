@@ -1,6 +1,9 @@
 #include "SimulatedBoard.h"
 
+#include "SimulatedBoardShell.h"
+
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+#include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +36,15 @@ SimulatedBoard::SimulatedBoard()
     setenv("PATH", newPath.c_str(), 1);
     setenv("QZ_BOARD_ROOT", mRoot.c_str(), 1);
     setenv("QZ_SIM_TOOL_LOG", Path("/var/log/tools").c_str(), 1);
+    mShell = std::make_unique<SimulatedBoardShell>(mRoot, ToolsDir());
+    QZ::VK20::SetBoardShell(mShell.get());
     QZ::VK20::SetBoardRoot(mRoot);
 }
 
 SimulatedBoard::~SimulatedBoard()
 {
     QZ::VK20::SetBoardRoot("/");
+    QZ::VK20::SetBoardShell(nullptr);
     if (mHadPath)
         setenv("PATH", mSavedPath.c_str(), 1);
     else
@@ -76,6 +82,11 @@ void SimulatedBoard::Link(const std::string& boardPath, const std::string& targe
     fs::create_symlink(Path(targetBoardPath), p);
 }
 
+void SimulatedBoard::AnswerShellText(const std::string& text, const std::string& output, int exitCode) const
+{
+    mShell->AnswerExactly(text, output, exitCode);
+}
+
 std::string SimulatedBoard::ToolLog() const { return ReadFile("/var/log/tools"); }
 
 void SimulatedBoard::LayOut() const
@@ -107,6 +118,10 @@ void SimulatedBoard::LayOut() const
     Link("/dev/disk/by-path/platform-ff0f0000.dwmmc-part2", "/dev/mmcblk1p2");
     Link("/dev/disk/by-path/platform-ff0c0000.dwmmc", "/dev/mmcblk0");
     Link("/dev/disk/by-path/platform-ff0c0000.dwmmc-part1", "/dev/mmcblk0p1");
+    // configfs, where the USB gadget is made. configfs gives a new gadget its groups itself; a
+    // plain folder cannot, so the gadget's groups are laid out in advance.
+    for (const char* group : {"functions", "configs", "strings"})
+        fs::create_directories(Path(std::string("/sys/kernel/config/usb_gadget/g1/") + group));
     fs::create_directories(Path("/media/productiontest"));
     fs::create_directories(Path("/var/log"));
 }

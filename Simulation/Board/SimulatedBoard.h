@@ -3,11 +3,15 @@
 // attributes, /dev/disk/by-path links, /proc files) that the board services are pointed at, and
 // the stand-in board tools put first on PATH. The application uses it on a PC; process-level
 // tests use it to run the real command launcher against stand-ins. While it lives, nothing the
-// board services do reaches the host's own kernel files or tools.
+// board services do reaches the host's own kernel files or tools: shell lines and scripts that
+// may change something are answered by its shell (SimulatedBoardShell) against its own tree.
 
+#include <memory>
 #include <string>
 
 namespace QZSim {
+
+class SimulatedBoardShell;
 
 class SimulatedBoard
 {
@@ -30,6 +34,10 @@ public:
     // Makes a symbolic link at a board path pointing at another board path.
     void Link(const std::string& boardPath, const std::string& targetBoardPath) const;
 
+    // Answers a shell line or a script's whole text, by its exact text, with this output and exit
+    // code (for texts that cannot run against the board's tree).
+    void AnswerShellText(const std::string& text, const std::string& output, int exitCode) const;
+
     // The calls the stand-in tools received, one line each ("fw_setenv serial# X").
     std::string ToolLog() const;
 
@@ -40,6 +48,7 @@ private:
     void LayOut() const;
 
     std::string mRoot;
+    std::unique_ptr<SimulatedBoardShell> mShell;
     std::string mSavedPath;
     bool mHadPath = false;
 };

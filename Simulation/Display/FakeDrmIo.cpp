@@ -177,14 +177,16 @@ int FakeDrmIo::ioctl (int fd, unsigned long request, void* argument)
             auto source = rgaBuffers.find (job.sourceId);
             auto destination = rgaBuffers.find (job.destinationId);
 
-            if (source == rgaBuffers.end() || destination == rgaBuffers.end())
-                return -1;
+            if (source == rgaBuffers.end() || destination == rgaBuffers.end() || rgaSubmitResult != 0)
+                return rgaSubmitResult != 0 ? rgaSubmitResult : -1;
 
-            rotateInSoftware (buffers[source->second.handle], buffers[destination->second.handle], (int) job.rotation);
+            if (rgaJobStatus == 0)
+                rotateInSoftware (buffers[source->second.handle], buffers[destination->second.handle], (int) job.rotation);
+
             ++rgaJobs;
 
             juce::uint8 record[24] = {};
-            const juce::uint32 type = R::jobFinished, length = sizeof (record), status = 0;
+            const juce::uint32 type = R::jobFinished, length = sizeof (record), status = rgaJobStatus;
             std::memcpy (record, &type, 4);
             std::memcpy (record + 4, &length, 4);
             std::memcpy (record + 8, &job.userData, 8);

@@ -42,6 +42,8 @@ public:
     int createDumbFailures = 0;                          // fail the next N dumb-buffer creations
     bool dropCachesResult = true;
     int pageFlipResult = 0;
+    int rgaSubmitResult = 0;                             // non-zero: job submissions fail with it
+    juce::uint32 rgaJobStatus = 0;                       // non-zero: jobs complete with this status, unrotated
 
     /** One 1280 x 800 DSI panel (or the given size) on CRTC 40 through encoder 30. */
     void addPanel (juce::uint32 connectorId, int width, int height, juce::uint32 type = DRM_MODE_CONNECTOR_DSI);

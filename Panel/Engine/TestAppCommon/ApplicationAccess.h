@@ -11,6 +11,10 @@
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 
 namespace QZ {
+class LMidiManager; // MidiManager.h
+}
+
+namespace QZ {
 
 class LTestFactory;
 class LTestEngineFactory;
@@ -18,6 +22,12 @@ class LTestEngineFactory;
 class ApplicationAccess
 {
 public:
+    // The application's MIDI manager: a new reference, null until start-up (or a test) stored it.
+    // Start-up stores the manager right after creating it, before it resolves its ports; tests
+    // store theirs and store null when done.
+    static RCPtr<LMidiManager> GetMidiManager();
+    static void SetMidiManager(const RCPtr<LMidiManager>& manager);
+
     // The "application" center from the center manager (made on first use); empty only while the
     // manager is being released at shutdown.
     static RCPtr<LNotificationCenter> GetApplicationNotificationCenter();

@@ -4,11 +4,15 @@
 // of coefficient sets. Stages are held by value: copying a section copies every stage, each copy
 // starting from silence (the copy rule of BiquadFilterT).
 //
-// Processing is in place, allocates nothing and takes no lock; one thread at a time.
+// Processing is in place, allocates nothing and takes no lock; one thread at a time. Over samples
+// narrower than the stages (float samples through double stages) the whole cascade runs in the
+// stages' precision and each sample is rounded once, after the last stage.
 
 #include "Panel/Engine/TestAppCommon/BiquadFilter.h"
 #include "QZFramework/Utilities/Storage/Iterable.h"
 
+#include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace QZ {
@@ -42,12 +46,20 @@ public:
     void Clear() { mFilters.clear(); }
 
     // Each stage in order filters the whole block in place before the next stage sees it. A
-    // disabled stage passes the block through; each enabled stage flushes its own state.
+    // disabled stage passes the block through; each enabled stage flushes its own state at the
+    // end of the block.
     template <typename S>
     void Process(S* samples, int numSamples)
     {
-        for (BiquadFilterT<T>& filter : mFilters)
-            filter.Process(samples, numSamples);
+        using W = typename BiquadFilterT<T>::template Wider<S>;
+        if (std::is_same<W, S>::value)
+        {
+            for (BiquadFilterT<T>& filter : mFilters)
+                filter.Process(samples, numSamples);
+            return;
+        }
+        RunCascadeWidened<W>(samples, numSamples, mFilters.size(),
+                             [this](std::size_t k) { return &mFilters[k]; });
     }
 
     // The sample passes every stage in order (disabled stages filter on this path too); with no
@@ -55,10 +67,14 @@ public:
     template <typename S>
     S ProcessSample(S sample)
     {
+        using W = typename BiquadFilterT<T>::template Wider<S>;
+        W value = sample;
         for (BiquadFilterT<T>& filter : mFilters)
-            sample = filter.ProcessSample(sample);
-        return sample;
+            value = filter.ProcessSample(value);
+        return static_cast<S>(value);
     }
+
+
 
     void Reset()
     {

@@ -6,9 +6,15 @@ namespace QZ {
 
 namespace {
 constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter";
-constexpr int kPointerChannelsLine = 58;
-constexpr int kBufferChannelsLine = 72;
+
+float* ChannelData(float* const* channels, const RCPtr<LIBuffer>* buffers, unsigned i)
+{
+    return channels != nullptr ? channels[i] : static_cast<float*>(buffers[i]->GetData());
+}
 } // namespace
+
+const int MultiChannelBiquadFilter::kPointerChannelsLine = 58;
+const int MultiChannelBiquadFilter::kBufferChannelsLine = 72;
 
 MultiChannelBiquadFilter::MultiChannelBiquadFilter(unsigned numChannels)
 {
@@ -51,18 +57,20 @@ void MultiChannelBiquadFilter::Process(const IArray<RCPtr<LIBuffer>>& channels, 
 }
 
 // Channel i comes from channels[i] or, without pointers, from the data of buffers[i].
-void MultiChannelBiquadFilter::ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers,
-                                               unsigned numChannels, int startSample, int numSamples, int line)
+unsigned MultiChannelBiquadFilter::CheckChannels(unsigned numChannels, int line) const
 {
     const unsigned numFilters = mFilters.GetCount();
     QZ_ASSERT(numChannels <= numFilters, kSourcePath, line);
-    const unsigned n = numChannels < numFilters ? numChannels : numFilters;
+    return numChannels < numFilters ? numChannels : numFilters;
+}
+
+void MultiChannelBiquadFilter::ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers,
+                                               unsigned numChannels, int startSample, int numSamples, int line)
+{
+    const unsigned n = CheckChannels(numChannels, line);
     BiquadFilterT<double>* filters = mFilters.GetData();
     for (unsigned i = 0; i < n; ++i)
-    {
-        float* samples = channels != nullptr ? channels[i] : static_cast<float*>(buffers[i]->GetData());
-        filters[i].Process(samples + startSample, numSamples);
-    }
+        filters[i].Process(ChannelData(channels, buffers, i) + startSample, numSamples);
 }
 
 void MultiChannelBiquadFilterCascade::Clear()
@@ -91,14 +99,36 @@ void MultiChannelBiquadFilterCascade::Reset()
 
 void MultiChannelBiquadFilterCascade::Process(float* const* channels, unsigned numChannels, int startSample, int numSamples)
 {
-    for (auto it = mStages.Begin(), end = mStages.End(); it != end; ++it)
-        it->Process(channels, numChannels, startSample, numSamples);
+    ProcessChannels(channels, nullptr, numChannels, startSample, numSamples,
+                    MultiChannelBiquadFilter::kPointerChannelsLine);
 }
 
 void MultiChannelBiquadFilterCascade::Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples)
 {
-    for (auto it = mStages.Begin(), end = mStages.End(); it != end; ++it)
-        it->Process(channels, startSample, numSamples);
+    ProcessChannels(nullptr, channels.GetData(), channels.GetCount(), startSample, numSamples,
+                    MultiChannelBiquadFilter::kBufferChannelsLine);
+}
+
+// Channel by channel, every stage that has a filter for the channel, in double.
+void MultiChannelBiquadFilterCascade::ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers,
+                                                      unsigned numChannels, int startSample, int numSamples,
+                                                      int line)
+{
+    const unsigned numStages = mStages.GetCount();
+    MultiChannelBiquadFilter* stages = mStages.GetData();
+    unsigned widest = 0;
+    for (unsigned k = 0; k < numStages; ++k)
+    {
+        const unsigned n = stages[k].CheckChannels(numChannels, line);
+        widest = n > widest ? n : widest;
+    }
+    for (unsigned i = 0; i < widest; ++i)
+    {
+        RunCascadeWidened<double>(ChannelData(channels, buffers, i) + startSample, numSamples, numStages,
+                                  [&](std::size_t k) -> BiquadFilterT<double>* {
+                                      return i < stages[k].GetNumChannels() ? &stages[k].GetFilter(i) : nullptr;
+                                  });
+    }
 }
 
 } // namespace QZ

@@ -34,6 +34,14 @@ public:
     // The same over counted buffers of float samples, one per channel.
     void Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples);
 
+    // Asserts (at line) when the channels outnumber the filters; the number of channels that
+    // have a filter.
+    unsigned CheckChannels(unsigned numChannels, int line) const;
+    // Channel i's filter; i below the filter count.
+    BiquadFilterT<double>& GetFilter(unsigned i) { return mFilters.GetData()[i]; }
+    static const int kPointerChannelsLine;
+    static const int kBufferChannelsLine;
+
 private:
     void ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers, unsigned numChannels,
                          int startSample, int numSamples, int line);
@@ -57,11 +65,15 @@ public:
     void Reset();
 
     // Every stage in order over every channel; each stage asserts on its own when the channels
-    // outnumber its filters.
+    // outnumber its filters (and leaves the channels beyond its filters alone). The stages run
+    // in double over each channel and every sample is rounded to float once, after the last one.
     void Process(float* const* channels, unsigned numChannels, int startSample, int numSamples);
     void Process(const IArray<RCPtr<LIBuffer>>& channels, int startSample, int numSamples);
 
 private:
+    void ProcessChannels(float* const* channels, const RCPtr<LIBuffer>* buffers, unsigned numChannels,
+                         int startSample, int numSamples, int line);
+
     std::int32_t mNumChannels = 0;
     Array<MultiChannelBiquadFilter> mStages;
 };

@@ -147,26 +147,80 @@ void Put(XNode::Output& out, const std::string& text)
         out.Write(text.data(), text.size());
 }
 
-// Keys and string text, whatever their length, with the five XML entities.
+// The replacement character U+FFFD in UTF-8: written for bytes XML cannot carry.
+constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The length of the UTF-8 sequence at text[i] when it is one character that XML 1.0 allows
+// (tab, line feed, carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF,
+// shortest form), else 0.
+std::size_t XmlCharacterLength(const char* text, std::size_t length, std::size_t i)
+{
+    const unsigned char b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80)
+        return (b0 >= 0x20 || b0 == '\t' || b0 == '\n' || b0 == '\r') ? 1 : 0;
+    std::size_t n;
+    std::uint32_t code;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+        code = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        code = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        code = b0 & 0x07u;
+    } else {
+        return 0;
+    }
+    if (length - i < n)
+        return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (b & 0x3Fu);
+    }
+    const bool shortest = (n == 3 && code >= 0x800) || (n == 4 && code >= 0x10000) || n == 2;
+    const bool allowed = code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+    return shortest && allowed ? n : 0;
+}
+
+// Keys and string text, whatever their length, with the five XML entities. A carriage return is
+// written as a character reference (a reader would turn it into a line feed); bytes that are not
+// UTF-8 or that XML does not allow (other control characters) become U+FFFD, so the file always
+// reads back.
 void PutEscaped(XNode::Output& out, const char* text, std::size_t length)
 {
     std::size_t start = 0;
-    for (std::size_t i = 0; i < length && out.mError == 0; ++i) {
+    std::size_t i = 0;
+    while (i < length && out.mError == 0) {
         const char* entity = nullptr;
+        std::size_t skip = 1;
         switch (text[i]) {
         case '"': entity = "&quot;"; break;
         case '&': entity = "&amp;"; break;
         case '\'': entity = "&apos;"; break;
         case '<': entity = "&lt;"; break;
         case '>': entity = "&gt;"; break;
-        default: break;
+        case '\r': entity = "&#13;"; break;
+        default: {
+            const std::size_t n = XmlCharacterLength(text, length, i);
+            if (n == 0)
+                entity = kReplacementCharacter;
+            else
+                skip = n;
+            break;
         }
-        if (entity == nullptr)
+        }
+        if (entity == nullptr) {
+            i += skip;
             continue;
+        }
         if (i > start)
             out.Write(text + start, i - start);
         Put(out, entity);
-        start = i + 1;
+        ++i;
+        start = i;
     }
     if (out.mError == 0 && length > start)
         out.Write(text + start, length - start);
@@ -578,7 +632,18 @@ void XNode::SetBool(bool value)
         MarkChanged();
 }
 
-void XNode::SetInteger(std::int32_t value)
+bool XNode::IsXmlText(const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t n = XmlCharacterLength(text, length, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+void XNode::SetInteger(std::int64_t value)
 {
     const bool changed = SetType(kTypeInteger) != 0 || mValue.integer != value;
     mValue.integer = value;
@@ -635,7 +700,9 @@ void XNode::AppendText(const char* text, std::uint32_t length)
         mValue.boolean = length >= 4 && EqualsNoCase(copy.substr(0, 4).c_str(), "true") ? 1 : 0;
         break;
     case kTypeInteger:
-        mValue.integer = static_cast<std::int32_t>(std::strtoll(copy.c_str(), nullptr, 0));
+        // 64 bits, so that values other tools wrote beyond 32 bits survive a save; texts beyond
+        // 64 bits saturate.
+        mValue.integer = static_cast<std::int64_t>(std::strtoll(copy.c_str(), nullptr, 0));
         break;
     case kTypeReal:
         mValue.real = std::strtof(copy.c_str(), nullptr);
@@ -948,7 +1015,7 @@ std::uint32_t XNode::GetWrittenChildCount(int flags) const
 
 // --- factories and holder ----------------------------------------------------------------------
 
-XNode* XNode::NewInteger(std::int32_t value)
+XNode* XNode::NewInteger(std::int64_t value)
 {
     XNode* node = new XNode();
     node->SetInteger(value);
@@ -1038,7 +1105,7 @@ bool WriteOpening(XNode::Output& out, const XNode* node, int depth, const XNode*
         Put(out, std::string("<") + (node->GetBool() ? "true" : "false") + attributes + "/>\n");
         return false;
     case XNode::kTypeInteger:
-        std::snprintf(number, sizeof(number), "%ld", static_cast<long>(node->GetInteger()));
+        std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(node->GetInteger64()));
         Put(out, "<integer" + attributes + ">" + number + "</integer>\n");
         return false;
     case XNode::kTypeReal:

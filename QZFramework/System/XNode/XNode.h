@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -116,7 +117,7 @@ public:
     void InsertChildAt(std::uint32_t index, XNode* child);
 
     void SetBool(bool value);
-    void SetInteger(std::int32_t value);
+    void SetInteger(std::int64_t value);
     void SetReal(double value);
     void SetString(const char* text);
     void SetData(const void* bytes, std::uint32_t length);
@@ -132,7 +133,13 @@ public:
     std::uint32_t GetKeyLength() const;
     std::uint32_t GetKeyHash() const { return mKeyHash; }
     bool GetBool() const { return mType == kTypeBool && mValue.boolean != 0; }
-    std::int32_t GetInteger() const { return mType == kTypeInteger ? mValue.integer : 0; }
+    // The integer value (0 for other types); GetInteger saturates it to 32 bits.
+    std::int64_t GetInteger64() const { return mType == kTypeInteger ? mValue.integer : 0; }
+    std::int32_t GetInteger() const
+    {
+        const std::int64_t value = GetInteger64();
+        return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(value);
+    }
     float GetReal() const { return mType == kTypeReal ? mValue.real : 0.0f; }
     const char* GetText() const;
     std::uint32_t GetTextLength() const;
@@ -155,11 +162,15 @@ public:
     std::uint32_t GetMemorySize(std::uint32_t* nodeCounter) const;
     std::uint32_t GetWrittenChildCount(int flags) const;
 
-    static XNode* NewInteger(std::int32_t value);
+    static XNode* NewInteger(std::int64_t value);
     static XNode* NewReal(double value);
     static XNode* NewBool(bool value);
     static XNode* NewString(const char* text);
     static std::uint32_t HashKey(const char* text, std::uint32_t length);
+    // True when the writer can write the text as it is: UTF-8 of characters that XML allows
+    // (no control characters but tab, line feed and carriage return). The writer replaces
+    // anything else in keys and strings by U+FFFD.
+    static bool IsXmlText(const char* text, std::size_t length);
 
     // Parses property-list XML into a new, unowned root; null on a syntax error or a document
     // nesting deeper than kMaxDepth (one line on the standard error stream, and the error node,
@@ -202,7 +213,7 @@ private:
     {
         Block* text;
         std::uint8_t boolean;
-        std::int32_t integer;
+        std::int64_t integer; // 64 bits: property lists of other tools hold such values
         float real;
         Table* children;
     } mValue{};

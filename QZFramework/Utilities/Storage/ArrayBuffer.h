@@ -77,6 +77,28 @@ public:
         return result;
     }
 
+    // Appends value and returns the new count: the one new element is written directly (no
+    // zero fill first), and while the block has room that is all it costs. kResultNoMemory when
+    // the storage could not grow. (ArrayBufferM has its own, for its inline room.)
+    QZRESULT Append(const T& value) override
+    {
+        const std::uint32_t count = mBuffer.Storage::GetSize() / sizeof(T);
+        if (count >= kMaxCount)
+            return InsertAt(count, value); // refused there, with its assertion
+        const std::uint32_t bytes = (count + 1) * sizeof(T);
+        if (mBuffer.GrowWithinCapacity(bytes))
+        {
+            mBuffer.GetTypedData()[count] = value;
+            return static_cast<QZRESULT>(count + 1);
+        }
+        const T copy = value; // value may be an element that the growth moves
+        const QZRESULT grown = mBuffer.Storage::Resize(bytes);
+        if (grown < 0)
+            return grown;
+        mBuffer.GetTypedData()[count] = copy;
+        return static_cast<QZRESULT>(count + 1);
+    }
+
     // A bad index is refused by RemoveItems before anything is read; out is then untouched.
     QZRESULT RemoveAt(std::uint32_t index, T& out) override
     {
@@ -229,6 +251,22 @@ public:
         if (heapCount >= 1 && heapCount <= M)
             LogAssertion(kSourcePath, kLineSmallHeap);
         return heapCount;
+    }
+
+    // The inline room takes value at once while it has space; a heap array takes the base's
+    // short path; only the move from the inline room to the heap goes the general way.
+    QZRESULT Append(const T& value) override
+    {
+        const bool onHeap = mInlineCount == 0 && this->GetStorage().Base::Storage::GetSize() != 0;
+        if (!onHeap && mInlineCount < M)
+        {
+            mInline[mInlineCount] = value;
+            ++mInlineCount;
+            return static_cast<QZRESULT>(mInlineCount);
+        }
+        if (onHeap)
+            return Base::Append(value);
+        return this->InsertAt(mInlineCount, value);
     }
 
     // The inline room while the count is at most M (also when it is 0), else the heap data.

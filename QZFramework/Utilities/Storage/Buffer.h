@@ -217,6 +217,38 @@ public:
         return static_cast<QZRESULT>(size);
     }
 
+    // Sets the size to n bytes when the block already holds them (no call to the allocator, no
+    // shrink); false, with nothing changed, when it does not. The fast step of appending owners.
+    bool GrowWithinCapacity(std::uint32_t size) noexcept
+    {
+        if (mAllocatedSize == 0 || size > kMaxBufferSize || std::uint64_t{size} + kExtra > mAllocatedSize)
+            return false;
+        mSize = size;
+        return true;
+    }
+
+    // Sets the size to n bytes keeping the contents; a block that is too small is replaced by one
+    // of at least twice the capacity (or exactly n when that much is not available), a block
+    // that is large enough is kept whatever it leaves unused. For owners that grow step by step.
+    // Returns n, or kResultNoMemory (the buffer unchanged).
+    QZRESULT ResizeGeometric(std::uint32_t size)
+    {
+        if (size > kMaxBufferSize)
+            return kResultNoMemory;
+        if (mAllocatedSize != 0 && std::uint64_t{size} + kExtra <= mAllocatedSize)
+        {
+            mSize = size;
+            return static_cast<QZRESULT>(size);
+        }
+        const std::uint64_t doubled = std::uint64_t{mAllocatedSize} * 2;
+        const std::uint32_t target =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(size, doubled), kMaxBufferSize));
+        if (Resize(target) < 0 && Resize(size) < 0)
+            return kResultNoMemory;
+        mSize = size;
+        return static_cast<QZRESULT>(size);
+    }
+
     QZRESULT FillBytes(int value, std::uint32_t offset, std::int32_t count) override
     {
         using namespace BufferAssertions;

@@ -26,6 +26,12 @@ public:
     // A new buffer of size bytes holding this buffer's bytes from offset on, as many as fit, the
     // rest zero.
     virtual RCPtr<LIBuffer> CreateRangeCopy(std::uint32_t size, std::uint32_t offset) const = 0;
+    // Sets the size to n bytes as Resize does, for a holder that grows its bytes step by step
+    // (text appended piece by piece): a block that is too small grows to at least twice its
+    // capacity, and a larger block is kept, so n appends cost amortised constant time each.
+    // Returns the data (moved when the block grew), or null when there is no memory (the buffer
+    // unchanged).
+    virtual void* ResizeForAppend(std::uint32_t size) = 0;
 };
 
 template <std::uint32_t G, std::uint32_t S, std::uint32_t A, typename P, AllocatorGetter Alloc>
@@ -65,6 +71,13 @@ public:
         if (offset < this->GetSize())
             CopyInto(*copy, offset, std::min(copy->GetSize(), this->GetSize() - offset));
         return copy;
+    }
+
+    void* ResizeForAppend(std::uint32_t size) override
+    {
+        if (!Storage::GrowWithinCapacity(size) && Storage::ResizeGeometric(size) < 0)
+            return nullptr;
+        return Storage::GetData();
     }
 
 private:

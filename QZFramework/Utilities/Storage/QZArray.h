@@ -110,10 +110,18 @@ public:
     T* GetData() override { return mItems.empty() ? nullptr : &mItems.at(0); }
     const T* GetData() const override { return mItems.empty() ? nullptr : &mItems.at(0); }
 
+    // Appends a copy of value and returns its index: straight onto the vector's end.
+    QZRESULT Append(const T& value) override
+    {
+        RefuseCount(std::uint64_t{mItems.size()} + 1);
+        mItems.push_back(value); // safe when value is an element of this array
+        return static_cast<QZRESULT>(mItems.size() - 1);
+    }
+
     // Appends a copy of value and returns the new count (Append returns the index).
     QZRESULT Add(const T& value)
     {
-        InsertAt(GetCount(), value);
+        Append(value);
         return static_cast<QZRESULT>(GetCount());
     }
 

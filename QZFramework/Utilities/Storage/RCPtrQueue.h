@@ -6,8 +6,9 @@
 // The elements lie in a ring of slots kept in an RCPtrArray with growth granularity and slack of
 // 256: a new queue has 256 null slots and holds up to 255 elements before its ring first grows;
 // one slot always stays free, so equal read and write indices mean empty. A push into a full ring
-// inserts one null slot at the read index, which keeps push order across wrap-around; the ring
-// never shrinks. Each queued element holds one reference, taken by the push; a pop moves that
+// doubles its slots, the new ones inserted at the read index (or added at the end when the oldest
+// element is in slot 0), which keeps push order across wrap-around and costs one move of the
+// backlog per doubling, not one per push; the ring never shrinks. Each queued element holds one reference, taken by the push; a pop moves that
 // reference to its result. A null pointer is an element like any other.
 //
 // The owner may hand in a recursive Mutex (kept alive longer than the queue); every operation
@@ -26,6 +27,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace QZ {
 
@@ -57,8 +59,21 @@ public:
     RCPtrQueue(const RCPtrQueue&) = delete;
     RCPtrQueue& operator=(const RCPtrQueue&) = delete;
 
-    // Destroying the queue releases every element still queued, once each, without delivering it.
-    ~RCPtrQueue() = default;
+    // Destroying the queue releases every element still queued, once each and oldest first,
+    // without delivering it. The emptied slots then go from the back, where the ring's array
+    // drops them without moving the others (from the front it would move the whole ring per slot).
+    ~RCPtrQueue()
+    {
+        while (mArray.GetCount() != 0 && mReadIndex != mWriteIndex)
+        {
+            RCPtr<T, T*> item;
+            item.Exchange(mArray.GetAt(mReadIndex).Exchange(nullptr));
+            mReadIndex = Next(mReadIndex, mArray.GetCount());
+        }
+        RCPtr<T, T*> slot;
+        while (mArray.GetCount() != 0)
+            mArray.RemoveLast(slot);
+    }
 
     // Appends item (null allowed); the queue takes its own reference and the caller keeps its.
     // Returns 0, or kResultNoMemory when a full ring cannot grow (the item is not queued and the
@@ -73,17 +88,19 @@ public:
             mReadIndex = 0;
             mWriteIndex = 0;
         }
-        if (IsFullLocked())
+        std::uint32_t slots = mArray.GetCount();
+        if (Next(mWriteIndex, slots) == mReadIndex)
         {
-            const QZRESULT grown = GrowAtReadIndex();
+            const QZRESULT grown = GrowRing();
             if (grown < 0)
                 return grown;
+            slots = mArray.GetCount();
+            QZ_ASSERT(!IsFullLocked(), RCPtrQueueTexts::kSourcePath, RCPtrQueueTexts::kLineStillFull);
         }
-        QZ_ASSERT(!IsFullLocked(), RCPtrQueueTexts::kSourcePath, RCPtrQueueTexts::kLineStillFull);
         // The slot takes its reference before the index moves, so a copy-on-share that throws
         // leaves no half-queued element behind.
         mArray.GetAt(mWriteIndex) = item;
-        mWriteIndex = (mWriteIndex + 1) % mArray.GetCount();
+        mWriteIndex = Next(mWriteIndex, slots);
         return kResultOk;
     }
 
@@ -97,8 +114,38 @@ public:
             ThrowRuntimeError(RCPtrQueueTexts::kPopEmpty);
         RCPtr<T, T*> result;
         result.Exchange(mArray.GetAt(mReadIndex).Exchange(nullptr));
-        mReadIndex = (mReadIndex + 1) % mArray.GetCount();
+        mReadIndex = Next(mReadIndex, mArray.GetCount());
         return result;
+    }
+
+    // Moves the oldest element's reference into out and returns true, or returns false (out
+    // untouched) on an empty queue: the test and the removal in one locked step. The consuming
+    // thread only.
+    bool TryPop(RCPtr<T, T*>& out)
+    {
+        Lock lock(mMutex);
+        if (mReadIndex == mWriteIndex || mArray.GetCount() == 0)
+            return false;
+        RCPtr<T, T*> taken;
+        taken.Exchange(mArray.GetAt(mReadIndex).Exchange(nullptr));
+        mReadIndex = Next(mReadIndex, mArray.GetCount());
+        out = std::move(taken);
+        return true;
+    }
+
+    // Moves up to max of the oldest elements, oldest first, into out[0..] (null pointers there)
+    // in one locked step and returns how many. The consuming thread only.
+    std::uint32_t PopInto(RCPtr<T, T*>* out, std::uint32_t max)
+    {
+        Lock lock(mMutex);
+        const std::uint32_t slots = mArray.GetCount();
+        std::uint32_t taken = 0;
+        for (; taken < max && slots != 0 && mReadIndex != mWriteIndex; ++taken)
+        {
+            out[taken].Exchange(mArray.GetAt(mReadIndex).Exchange(nullptr));
+            mReadIndex = Next(mReadIndex, slots);
+        }
+        return taken;
     }
 
     // The number of queued elements. Any thread.
@@ -160,27 +207,32 @@ private:
 
     bool IsFullLocked() const { return mArray.GetCount() == CountLocked() + 1; }
 
-    // Adds one null slot at the read index of a full ring: the oldest elements move up with it,
-    // and the free slot stays just behind them. The indices change only once the slot exists, so
-    // a growth that fails leaves the queue as it was.
-    QZRESULT GrowAtReadIndex()
+    // The slot after index in a ring of that many slots.
+    static std::uint32_t Next(std::uint32_t index, std::uint32_t slots)
+    {
+        return index + 1 == slots ? 0 : index + 1;
+    }
+
+    // Doubles the slots of a full ring, the new null slots inserted at the read index: the oldest
+    // elements move up with it, and the free slot stays just behind them. When the oldest element
+    // is in slot 0 (the free slot is then the last) the new slots simply follow it. The indices
+    // change only once the slots exist, so a growth that fails leaves the queue as it was.
+    QZRESULT GrowRing()
     {
         const std::uint32_t slots = mArray.GetCount();
         QZ_ASSERT(mReadIndex == mWriteIndex + 1 || (mReadIndex == 0 && mWriteIndex + 1 == slots),
                   RCPtrQueueTexts::kSourcePath, RCPtrQueueTexts::kLineFullIndices);
-        // The oldest element is in slot 0 and the free slot is the last: the insertion moves the
-        // free slot up by one.
-        const bool freeSlotMoves = mWriteIndex > mReadIndex;
-        if (freeSlotMoves)
+        const bool oldestInFirstSlot = mWriteIndex > mReadIndex;
+        if (oldestInFirstSlot)
             QZ_ASSERT(mWriteIndex + 1 == slots, RCPtrQueueTexts::kSourcePath, RCPtrQueueTexts::kLineFreeSlotNotLast);
-        const QZRESULT inserted = mArray.InsertAt(mReadIndex, RCPtr<T, T*>());
+        const std::uint32_t added = slots;
+        const QZRESULT inserted = mArray.InsertItems(oldestInFirstSlot ? slots : mReadIndex, added);
         if (inserted < 0)
             return inserted;
-        if (mArray.GetCount() != slots + 1)
+        if (mArray.GetCount() != slots + added)
             return kResultNoMemory;
-        if (freeSlotMoves)
-            ++mWriteIndex;
-        mReadIndex = (mReadIndex + 1) % (slots + 1);
+        if (!oldestInFirstSlot)
+            mReadIndex += added;
         return kResultOk;
     }
 };

@@ -30,11 +30,17 @@ void StreamTokenizer::OnToken(const String& token) { mTokens.Add(token); }
 
 void StreamTokenizer::SplitPending(bool final)
 {
-    for (std::int32_t pos = mPending.FindOneOf(mDelimiters); pos >= 0; pos = mPending.FindOneOf(mDelimiters)) {
-        if (pos > 0)
-            OnToken(String(mPending, 0, static_cast<std::uint32_t>(pos)));
-        mPending = mPending.Mid(pos + 1);
+    // Walks the pending text by index and drops the split part once, at the end.
+    std::uint32_t start = 0;
+    for (std::int32_t pos = mPending.FindOneOf(mDelimiters); pos >= 0;
+         pos = mPending.FindOneOf(mDelimiters, start)) {
+        const std::uint32_t end = static_cast<std::uint32_t>(pos);
+        if (end > start)
+            OnToken(String(mPending, static_cast<int>(start), end - start));
+        start = end + 1;
     }
+    if (start > 0)
+        mPending = mPending.Mid(static_cast<int>(start));
     if (final) {
         if (!mPending.IsEmpty())
             OnToken(String(mPending));

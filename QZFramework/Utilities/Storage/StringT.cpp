@@ -23,6 +23,8 @@ constexpr int kLineFormat16 = 41;
 constexpr int kLineEmptyBuffer = 207;
 constexpr int kLineAssignFormat16 = 649;
 constexpr int kLineGetBufferTwice = 742;
+// A buffer size that does not fit a buffer, or a buffer that could not be made that large.
+constexpr int kLineBufferSize = 747;
 constexpr int kLineNoPrivateCopy = 760;
 constexpr int kLineInsertText = 879;
 constexpr int kLineInsertOtherText = 907;
@@ -519,16 +521,34 @@ C* StringT<C, O>::GetBuffer(std::uint32_t size)
     }
     if (size == 0)
         size = GetLength() + 1;
+    const std::uint64_t bytes = std::uint64_t(size) * kUnit;
+    if (bytes > kMaxBufferSize) {
+        LogAssertion(kSourcePath, kLineBufferSize);
+        return nullptr;
+    }
+    const std::uint32_t byteCount = static_cast<std::uint32_t>(bytes);
     if (!mBuffer) {
-        LStringBuffer::Create(mBuffer, size * kUnit, 0, true);
+        RCPtr<LIBuffer> fresh;
+        LStringBuffer::Create(fresh, byteCount, 0, true);
+        if (fresh->GetSize() != byteCount) {
+            LogAssertion(kSourcePath, kLineBufferSize);
+            return nullptr;
+        }
+        mBuffer = fresh;
     } else if (mBuffer->IsShared()) {
-        RCPtr<LIBuffer> copy = mBuffer->CreateRangeCopy(size * kUnit, 0);
-        if (!copy)
+        RCPtr<LIBuffer> copy = mBuffer->CreateRangeCopy(byteCount, 0);
+        if (!copy || copy->GetSize() != byteCount)
             ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kSourcePath, kLineNoPrivateCopy).c_str());
         mBuffer = copy;
     }
     mBuffer->SetExclusive(true);
-    mBuffer->Resize(size * kUnit);
+    if (mBuffer->Resize(byteCount) < 0) {
+        // The buffer keeps its text and its size, and this string stays shared.
+        mBuffer->SetExclusive(false);
+        Refresh();
+        LogAssertion(kSourcePath, kLineBufferSize);
+        return nullptr;
+    }
     Refresh();
     mChars[size - 1] = 0;
     return mChars;
@@ -555,16 +575,69 @@ std::int32_t StringT<C, O>::ReleaseBuffer()
 // Changing the text
 
 template <class C, class O>
-void StringT<C, O>::AssignPieces(const C* a, std::uint32_t na, const C* b, std::uint32_t nb, const C* c,
+bool StringT<C, O>::AssignPieces(const C* a, std::uint32_t na, const C* b, std::uint32_t nb, const C* c,
                                  std::uint32_t nc)
 {
+    const std::uint64_t length = std::uint64_t(na) + nb + nc;
+    if ((length + 1) * kUnit > kMaxBufferSize)
+        return false;
     std::vector<C> text;
-    text.reserve(std::size_t(na) + nb + nc + 1);
+    text.reserve(static_cast<std::size_t>(length) + 1);
     text.insert(text.end(), a, a + na);
     text.insert(text.end(), b, b + nb);
     text.insert(text.end(), c, c + nc);
     text.push_back(0);
+    // A private buffer keeps its whole text: it grows when the new text does not fit.
+    if (IsExclusive() && length + 1 > BufferUnits()) {
+        if (!mBuffer->ResizeForAppend(static_cast<std::uint32_t>((length + 1) * kUnit)))
+            return false;
+        Refresh();
+    }
     Assign(text.data(), kWholeText);
+    return true;
+}
+
+template <class C, class O>
+bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
+{
+    if (added == 0)
+        return true;
+    const bool exclusive = IsExclusive();
+    const std::uint32_t bufferUnits = BufferUnits();
+    const std::uint32_t oldLength = exclusive ? TextLength(mChars, bufferUnits) : (bufferUnits > 0 ? bufferUnits - 1 : 0);
+    const std::uint64_t units = std::uint64_t(oldLength) + added + 1;
+    if (units * kUnit > kMaxBufferSize) {
+        LogAssertion(kSourcePath, kLineBufferSize);
+        return false;
+    }
+    const std::uint32_t byteCount = static_cast<std::uint32_t>(units * kUnit);
+    if (exclusive || (mBuffer && !mBuffer->IsShared())) {
+        // Private, or shared by nobody else: the text grows in place. A shared buffer's size stays
+        // exactly the text and its NUL, while the block keeps room for the next appends; a
+        // private one may be larger than its text and keeps its size when that suffices.
+        if (!exclusive || byteCount > bufferUnits * kUnit) {
+            void* data = mBuffer->ResizeForAppend(byteCount);
+            if (!data) {
+                LogAssertion(kSourcePath, kLineBufferSize);
+                return false;
+            }
+            mChars = static_cast<C*>(data);
+        }
+    } else {
+        RCPtr<LIBuffer> fresh;
+        LStringBuffer::Create(fresh, byteCount, 0, false);
+        if (fresh->GetSize() != byteCount) {
+            LogAssertion(kSourcePath, kLineBufferSize);
+            return false;
+        }
+        if (oldLength > 0)
+            std::memcpy(fresh->GetData(), mChars, std::size_t(oldLength) * kUnit);
+        mBuffer = fresh;
+        Refresh();
+    }
+    std::memcpy(mChars + oldLength, text, std::size_t(added) * kUnit);
+    mChars[oldLength + added] = 0;
+    return true;
 }
 
 template <class C, class O>
@@ -577,20 +650,7 @@ void StringT<C, O>::Append(const StringT& other)
     // A copy keeps the appended text alive and unchanged while this buffer is rewritten (it may be
     // this very string, or share its buffer).
     const StringT tail(other);
-    const std::uint32_t oldLength = GetLength();
-    const std::uint32_t added = tail.GetLength();
-    const std::uint32_t units = oldLength + added + 1;
-    const bool wasShareable = !IsExclusive();
-    if (wasShareable) {
-        GetBuffer(units);
-    } else {
-        mBuffer->Resize(units * kUnit);
-        Refresh();
-    }
-    std::memcpy(mChars + oldLength, tail.mChars, std::size_t(added) * kUnit);
-    mChars[oldLength + added] = 0;
-    if (wasShareable)
-        ReleaseBuffer();
+    AppendUnits(tail.mChars, tail.GetLength());
 }
 
 template <class C, class O>
@@ -598,7 +658,7 @@ void StringT<C, O>::AppendChar(C character)
 {
     if (character == 0)
         return;
-    Insert(GetLength(), &character, 1);
+    AppendUnits(&character, 1);
 }
 
 template <class C, class O>
@@ -610,8 +670,8 @@ QZRESULT StringT<C, O>::Insert(std::uint32_t index, const StringT& text)
         return kResultInvalidArgument;
     }
     const StringT keep(text);
-    AssignPieces(mChars, index, keep.mChars, keep.GetLength(), mChars + index, length - index);
-    return kResultOk;
+    return AssignPieces(mChars, index, keep.mChars, keep.GetLength(), mChars + index, length - index) ? kResultOk
+                                                                                                   : kResultNoMemory;
 }
 
 template <class C, class O>
@@ -623,8 +683,7 @@ QZRESULT StringT<C, O>::Insert(std::uint32_t index, const C* text, std::uint32_t
         return kResultInvalidArgument;
     }
     const std::uint32_t n = TextLength(text, count);
-    AssignPieces(mChars, index, text, n, mChars + index, length - index);
-    return kResultOk;
+    return AssignPieces(mChars, index, text, n, mChars + index, length - index) ? kResultOk : kResultNoMemory;
 }
 
 template <class C, class O>
@@ -683,18 +742,23 @@ std::uint32_t StringT<C, O>::Tokenize(StringArrayT<C, O>& out, const StringT& de
         return out.GetCount();
     }
     out.Clear();
-    StringT rest(*this);
-    while (rest.CheckBuffer() && !rest.IsEmpty()) {
-        const std::uint32_t length = rest.GetLength();
-        std::uint32_t n = 0;
-        while (n < length && !InSet(rest.mChars[n], set.mChars, set.GetLength()))
-            ++n;
-        if (n > 0)
-            out.Add(StringT(rest, 0, n));
+    // Walks the text by index: each token is copied once, the rest never.
+    const StringT text(*this);
+    if (!text.CheckBuffer())
+        return out.GetCount();
+    const std::uint32_t length = text.GetLength();
+    const std::uint32_t setLength = set.GetLength();
+    std::uint32_t start = 0;
+    while (start < length) {
+        std::uint32_t end = start;
+        while (end < length && !InSet(text.mChars[end], set.mChars, setLength))
+            ++end;
+        if (end > start)
+            out.Add(StringT(text, static_cast<int>(start), end - start));
         else
             out.Add(GetEmptyString());
         // Exactly one delimiter is dropped.
-        rest = n < length ? StringT(rest, static_cast<int>(n + 1), length - n - 1) : StringT();
+        start = end + 1;
     }
     return out.GetCount();
 }
@@ -716,11 +780,11 @@ std::int32_t StringT<C, O>::Find(const StringT& text) const
 }
 
 template <class C, class O>
-std::int32_t StringT<C, O>::FindOneOf(const StringT& set) const
+std::int32_t StringT<C, O>::FindOneOf(const StringT& set, std::uint32_t start) const
 {
     const std::uint32_t setLength = set.GetLength();
     const std::uint32_t length = GetLength();
-    for (std::uint32_t i = 0; i < length; ++i)
+    for (std::uint32_t i = start; i < length; ++i)
         if (InSet(mChars[i], set.mChars, setLength))
             return static_cast<std::int32_t>(i);
     return -1;

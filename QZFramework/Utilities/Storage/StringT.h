@@ -80,15 +80,21 @@ public:
     CharType operator[](std::uint32_t index) const { return mChars[index]; }
     bool IsBufferPrivate() const;
     // A writable buffer of size characters (0: length + 1), exclusive to this string until
-    // ReleaseBuffer; its last character is NUL. Null (asserted) while a buffer is already out.
+    // ReleaseBuffer; its last character is NUL. Null (asserted) while a buffer is already out,
+    // for a size beyond the largest buffer and when the buffer cannot be made that large (the
+    // string then stays as it was).
     CharType* GetBuffer(std::uint32_t size = 0);
     // Ends GetBuffer: the text is what lies before the first NUL. 0, or 1 when no buffer was out.
     std::int32_t ReleaseBuffer();
     static const StringT& GetEmptyString();
 
+    // Both keep the whole text; a text that cannot grow (no memory, beyond the largest buffer)
+    // is kept unchanged after an assertion. A string that holds the only reference to its buffer
+    // grows it in place with room to spare, so appending piece by piece takes linear time.
     void Append(const StringT& other);
     void AppendChar(CharType character);
-    // 0, or kResultInvalidArgument (asserted) for an index past the end.
+    // 0, or kResultInvalidArgument (asserted) for an index past the end, or kResultNoMemory when
+    // the text cannot grow (it is kept). A private buffer grows to hold the whole text.
     QZRESULT Insert(std::uint32_t index, const StringT& text);
     QZRESULT Insert(std::uint32_t index, const CharType* text, std::uint32_t count);
     QZRESULT Insert(std::uint32_t index, const OtherType* text, std::uint32_t count);
@@ -103,7 +109,8 @@ public:
 
     // Index of the first occurrence (0 for an empty argument), -1 when absent.
     std::int32_t Find(const StringT& text) const;
-    std::int32_t FindOneOf(const StringT& set) const;
+    // From the index start on (the whole text by default).
+    std::int32_t FindOneOf(const StringT& set, std::uint32_t start = 0) const;
     // Index of the last occurrence; NUL is found at the length.
     std::int32_t ReverseFind(CharType character) const;
     StringT Mid(int start) const;
@@ -167,10 +174,14 @@ private:
     // Replaces the buffer by a new zero-filled one of units characters.
     void NewBuffer(std::uint32_t units);
     void Substring(const StringT& source, int start, std::uint32_t count);
-    // Replaces the text by the given pieces (they may point into this string).
-    void AssignPieces(const CharType* a, std::uint32_t na, const CharType* b, std::uint32_t nb, const CharType* c,
+    // Replaces the text by the given pieces (they may point into this string); a private buffer
+    // grows to hold them. False, with the text unchanged, when it cannot.
+    bool AssignPieces(const CharType* a, std::uint32_t na, const CharType* b, std::uint32_t nb, const CharType* c,
                       std::uint32_t nc);
     bool CheckBuffer() const;
+    // Appends added characters (not in this string's buffer unless it is shared); false
+    // (asserted) when the text cannot grow.
+    bool AppendUnits(const CharType* text, std::uint32_t added);
 
     template <class C, class O>
     friend class StringT;

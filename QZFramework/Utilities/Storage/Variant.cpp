@@ -582,23 +582,42 @@ int Variant::GetArrayItem(unsigned index, Variant& out) const
         return -1;
     if (offset + kPackedHeaderSize > mSize)
         return -1;
+    ReadArrayItemAt(offset, out);
+    return 0;
+}
+
+bool Variant::ReadArrayItemAt(std::uint64_t& offset, Variant& out) const
+{
+    if (&out == this) {
+        Variant item;
+        const bool read = ReadArrayItemAt(offset, item);
+        out = item;
+        return read;
+    }
+    out.Clear();
+    const unsigned char* block = static_cast<const unsigned char*>(GetValuePointer());
+    if (mType != T_ARRAY || !block || offset + kPackedHeaderSize > mSize)
+        return false;
     const unsigned char* item = block + offset;
     const std::uint32_t itemSize = Read32(item);
-    if (mSize - offset < itemSize || itemSize < kPackedHeaderSize)
-        return 0;
+    if (itemSize < kPackedHeaderSize)
+        return false;
+    offset += itemSize;
+    if (mSize - (offset - itemSize) < itemSize)
+        return true;
     std::uint32_t code = 0;
     if (!ItemCode(Read32(item + 4), Read32(item + 8), code))
-        return 0;
+        return true;
     const std::uint32_t length = itemSize - kPackedHeaderSize;
     if (length == 0) {
         if (code == T_ARRAY)
             out.mType = T_ARRAY;
-        return 0;
+        return true;
     }
     if (code == T_NONE)
-        return 0;
+        return true;
     out.SetTypedPayload(code, item + kPackedHeaderSize, length);
-    return 0;
+    return true;
 }
 
 unsigned Variant::GetPackedSize() const

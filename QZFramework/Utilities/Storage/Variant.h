@@ -135,6 +135,10 @@ public:
     // Unpacks item index into out: -1 when there is no such item, else 0 (out may still be T_NONE
     // for an item that cannot be read).
     int GetArrayItem(unsigned index, Variant& out) const;
+    // For walks that read every item once: unpacks the item that starts at the byte offset into
+    // out (as GetArrayItem does) and moves offset past it. False, with out T_NONE, at the end of
+    // the block or at an item smaller than its header.
+    bool ReadArrayItemAt(std::uint64_t& offset, Variant& out) const;
     // Size of this value as one packed item (header included).
     unsigned GetPackedSize() const;
     // Writes this value as one packed item into room bytes; the bytes written or kResultFailed.

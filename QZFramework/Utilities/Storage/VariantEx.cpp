@@ -28,6 +28,12 @@ constexpr int kLineItemsExNotArray = 580;
 constexpr const char* kNoneText = "<empty>";
 constexpr const char* kEmptyArrayText = "<empty array>";
 constexpr const char* kIndentStep = "  ";
+// The text form of packed arrays is bounded, so that a damaged or crafted block traces in
+// bounded time and memory: arrays nested deeper show their count only, and once the text is
+// this long the remaining items are left out. Each cut is marked with kCutText.
+constexpr int kMaxTextDepth = 32;
+constexpr std::uint32_t kMaxTextLength = 65536;
+constexpr const char* kCutText = " ...";
 
 struct XmlEscape
 {
@@ -388,22 +394,42 @@ String VariantEx::ToStringIndented(int depth) const
 {
     if (GetType() != T_ARRAY)
         return ToString(-1);
-    Array<VariantEx> items;
-    GetArrayItems(items);
-    const std::uint32_t count = items.GetCount();
-    if (count == 0)
-        return String(kEmptyArrayText);
+    String text;
+    AppendArrayText(text, depth);
+    return text;
+}
+
+void VariantEx::AppendArrayText(String& text, int depth) const
+{
+    const unsigned count = GetListEntryCount();
+    if (count == 0) {
+        text.Append(String(kEmptyArrayText));
+        return;
+    }
+    text.Append(String::Format("array(%u):", count));
+    if (depth >= kMaxTextDepth) {
+        text.Append(String(kCutText));
+        return;
+    }
     String indent;
     for (int i = 0; i <= depth; ++i)
         indent.Append(String(kIndentStep));
-    String text = String::Format("array(%u):", count);
-    for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint64_t offset = 0;
+    VariantEx item;
+    for (unsigned j = 0; j < count; ++j) {
         text.Append(String("\n"));
         text.Append(indent);
+        if (text.GetLength() >= kMaxTextLength) {
+            text.Append(String(kCutText));
+            return;
+        }
+        ReadArrayItemAt(offset, item);
         text.Append(String::Format("[%u] ", j));
-        text.Append(items.GetAt(j).ToStringIndented(depth + 1));
+        if (item.GetType() == T_ARRAY)
+            item.AppendArrayText(text, depth + 1);
+        else
+            text.Append(item.ToString(-1));
     }
-    return text;
 }
 
 String VariantEx::ToXmlString() const
@@ -543,8 +569,9 @@ QZRESULT UnpackItems(const Variant& array, IArray<T>& items, int lineNotArray)
     }
     const unsigned count = array.GetListEntryCount();
     items.SetCount(count);
+    std::uint64_t offset = 0; // one walk over the block, not one per item
     for (unsigned i = 0; i < count; ++i)
-        array.GetArrayItem(i, items.GetAt(i));
+        array.ReadArrayItemAt(offset, items.GetAt(i));
     return kResultOk;
 }
 

@@ -65,6 +65,8 @@ public:
     // One line for scalars, an indented, numbered listing for packed arrays.
     String ToString() const override;
     String ToString(int depth) const;
+    // Arrays nested more than 32 levels below show their count only, and a text that reaches
+    // 65536 characters leaves the remaining items out (" ..." marks each cut).
     virtual String ToStringIndented(int depth) const;
     // The text form with the five XML characters escaped.
     String ToXmlString() const;
@@ -117,6 +119,10 @@ protected:
     void FreeMemory(void* p) override;
 
 private:
+    // The text of this array appended to text (items read in one walk, nested arrays appended in
+    // place), with the bounds of ToStringIndented.
+    void AppendArrayText(String& text, int depth) const;
+
     bool IsText() const { return GetType() == T_STRING; }
     const char* Text() const;
 

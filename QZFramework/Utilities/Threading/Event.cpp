@@ -58,11 +58,21 @@ Event::~Event()
 int Event::Set()
 {
     // Under the wait state's lock, so that a pool renumbering its events is not seen halfway.
-    LEventData& eventData = *mState->mEventDataRCPtr;
-    eventData.Lock();
-    const int result = eventData.Set(mState->mMask.load());
-    eventData.Unlock();
-    return result;
+    // Held to the end: once the lock is given back, a waiter may return and destroy this event,
+    // and the wake-up below must still find the wait state.
+    const RCPtr<LEventData> eventData = mState->mEventDataRCPtr;
+    eventData->Lock();
+    const std::uint64_t mask = mState->mMask.load();
+    if (mask == 0) {
+        eventData->Unlock();
+        return 0;
+    }
+    eventData->SetBitsLocked(mask);
+    eventData->Unlock();
+    // Waiters re-test their bits under the lock, so waking them after it is given back loses
+    // none; waking them while it is held would make each one sleep again on the lock.
+    eventData->WakeWaiters();
+    return 1;
 }
 
 int Event::Reset()

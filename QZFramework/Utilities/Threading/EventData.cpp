@@ -60,6 +60,11 @@ bool LEventData::IsSatisfied(std::uint64_t mask, bool any) const
     return (mSignalled & mask) == mask;
 }
 
+void LEventData::WakeWaiters()
+{
+    pthread_cond_broadcast(&mCondition);
+}
+
 void LEventData::Lock()
 {
     pthread_mutex_lock(&mMutex.mMutex);
@@ -78,12 +83,18 @@ std::uint32_t LEventData::Wait(std::uint64_t mask, int waitMode, std::uint32_t t
     const bool any = waitMode == kWaitAny;
     pthread_mutex_lock(&mMutex.mMutex);
     if (!IsSatisfied(mask, any)) {
-        const timespec deadline = MonotonicDeadline(timeoutMs);
         int error = 0;
-        // Once the timed wait has failed the wait fails, even if the bits arrived in that instant:
-        // they stay set for the next wait.
-        while (error == 0 && !IsSatisfied(mask, any))
-            error = pthread_cond_timedwait(&mCondition, &mMutex.mMutex, &deadline);
+        if (timeoutMs == kInfinite) {
+            // No deadline: no timer for the kernel to arm and cancel on every wait.
+            while (!IsSatisfied(mask, any))
+                pthread_cond_wait(&mCondition, &mMutex.mMutex);
+        } else {
+            const timespec deadline = MonotonicDeadline(timeoutMs);
+            // Once the timed wait has failed the wait fails, even if the bits arrived in that
+            // instant: they stay set for the next wait.
+            while (error == 0 && !IsSatisfied(mask, any))
+                error = pthread_cond_timedwait(&mCondition, &mMutex.mMutex, &deadline);
+        }
         if (error != 0) {
             pthread_mutex_unlock(&mMutex.mMutex);
             if (error == EINVAL)

@@ -42,6 +42,10 @@ public:
     // Holds the wait state while a pool renumbers the events on it (recursive).
     void Lock();
     void Unlock();
+    // Set in two steps for a caller that holds Lock: the bits under the lock, then, after Unlock,
+    // the wake-up, so that a woken waiter does not find the lock still held and sleep again.
+    void SetBitsLocked(std::uint64_t mask) { mSignalled |= mask; }
+    void WakeWaiters();
 
     // Waits until the mask is satisfied in the given mode or timeoutMs have passed on the monotonic
     // clock. Returns 0 (kWaitAny: the index of the bit it cleared), kWaitTimeout (258) on time-out

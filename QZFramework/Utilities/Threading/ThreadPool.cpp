@@ -87,7 +87,8 @@ int LThreadPool::TryDispatch(const RCPtr<LThreadWorker>& worker, const RCPtr<LRe
             return -1;
         RetriggerableThreader& threader = *mThreaders[static_cast<std::size_t>(i)];
         if (!threader.IsBusy()) {
-            threader.SetName(worker->ToString());
+            // Copies the worker's text only when the thread changes hands (not per job).
+            threader.NameAfter(worker.Get());
             if (threader.Trigger(worker, param, mEventPool->GetEvent(static_cast<std::uint32_t>(i)), priority) >= 0)
                 return i;
             LogAssertion(kSourcePath, kLineDispatchTriggerFailed);
@@ -156,7 +157,7 @@ int LThreadPool::Run(const RCPtr<LRefCountedObject>& param)
 
         RCPtr<LWorkerParams> job;
         mQueue.RemoveLast(job);
-        threader.SetName(job->mThreadWorkerRCPtr->ToString());
+        threader.NameAfter(job->mThreadWorkerRCPtr.Get());
         if (threader.Trigger(job->mThreadWorkerRCPtr, job->mParamRCPtr, mEventPool->GetEvent(index), job->mPriority) < 0)
             LogAssertion(kSourcePath, kLineRunTriggerFailed);
         job = RCPtr<LWorkerParams>();

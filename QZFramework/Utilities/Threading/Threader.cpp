@@ -41,6 +41,8 @@ struct RetriggerableThreader::Core
     RCPtr<LRefCountedObject> mParamRCPtr;
     std::atomic<int> mResult{0};
     String mName;
+    // The worker whose text mName holds (compared only, never followed).
+    std::atomic<const LThreadWorker*> mNamedAfter{nullptr};
     std::shared_ptr<Core> mThreadHold; // the thread's reference, taken over by the thread when it starts
 
     explicit Core(const String& name)
@@ -148,6 +150,17 @@ void RetriggerableThreader::SetName(const String& name)
 {
     ScopedMutexLock lock(&mCore->mLock);
     mCore->mName = name;
+    mCore->mNamedAfter.store(nullptr, std::memory_order_relaxed);
+}
+
+void RetriggerableThreader::NameAfter(const LThreadWorker* worker)
+{
+    if (worker == nullptr || mCore->mNamedAfter.load(std::memory_order_acquire) == worker)
+        return;
+    String name = worker->ToString();
+    ScopedMutexLock lock(&mCore->mLock);
+    mCore->mName = name;
+    mCore->mNamedAfter.store(worker, std::memory_order_release);
 }
 
 int RetriggerableThreader::Trigger(
@@ -166,12 +179,25 @@ int RetriggerableThreader::StartRun(const RCPtr<LThreadWorker>& worker, const RC
     const RCPtr<LEvent>* completionEvent, int priority)
 {
     Core& core = *mCore;
-    ScopedMutexLock lock(&core.mLock);
+    {
+        ScopedMutexLock lock(&core.mLock);
+        if (!HandOverLocked(worker, param, completionEvent, priority))
+            return kResultFailed;
+    }
+    // Woken after the hand-over's lock is given back: the thread takes that lock first thing, and
+    // would otherwise sleep on it again at once.
+    return core.mTriggerEvent.Set() != 0 ? kResultOk : kResultFailed;
+}
+
+bool RetriggerableThreader::HandOverLocked(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param,
+    const RCPtr<LEvent>* completionEvent, int priority)
+{
+    Core& core = *mCore;
     if (core.mStop.load() || IsBusy())
-        return kResultFailed;
+        return false;
     // A thread that never started (or has gone) would never run the job nor signal its completion.
     if (mThread.HasEnded())
-        return kResultFailed;
+        return false;
 
     mThread.SetPriority(priority);
     core.mThreadWorkerRCPtr = worker;
@@ -185,7 +211,7 @@ int RetriggerableThreader::StartRun(const RCPtr<LThreadWorker>& worker, const RC
         core.mCompletionEventRCPtr = RCPtr<LEvent>();
     }
     core.mBusy = true;
-    return core.mTriggerEvent.Set() != 0 ? kResultOk : kResultFailed;
+    return true;
 }
 
 bool RetriggerableThreader::IsBusy()

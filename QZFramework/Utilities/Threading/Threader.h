@@ -36,6 +36,10 @@ public:
     String ToString() const override;
     // The thread pool names a worker thread after the worker of its job. Any thread.
     void SetName(const String& name);
+    // Names the thread after the worker (its ToString), unless it already bears the name of that
+    // same worker object: the pool calls it per job, and a worker's text is copied only when the
+    // thread changes hands. Any thread.
+    void NameAfter(const LThreadWorker* worker);
 
     // Runs worker->Run(param) once on the threader's thread. 0 when started; 0x80000008 while a
     // run is pending or running, after Kill, or when the thread is not running.
@@ -61,6 +65,9 @@ public:
 private:
     static std::intptr_t ThreadEntry(void* core);
     int StartRun(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param,
+        const RCPtr<LEvent>* completionEvent, int priority);
+    // StartRun's steps under the hand-over lock; false when the run cannot be handed over.
+    bool HandOverLocked(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param,
         const RCPtr<LEvent>* completionEvent, int priority);
 
     std::shared_ptr<Core> mCore;

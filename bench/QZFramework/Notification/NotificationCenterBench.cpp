@@ -1,6 +1,8 @@
 // Throughput of the path every user action and test result takes: worker threads post
 // notifications to the "application" center while one draining thread delivers them to a
-// registered client. Counts notifications posted, drained and delivered per second.
+// registered client. Counts notifications posted, drained and delivered per second. Beside it,
+// the plain reference: the same threads hand the same number of items (each holding a shared
+// payload) to one drainer through a mutex, a condition variable and a deque.
 
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/Notification/NotificationClient.h"
@@ -8,6 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -63,6 +69,57 @@ void BM_PostFromThreadsDrainOnOne(benchmark::State& state)
     QZ::LNotification::SetRecyclingEnabled(false);
 }
 
+// What a posted item carries in the reference: an id and a shared payload, made per post.
+struct PlainItem
+{
+    const char* id;
+    std::shared_ptr<int> payload;
+};
+
+void BM_PlainHandOverFromThreadsDrainOnOne(benchmark::State& state)
+{
+    const int posters = static_cast<int>(state.range(0));
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::unique_ptr<PlainItem>> queue;
+    const auto payload = std::make_shared<int>(0);
+    long delivered = 0;
+
+    long total = 0;
+    for (auto _ : state) {
+        const long target = delivered + long(posters) * kPerPoster;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < posters; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kPerPoster; ++i) {
+                    auto item = std::make_unique<PlainItem>(PlainItem{kWorkId, payload});
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        queue.push_back(std::move(item));
+                    }
+                    ready.notify_one();
+                }
+            });
+        }
+        while (delivered < target) {
+            std::unique_ptr<PlainItem> item;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return !queue.empty(); });
+                item = std::move(queue.front());
+                queue.pop_front();
+            }
+            benchmark::DoNotOptimize(item->id);
+            ++delivered;
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        total += long(posters) * kPerPoster;
+    }
+    state.SetItemsProcessed(total);
+}
+
 } // namespace
 
+BENCHMARK(BM_PlainHandOverFromThreadsDrainOnOne)->Arg(4)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostFromThreadsDrainOnOne)->Arg(4)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);

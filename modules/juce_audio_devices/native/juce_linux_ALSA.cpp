@@ -950,18 +950,6 @@ void ALSAThread::open (BigInteger inputChannels, BigInteger outputChannels, doub
     outputChannelDataForCallback.clear();
     currentOutputChans.clear();
 
-    // The input is opened before the output: some drivers fail the other way round.
-    if (inputChannelDataForCallback.size() > 0 && inputId.isNotEmpty())
-    {
-        ensureMinimumNumBitsSet (currentInputChans, (int) minChansIn);
-        inputDevice = openDevice (inputId, true, jlimit ((int) minChansIn, (int) maxChansIn, currentInputChans.getHighestBit() + 1));
-
-        if (inputDevice == nullptr)
-            return;
-
-        inputLatency = inputDevice->latency;
-    }
-
     if (outputChannels.getHighestBit() >= 0)
     {
         for (int i = 0; i < maxOutputsRequested; ++i)
@@ -982,6 +970,19 @@ void ALSAThread::open (BigInteger inputChannels, BigInteger outputChannels, doub
             return;
 
         outputLatency = outputDevice->latency;
+    }
+
+    // Playback opens before capture (the toolkit's own code opens capture first); a failure to
+    // open either ends the open with that device's error.
+    if (inputChannelDataForCallback.size() > 0 && inputId.isNotEmpty())
+    {
+        ensureMinimumNumBitsSet (currentInputChans, (int) minChansIn);
+        inputDevice = openDevice (inputId, true, jlimit ((int) minChansIn, (int) maxChansIn, currentInputChans.getHighestBit() + 1));
+
+        if (inputDevice == nullptr)
+            return;
+
+        inputLatency = inputDevice->latency;
     }
 
     if (outputDevice == nullptr && inputDevice == nullptr)

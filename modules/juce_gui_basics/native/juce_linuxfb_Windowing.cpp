@@ -380,10 +380,9 @@ bool DrmDirectPageFlipper::initialise (int width, int height)
 
 bool DrmDirectPageFlipper::flip (int index, DrmScreen& screen)
 {
-    currentIndex = index;
-
     if (needsModeSet)
     {
+        currentIndex = index;
         screen.setCrtc (buffers[index]->fbId);
         needsModeSet = false;
         return false;
@@ -393,8 +392,13 @@ bool DrmDirectPageFlipper::flip (int index, DrmScreen& screen)
     const int result = DrmDevice::io().pageFlip (drmFd, screen.getCrtcId(), buffers[index]->fbId,
                                                  DRM_MODE_PAGE_FLIP_EVENT, serialToUserData (getSerial()));
 
+    // Only a queued flip makes the buffer the current one: after a failure the other buffer is
+    // still on screen, and the next frame must not be drawn into it.
     if (result == 0)
+    {
+        currentIndex = index;
         return true;
+    }
 
     pendingScreen = nullptr;
     printError ("drmModePageFlip failed: " + String (result));
@@ -546,6 +550,7 @@ bool DrmRgaPageFlipper::flip (int index, DrmScreen& screen)
 
     if (DrmDevice::io().ioctl (rgaFd, RgaProtocol::submitJob, &job) != 0)
     {
+        backIndex ^= 1;   // the buffer on screen stays the front one
         pendingScreen = nullptr;
         printError ("Failed to submit RGA2 job");
         return false;
@@ -554,12 +559,22 @@ bool DrmRgaPageFlipper::flip (int index, DrmScreen& screen)
     return true;
 }
 
-void DrmRgaPageFlipper::onRgaJobDone()
+void DrmRgaPageFlipper::onRgaJobDone (bool succeeded)
 {
     auto* screen = pendingScreen;
 
     if (screen == nullptr)
         return;
+
+    if (! succeeded)
+    {
+        // The rotated frame is not in the back buffer: nothing is shown, the back buffer stays
+        // the one off screen, and the screen goes on with its next frame.
+        backIndex ^= 1;
+        pendingScreen = nullptr;
+        screen->onFlipComplete();
+        return;
+    }
 
     if (needsModeSet)
     {
@@ -577,6 +592,7 @@ void DrmRgaPageFlipper::onRgaJobDone()
         return;
 
     printError ("drmModePageFlip failed: " + String (result));
+    backIndex ^= 1;
     pendingScreen = nullptr;
     screen->onFlipComplete();
 }
@@ -717,7 +733,7 @@ bool readRgaCompletions()
                 printError ("Bad status from RGA2: " + String ((uint64) header.status));
 
             if (auto* flipper = dynamic_cast<DrmRgaPageFlipper*> (DrmPageFlipper::findLive (header.userData)))
-                flipper->onRgaJobDone();
+                flipper->onRgaJobDone (header.status == 0);
         }
 
         offset += header.length;

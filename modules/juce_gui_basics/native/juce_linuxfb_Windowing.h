@@ -199,7 +199,9 @@ public:
     bool moveCursor (uint32 crtcId, int x, int y) override;
     bool isModeSet() override                         { return ! needsModeSet; }
 
-    void onRgaJobDone();
+    /** A rotation job of this flipper finished; succeeded is false for a job the engine failed
+        (the frame is then dropped and the back buffer stays the one off screen). */
+    void onRgaJobDone (bool succeeded);
     DrmBuffer& getScanoutBuffer (int index)           { return *scanoutBuffers[index]; }
     int getBackIndex() const noexcept                 { return backIndex; }
 

@@ -1,10 +1,15 @@
 #include "QZFramework/Notification/NotificationClient.h"
 
 #include "AssertionRecorder.h"
+#include "StressRounds.h"
 #include "NotificationTestClients.h"
 #include "QZFramework/Notification/NotificationDistributor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace QZ;
 using QZTest::AssertionRecorder;
@@ -112,4 +117,39 @@ TEST(LNotificationClientDefault, IgnoresEveryNotification)
     EXPECT_EQ(
         client->ReceiveNotification(RCPtr<LNotificationDistributor>(), LNotification::Create("NID_TEST_ONE")),
         0);
+}
+
+// Threads register and remove their own ids at one distributor while the test does the same with
+// another id there: while the second thread holds its registration, the client still lists the
+// distributor (so that UnregisterAll finds it), and nothing is miscounted at the end.
+TEST_F(ClientTest, ARegistrationAndARemovalAtOneDistributorKeepItListed)
+{
+    constexpr long kRounds = QZTest::StressRounds(20000);
+    AssertionRecorder asserts;
+    std::atomic<bool> done { false };
+    std::vector<std::thread> others;
+    for (const char* id : { "NID_TEST_ONE", "NID_TEST_THREE", "NID_TEST_FOUR" })
+        others.emplace_back([&, id] {
+            while (!done.load()) {
+                client->RegisterForNotification(first, id);
+                client->UnregisterForNotification(first, id);
+            }
+        });
+    int unlisted = 0;
+    for (long r = 0; r < kRounds; ++r) {
+        client->RegisterForNotification(first, "NID_TEST_TWO");
+        for (int look = 0; look < 4; ++look)
+            unlisted += client->GetDistributorCount() == 1 ? 0 : 1;
+        client->UnregisterForNotification(first, "NID_TEST_TWO");
+    }
+    done = true;
+    for (std::thread& other : others)
+        other.join();
+
+    EXPECT_EQ(unlisted, 0) << "the distributor left the list while a registration there remained";
+    EXPECT_EQ(client->GetRegistrationCount(), 0);
+    EXPECT_EQ(client->GetDistributorCount(), 0);
+    EXPECT_EQ(client->ContainedRefCount.Get(), 0);
+    EXPECT_EQ(first->GetRegisteredClientCount(), 0);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }

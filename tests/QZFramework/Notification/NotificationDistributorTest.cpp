@@ -1,13 +1,17 @@
 #include "QZFramework/Notification/NotificationDistributor.h"
 
 #include "AssertionRecorder.h"
+#include "StressRounds.h"
 #include "NotificationTestClients.h"
 #include "QZFramework/Notification/NotificationClient.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QZ;
@@ -240,4 +244,52 @@ TEST(SendNotificationToClient, HandsANewNotificationToOneReceiverWithNoSender)
     EXPECT_TRUE(asserts.Fired(kSource, 63));
     EXPECT_TRUE(asserts.Fired(kSource, 72));
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+// One thread walks the clients again and again while another unregisters and re-registers them
+// (latest-only ones among them, which every walk here skips): no walk serves a client twice.
+TEST_F(DistributorTest, AWalkServesEachClientAtMostOnceWhileOthersReRegister)
+{
+    constexpr int kClients = 12;
+    constexpr long kWalks = QZTest::StressRounds(4000);
+    AssertionRecorder asserts;
+    std::atomic<long> walk { -1 };
+    std::atomic<int> servedTwice { 0 };
+    std::vector<std::unique_ptr<std::atomic<long>>> lastWalk;
+    std::vector<RCPtr<RecordingClient>> clients;
+    std::vector<std::uint32_t> flags;
+    for (int i = 0; i < kClients; ++i) {
+        lastWalk.push_back(std::make_unique<std::atomic<long>>(-1));
+        flags.push_back(i % 3 == 2 ? kNotificationFlagLatestOnly : 0u);
+        RCPtr<RecordingClient> client = AddClient("C" + std::to_string(i), kId, flags.back());
+        std::atomic<long>* last = lastWalk.back().get();
+        client->mLog = nullptr;
+        client->mReaction = [&, last](const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) {
+            const long now = walk.load();
+            if (last->exchange(now) == now)
+                ++servedTwice;
+            std::this_thread::yield(); // widens the gap between two steps of the walk
+        };
+        clients.push_back(client);
+    }
+
+    std::atomic<bool> done { false };
+    std::thread churn([&] {
+        for (int k = 0; !done.load(); k = (k + 5) % kClients) {
+            clients[k]->UnregisterForNotification(distributor, kId);
+            clients[k]->RegisterForNotification(distributor, kId, flags[k]);
+        }
+    });
+    for (long w = 0; w < kWalks; ++w) {
+        walk = w;
+        distributor->DistributeNotification(LNotification::Create(kId));
+    }
+    done = true;
+    churn.join();
+
+    EXPECT_EQ(servedTwice.load(), 0);
+    EXPECT_EQ(distributor->GetRegisteredClientCount(), kClients);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    for (RCPtr<RecordingClient>& client : clients)
+        client->UnregisterAll();
 }

@@ -6,6 +6,7 @@
 #include "QZFramework/ObjectBase/Wrapper.h"
 
 #include "AssertionRecorder.h"
+#include "StressRounds.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -437,6 +438,46 @@ TEST(RefCountedObject, SimultaneousLastReleasesOfARegisteredObjectFreeItOnce)
     EXPECT_EQ(events.deleted, kRounds);
     EXPECT_EQ(events.removals, kRounds);
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+// An object kept by its owner while other threads register it (a reference and a contained one
+// more) and take passing references: no release may ever look like the last outside one, so the
+// object is never asked to drop its registrations while its owner still holds it.
+TEST(RefCountedObject, RegistrationOnAnotherThreadNeverMakesAReleaseLookLast)
+{
+    constexpr long kRounds = QZTest::StressRounds(200000);
+    AssertionRecorder asserts;
+    Events events;
+    RCPtr<Probe> owner(new Probe(events));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            SpinUntil([&] { return go.load(); });
+            for (long r = 0; r < kRounds; ++r)
+            {
+                // A registration's reference comes first, its contained count after; the count
+                // goes down first when it ends.
+                RCPtr<Probe> registration(owner);
+                registration->AdjustContainedRefCount(+1);
+                registration->AdjustContainedRefCount(-1);
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            SpinUntil([&] { return go.load(); });
+            for (long r = 0; r < kRounds; ++r)
+                RCPtr<Probe> passing(owner);
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(events.removals, 0) << "a release took itself for the last while the owner held the object";
+    EXPECT_EQ(owner->RefCount.Get(), 1);
+    EXPECT_EQ(owner->ContainedRefCount.Get(), 0);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    owner = nullptr;
+    EXPECT_EQ(events.deleted, 1);
 }
 
 TEST(ObjectFamilies, TaggableHolderAndWrapperStartEmptyAndReleaseWhatTheyHold)

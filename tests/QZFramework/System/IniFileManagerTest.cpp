@@ -96,6 +96,31 @@ TEST_F(IniFileManagerTest, ValuesAreReadBackAfterReopening)
     EXPECT_NE(std::string::npos, dir.ReadFile("Limits.plist").find("\t<key>1_0_0</key><dict>\n\t\t<key>Group</key><dict>\n"));
 }
 
+// Text a settings file cannot hold (control characters, bytes that are not UTF-8) is refused with
+// -1 and a trace line; the stored value stays and the saved file reads back.
+TEST_F(IniFileManagerTest, TextAFileCannotHoldIsRefused)
+{
+    IniFileHandle handle = Open("Texts.plist");
+    EXPECT_EQ(0, manager->SetString(handle, String("Name"), String("kept\tas is\r\n")));
+    EXPECT_EQ(0, manager->SetArrayString(handle, String("List"), 0, String("first")));
+    QZTest::StderrCapture err;
+    for (const char* text : {"bell\x07", "latin-1 \xE9", "escape \x1B[0m"}) {
+        EXPECT_EQ(-1, manager->SetString(handle, String("Name"), String(text))) << text;
+        EXPECT_EQ(-1, manager->SetArrayString(handle, String("List"), 0, String(text))) << text;
+        EXPECT_EQ(-1, manager->SetArrayString(handle, String("Other"), 2, String(text))) << text;
+    }
+    EXPECT_NE(std::string::npos, err.Text().find("refused a text with characters a settings file cannot hold for the key Name"));
+    EXPECT_EQ(0, manager->CloseIniFile(handle, true));
+
+    handle = Open("Texts.plist");
+    String text;
+    EXPECT_EQ(0, manager->GetString(handle, String("Name"), String(), text));
+    EXPECT_STREQ("kept\tas is\r\n", text.GetCString());
+    EXPECT_EQ(0, manager->GetArrayString(handle, String("List"), 0, text));
+    EXPECT_STREQ("first", text.GetCString());
+    EXPECT_EQ(0, manager->KeyExists(handle, String("Other")));
+}
+
 TEST_F(IniFileManagerTest, GettersConvertOrFallBack)
 {
     dir.WriteFile("typed.plist", std::string(kHeader)

@@ -2,6 +2,7 @@
 
 #include "QZFramework/ObjectBase/DebugTracer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -64,7 +65,21 @@ std::string FromBoardPath(const std::string& hostPath)
     return hostPath;
 }
 
-bool IsSimulatedBoard() { return GetBoardRoot() != "/"; }
+bool IsSimulatedBoard()
+{
+    // Decided on the canonical path: "/.", "/tmp/.." or a link to "/" name the host's own root,
+    // and paths below them are the host's files. A root that cannot be resolved counts as the
+    // host's too (refused rather than guessed).
+    const std::string root = GetBoardRoot();
+    if (root == "/")
+        return false;
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(root, error);
+    if (error)
+        return false;
+    canonical = canonical.lexically_normal();
+    return canonical != "/" && canonical.root_path() != canonical;
+}
 
 bool IsRealBoard()
 {

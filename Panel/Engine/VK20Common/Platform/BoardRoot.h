@@ -32,7 +32,7 @@ std::string FromBoardPath(const std::string& hostPath);
 // True when the board root is "/" and this machine's devicetree names one of the board's models.
 bool IsRealBoard();
 
-// True when the board root is a simulated board (not "/").
+// True when the board root is a simulated board: its canonical path is not "/".
 bool IsSimulatedBoard();
 
 // Whether a call that changes the board may run. When it may not, traces why (what names the

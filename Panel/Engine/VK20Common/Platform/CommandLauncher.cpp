@@ -1,12 +1,16 @@
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+#include "Panel/Engine/VK20Common/Platform/ShellText.h"
+#include "QZFramework/ObjectBase/DebugTracer.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,57 @@ extern char** environ;
 namespace QZ {
 namespace VK20 {
 namespace {
+
+constexpr const char* kScriptRunPrefix = "sh -v ";
+
+std::atomic<IBoardShell*>& InstalledBoardShell()
+{
+    static std::atomic<IBoardShell*> shell{nullptr};
+    return shell;
+}
+
+// The first line of a text that says something (for a refusal's trace).
+std::string FirstCommandLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line[start] != '#')
+            return line.substr(start);
+    }
+    return text;
+}
+
+// What the host's shell may run for commandLine. Off a simulated board, the line itself. On one,
+// the line itself when it only reads, else the simulated board's translation; false (traced)
+// when the board does not know it, so that it never reaches the host's shell.
+bool HostLineFor(const std::string& commandLine, std::string& hostLine)
+{
+    hostLine = commandLine;
+    if (!IsSimulatedBoard())
+        return true;
+    std::string text = commandLine;
+    std::string file;
+    const bool script = IsScriptRunLine(commandLine, file);
+    std::string why = "the simulated board does not answer it";
+    if (script) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        text = content.str();
+        if (!in.is_open())
+            why = "the script cannot be read";
+    }
+    if ((!script || !text.empty()) && IsReadOnlyShellText(text))
+        return true;
+    IBoardShell* shell = InstalledBoardShell().load();
+    if (shell != nullptr && shell->Translate(text, script, hostLine, why))
+        return true;
+    gDebugTracer.TraceLine(1, "Refused on the simulated board: %s%s (%s)", script ? "script " : "",
+        FirstCommandLine(text).c_str(), why.c_str());
+    return false;
+}
 
 // One fgets on a non-blocking stdio stream: a piece, no data yet, the end, or an error.
 ICommandStream::ReadStatus ReadPieceFrom(FILE* stream, std::string& piece, size_t maxBytes, int& error)
@@ -104,7 +159,15 @@ class RealLauncher : public ICommandLauncher
 public:
     std::unique_ptr<ICommandStream> OpenShell(const std::string& commandLine, OpenStatus& status, int& error) override
     {
-        FILE* stream = popen(commandLine.c_str(), "r");
+        std::string hostLine;
+        if (!HostLineFor(commandLine, hostLine)) {
+            error = EPERM;
+            status = OpenStatus::StartFailed;
+            return nullptr;
+        }
+        // "e": the read end is close-on-exec, so commands started at the same time on other
+        // threads do not inherit it (and keep this command's output open past its end).
+        FILE* stream = popen(hostLine.c_str(), "re");
         if (stream == nullptr) {
             error = errno;
             status = OpenStatus::StartFailed;
@@ -164,7 +227,13 @@ public:
         return std::make_unique<SpawnStream>(pid, stream);
     }
 
-    int System(const std::string& commandLine) override { return std::system(commandLine.c_str()); }
+    int System(const std::string& commandLine) override
+    {
+        std::string hostLine;
+        if (!HostLineFor(commandLine, hostLine))
+            return -1;
+        return std::system(hostLine.c_str());
+    }
 };
 
 RealLauncher& GetRealLauncher()
@@ -190,6 +259,19 @@ ICommandLauncher& GetCommandLauncher()
 void SetCommandLauncher(ICommandLauncher* launcher) { InstalledLauncher().store(launcher); }
 
 bool IsCommandLauncherStandIn() { return InstalledLauncher().load() != nullptr; }
+
+void SetBoardShell(IBoardShell* shell) { InstalledBoardShell().store(shell); }
+
+std::string ScriptRunLine(const std::string& file) { return kScriptRunPrefix + file; }
+
+bool IsScriptRunLine(const std::string& commandLine, std::string& file)
+{
+    const size_t prefix = std::char_traits<char>::length(kScriptRunPrefix);
+    if (commandLine.compare(0, prefix, kScriptRunPrefix) != 0 || commandLine.size() == prefix)
+        return false;
+    file = commandLine.substr(prefix);
+    return true;
+}
 
 bool MayRunBoardCommand(const char* what) { return IsCommandLauncherStandIn() || MayChangeBoard(what); }
 

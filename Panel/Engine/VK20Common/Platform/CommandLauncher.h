@@ -2,9 +2,12 @@
 // The one seam through which the program starts board tools, shell commands and scripts.
 //
 // The real launcher runs them (popen, system, fork/exec). Unit tests install a fake that answers
-// by the exact command text; the simulated board installs one that runs stand-in tools. A
-// launcher never decides what is safe to run: callers ask MayChangeBoard() for commands that
-// change the board.
+// by the exact command text. Callers ask MayChangeBoard() for commands that change the board.
+// On a simulated board the real launcher also keeps the host safe: a shell line or script that
+// may change something (anything but a line of read-only tools) never reaches the host's shell as
+// it stands. The simulated board's shell (IBoardShell) turns it into a line that acts on the
+// board's own tree; one it does not know is refused with a clear error. Argument vectors run as
+// given: the simulated board puts its stand-in tools first on PATH.
 
 #include <memory>
 #include <string>
@@ -53,6 +56,25 @@ public:
     // when it could not be run.
     virtual int System(const std::string& commandLine) = 0;
 };
+
+// How a simulated board answers the shell lines and scripts that may change it.
+class IBoardShell
+{
+public:
+    virtual ~IBoardShell() = default;
+    // text is a shell line, or the whole text of a script when script is true. Sets hostLine to a
+    // shell line that does the same against the simulated board's own tree and returns true, or
+    // returns false with why when the board does not know how. Called on any thread.
+    virtual bool Translate(const std::string& text, bool script, std::string& hostLine, std::string& why) = 0;
+};
+
+// Installs the simulated board's shell (not owned), or none with nullptr.
+void SetBoardShell(IBoardShell* shell);
+
+// The line that runs a script file: "sh -v <file>" (the shell echoes each line as it runs it).
+std::string ScriptRunLine(const std::string& file);
+// True when commandLine is a ScriptRunLine; file is then the script's path.
+bool IsScriptRunLine(const std::string& commandLine, std::string& file);
 
 // The launcher in use: the real one unless another was installed.
 ICommandLauncher& GetCommandLauncher();

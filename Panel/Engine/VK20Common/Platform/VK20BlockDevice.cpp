@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
+#include "Panel/Engine/VK20Common/Platform/ShellText.h"
 #include "Panel/Engine/VK20Common/Platform/VK20Device.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -52,6 +53,10 @@ bool ResolveBoardPath(const std::string& boardPath, String& resolved)
     return true;
 }
 
+// Text as one word of a mount or umount line (device nodes and mount points come from the kernel
+// and our own constants today; a name with a blank or a quote must still stay one word).
+std::string Word(const String& text) { return ShellWordFor(text.GetCString()); }
+
 // Runs a mount or umount line through the shell; refused (-1) off the board.
 int RunTool(const String& commandLine)
 {
@@ -100,8 +105,8 @@ bool GetBlockDevicePartitions(int location, StringArray& partitions)
 
 bool MountDevice(const String& device, const String& fileSystemType, const String& mountPoint)
 {
-    int status = RunTool(String::Format("mount -t %s %s %s", fileSystemType.GetCString(), device.GetCString(),
-        mountPoint.GetCString()));
+    int status = RunTool(String::Format("mount -t %s %s %s", Word(fileSystemType).c_str(), Word(device).c_str(),
+        Word(mountPoint).c_str()));
     String message = status == 0
         ? String::Format("Device mounted: device=%s, mountPoint=%s, fsType=%s", device.GetCString(),
             mountPoint.GetCString(), fileSystemType.GetCString())
@@ -114,7 +119,7 @@ bool MountDevice(const String& device, const String& fileSystemType, const Strin
 bool UnmountDevice(const String& device)
 {
     gDebugTracer.TraceLine(-1, "Unmounting device %s", device.GetCString());
-    int status = RunTool(String::Format("umount %s", device.GetCString()));
+    int status = RunTool(String::Format("umount %s", Word(device).c_str()));
     if (status == 0)
         gDebugTracer.TraceLine(-1, "Device unmounted: %s", device.GetCString());
     else
@@ -125,7 +130,7 @@ bool UnmountDevice(const String& device)
 bool UnmountPath(const String& mountPoint)
 {
     gDebugTracer.TraceLine(-1, "Unmounting path %s", mountPoint.GetCString());
-    int status = RunTool(String::Format("umount %s", mountPoint.GetCString()));
+    int status = RunTool(String::Format("umount %s", Word(mountPoint).c_str()));
     if (status == 0)
         gDebugTracer.TraceLine(-1, "Path unmounted: %s", mountPoint.GetCString());
     else

@@ -528,14 +528,14 @@ LDBusClient::~LDBusClient()
 
     // The connection is shared by the process and outlives the client: take every function and
     // filter that points at this object off it.
-    std::map<std::string, Filter> filters;
+    std::map<std::string, std::unique_ptr<Filter>> filters;
     {
         std::lock_guard<std::mutex> guard(mLock);
         std::swap(filters, mFilters);
     }
     for (auto& entry : filters) {
         dbus_bus_remove_match(mConnection, entry.first.c_str(), nullptr);
-        dbus_connection_remove_filter(mConnection, &FilterTrampoline, &entry.second);
+        dbus_connection_remove_filter(mConnection, &FilterTrampoline, entry.second.get());
     }
     dbus_connection_remove_filter(mConnection, &QueueSignal, this);
     dbus_connection_set_wakeup_main_function(mConnection, nullptr, nullptr, nullptr);
@@ -637,8 +637,23 @@ DBusHandlerResult LDBusClient::QueueSignal(DBusConnection* /*connection*/, DBusM
 
 DBusHandlerResult LDBusClient::FilterTrampoline(DBusConnection* /*connection*/, DBusMessage* message, void* data)
 {
+    auto* filter = static_cast<Filter*>(data);
+    LDBusClient* self = filter->owner;
+    {
+        std::lock_guard<std::mutex> guard(self->mLock);
+        if (filter->removed)
+            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        ++filter->running;
+    }
     DBusMessagePtr held = DBusMessagePtr::Ref(message);
-    return static_cast<Filter*>(data)->handler(held);
+    DBusHandlerResult result = filter->handler(held);
+    held = DBusMessagePtr();
+    {
+        std::lock_guard<std::mutex> guard(self->mLock);
+        --filter->running;
+    }
+    self->mFilterDone.notify_all();
+    return result;
 }
 
 void LDBusClient::PendingCallNotify(DBusPendingCall* pending, void* data)
@@ -855,10 +870,11 @@ dbus_bool_t LDBusClient::AddFilter(const std::string& matchRule, FilterHandler h
     Filter* filter = nullptr;
     {
         std::lock_guard<std::mutex> guard(mLock);
-        auto inserted = mFilters.emplace(matchRule, Filter{std::move(handler)});
+        auto inserted = mFilters.emplace(matchRule, nullptr);
         if (!inserted.second)
             return TRUE; // already installed: the first handler stays, nothing is registered twice
-        filter = &inserted.first->second;
+        inserted.first->second.reset(new Filter{this, std::move(handler)});
+        filter = inserted.first->second.get();
     }
     dbus_bus_add_match(mConnection, matchRule.c_str(), nullptr);
     if (!dbus_connection_add_filter(mConnection, &FilterTrampoline, filter, nullptr)) {
@@ -878,12 +894,22 @@ void LDBusClient::RemoveFilter(const std::string& matchRule)
         auto it = mFilters.find(matchRule);
         if (it == mFilters.end())
             return;
-        filter = &it->second;
+        filter = it->second.get();
     }
     dbus_bus_remove_match(mConnection, matchRule.c_str(), nullptr);
     dbus_connection_remove_filter(mConnection, &FilterTrampoline, filter);
-    std::lock_guard<std::mutex> guard(mLock);
-    mFilters.erase(matchRule);
+    std::unique_lock<std::mutex> guard(mLock);
+    auto it = mFilters.find(matchRule);
+    if (it == mFilters.end() || it->second.get() != filter)
+        return; // removed meanwhile by another caller, who waits for the run
+    filter->removed = true;
+    // A filter runs on "DBusClient" only: there, the caller is inside a filter and cannot wait.
+    if (!OnClientThread())
+        mFilterDone.wait(guard, [&] { return filter->running == 0; });
+    if (filter->running == 0)
+        filter->handler = nullptr;
+    mRetiredFilters.push_back(std::move(it->second));
+    mFilters.erase(it);
 }
 
 DBusMessagePtr LDBusClient::SendWithReplyAndBlock(DBusMessagePtr& message, DBusError* error, int timeoutMs)

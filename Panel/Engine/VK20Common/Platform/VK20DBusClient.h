@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <deque>
 #include <functional>
 #include <future>
@@ -132,6 +133,8 @@ public:
     // Installs a connection filter (run on "DBusClient") and its bus match. 1, or 0 when the
     // connection refused it. A rule already installed keeps its first handler.
     dbus_bool_t AddFilter(const std::string& matchRule, FilterHandler handler);
+    // Also waits for a run of that filter already under way (unless called from inside a filter),
+    // so that what the handler captured may go once this returns.
     void RemoveFilter(const std::string& matchRule);
     // The listener receives the signals matching path, interface and member (null: any); a signal
     // goes to the first matching registration only.
@@ -170,9 +173,15 @@ private:
         std::int64_t seconds;
         long nanoseconds;
     };
+    // A connection filter. The connection may still start a run just after the filter was taken
+    // off it, so a removed filter stays allocated (retired, its handler gone) until the client
+    // goes; runs of it then do nothing.
     struct Filter
     {
+        LDBusClient* owner;
         FilterHandler handler;
+        int running = 0;      // guarded by mLock
+        bool removed = false; // guarded by mLock
     };
     struct QueuedMsg
     {
@@ -215,7 +224,9 @@ private:
     std::vector<SignalFilter> mSignalFilters;
     std::unordered_set<DBusWatch*> mWatches;
     std::vector<Timeout> mTimeouts;
-    std::map<std::string, Filter> mFilters;
+    std::map<std::string, std::unique_ptr<Filter>> mFilters;
+    std::vector<std::unique_ptr<Filter>> mRetiredFilters;
+    std::condition_variable mFilterDone;
     std::deque<QueuedMsg> mCallQueue;
     std::deque<DBusMessagePtr> mSignalQueue;
 };

@@ -96,6 +96,14 @@ void RemoveScript(const std::string& folder, const std::string& file)
     rmdir(folder.c_str());
 }
 
+// Removes the script's files however the run ends (a stand-in launcher may throw).
+struct ScriptFiles
+{
+    const std::string& folder;
+    const std::string& file;
+    ~ScriptFiles() { RemoveScript(folder, file); }
+};
+
 } // namespace
 
 int detail::ExecuteScript(const String& script)
@@ -133,10 +141,10 @@ int detail::ExecuteScript(const String& script)
         RemoveScript(folder, file);
         return -1;
     }
+    ScriptFiles remove{folder, file};
     gDebugTracer.TraceLine(-1, ">>> script start <<<");
-    int status = GetCommandLauncher().System("sh -v " + file);
+    int status = GetCommandLauncher().System(ScriptRunLine(file));
     gDebugTracer.TraceLine(-1, ">>> script end <<<");
-    RemoveScript(folder, file);
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "Panel/Engine/VK20Common/Platform/VK20USBGadget.h"
 
+#include "Panel/Engine/VK20Common/Platform/ShellText.h"
 #include "Panel/Engine/VK20Common/Platform/VK20Device.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
 
@@ -90,18 +91,7 @@ int ChannelMask(unsigned count) { return count >= 32 ? -1 : static_cast<int>((1u
 
 } // namespace
 
-String QuoteForShell(const String& text)
-{
-    String quoted("'");
-    for (const char* p = text.GetCString(); *p != '\0'; ++p) {
-        if (*p == '\'')
-            quoted.Append("'\\''");
-        else
-            quoted.AppendChar(*p);
-    }
-    quoted.AppendChar('\'');
-    return quoted;
-}
+String QuoteForShell(const String& text) { return QuoteShellWord(text.GetCString()).c_str(); }
 
 bool EnableUAC2Gadget(const String& manufacturer, const String& product, int vendorId, int productId,
     int sampleSize, unsigned captureChannels, unsigned playbackChannels, int sampleRate, bool useBoardFunctionDriver)

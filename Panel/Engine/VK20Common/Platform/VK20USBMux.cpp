@@ -1,5 +1,6 @@
 #include "Panel/Engine/VK20Common/Platform/VK20USBMux.h"
 
+#include "Panel/Engine/VK20Common/Platform/ShellText.h"
 #include "Panel/Engine/VK20Common/Platform/VK20Device.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
 
@@ -49,7 +50,7 @@ bool GetUSBMuxState(int& state)
 
 bool RunUSBMuxSwitchScript(const String& stateText)
 {
-    String script = String::Format(kSwitchScript, stateText.GetCString());
+    String script = String::Format(kSwitchScript, ShellWordFor(stateText.GetCString()).c_str());
     gDebugTracer.TraceLine(-1, "Setting USB mux state: %s", stateText.GetCString());
     return detail::ExecuteScript(script) == 0;
 }

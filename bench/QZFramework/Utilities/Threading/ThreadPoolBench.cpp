@@ -1,5 +1,6 @@
 // The path of every captured MIDI message: the MIDI input thread queues a job on a one-worker pool
-// and the pool's worker thread starts running it.
+// and the pool's worker thread starts running it. Beside it, the plain reference: a bare
+// condition-variable hand-over of a job to one idle thread.
 
 #include "QZFramework/Utilities/Storage/StringT.h"
 #include "QZFramework/Utilities/Threading/Event.h"
@@ -11,7 +12,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,6 +76,48 @@ void BM_QueueToStartOnIdleWorker(benchmark::State& state)
     pool = QZ::RCPtr<QZ::LThreadPool>();
 }
 BENCHMARK(BM_QueueToStartOnIdleWorker)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The reference for the one above: a thread waits on a condition variable for a job; the caller
+// stores the job under the mutex and notifies. Time from the hand-over call to the job's start.
+void BM_PlainConditionVariableHandOver(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool pending = false;
+    bool stop = false;
+    std::atomic<int> runs{0};
+    std::atomic<std::int64_t> lastStart{0};
+    std::thread thread([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return pending || stop; });
+            if (stop)
+                return;
+            pending = false;
+            lastStart.store(NowNs(), std::memory_order_release);
+            runs.fetch_add(1, std::memory_order_release);
+        }
+    });
+    for (auto _ : state) {
+        const int before = runs.load(std::memory_order_acquire);
+        const std::int64_t queued = NowNs();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            pending = true;
+        }
+        wake.notify_one();
+        while (runs.load(std::memory_order_acquire) == before)
+            sched_yield();
+        state.SetIterationTime(static_cast<double>(lastStart.load(std::memory_order_acquire) - queued) * 1e-9);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    wake.notify_one();
+    thread.join();
+}
+BENCHMARK(BM_PlainConditionVariableHandOver)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A burst arrives while the worker thread is busy: the jobs wait in the queue and the queue thread
 // hands each to the worker when it finishes the one before. Time from the end of one run to the

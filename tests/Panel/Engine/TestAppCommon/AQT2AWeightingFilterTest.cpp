@@ -129,3 +129,15 @@ TEST(AQT2AWeightingFilter, ChannelsAreFilteredAlike)
     EXPECT_EQ(a, b);
     EXPECT_NE(a, QZTest::Tone(300, 48000, 4800));
 }
+
+// Over float samples the cascade runs in double and rounds once: white noise filtered as floats
+// stays within float rounding of the same noise filtered as doubles at every rate (rounding each
+// stage's output instead lifts the error to the signal's level below 20 Hz at the high rates).
+TEST(AQT2AWeightingFilter, FloatSamplesFollowTheDoubleReferenceAtEveryRate)
+{
+    for (double fs : kRates)
+    {
+        AWeightingFilter overFloats(1, fs), overDoubles(1, fs);
+        EXPECT_LT(QZTest::FloatErrorOnWhiteNoise(overFloats, overDoubles, static_cast<size_t>(fs)), -135.0) << fs;
+    }
+}

@@ -28,14 +28,12 @@ std::vector<float> Filtered(BandLimitingFilter& filter, std::vector<float> x)
     return x;
 }
 
-// Low-pass stage first, high-pass stage second, each from silence.
+// Low-pass stage first, high-pass stage second, each from silence, in double and rounded once.
 std::vector<float> LowThenHigh(double fs, double low, double high, std::vector<float> x)
 {
     FilterD lp(CoefficientsD::CreateButterworthLowPass(fs, low));
     FilterD hp(CoefficientsD::CreateButterworthHighPass(fs, high));
-    lp.Process(x.data(), static_cast<int>(x.size()));
-    hp.Process(x.data(), static_cast<int>(x.size()));
-    return x;
+    return QZTest::ThroughInDouble(x, std::vector<FilterD*>{&lp, &hp});
 }
 
 } // namespace
@@ -102,5 +100,21 @@ TEST(AQT2BandLimitingFilter, MeasuredResponseOfTheSubtestBand)
         x = Filtered(filter, x);
         const double db = QZTest::ToDb(QZTest::ToneAmplitude(x, c.frequency, fs, static_cast<size_t>(fs), static_cast<size_t>(fs)));
         EXPECT_NEAR(db, c.expectedDb, c.toleranceDb) << c.frequency << " Hz";
+    }
+}
+
+// Over float samples both stages run in double and each sample is rounded once, at every rate
+// the audio interfaces run at.
+TEST(AQT2BandLimitingFilter, FloatSamplesFollowTheDoubleReferenceAtEveryRate)
+{
+    for (double fs : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+    {
+        BandLimitingFilter overFloats(1, fs), overDoubles(1, fs);
+        for (BandLimitingFilter* filter : {&overFloats, &overDoubles})
+        {
+            filter->SetLowPass(20000);
+            filter->SetHighPass(20);
+        }
+        EXPECT_LT(QZTest::FloatErrorOnWhiteNoise(overFloats, overDoubles, static_cast<size_t>(fs)), -135.0) << fs;
     }
 }

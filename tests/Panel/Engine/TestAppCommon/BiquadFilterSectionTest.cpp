@@ -1,6 +1,7 @@
 #include "Panel/Engine/TestAppCommon/BiquadFilterSection.h"
 
 #include "QZFramework/Utilities/Storage/QZArray.h"
+#include "tests/Panel/Engine/TestAppCommon/ToneMeasurement.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,10 @@ TEST(BiquadFilterSection, CascadeEqualsStagesInOrderBitForBit)
     for (int block = 0; block < 3; ++block)
     {
         std::vector<float> viaSection = Signal(100, block);
-        std::vector<float> viaStages = viaSection;
         section.Process(viaSection.data(), 100);
-        first.Process(viaStages.data(), 100);
-        second.Process(viaStages.data(), 100);
-        EXPECT_EQ(viaSection, viaStages) << "block " << block;
+        // Over float samples the stages run in double and round once, after the last stage.
+        EXPECT_EQ(viaSection, QZTest::ThroughInDouble(Signal(100, block), std::vector<FilterD*>{&first, &second}))
+            << "block " << block;
     }
 
     SectionD perSample = TwoStages();
@@ -79,11 +79,8 @@ TEST(BiquadFilterSection, BuiltFromCoefficientArray)
     EXPECT_EQ(built.GetCount(), 2u);
     std::vector<float> viaArray = Signal(80);
     built.Process(viaArray.data(), 80);
-    std::vector<float> expected = Signal(80);
     FilterD hp(kHighPass), lp(kLowPass);
-    hp.Process(expected.data(), 80);
-    lp.Process(expected.data(), 80);
-    EXPECT_EQ(viaArray, expected);
+    EXPECT_EQ(viaArray, QZTest::ThroughInDouble(Signal(80), std::vector<FilterD*>{&hp, &lp}));
 }
 
 TEST(BiquadFilterSection, DisabledSectionPassesBlocksButFiltersSamples)

@@ -110,25 +110,24 @@ TEST(BiquadFilter, ExactArithmeticGivesExactOutputs)
             EXPECT_EQ(y[n], (double)expected[n]) << n;
 }
 
-// A double filter over float samples rounds each output to float before the state update:
-// y1 = float(float(0.3) - 0.1 * 3) is the rounding error of the first output, not 0. (It lies above
-// the flush threshold, so the single-sample path shows it too.)
-TEST(BiquadFilter, DoubleFilterRecursesOnRoundedFloatOutputs)
+// A double filter over float samples keeps its output in double inside the recursion and rounds
+// only the stored sample: the integrator's second output is 0.3 - 0.3 = 0 exactly, where a
+// recursion on the rounded float output would leave float(0.3) - 0.3 (above the flush threshold).
+TEST(BiquadFilter, DoubleFilterRecursesOnUnroundedOutputsOverFloatSamples)
 {
     const CoefficientsD integrator(0.1, 0, 0, 1, -1, 0);
     const float expected0 = static_cast<float>(0.1 * 3.0);
-    const float expected1 = static_cast<float>(static_cast<double>(expected0) - 0.1 * 3.0);
-    ASSERT_GT(expected1, 1e-8f);
+    ASSERT_GT(static_cast<float>(static_cast<double>(expected0) - 0.1 * 3.0), 1e-8f);
 
     FilterD block(integrator);
     float samples[2] = {3.0f, -3.0f};
     block.Process(samples, 2);
     EXPECT_EQ(samples[0], expected0);
-    EXPECT_EQ(samples[1], expected1);
+    EXPECT_EQ(samples[1], 0.0f);
 
     FilterD single(integrator);
     EXPECT_EQ(single.ProcessSample(3.0f), expected0);
-    EXPECT_EQ(single.ProcessSample(-3.0f), expected1);
+    EXPECT_EQ(single.ProcessSample(-3.0f), 0.0f);
 }
 
 // A float filter over double samples gives double outputs but keeps a float state.

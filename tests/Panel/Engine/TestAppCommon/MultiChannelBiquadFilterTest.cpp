@@ -3,6 +3,7 @@
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
 #include "tests/Panel/Engine/TestAppCommon/ChannelBuffers.h"
+#include "tests/Panel/Engine/TestAppCommon/ToneMeasurement.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,14 @@ std::vector<float> Signal(size_t n, double phase)
     return x;
 }
 
-std::vector<float> Through(std::vector<float> x, const std::vector<CoefficientsD>& stages)
+// The stages from silence over x, in double and rounded once.
+std::vector<float> Through(const std::vector<float>& x, const std::vector<CoefficientsD>& stages)
 {
-    for (const CoefficientsD& c : stages)
-        FilterD(c).Process(x.data(), static_cast<int>(x.size()));
-    return x;
+    std::vector<FilterD> filters(stages.begin(), stages.end());
+    std::vector<FilterD*> order;
+    for (FilterD& f : filters)
+        order.push_back(&f);
+    return QZTest::ThroughInDouble(x, order);
 }
 
 } // namespace
@@ -103,14 +107,10 @@ TEST(MultiChannelBiquadFilterCascade, StagesRunInOrderOverEveryChannel)
     cascade.Process(channels, 2, 0, 60);
     cascade.Process(channels, 2, 60, 40);
 
-    // Stage by stage over the two blocks gives the same, bit for bit.
-    auto twoBlocks = [](std::vector<float> x) {
+    // Stage by stage over the two blocks in double, rounded once, gives the same, bit for bit.
+    auto twoBlocks = [](const std::vector<float>& x) {
         FilterD lp(kLowPass), hp(kHighPass);
-        lp.Process(x.data(), 60);
-        hp.Process(x.data(), 60);
-        lp.Process(x.data() + 60, 40);
-        hp.Process(x.data() + 60, 40);
-        return x;
+        return QZTest::ThroughInDouble(x, std::vector<FilterD*>{&lp, &hp}, {60, 40});
     };
     EXPECT_EQ(a, twoBlocks(Signal(100, 0)));
     EXPECT_EQ(b, twoBlocks(Signal(100, 1)));

@@ -540,6 +540,71 @@ TEST(XNodeInterop, FilesWrittenHereReadWithPlistlib)
               RunPython(script, path));
 }
 
+// Integers another tool wrote beyond 32 bits are kept exactly through a load, a change of another
+// value and a save; the 32-bit getter saturates them.
+TEST(XNodeInterop, IntegersBeyond32BitsSurviveALoadChangeSave)
+{
+    QZTest::FixtureDir dir;
+    const std::string path = dir / "wide.plist";
+    ASSERT_EQ("", RunPython("import plistlib,sys\n"
+                            "d={\"Big\":2**40+7,\"Low\":-(2**62),\"Max\":2**63-1,\"Small\":5}\n"
+                            "plistlib.dump(d,open(sys.argv[1],\"wb\"),sort_keys=False)\n",
+                            path));
+    Tree tree(XNode::LoadFile(path.c_str(), nullptr));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ((std::int64_t{1} << 40) + 7, tree->FindPath("Big", 0)->GetInteger64());
+    EXPECT_EQ(INT32_MAX, tree->FindPath("Big", 0)->GetInteger());
+    EXPECT_EQ(INT32_MIN, tree->FindPath("Low", 0)->GetInteger());
+    tree->FindPath("Small", 0)->SetInteger(6);
+    ASSERT_EQ(0, tree->WriteToFile(path.c_str(), 0));
+    EXPECT_EQ("1099511627783 -4611686018427387904 9223372036854775807 6\n",
+              RunPython("import plistlib,sys\n"
+                        "d=plistlib.load(open(sys.argv[1],\"rb\"))\n"
+                        "print(d[\"Big\"],d[\"Low\"],d[\"Max\"],d[\"Small\"])\n",
+                        path));
+}
+
+// Keys and strings are written as XML allows: a carriage return as a character reference, bytes
+// that are not UTF-8 and control characters as U+FFFD, so the file always reads back.
+TEST(XNodeWrite, TextXmlCannotHoldIsReplacedAndTheFileReadsBack)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string readBack;
+    } cases[] = {
+        {"tab, line feed and multi-byte characters", "a\tb\nc \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "a\tb\nc \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"carriage return kept", "line\r\nnext\r", "line\r\nnext\r"},
+        {"control characters", std::string("a\x01" "b\x1F") + '\0' + "c", "a" + replacement + "b" + replacement + replacement + "c"},
+        {"byte that is not UTF-8", "x\xFFy", "x" + replacement + "y"},
+        {"truncated sequence at the end", "x\xC3", "x" + replacement},
+        {"overlong form", "\xC0\xAF", replacement + replacement},
+        {"surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"non-character U+FFFE", "\xEF\xBF\xBE", replacement + replacement + replacement},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text == c.readBack, XNode::IsXmlText(c.text.data(), c.text.size()));
+        Tree tree(new XNode());
+        tree->SetType(XNode::kTypeDict);
+        XNode* value = tree->CreatePath("Value");
+        value->SetType(XNode::kTypeString);
+        value->AppendText(c.text.data(), static_cast<std::uint32_t>(c.text.size()));
+        value->SetKey(("K" + c.text).data(), static_cast<std::uint32_t>(c.text.size() + 1));
+        const std::string written = WriteText(tree.get(), XNode::kWriteFraming);
+        Tree back = ParseText(written);
+        ASSERT_TRUE(back) << written;
+        ASSERT_EQ(1u, back->GetChildCount());
+        const XNode* read = back->GetChild(0);
+        EXPECT_EQ(c.readBack, std::string(read->GetText(), read->GetTextLength()));
+        EXPECT_EQ("K" + c.readBack, std::string(read->GetKey(), read->GetKeyLength()));
+    }
+}
+
 TEST(XNodeInterop, FilesWrittenByPlistlibReadHere)
 {
     QZTest::FixtureDir dir;

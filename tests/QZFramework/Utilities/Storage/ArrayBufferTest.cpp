@@ -392,3 +392,26 @@ TEST_F(ArrayBufferTest, InlineArrayThatCannotMoveToTheHeapKeepsItsElements)
 }
 
 } // namespace
+
+// Append writes the one new element directly: counts come back right through growth, through
+// the move from the inline room to the heap, and when the value is an element of the array
+// itself (it is copied before the storage moves).
+TEST(ArrayBuffer, AppendKeepsEveryElementThroughGrowthAndSelfReference)
+{
+    QZ::ArrayBuffer<unsigned int, 1, 0> grows; // every append reallocates
+    QZ::ArrayBufferM<signed char, 3, 1, 0> message;
+    std::vector<unsigned int> expectedGrows;
+    std::vector<signed char> expectedMessage;
+    for (unsigned int i = 0; i < 40; ++i) {
+        const unsigned int value = i % 3 == 0 && i > 0 ? grows.GetAt(i / 2) : i * 7;
+        EXPECT_EQ(i % 3 == 0 && i > 0 ? grows.Append(grows.GetAt(i / 2)) : grows.Append(i * 7),
+                  static_cast<QZ::QZRESULT>(i + 1));
+        expectedGrows.push_back(value);
+        const signed char byte = i > 0 && i % 2 == 0 ? message.GetAt(0) : static_cast<signed char>(i);
+        EXPECT_EQ(i > 0 && i % 2 == 0 ? message.Append(message.GetAt(0)) : message.Append(static_cast<signed char>(i)),
+                  static_cast<QZ::QZRESULT>(i + 1));
+        expectedMessage.push_back(byte);
+    }
+    EXPECT_EQ(std::vector<unsigned int>(grows.GetData(), grows.GetData() + grows.GetCount()), expectedGrows);
+    EXPECT_EQ(std::vector<signed char>(message.GetData(), message.GetData() + message.GetCount()), expectedMessage);
+}

@@ -216,3 +216,16 @@ TEST(QZArray, NewElementsOfRecordsAreValueInitialised)
 }
 
 } // namespace
+
+// Append goes straight onto the end and returns the index; an element of the array itself is
+// appended whole even when the vector grows under it.
+TEST(QZArray, AppendReturnsTheIndexAndCopiesItsOwnElements)
+{
+    QZ::Array<std::string> texts;
+    EXPECT_EQ(texts.Append(std::string(40, 'a')), 0);
+    for (int i = 1; i < 50; ++i)
+        EXPECT_EQ(texts.Append(texts.GetAt(static_cast<std::uint32_t>(i - 1)) + "b"), i);
+    EXPECT_EQ(texts.Add(texts.GetAt(0)), 51);
+    EXPECT_EQ(texts.GetAt(49), std::string(40, 'a') + std::string(49, 'b'));
+    EXPECT_EQ(texts.GetAt(50), std::string(40, 'a'));
+}

@@ -98,7 +98,7 @@ TEST(RCPtrQueue, NewQueueIsEmptyAndPopThrows)
     EXPECT_TRUE(queue.SlotIsNull(0));
 }
 
-TEST(RCPtrQueue, FullRingGrowsByOneSlotAndKeepsPushOrder)
+TEST(RCPtrQueue, FullRingDoublesAndKeepsPushOrder)
 {
     struct Step
     {
@@ -114,12 +114,13 @@ TEST(RCPtrQueue, FullRingGrowsByOneSlotAndKeepsPushOrder)
     };
     const Case cases[] = {
         {"255 pushes fill the new ring", false, {{true, 255}}, 256, 0, 255, 255},
-        {"the 256th push goes into a new last slot", false, {{true, 256}}, 257, 1, 0, 256},
-        {"growth with the ring wrapped", false, {{true, 255}, {false, 100}, {true, 101}}, 257, 101, 100, 256},
-        {"growth twice while wrapped", false, {{true, 255}, {false, 100}, {true, 102}}, 258, 102, 101, 257},
+        {"the 256th push: new slots after the last", false, {{true, 256}}, 512, 0, 256, 256},
+        {"growth with the ring wrapped", false, {{true, 255}, {false, 100}, {true, 101}}, 512, 356, 100, 256},
+        {"pushes after a growth while wrapped", false, {{true, 255}, {false, 100}, {true, 102}}, 512, 356, 101, 257},
+        {"growth twice", false, {{true, 255}, {false, 100}, {true, 101 + 256}}, 1024, 868, 356, 512},
         {"a ring without slots starts with two", true, {{true, 1}}, 2, 0, 1, 1},
-        {"a two-slot ring whose oldest is in slot 0", true, {{true, 2}}, 3, 1, 0, 2},
-        {"a two-slot ring wrapped", true, {{true, 1}, {false, 1}, {true, 2}}, 3, 2, 1, 2},
+        {"a two-slot ring whose oldest is in slot 0", true, {{true, 2}}, 4, 0, 2, 2},
+        {"a two-slot ring wrapped", true, {{true, 1}, {false, 1}, {true, 2}}, 4, 3, 1, 2},
     };
     for (const Case& c : cases)
     {
@@ -206,7 +207,7 @@ TEST(RCPtrQueue, AGrowthThatFailsLeavesTheQueueIntact)
 
     queue.RingArray().mFail = false;
     PushNumbered(queue, 1, next);
-    EXPECT_EQ(queue.Slots(), 257u);
+    EXPECT_EQ(queue.Slots(), 512u);
     PopNumbered(queue, 256, expected);
     EXPECT_EQ(expected, next);
 }

@@ -161,6 +161,89 @@ TEST(StringT, GetBufferTwiceAndReleaseWithoutGetBuffer)
     EXPECT_TRUE(s == "abc");
 }
 
+// Insert and AppendChar on a private buffer keep the whole text: the buffer grows and stays private.
+TEST(StringT, ChangesOfAPrivateBufferKeepTheWholeText)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QZ::QZRESULT(String&)> change;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"insert in the middle", [](String& s) { return s.Insert(2, String("-inserted-")); }, "ab-inserted-cd"},
+        {"insert C text at the end", [](String& s) { return s.Insert(4, "0123456789", 10); }, "abcd0123456789"},
+        {"append characters",
+         [](String& s) {
+             for (char c = 'e'; c <= 'z'; ++c)
+                 s.AppendChar(c);
+             return QZ::kResultOk;
+         },
+         "abcdefghijklmnopqrstuvwxyz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String s;
+        std::strcpy(s.GetBuffer(5), "abcd"); // exactly full
+        EXPECT_EQ(c.change(s), QZ::kResultOk);
+        EXPECT_TRUE(s.IsBufferPrivate());
+        EXPECT_EQ(std::string(s.GetCString()), c.expected);
+        EXPECT_EQ(s.ReleaseBuffer(), 0);
+        EXPECT_EQ(std::string(s.GetCString()), c.expected);
+        EXPECT_EQ(s.GetLength(), std::strlen(c.expected));
+    }
+}
+
+// Sizes whose byte count does not fit a buffer (the product wraps in 32 bits) are refused: null,
+// an assertion, and the string unchanged and still shared.
+TEST(StringT, GetBufferRefusesSizesBeyondTheLargestBuffer)
+{
+    AssertionRecorder asserts;
+    QZTest::StderrCapture err;
+    for (std::uint32_t size : {0xFFFFFFFFu, 0x80000000u}) {
+        String s("keep");
+        EXPECT_EQ(s.GetBuffer(size), nullptr) << size;
+        EXPECT_FALSE(s.IsBufferPrivate());
+        EXPECT_TRUE(s == "keep");
+    }
+    for (std::uint32_t size : {0xFFFFFFFFu, 0x80000001u, 0x40000000u}) {
+        String16 s("keep");
+        EXPECT_EQ(s.GetBuffer(size), nullptr) << size;
+        EXPECT_FALSE(s.IsBufferPrivate());
+        EXPECT_TRUE(String(s) == "keep");
+    }
+    EXPECT_EQ(asserts.Count(), 5u);
+    EXPECT_TRUE(asserts.Fired(kStringPath, 747));
+}
+
+// Appending piece by piece: the text is whole, copies made on the way keep their text, and
+// the result is an ordinary shared string sized to its text.
+TEST(StringT, AppendingPieceByPieceKeepsEveryHolderIntact)
+{
+    String built;
+    std::string expected;
+    std::vector<std::pair<String, std::string>> snapshots;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string piece = std::to_string(i) + ",";
+        if (i % 3 == 0)
+            built.AppendChar('#'), expected += '#';
+        else
+            built.Append(String(piece.c_str())), expected += piece;
+        if (i % 997 == 0)
+            snapshots.emplace_back(built, expected);
+    }
+    EXPECT_EQ(std::string(built.GetCString()), expected);
+    EXPECT_EQ(built.GetLength(), expected.size());
+    EXPECT_FALSE(built.IsBufferPrivate());
+    for (const auto& snapshot : snapshots)
+        EXPECT_EQ(std::string(snapshot.first.GetCString()), snapshot.second);
+
+    String self("ab");
+    for (int i = 0; i < 4; ++i)
+        self.Append(self);
+    EXPECT_EQ(std::string(self.GetCString()), std::string("abababababababababababababababab"));
+}
+
 TEST(StringT, BufferConstructorNeverChangesTheBufferHandedOver)
 {
     // A buffer holding exactly its text is shared.

@@ -111,6 +111,54 @@ TEST(VariantEx, ArrayListing)
     EXPECT_STREQ(VariantEx(7).ToStringIndented(3).GetCString(), "7 (0x00000007)");
 }
 
+// A crafted block nesting arrays thousands deep (the largest block a MIDI or file path hands over
+// is about this size) and a very long flat array trace in bounded text: nesting below 32 levels
+// shows its count only, and the listing stops at 65536 characters, each cut marked " ...".
+TEST(VariantEx, ArrayListingIsBoundedInDepthAndLength)
+{
+    // The packed header of an array item, taken from the packing itself: size, format, type.
+    const VariantEx sample = ArrayOf({ArrayOf({VariantEx(1)})});
+    unsigned sampleSize = 0;
+    const unsigned char* packed = static_cast<const unsigned char*>(sample.GetData(sampleSize));
+    ASSERT_GE(sampleSize, 2 * Variant::kPackedHeaderSize);
+    std::uint32_t format = 0, arrayType = 0;
+    std::memcpy(&format, packed + 4, 4);
+    std::memcpy(&arrayType, packed + 8, 4);
+    const std::vector<unsigned char> innermost(packed + Variant::kPackedHeaderSize, packed + sampleSize);
+
+    const unsigned levels = 8000; // about 96 KB
+    std::vector<unsigned char> block;
+    for (unsigned k = 0; k < levels; ++k) {
+        const std::uint32_t size =
+            static_cast<std::uint32_t>((levels - k) * Variant::kPackedHeaderSize + innermost.size());
+        const std::uint32_t header[3] = {size, format, arrayType};
+        block.insert(block.end(), reinterpret_cast<const unsigned char*>(header),
+                     reinterpret_cast<const unsigned char*>(header) + sizeof(header));
+    }
+    block.insert(block.end(), innermost.begin(), innermost.end());
+    VariantEx deep;
+    deep.SetTypedData(Variant::T_ARRAY, block.data(), static_cast<unsigned>(block.size()));
+    const std::string deepText = deep.ToString().GetCString();
+    std::size_t listings = 0;
+    for (std::size_t at = deepText.find("array(1):"); at != std::string::npos; at = deepText.find("array(1):", at + 1))
+        ++listings;
+    EXPECT_EQ(listings, 33u);
+    EXPECT_EQ(deepText.substr(deepText.size() - 13), "array(1): ...");
+    EXPECT_LT(deepText.size(), 4096u);
+
+    Array<VariantEx> many;
+    for (int i = 0; i < 20000; ++i)
+        many.Add(VariantEx(i));
+    VariantEx wide;
+    wide.SetArray(many);
+    const std::string wideText = wide.ToString().GetCString();
+    EXPECT_GE(wideText.size(), 65536u);
+    EXPECT_LT(wideText.size(), 65536u + 64);
+    const std::string head = "array(20000):\n  [0] 0 (0x00000000)\n", tail = "\n   ...";
+    EXPECT_EQ(wideText.substr(0, head.size()), head);
+    EXPECT_EQ(wideText.substr(wideText.size() - tail.size()), tail);
+}
+
 TEST(VariantEx, XmlEscapes)
 {
     EXPECT_STREQ(Text("a<b & c").ToXmlString().GetCString(), "a&lt;b &amp; c");

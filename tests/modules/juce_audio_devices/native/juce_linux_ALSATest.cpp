@@ -476,6 +476,9 @@ TEST_F (BoardAlsa, DeviceOpensSpecialChannelsInPairsWithTheDefaultBuffer)
 
     const auto calls = fake->callLog();
     const auto at = [&] (const char* what) { return std::find (calls.begin(), calls.end(), what) - calls.begin(); };
+    // Opening (after the probing at construction) opens playback before capture.
+    const auto lastAt = [&] (const char* what) { return calls.rend() - std::find (calls.rbegin(), calls.rend(), what) - 1; };
+    EXPECT_LT (lastAt ("open hw:CARD=KU80,DEV=0 playback"), lastAt ("open hw:CARD=KU80,DEV=0 capture"));
     EXPECT_LT (at ("prepare hw:CARD=KU80,DEV=0 capture"), at ("prepare hw:CARD=KU80,DEV=0 playback"));
     EXPECT_LT (at ("prepare hw:CARD=KU80,DEV=0 playback"), (long) calls.size());
     EXPECT_LT (at ("link hw:CARD=KU80,DEV=0 playback hw:CARD=KU80,DEV=0 capture"), at ("prepare hw:CARD=KU80,DEV=0 capture"));

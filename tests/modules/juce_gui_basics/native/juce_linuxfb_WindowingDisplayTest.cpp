@@ -210,6 +210,47 @@ TEST (BoardRotationTest, FramesArePaintedUprightAndRotatedOntoThePanel)
     EXPECT_NE (env.drm->scanout.at (40), fbBefore);
 }
 
+TEST (BoardRotationTest, FailedFlipOrJobKeepsTheBufferOnScreenOutOfTheNextFrame)
+{
+    struct Case { const char* name; int flipResult; int submitResult; juce::uint32 jobStatus; const char* message; };
+    const Case cases[] = {
+        { "page flip fails", -16, 0, 0, "drmModePageFlip failed: -16" },
+        { "job submission fails", 0, -22, 0, "Failed to submit RGA2 job" },
+        { "job completes with a bad status", 0, 0, 3, "Bad status from RGA2: 3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BoardEnvironment env (true, [] (FakeDrmIo& drm) { drm.addPanel (1, 1280, 800); });
+        HalvesWindow window;
+        env.settle();
+        auto& flipper = dynamic_cast<juce::DrmRgaPageFlipper&> (env.device().getScreen (0)->getFlipper());
+        const auto shownFb = env.drm->scanout.at (40);
+        const auto backIndex = flipper.getBackIndex();
+
+        QZTest::StderrCapture capture;
+        env.drm->pageFlipResult = c.flipResult;
+        env.drm->rgaSubmitResult = c.submitResult;
+        env.drm->rgaJobStatus = c.jobStatus;
+        window.repaint();
+        env.settle();
+        EXPECT_NE (capture.Text().find (c.message), std::string::npos);
+        EXPECT_FALSE (env.device().getScreen (0)->isFlipPending());
+        EXPECT_EQ (env.drm->scanout.at (40), shownFb);
+        EXPECT_EQ (flipper.getBackIndex(), backIndex);
+        EXPECT_EQ (flipper.getScanoutBuffer (backIndex).fbId, shownFb);
+
+        // The next frame is rotated into the buffer off screen and flipped.
+        env.drm->pageFlipResult = 0;
+        env.drm->rgaSubmitResult = 0;
+        env.drm->rgaJobStatus = 0;
+        window.repaint();
+        env.settle();
+        EXPECT_NE (env.drm->scanout.at (40), shownFb);
+    }
+}
+
 TEST (BoardRotationTest, CursorPositionAndImageFollowThePanelRotation)
 {
     BoardEnvironment env (true, [] (FakeDrmIo& drm)

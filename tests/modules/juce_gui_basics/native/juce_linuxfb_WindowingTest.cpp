@@ -149,12 +149,21 @@ TEST (BoardScreenTest, FailedPageFlipIsReportedAndTheNextRepaintStartsAgain)
     SolidWindow window (juce::Colours::red);
     env.settle();
 
+    auto& flipper = env.device().getScreen (0)->getFlipper();
+    const auto shownIndex = flipper.getCurrentBufferIndex();
+    const auto shownFb = env.drm->scanout.at (40);
+
     QZTest::StderrCapture capture;
     env.drm->pageFlipResult = -16;
     window.repaint();
     env.settle();
     EXPECT_NE (capture.Text().find ("drmModePageFlip failed: -16"), std::string::npos);
     EXPECT_FALSE (env.device().getScreen (0)->isFlipPending());
+
+    // The buffer on screen stays the current one, so the next frame goes into the other.
+    EXPECT_EQ (env.drm->scanout.at (40), shownFb);
+    EXPECT_EQ (flipper.getCurrentBufferIndex(), shownIndex);
+    EXPECT_NE (flipper.getRenderBuffer (flipper.getNextBufferIndex()).fbId, shownFb);
 
     env.drm->pageFlipResult = 0;
     window.colour = juce::Colours::yellow;

@@ -59,3 +59,22 @@ TEST(BoardRoot, RealBoardIsRecognisedByTheDevicetreeOnlyAtRootSlash)
     EXPECT_FALSE(IsRealBoard());
     EXPECT_TRUE(IsSimulatedBoard());
 }
+
+// A root that names the host's own "/" in another spelling is not a simulated board: paths below
+// it are the host's files, so changes stay refused.
+TEST(BoardRoot, RootThatResolvesToSlashIsTheHost)
+{
+    BoardRootGuard restore;
+    QZTest::FixtureDir dir;
+    dir.MakeLink("to-root", "/");
+    for (const std::string& root : {std::string("/."), std::string("/tmp/.."), std::string("//"), dir / "to-root",
+             dir / "to-root/."}) {
+        SetBoardRoot(root);
+        EXPECT_FALSE(IsSimulatedBoard()) << root;
+        QZTest::StderrCapture err;
+        EXPECT_FALSE(MayChangeBoard("USB gadget")) << root;
+        EXPECT_NE(err.Stop().find("Refused off the board: USB gadget"), std::string::npos) << root;
+    }
+    SetBoardRoot(dir.Path());
+    EXPECT_TRUE(IsSimulatedBoard());
+}

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dirent.h>
+#include <set>
+#include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 using QZ::VK20::GetCommandLauncher;
 using QZ::VK20::ICommandLauncher;
@@ -40,7 +44,60 @@ std::string Join(const std::vector<std::string>& pieces)
     return text;
 }
 
+// The pipes this process holds open, as the kernel names them ("pipe:[1234]").
+std::set<std::string> OpenPipes()
+{
+    std::set<std::string> pipes;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dir != nullptr) {
+        struct dirent* entry = readdir(dir);
+        if (entry == nullptr)
+            break;
+        char target[256] = {};
+        std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("pipe:", 0) == 0)
+            pipes.insert(target);
+    }
+    if (dir != nullptr)
+        closedir(dir);
+    return pipes;
+}
+
 } // namespace
+
+// A command started while another one's output is open does not inherit that pipe (a child that
+// held it would keep the first command's output open past its end).
+TEST(CommandLauncher, PipesAreNotInheritedByOtherCommands)
+{
+    ICommandLauncher::OpenStatus status;
+    int error = 0;
+    const std::set<std::string> before = OpenPipes();
+    auto first = GetCommandLauncher().OpenShell("true", status, error);
+    ASSERT_TRUE(first);
+    auto second = GetCommandLauncher().OpenArgv({"true"}, status, error);
+    ASSERT_TRUE(second);
+    std::set<std::string> ours;
+    for (const std::string& pipe : OpenPipes()) {
+        if (before.count(pipe) == 0)
+            ours.insert(pipe);
+    }
+    ASSERT_EQ(ours.size(), 2u);
+    // Both ways of starting: the C library's popen alone already hides its own pipes from later
+    // popen children, not from spawned ones.
+    for (bool shell : {false, true}) {
+        const char* line = shell ? "ls -l /proc/self/fd/" : "spawned ls";
+        auto lister = shell ? GetCommandLauncher().OpenShell(line, status, error)
+                            : GetCommandLauncher().OpenArgv({"ls", "-l", "/proc/self/fd/"}, status, error);
+        ASSERT_TRUE(lister);
+        const std::string listing = Join(ReadAll(*lister));
+        lister->Close();
+        ASSERT_NE(listing.find("pipe:"), std::string::npos) << "its own output is a pipe";
+        for (const std::string& pipe : ours)
+            EXPECT_EQ(listing.find(pipe), std::string::npos) << line << " inherited " << pipe;
+    }
+    first->Close();
+    second->Close();
+}
 
 // The real launcher, with harmless commands only.
 TEST(CommandLauncher, RealShellCommandGivesOutputAndRawWaitStatus)
@@ -123,4 +180,26 @@ TEST(FakeCommandLauncher, RecordsScriptTextsRunThroughTheShell)
     fake.Expect("echo 1 > /sys/x\n", fails);
     EXPECT_EQ(GetCommandLauncher().System("sh -v " + script), 256);
     EXPECT_EQ(fake.Scripts(), std::vector<std::string>{"echo 1 > /sys/x\n"});
+}
+
+// A script that no test expected is a forgotten expectation: it fails the test instead of
+// passing as a success; a test that only reads the scripts afterwards says so.
+TEST(FakeCommandLauncher, UnexpectedScriptFailsLoudly)
+{
+    QZTest::FixtureDir dir;
+    std::string script = dir.WriteFile("script", "echo 1 > /sys/unexpected\n");
+    {
+        QZSim::FakeCommandLauncher fake;
+        try {
+            GetCommandLauncher().System("sh -v " + script);
+            ADD_FAILURE() << "an unexpected script was answered";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find("no answer expected for the script:\necho 1 > /sys/unexpected"),
+                std::string::npos);
+        }
+        EXPECT_EQ(fake.Scripts(), std::vector<std::string>{"echo 1 > /sys/unexpected\n"});
+    }
+    QZSim::FakeCommandLauncher fake;
+    fake.AnswerEveryScript(2 << 8);
+    EXPECT_EQ(GetCommandLauncher().System("sh -v " + script), 2 << 8);
 }

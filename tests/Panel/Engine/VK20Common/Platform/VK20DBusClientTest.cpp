@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace QZ::VK20;
 using QZ::RCPtr;
@@ -220,6 +222,53 @@ TEST(DBusClient, FiltersSeeMessagesAndCanCallFromTheClientThread)
     EXPECT_TRUE(calledInside.load());
     client->RemoveFilter(rule);
     client->RemoveFilter("not installed");
+    client = nullptr;
+    LDBusClient::ReleaseInstance();
+}
+
+// A filter's handler may capture an object that goes once RemoveFilter returns (the Bluetooth
+// service removes its filters in its destructor): removal waits for a run under way.
+TEST(DBusClient, FilterRemovalWaitsForARunningFilter)
+{
+    QZTest::PrivateBus bus;
+    Peer peer;
+    QZTest::StderrCapture err;
+    RCPtr<LDBusClient> client = LDBusClient::GetInstance();
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> ended{false};
+    std::atomic<int> runs{0};
+    const std::string rule = "type='signal',interface='test.W'";
+    ASSERT_TRUE(client->AddFilter(rule, [&](DBusMessagePtr& message) {
+        if (dbus_message_is_signal(message.Get(), "test.W", "Ping")) {
+            ++runs;
+            inside = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ended = true;
+        }
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }));
+    EXPECT_FALSE(client->GetNameOwner("org.freedesktop.DBus").empty());
+    peer.EmitSignal("/w", "test.W", "Ping", 0);
+    ASSERT_TRUE(WaitFor([&] { return inside.load(); }));
+
+    std::atomic<bool> removed{false};
+    bool endedBeforeReturn = false;
+    std::thread remover([&] {
+        client->RemoveFilter(rule);
+        endedBeforeReturn = ended.load();
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed.load()) << "RemoveFilter returned while the filter ran";
+    release = true;
+    remover.join();
+    EXPECT_TRUE(endedBeforeReturn);
+
+    peer.EmitSignal("/w", "test.W", "Ping", 1);
+    EXPECT_FALSE(client->GetNameOwner("org.freedesktop.DBus").empty());
+    EXPECT_EQ(runs.load(), 1) << "a removed filter does not run";
     client = nullptr;
     LDBusClient::ReleaseInstance();
 }

@@ -37,6 +37,7 @@ TEST(ExecuteScript, RunsTheTextWithShAndRemovesItsFiles)
     QZSim::FakeCommandLauncher::Answer fails;
     fails.waitStatus = 1 << 8;
     board.commands.Expect("echo b\nexit 1", fails);
+    board.commands.Expect("echo a\n", {});
 
     QZTest::StderrCapture err;
     EXPECT_EQ(detail::ExecuteScript("echo a\n"), 0);

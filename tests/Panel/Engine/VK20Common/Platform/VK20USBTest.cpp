@@ -77,6 +77,7 @@ struct FakeHub
 TEST(USBGadget, EnableScriptTextAndQuotedStrings)
 {
     QZTest::BoardFixture board;
+    board.commands.AnswerEveryScript();
     QZTest::StderrCapture err;
     EXPECT_TRUE(EnableUAC2Gadget("Maker's \"Audio\" $(reboot)", "Unit", 4660, 22136, 3, 2, 8, 44100, true));
     ASSERT_EQ(board.commands.Scripts().size(), 1u);
@@ -124,6 +125,7 @@ TEST(USBGadget, QuotedWordsSurviveARealShell)
 TEST(USBGadget, DisableAndPriorityScripts)
 {
     QZTest::BoardFixture board;
+    board.commands.AnswerEveryScript();
     QZTest::StderrCapture err;
     DisableUAC2Gadget();
     EXPECT_TRUE(SetUSBInterruptThreadPriorities());
@@ -236,6 +238,7 @@ TEST(USBMux, ReadsAndSwitches)
     EXPECT_FALSE(SetUSBMuxState(2));
     EXPECT_EQ(err.Text(), "");
     EXPECT_TRUE(board.commands.Scripts().empty());
+    board.commands.Expect("\n\t\t#!/bin/sh\n\t\tvk20-usbmux-switch external\n\t\t", {{}, 0});
     EXPECT_TRUE(SetUSBMuxState(kUSBMuxExternal));
     EXPECT_EQ(board.commands.Scripts(), std::vector<std::string>{"\n\t\t#!/bin/sh\n\t\tvk20-usbmux-switch external\n\t\t"});
     board.commands.Expect("\n\t\t#!/bin/sh\n\t\tvk20-usbmux-switch internal\n\t\t", {{}, 1 << 8});

@@ -1,0 +1,305 @@
+#include "Panel/Engine/TestAppCommon/MidiClient.h"
+
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/MidiManager.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Storage/ArrayBuffer.h"
+
+namespace QZ {
+
+using namespace MidiClientSource;
+
+RCPtr<LMidiClient> LMidiClient::Create(const String& inputPortName, const String& outputPortName,
+    const RCPtr<LMidiClientCallbackReceiver>& receiver)
+{
+    return RCPtr<LMidiClient>(new LMidiClient(inputPortName, outputPortName, receiver));
+}
+
+RCPtr<LMidiClient> LMidiClient::CreateForFunction(
+    std::int32_t functionID, std::int32_t functionIndex, const RCPtr<LMidiClientCallbackReceiver>& receiver)
+{
+    MidiPortProperties properties;
+    if (GetMidiPortProperties(functionID, functionIndex, properties) < 0)
+        LogAssertion(kPath, kLineNoPortForFunction);
+    const String inputName = receiver.Get() != nullptr ? properties.inputPortName : String();
+    return Create(inputName, properties.outputPortName, receiver);
+}
+
+LMidiClient::LMidiClient(const String& inputPortName, const String& outputPortName,
+    const RCPtr<LMidiClientCallbackReceiver>& receiver)
+    : mNotificationHandlerRCPtr(new LNotificationHandler<LMidiClient>(this))
+    , mInputPortName(inputPortName)
+    , mOutputPortName(outputPortName)
+    , mReceiverRCPtr(receiver)
+{
+    if (mNotificationHandlerRCPtr.Get() == nullptr)
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kHandlerNotCreatedDetail, kPath, kLineHandlerNotCreated).c_str());
+}
+
+LMidiClient::~LMidiClient()
+{
+    // No counted pointer to this object may be made any more: only what needs no registration.
+    mOpen.store(false);
+    ReleaseConnection(false);
+}
+
+QZRESULT LMidiClient::RemoveContainedReferences()
+{
+    Close();
+    return LNotificationClient::RemoveContainedReferences();
+}
+
+QZRESULT LMidiClient::Open()
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    const QZRESULT result = Connect();
+    mOpen.store(result >= 0);
+    if (result >= 0)
+        RegisterStatusHandler();
+    return result;
+}
+
+QZRESULT LMidiClient::Connect()
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    Disconnect();
+    if (mInputPortName.IsEmpty() && mOutputPortName.IsEmpty())
+        return kResultInvalidArgument;
+
+    RCPtr<LMidiManager> manager = ApplicationAccess::GetMidiManager();
+    if (manager.Get() == nullptr) {
+        LogAssertion(kPath, kLineNoMidiManager);
+        return kResultFailed;
+    }
+    manager->GetMidiCommInterface(mMidiCommInterfaceRCPtr);
+    if (mMidiCommInterfaceRCPtr.Get() == nullptr) {
+        LogAssertion(kPath, kLineNoMidiCommInterface);
+        return kResultFailed;
+    }
+
+    QZRESULT result = kResultOk;
+    if (!mOutputPortName.IsEmpty())
+        result = manager->OpenRenderPort(mOutputPortName, mRenderPortRCPtr);
+    if (result >= 0 && !mInputPortName.IsEmpty()) {
+        result = manager->OpenCapturePort(mInputPortName, mCapturePortRCPtr);
+        mCapturePortID.store(mMidiCommInterfaceRCPtr->GetCapturePortID(mCapturePortRCPtr));
+        if (result >= 0 && mMidiInputEnabled.load())
+            result = RegisterCaptureHandler();
+    }
+    if (result >= 0)
+        mMidiCommInterfaceRCPtr->SetMidiFilter(RCPtr<LNotificationClient>(this), GetMidiFilter());
+    else
+        Disconnect();
+    return result;
+}
+
+QZRESULT LMidiClient::Disconnect()
+{
+    ReleaseConnection(true);
+    return kResultOk;
+}
+
+void LMidiClient::ReleaseConnection(bool removeRegistrations)
+{
+    RCPtr<LMidiCommInterface> midiComm;
+    RCPtr<LRefCountedObject> capturePort;
+    RCPtr<LRefCountedObject> renderPort;
+    {
+        ScopedMutexLock lock(&mConnectionMutex);
+        if (removeRegistrations)
+            UnregisterCaptureHandler();
+        if (mMidiCommInterfaceRCPtr.Get() != nullptr)
+            mMidiCommInterfaceRCPtr->RemoveMidiFilterOf(this);
+        mCapturePortID.store(0);
+        renderPort = std::move(mRenderPortRCPtr);
+        capturePort = std::move(mCapturePortRCPtr);
+        midiComm = std::move(mMidiCommInterfaceRCPtr);
+    }
+    // The ports close (and the service may go) outside the lock, render port first.
+    renderPort = RCPtr<LRefCountedObject>();
+    capturePort = RCPtr<LRefCountedObject>();
+}
+
+QZRESULT LMidiClient::Close()
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    UnregisterStatusHandler();
+    const QZRESULT result = Disconnect();
+    mOpen.store(false);
+    return result;
+}
+
+QZRESULT LMidiClient::RegisterCaptureHandler()
+{
+    if (mMidiCommInterfaceRCPtr.Get() == nullptr)
+        return 1;
+    const QZRESULT result = mNotificationHandlerRCPtr->AddHandler(&LMidiClient::OnMidiDataCaptured,
+        RCPtr<LNotificationDistributor>(mMidiCommInterfaceRCPtr), NID_MIDI_DATA_CAPTURED, 0);
+    if (result < 0)
+        LogAssertion(kPath, kLineCaptureHandlerRegistration);
+    return result;
+}
+
+QZRESULT LMidiClient::UnregisterCaptureHandler()
+{
+    const RCPtr<LNotificationDistributor> from(mMidiCommInterfaceRCPtr);
+    if (from.Get() == nullptr || mNotificationHandlerRCPtr->HasHandler(from, NID_MIDI_DATA_CAPTURED) == 0)
+        return 1;
+    return mNotificationHandlerRCPtr->UnregisterHandler(from, NID_MIDI_DATA_CAPTURED);
+}
+
+QZRESULT LMidiClient::RegisterStatusHandler()
+{
+    if (mMidiCommInterfaceRCPtr.Get() == nullptr)
+        return kResultFailed;
+    RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
+    const QZRESULT result = mNotificationHandlerRCPtr->AddHandler(&LMidiClient::OnDeviceConnectionStatusChanged,
+        RCPtr<LNotificationDistributor>(center), NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED, 0);
+    if (result < 0)
+        LogAssertion(kPath, kLineStatusHandlerRegistration);
+    else
+        mStatusCenterRCPtr = center;
+    return result;
+}
+
+void LMidiClient::UnregisterStatusHandler()
+{
+    // Also while disconnected: an open client keeps following its device after losing it, and a
+    // closed one must not.
+    if (mStatusCenterRCPtr.Get() == nullptr)
+        return;
+    mNotificationHandlerRCPtr->UnregisterHandler(
+        RCPtr<LNotificationDistributor>(mStatusCenterRCPtr), NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED);
+    mStatusCenterRCPtr = RCPtr<LNotificationCenter>();
+}
+
+QZRESULT LMidiClient::SendMessage(const MidiMessage& message)
+{
+    RCPtr<LMidiCommInterface> midiComm;
+    RCPtr<LRefCountedObject> renderPort;
+    {
+        ScopedMutexLock lock(&mConnectionMutex);
+        midiComm = mMidiCommInterfaceRCPtr;
+        renderPort = mRenderPortRCPtr;
+    }
+    if (midiComm.Get() == nullptr || renderPort.Get() == nullptr)
+        return kResultNotAvailable;
+    return midiComm->SendMidiMessage(renderPort, message);
+}
+
+QZRESULT LMidiClient::SendMessages(const Array<MidiMessage>& messages)
+{
+    QZRESULT result = 1;
+    for (std::uint32_t i = 0; i < messages.GetCount(); ++i) {
+        result = SendMessage(messages.GetAt(i));
+        if (result < 0)
+            break;
+    }
+    return result;
+}
+
+QZRESULT LMidiClient::SendHexMessage(const String& hexText)
+{
+    return SendMessage(MidiMessage::FromHexString(hexText));
+}
+
+QZRESULT LMidiClient::SendHexMessages(const StringArrayT<char, unsigned short>& hexTexts)
+{
+    QZRESULT result = 1;
+    for (std::uint32_t i = 0; i < hexTexts.GetCount(); ++i) {
+        result = SendHexMessage(hexTexts.GetAt(i));
+        if (result < 0)
+            break;
+    }
+    return result;
+}
+
+void LMidiClient::SetMidiFilter(const RCPtr<LIMidiFilter>& filter)
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    if (mMidiCommInterfaceRCPtr.Get() != nullptr)
+        mMidiCommInterfaceRCPtr->SetMidiFilter(RCPtr<LNotificationClient>(this), filter);
+    std::lock_guard<std::mutex> settings(mSettingsMutex);
+    mFilterRCPtr = filter;
+}
+
+RCPtr<LIMidiFilter> LMidiClient::GetMidiFilter() const
+{
+    std::lock_guard<std::mutex> settings(mSettingsMutex);
+    return mFilterRCPtr;
+}
+
+void LMidiClient::SetCallbackReceiver(const RCPtr<LMidiClientCallbackReceiver>& receiver)
+{
+    RCPtr<LMidiClientCallbackReceiver> previous; // released after the lock
+    std::lock_guard<std::mutex> settings(mSettingsMutex);
+    previous = mReceiverRCPtr;
+    mReceiverRCPtr = receiver;
+}
+
+void LMidiClient::SetEnableMidiInput(bool enable)
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    mMidiInputEnabled.store(enable);
+    if (!mOpen.load())
+        return;
+    if (enable)
+        RegisterCaptureHandler();
+    else
+        UnregisterCaptureHandler();
+}
+
+bool LMidiClient::HasRenderPort() const
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    return mMidiCommInterfaceRCPtr.Get() != nullptr && mRenderPortRCPtr.Get() != nullptr;
+}
+
+bool LMidiClient::HasCapturePort() const
+{
+    ScopedMutexLock lock(&mConnectionMutex);
+    return mMidiCommInterfaceRCPtr.Get() != nullptr && mCapturePortRCPtr.Get() != nullptr;
+}
+
+NotificationHandlerResultCode LMidiClient::OnMidiDataCaptured(
+    const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>& notification)
+{
+    const auto* data = dynamic_cast<const LMidiCaptureNotificationData*>(notification->GetPayload().Get());
+    if (data == nullptr || data->mCapturePortID != mCapturePortID.load())
+        return 1;
+    RCPtr<LMidiClientCallbackReceiver> receiver;
+    {
+        std::lock_guard<std::mutex> settings(mSettingsMutex);
+        receiver = mReceiverRCPtr;
+    }
+    if (receiver.Get() != nullptr)
+        receiver->OnMidiMessageReceived(MidiMessage(data->mMessage), data->mTimeStamp);
+    return 1;
+}
+
+NotificationHandlerResultCode LMidiClient::OnDeviceConnectionStatusChanged(
+    const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>& notification)
+{
+    if (!mOpen.load())
+        return 1;
+    const auto* status =
+        dynamic_cast<const LMidiDeviceConnectionStatusChangedNotification*>(notification->GetPayload().Get());
+    if (status == nullptr) {
+        LogAssertion(kPath, kLineStatusPayloadCast);
+        return 1;
+    }
+    if (!(status->mDeviceName == mInputPortName))
+        return 1;
+    if (status->mStatus == LMidiDeviceConnectionStatusChangedNotification::kConnected)
+        Connect();
+    else if (status->mStatus == LMidiDeviceConnectionStatusChangedNotification::kDisconnected)
+        Disconnect();
+    return 1;
+}
+
+// Lists of clients (the LED tables and the MIDI views keep their clients in one).
+template class ArrayBuffer<LMidiClient*, 1u, 0u>;
+
+} // namespace QZ

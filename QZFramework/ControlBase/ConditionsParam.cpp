@@ -1,0 +1,48 @@
+#include "QZFramework/ControlBase/ConditionsParam.h"
+
+#include "QZFramework/Utilities/Storage/ReuseAllocator.h"
+
+namespace QZ {
+
+namespace {
+constexpr std::uint32_t kPoolStep = 4;
+
+ReuseAllocator<LConditionsParam, kPoolStep>& Pool()
+{
+    return GetReusePool<LConditionsParam, kPoolStep, false>(); // message thread only
+}
+} // namespace
+
+LConditionsParam::LConditionsParam(std::int32_t oldConditions, std::int32_t newConditions, double x, double y)
+    : mOldConditions(oldConditions)
+    , mNewConditions(newConditions)
+    , mX(x)
+    , mY(y)
+{
+}
+
+String LConditionsParam::ToString() const
+{
+    return String::Format("(%g, %g)", mX, mY);
+}
+
+void* LConditionsParam::operator new(std::size_t size)
+{
+    return Pool().Allocate(size);
+}
+
+void LConditionsParam::operator delete(void* pointer)
+{
+    Pool().Free(pointer);
+}
+
+LItemConditionsParam::LItemConditionsParam(std::int32_t oldConditions, std::int32_t newConditions, double x, double y,
+                                           std::int32_t itemIndex, std::int32_t activeLook, bool pointerOver)
+    : LConditionsParam(oldConditions, newConditions, x, y)
+    , mItemIndex(itemIndex)
+    , mActiveLook(activeLook)
+    , mPointerOver(pointerOver)
+{
+}
+
+} // namespace QZ

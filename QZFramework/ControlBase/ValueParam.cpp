@@ -1,0 +1,37 @@
+#include "QZFramework/ControlBase/ValueParam.h"
+
+#include "QZFramework/Utilities/Storage/ReuseAllocator.h"
+
+namespace QZ {
+
+namespace {
+constexpr std::uint32_t kPoolStep = 4;
+
+ReuseAllocator<LValueParam, kPoolStep>& Pool()
+{
+    return GetReusePool<LValueParam, kPoolStep, false>(); // message thread only
+}
+} // namespace
+
+LValueParam::LValueParam(double normalizedValue, double mappedValue)
+    : mNormalizedValue(normalizedValue)
+    , mMappedValue(mappedValue)
+{
+}
+
+String LValueParam::ToString() const
+{
+    return String::Format("ValueParam = %lf", mNormalizedValue);
+}
+
+void* LValueParam::operator new(std::size_t size)
+{
+    return Pool().Allocate(size);
+}
+
+void LValueParam::operator delete(void* pointer)
+{
+    Pool().Free(pointer);
+}
+
+} // namespace QZ
