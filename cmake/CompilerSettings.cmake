@@ -4,6 +4,14 @@
 # and no fast-math anywhere.
 set(QZ_FP_FLAGS -ffp-contract=off -fno-fast-math)
 
+# At 32 bits (the board), file offsets, sizes and inode numbers are 64-bit only with large-file
+# support: without it files over 2 GiB cannot be opened or positioned, and directory listings fail
+# where the file system hands out 64-bit entry positions. No-op at 64 bits. Everything is compiled
+# with it, the toolkit too, so that no interface sees two sizes of off_t.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+endif()
+
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 # Test with GCC: no variable-tracking assignments, which can take most of a file's compile time

@@ -30,6 +30,7 @@ endfunction()
 # qz_add_test_suite(NAME DIRS <folders below tests/> [EXCLUDE <folders>] LIBS <libraries>)
 # One GoogleTest executable from the *.cpp below the folders; every test case is registered with
 # CTest on its own, so each runs in a process of its own (the framework keeps process-wide state).
+# Every test case carries the executable's name as its label (ctest -L selects areas by it).
 function(qz_add_test_suite name)
   cmake_parse_arguments(A "" "TIMEOUT" "DIRS;EXCLUDE;LIBS" ${ARGN})
   set(srcs)
@@ -53,7 +54,7 @@ function(qz_add_test_suite name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${QZ_TEST_ENVIRONMENT}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${name} ENVIRONMENT "${QZ_TEST_ENVIRONMENT}")
 endfunction()
 
 # qz_add_benchmark_suite(NAME DIRS <folders below bench/> [EXCLUDE <folders>] LIBS <libraries>)

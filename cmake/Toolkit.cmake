@@ -6,7 +6,12 @@
 # this repository. Every other module is compiled as installed, with exactly the desktop build's
 # flags, so that ccache serves those objects from one build directory to the other.
 
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(JUCE 7.0.5 CONFIG REQUIRED)
+elseif(NOT EXISTS ${JUCE_MODULES_DIR}/juce_core/juce_core.h)
+  # The cross toolchain file names the modules' folder (see toolchain-armhf.cmake).
+  message(FATAL_ERROR "Toolkit: no toolkit modules in '${JUCE_MODULES_DIR}'")
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QZ_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(QZ_ALSA REQUIRED IMPORTED_TARGET alsa)

@@ -6,6 +6,8 @@
 #   scripts/build.sh board     the board build (toolkit with our DRM/libinput backend), Test config
 #   scripts/build.sh board-release   the board build, optimised (its benchmarks)
 #   scripts/build.sh board-tsan      the board build with ThreadSanitizer (its audio and event threads)
+#   scripts/build.sh board-armhf     the board build for the board's 32-bit ARM, optimised with
+#                                    assertions (cross compiler; its tests run under qemu-user)
 # Extra arguments go to the build tool (for example a target name).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +21,9 @@ case "$kind" in
   board)   args=(-DCMAKE_BUILD_TYPE=Test -DQZ_BOARD_BUILD=ON) ;;
   board-release) args=(-DCMAKE_BUILD_TYPE=Release -DQZ_BOARD_BUILD=ON) ;;
   board-tsan) args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON -DQZ_BOARD_BUILD=ON) ;;
-  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release, board-tsan)" >&2; exit 2 ;;
+  board-armhf) args=(-DCMAKE_BUILD_TYPE=Release -DQZ_BOARD_BUILD=ON
+                     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armhf.cmake") ;;
+  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release, board-tsan, board-armhf)" >&2; exit 2 ;;
 esac
 
 # ccache keys on paths relative to the checkout, so clones and worktrees share one cache.

@@ -2,7 +2,19 @@
 # Installs every Debian package that the build, the tests and the application need.
 # Idempotent: when everything is already installed it does nothing (and asks no mirror).
 # Run as root on Debian 12.
+#   install-deps.sh           what the PC builds need
+#   install-deps.sh --armhf   also the cross build for the board's 32-bit ARM (the cross compiler,
+#                             qemu-user and the armhf libraries through multiarch); QZ_ARMHF=1 asks
+#                             for the same
 set -euo pipefail
+
+armhf=${QZ_ARMHF:-0}
+for arg in "$@"; do
+  case "$arg" in
+    --armhf) armhf=1 ;;
+    *) echo "install-deps: unknown argument '$arg' (--armhf)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # build
@@ -18,6 +30,20 @@ packages=(
   # process-level tests: a private bus with a stand-in Bluetooth service, a virtual display, audio tools
   dbus dbus-daemon python3-dbusmock xvfb xauth sox
 )
+
+# The board build for armhf: what it compiles and links, the test frameworks, and the emulator its
+# tests run under.
+armhf_packages=(
+  g++-arm-linux-gnueabihf qemu-user
+  libc6:armhf libstdc++6:armhf libgtest-dev:armhf libgmock-dev:armhf libbenchmark-dev:armhf
+  libasound2-dev:armhf libfreetype-dev:armhf libpng-dev:armhf libjpeg-dev:armhf zlib1g-dev:armhf
+  libflac-dev:armhf libvorbis-dev:armhf libogg-dev:armhf
+  libdrm-dev:armhf libinput-dev:armhf libudev-dev:armhf libxkbcommon-dev:armhf
+  libdbus-1-dev:armhf libexpat1-dev:armhf
+)
+if [ "$armhf" = 1 ]; then
+  packages+=("${armhf_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,5 +63,8 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ "$armhf" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  dpkg --add-architecture armhf
+fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -139,7 +139,8 @@ void File::Position(std::int64_t offset, int line)
 {
     if (offset == -1)
         return;
-    if (std::fseek(Stream(), static_cast<long>(offset), SEEK_SET) != 0 || std::ftell(Stream()) != offset)
+    // fseeko and ftello: file positions are 64-bit on every machine, long is not.
+    if (::fseeko(Stream(), static_cast<off_t>(offset), SEEK_SET) != 0 || ::ftello(Stream()) != offset)
         Raise(kRuntimeErrorKind, "lseek", line);
 }
 
@@ -165,8 +166,8 @@ std::int64_t File::Seek(std::int64_t offset, int origin)
 {
     if (!IsOpen())
         return -1;
-    std::fseek(Stream(), static_cast<long>(offset), origin);
-    return std::ftell(Stream());
+    ::fseeko(Stream(), static_cast<off_t>(offset), origin);
+    return ::ftello(Stream());
 }
 
 std::uint32_t File::GetEOF() const

@@ -37,8 +37,9 @@ void OnMalloc(const volatile void*, size_t)
 void OnFree(const volatile void*) {}
 #endif
 
-// Number of heap allocations the work makes (on any thread while it runs).
-int AllocationsDuring(const std::function<void()>& work)
+// Number of heap allocations the work makes (on any thread while it runs). Unused where the build
+// has no allocation hooks.
+[[maybe_unused]] int AllocationsDuring(const std::function<void()>& work)
 {
     gAllocations = 0;
     gCounting = true;

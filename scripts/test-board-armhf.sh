@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the board build for the board's 32-bit ARM (build/board-armhf, cross-compiled) and runs
+# its tests under qemu-user, every test case in a process of its own. Processes the tests start
+# (dbus-daemon, python3-dbusmock, the stand-in board tools) run natively.
+#   scripts/test-board-armhf.sh          every test
+#   scripts/test-board-armhf.sh --ci     the part CI runs (scripts/test.sh)
+#   scripts/test-board-armhf.sh --rest   the part CI leaves out
+# Further arguments go to ctest (for example -R Variant). Installs what is missing first (needs
+# root then). The file checks compare with the PC test build's portable_files, built here when
+# missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# CI runs the framework, notification, platform and board-backend suites and the file checks
+# under emulation; the rest would not fit its time.
+ci_labels='^(foundation_tests|notification_tests|application_tests|controlbase_tests|controls_tests|midiaudio_tests|panel_platform_tests|toolkit_backend_tests|portability)$'
+
+# Tests that cannot run under qemu-user, for a reason of the emulator and not of the code:
+# - CommandLauncher.RealArgvPassesArgumentsWithoutAShell: it expects posix_spawn to report a
+#   program that cannot be started. The C library learns that from the child of a shared-memory
+#   vfork, which the emulator runs as a plain fork, so the failure never reaches the parent.
+not_emulated='^(CommandLauncher\.RealArgvPassesArgumentsWithoutAShell)$'
+
+selection=()
+case "${1:-}" in
+  --ci)   selection=(-L "$ci_labels"); shift ;;
+  --rest) selection=(-LE "$ci_labels"); shift ;;
+esac
+
+bash "$root/scripts/install-deps.sh" --armhf
+jobs=$(nproc)
+bash "$root/scripts/build.sh" board-armhf "-j$jobs"
+if [ ! -x "$root/build/test/tests/portability/portable_files" ]; then
+  bash "$root/scripts/build.sh" test "-j$jobs" portable_files
+fi
+
+cd "$root/build/board-armhf"
+ctest --output-on-failure --no-tests=error -j "$jobs" -E "$not_emulated" "${selection[@]}" "$@"
