@@ -193,10 +193,10 @@ LControl::LControl(LControl* parent, const String& name)
 {
     // The tree operations hold the control while they work; during construction no caller holds
     // it yet, so the count is raised by hand around the join.
-    RefCount.Add(1);
+    RefCount.Increment();
     if (parent != nullptr)
         SetParent(parent);
-    RefCount.Add(-1);
+    RefCount.Decrement();
     if (Factory() != nullptr)
         mStringTable = Factory()->GetControlStringTable(parent, name);
 }
