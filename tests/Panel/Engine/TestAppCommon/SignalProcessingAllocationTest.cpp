@@ -10,53 +10,20 @@
 #include "tests/Panel/Engine/TestAppCommon/ChannelBuffers.h"
 #include "tests/Panel/Engine/TestAppCommon/ToneMeasurement.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
-#include <functional>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QZ_HAVE_ALLOCATION_HOOKS 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                          void (*freeHook)(const volatile void*));
-#endif
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-
-#ifdef QZ_HAVE_ALLOCATION_HOOKS
-void OnMalloc(const volatile void*, size_t)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-void OnFree(const volatile void*) {}
-#endif
-
-// Number of heap allocations the work makes (on any thread while it runs). Unused where the build
-// has no allocation hooks.
-[[maybe_unused]] int AllocationsDuring(const std::function<void()>& work)
-{
-    gAllocations = 0;
-    gCounting = true;
-    work();
-    gCounting = false;
-    return gAllocations.load();
-}
-
-} // namespace
+using QZTest::AllocationsDuring;
 
 TEST(SignalProcessingAllocation, ProcessingAndRenderingAllocateNothing)
 {
-#ifndef QZ_HAVE_ALLOCATION_HOOKS
+#ifndef QZ_TEST_HAVE_ALLOCATION_HOOKS
     GTEST_SKIP() << "needs a sanitizer build for the allocation hooks";
-#else
-    static const int installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
-    ASSERT_NE(installed, 0);
+#endif
+    ASSERT_TRUE(QZTest::CanCountAllocations());
     // The hook sees an allocation when one happens.
     ASSERT_GE(AllocationsDuring([] { delete new std::vector<int>(10); }), 1);
 
@@ -92,5 +59,4 @@ TEST(SignalProcessingAllocation, ProcessingAndRenderingAllocateNothing)
         }
     });
     EXPECT_EQ(allocations, 0);
-#endif
 }
