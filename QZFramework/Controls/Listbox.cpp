@@ -517,17 +517,22 @@ QZRESULT LListBox::SetItemValue(std::uint32_t index, double value)
     return 0;
 }
 
-std::int32_t LListBox::SetItemAlternate(std::uint32_t index, bool alternate)
+std::int32_t LListBox::SetItemFlag(std::uint32_t index, bool ListItemState::*flag, bool value, int line)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetAlternate);
+        LogAssertion(kSourcePath, line);
         return 0;
     }
-    GetItemState(index).mAlternate = alternate;
+    GetItemState(index).*flag = value;
     std::int32_t row = -1;
     BindItemControl(index, row);
     return 1;
+}
+
+std::int32_t LListBox::SetItemAlternate(std::uint32_t index, bool alternate)
+{
+    return SetItemFlag(index, &ListItemState::mAlternate, alternate, kLineSetAlternate);
 }
 
 QZRESULT LListBox::SetAllItemsAlternate(bool alternate)
@@ -545,15 +550,7 @@ bool LListBox::IsItemAlternate(std::uint32_t index)
 
 std::int32_t LListBox::SetItemSeparator(std::uint32_t index, bool separator)
 {
-    if (!IsInRange(index))
-    {
-        LogAssertion(kSourcePath, kLineSetSeparator);
-        return 0;
-    }
-    GetItemState(index).mSeparator = separator;
-    std::int32_t row = -1;
-    BindItemControl(index, row);
-    return 1;
+    return SetItemFlag(index, &ListItemState::mSeparator, separator, kLineSetSeparator);
 }
 
 bool LListBox::IsItemSeparator(std::uint32_t index)
@@ -1025,30 +1022,30 @@ QZRESULT LListBox::AddItemControl()
     return 0;
 }
 
-double LListBox::GetItemControlTop(std::int32_t row)
+bool LListBox::GetRowRect(std::int32_t row, int missingLine, RectT<double>& rect)
 {
     if (row < 0 || row >= static_cast<std::int32_t>(mItemControls.size()))
-        return 0.0;
+        return false;
     RCPtr<LListBoxItem> control = GetItemControl(row);
     if (!control)
     {
-        LogAssertion(kSourcePath, kLineRowTop);
-        return 0.0;
+        LogAssertion(kSourcePath, missingLine);
+        return false;
     }
-    return control->GetRect().y;
+    rect = control->GetRect();
+    return true;
+}
+
+double LListBox::GetItemControlTop(std::int32_t row)
+{
+    RectT<double> rect;
+    return GetRowRect(row, kLineRowTop, rect) ? rect.y : 0.0;
 }
 
 double LListBox::GetItemControlBottom(std::int32_t row)
 {
-    if (row < 0 || row >= static_cast<std::int32_t>(mItemControls.size()))
-        return 0.0;
-    RCPtr<LListBoxItem> control = GetItemControl(row);
-    if (!control)
-    {
-        LogAssertion(kSourcePath, kLineRowBottom);
-        return 0.0;
-    }
-    return control->GetRect().y + control->GetRect().height;
+    RectT<double> rect;
+    return GetRowRect(row, kLineRowBottom, rect) ? rect.y + rect.height : 0.0;
 }
 
 RectT<double> LListBox::GetItemRect(std::uint32_t index)
@@ -1224,32 +1221,32 @@ QZRESULT LListBox::UpdateClientExtent()
     return 0;
 }
 
-QZRESULT LListBox::SetClientWidth(std::int32_t width)
+QZRESULT LListBox::SetClientSize(std::int32_t axis, std::int32_t client)
 {
     LLayoutDescriptor::PositionSpec position;
     LLayoutDescriptor::SizeSpec size;
-    if (GetAxisPlacement(0, position, size) < 0)
+    if (GetAxisPlacement(axis, position, size) < 0)
         return kResultFailed;
+    const RectT<double> look = GetActiveLookRect();
+    const double own = axis == 0 ? mRect.width : mRect.height;
+    const double lookSize = axis == 0 ? look.width : look.height;
     size.mReference = LLayoutDescriptor::kSizeSelf;
     size.mRel = 0.0f;
-    size.mAbs = RoundToInt(mRect.width - GetActiveLookRect().width + width);
-    SetAxisPlacement(0, position, size);
+    size.mAbs = RoundToInt(own - lookSize + client);
+    SetAxisPlacement(axis, position, size);
     return 0;
+}
+
+QZRESULT LListBox::SetClientWidth(std::int32_t width)
+{
+    return SetClientSize(0, width);
 }
 
 QZRESULT LListBox::SetClientHeight(std::int32_t height)
 {
     if (mBulkUpdate)
         return 1;
-    LLayoutDescriptor::PositionSpec position;
-    LLayoutDescriptor::SizeSpec size;
-    if (GetAxisPlacement(1, position, size) < 0)
-        return kResultFailed;
-    size.mReference = LLayoutDescriptor::kSizeSelf;
-    size.mRel = 0.0f;
-    size.mAbs = RoundToInt(mRect.height - GetActiveLookRect().height + height);
-    SetAxisPlacement(1, position, size);
-    return 0;
+    return SetClientSize(1, height);
 }
 
 void LListBox::UpdateDropDownHeight()

@@ -271,6 +271,8 @@ protected:
     void RegisterRow(const RCPtr<LListBoxItem>& row, int firstLine);
     void NotifySelectionChange();
     void UpdateItem(std::uint32_t index);
+    // Stores one display flag and re-binds the item's row: 1, or 0 out of range (asserted at line).
+    std::int32_t SetItemFlag(std::uint32_t index, bool ListItemState::*flag, bool value, int line);
     void UpdateDropDownHeight();
     bool IsInRange(std::uint32_t index) const { return static_cast<std::int64_t>(index) < GetItemCount(); }
     bool IsHiddenAt(std::int32_t index);
@@ -281,6 +283,14 @@ protected:
     // Shifts anchor, caret and pressed index for an item inserted at the index.
     void ShiftIndexesForInsert(std::int32_t index);
     bool TemplateExpandsHorizontally() const;
+    // Sizes the list box so that its client area on the axis is `client` pixels.
+    QZRESULT SetClientSize(std::int32_t axis, std::int32_t client);
+    // The row control's rectangle; false for a row that does not exist (a missing control asserts).
+    bool GetRowRect(std::int32_t row, int missingLine, RectT<double>& rect);
+    // The sending row and its condition parameter when the row is enabled; false otherwise.
+    static bool GetEnabledRowConditions(const RCPtr<LNotificationDistributor>& from,
+                                        const ConstRCPtr<LNotification>& notification, LListBoxItem*& row,
+                                        const LConditionsParam*& conditions);
     RectT<double> GetActiveLookRect() { return GetLookRect(-1); }
     // What the list box asks of its scroll view.
     void SwitchOffAutoClientExtent();

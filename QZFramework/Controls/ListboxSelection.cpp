@@ -397,13 +397,21 @@ void LListBox::DeliverItemConditions(LListBoxItem* row, const LConditionsParam* 
     DeliverNow(id, RCPtr<LRefCountedObject>(param.Get()));
 }
 
+bool LListBox::GetEnabledRowConditions(const RCPtr<LNotificationDistributor>& from,
+                                       const ConstRCPtr<LNotification>& notification, LListBoxItem*& row,
+                                       const LConditionsParam*& conditions)
+{
+    row = dynamic_cast<LListBoxItem*>(from.Get());
+    conditions = notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
+    return row != nullptr && conditions != nullptr && row->IsEnabled(true);
+}
+
 NotificationHandlerResultCode LListBox::OnItemHoverConditionChange(const RCPtr<LNotificationDistributor>& from,
                                                                    const ConstRCPtr<LNotification>& notification)
 {
-    LListBoxItem* row = dynamic_cast<LListBoxItem*>(from.Get());
-    const LConditionsParam* conditions =
-        notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
-    if (row == nullptr || conditions == nullptr || !row->IsEnabled(true))
+    LListBoxItem* row = nullptr;
+    const LConditionsParam* conditions = nullptr;
+    if (!GetEnabledRowConditions(from, notification, row, conditions))
         return 1;
     RCPtr<LListBox> keep(this);
     if (mDropDownMode && (conditions->mNewConditions & kHover) != 0 && (conditions->mOldConditions & kHover) == 0)
@@ -421,10 +429,9 @@ NotificationHandlerResultCode LListBox::OnItemHoverConditionChange(const RCPtr<L
 NotificationHandlerResultCode LListBox::OnItemLeftDragConditionChange(const RCPtr<LNotificationDistributor>& from,
                                                                       const ConstRCPtr<LNotification>& notification)
 {
-    LListBoxItem* row = dynamic_cast<LListBoxItem*>(from.Get());
-    const LConditionsParam* conditions =
-        notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
-    if (row == nullptr || conditions == nullptr || !row->IsEnabled(true))
+    LListBoxItem* row = nullptr;
+    const LConditionsParam* conditions = nullptr;
+    if (!GetEnabledRowConditions(from, notification, row, conditions))
         return 1;
     RCPtr<LListBox> keep(this);
     DeliverItemConditions(row, conditions, NID_ITEM_LEFT_DRAG_CONDITION_CHANGE);
