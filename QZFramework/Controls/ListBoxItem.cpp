@@ -2,6 +2,7 @@
 #include "QZFramework/Controls/ListBoxItem.h"
 
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/Utilities/Computation/MathUtils.h"
 
 namespace QZ {
 
@@ -74,6 +75,21 @@ void LListBoxItem::SetForwardCapture(bool forward)
 {
     QZ_ASSERT(GetParent() != nullptr, ListBoxItemTexts::kSourcePath, ListBoxItemTexts::kLineForwardCaptureWithoutParent);
     mForwardCapture = forward;
+}
+
+QZRESULT LListBoxItem::BeginMouseCapture(std::int32_t button, const PointT<double>& point)
+{
+    if (mForwardCapture)
+    {
+        LControl* parent = GetParent();
+        if (parent != nullptr)
+        {
+            const PointT<double> inParent(point.x + RoundToInt(mRect.x), point.y + RoundToInt(mRect.y));
+            return parent->BeginMouseCapture(button, inParent);
+        }
+        LogAssertion(ListBoxItemTexts::kSourcePath, ListBoxItemTexts::kLineCaptureWithoutParent);
+    }
+    return LControl::BeginMouseCapture(button, point);
 }
 
 void LListBoxItem::OnValueChanged()

@@ -71,6 +71,12 @@ public:
     void SetForwardCapture(bool forward);
     bool GetForwardCapture() const { return mForwardCapture; }
 
+    // Rows show their list box's tool tip.
+    void UseParentToolTip() { mUseParentToolTip = true; }
+
+    // With forward capture the parent list box captures the pointer (the point moved into its
+    // coordinates) and its answer is returned; otherwise the row captures it itself.
+    QZRESULT BeginMouseCapture(std::int32_t button, const PointT<double>& point) override;
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     // Rows never take the keyboard focus: it stays on the list box.

@@ -141,6 +141,7 @@ QZRESULT LListBox::Initialize()
         SetItemText(index, row->GetText());
         RegisterRow(row, kLineFixedRowRegistration);
         row->SetForwardCapture(mDropDownMode);
+        row->SetDragThreshold(mItemDragThreshold);
     }
     if (measured)
     {
@@ -1015,6 +1016,8 @@ QZRESULT LListBox::AddItemControl()
     }
     RegisterRow(row, kLineRowRegistration);
     row->SetForwardCapture(mDropDownMode);
+    row->UseParentToolTip();
+    row->SetDragThreshold(mItemDragThreshold);
     mItemControls.push_back(static_cast<std::uint32_t>(IndexOfChild(row.Get())));
     std::int32_t bound = -1;
     if (BindItemControl(static_cast<std::uint32_t>(ItemAtRow(rows)), bound) < 0)
@@ -1381,6 +1384,9 @@ QZRESULT LListBox::SetItemDragThreshold(std::int32_t pixels)
     if (pixels < 0)
         return kResultInvalidArgument;
     mItemDragThreshold = pixels;
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(mItemControls.size()); ++row)
+        if (RCPtr<LListBoxItem> control = GetItemControl(row))
+            control->SetDragThreshold(pixels);
     return 0;
 }
 

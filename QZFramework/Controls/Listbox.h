@@ -19,6 +19,7 @@
 
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/ControlDescriptor.h"
+#include "QZFramework/ControlBase/KeyParam.h"
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/Controls/ListBoxItem.h"
 #include "QZFramework/Notification/NotificationHandler.h"
@@ -125,6 +126,9 @@ public:
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     void OnChildRemoved(LControl* child, std::int32_t formerIndex) override;
     virtual void OnScrollBarVisibilityChanged(std::int32_t axis);
+    void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
+    void OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param) override;
+    QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
 
     // --- the item storage, replaced together by derived classes ---
     virtual std::int32_t GetItemCount() const;
@@ -266,6 +270,11 @@ protected:
     Press ToPress(const LListBoxItem* row, const LMouseButtonParam& param) const;
     void HandleItemPress(LListBoxItem* row, const Press& press);
     void HandleItemRightPress(LListBoxItem* row, const LMouseButtonParam& param);
+    // After the list scrolled under a press, the row now showing the pressed item takes the
+    // capture, the pointer and the hover, so the pointer keeps its place within the row.
+    // Moves the pointer to a screen point through the application object, when there is one.
+    static void MovePointerTo(const PointT<int>& screenPoint);
+    void HandOverPress(LListBoxItem* pressedRow, std::int32_t item, std::int32_t button, const PointT<double>& point);
     void DeliverItemConditions(LListBoxItem* row, const LConditionsParam* conditions, const char* id);
     // Registers the four row notifications; false when one failed (asserted at firstLine + n).
     void RegisterRow(const RCPtr<LListBoxItem>& row, int firstLine);

@@ -5,7 +5,9 @@
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/ObjectBase/Holder.h"
+#include "QZFramework/Utilities/Computation/MathUtils.h"
 
 #include <algorithm>
 
@@ -366,6 +368,7 @@ void LListBox::HandleItemPress(LListBoxItem* row, const Press& param)
     else
     {
         SelectItem(item, item, true);
+        HandOverPress(row, item, kButtonLeft, param.point);
     }
     if (param.doubleClick)
         DeliverNow(NID_ITEM_DOUBLE_CLICKED);
@@ -386,6 +389,26 @@ void LListBox::HandleItemRightPress(LListBoxItem* row, const LMouseButtonParam& 
         *holder->mValue = item;
         DeliverNow(NID_ITEM_RIGHT_CLICK, RCPtr<LRefCountedObject>(holder.Get()));
     }
+    HandOverPress(row, item, kButtonRight, ConvertPoint(row, this, PointT<double>(param.mX, param.mY)));
+}
+
+void LListBox::HandOverPress(LListBoxItem* pressedRow, std::int32_t item, std::int32_t button,
+                             const PointT<double>& point)
+{
+    const std::int32_t position = GetItemControlPosition(static_cast<std::uint32_t>(item));
+    const RCPtr<LListBoxItem> showing = position >= 0 ? GetItemControl(position) : RCPtr<LListBoxItem>();
+    if (!showing || showing.Get() == pressedRow)
+        return;
+    const PointT<double> inRow = ConvertPoint(this, pressedRow, point);
+    const PointT<double> rounded(RoundHalfAway(inRow.x), RoundHalfAway(inRow.y));
+    showing->BeginMouseCapture(button, rounded);
+    LRootWindow* root = GetRootWindow();
+    if (root == nullptr)
+        return;
+    const PointT<double> inTop = ConvertPoint(showing.Get(), GetTopLevelControl(), rounded);
+    const PointT<int> screen = root->ClientToScreen(PointT<int>(RoundToInt(inTop.x), RoundToInt(inTop.y)));
+    MovePointerTo(screen);
+    root->SetHoverControl(RCPtr<LControl>(showing.Get()));
 }
 
 void LListBox::DeliverItemConditions(LListBoxItem* row, const LConditionsParam* conditions, const char* id)
@@ -464,6 +487,26 @@ void LListBox::HandleDropDownButtonUp(const PointT<double>& point)
     }
 }
 
+void LListBox::OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param)
+{
+    ScrollBase::OnMouseMoved(param);
+    if (mDropDownMode && param && HoldsCapture() && (ComputeConditions() & kLeftDrag) != 0)
+        HandleDropDownPointerMove(PointT<double>(param->mX, param->mY));
+}
+
+void LListBox::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
+{
+    ScrollBase::OnLeftButtonUp(param);
+    if (!mDropDownMode)
+        return;
+    if (!param)
+    {
+        LogAssertion(kSourcePath, kLineButtonUpParam);
+        return;
+    }
+    HandleDropDownButtonUp(PointT<double>(param->mX, param->mY));
+}
+
 void LListBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     ScrollBase::OnConditionsChanged(conditions);
@@ -483,6 +526,11 @@ void LListBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 }
 
 // ---------------------------------------------------------------- keys
+
+QZRESULT LListBox::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    return key ? HandleKey(key->mKey) : 1;
+}
 
 QZRESULT LListBox::HandleKey(const KeyCode& key)
 {
