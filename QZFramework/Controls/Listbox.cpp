@@ -26,9 +26,6 @@ namespace {
 
 using TextItem = LWrapperStringable<String, &StringToString, LTaggableObject>;
 
-// Extent changes smaller than this are rounding noise and not reported.
-constexpr double kExtentTolerance = 2.220446049250313e-15;
-
 // The font a row's skin names; rows without one measure in the skin's default size.
 RCPtr<LFont> RowFont(const LControl& row)
 {
@@ -54,7 +51,7 @@ std::int32_t Truncate(double value)
 } // namespace
 
 LListBox::LListBox(LControl* parent, const String& name)
-    : LControl(parent, name)
+    : LScrollView(parent, name)
 {
 }
 
@@ -64,30 +61,28 @@ LListBox::~LListBox() = default;
 
 void LListBox::SwitchOffAutoClientExtent()
 {
+    SetAutoClientExtent(0, 0, 0);
 }
 
 void LListBox::ScrollInWholeRows()
 {
-}
-
-bool LListBox::StoreClientExtent(const PointT<double>& extent)
-{
-    if (std::fabs(extent.x - mClientExtentCache.x) < kExtentTolerance &&
-        std::fabs(extent.y - mClientExtentCache.y) < kExtentTolerance)
-        return false;
-    mClientExtentCache = extent;
-    DeliverNow(NID_CLIENT_EXTENT_CHANGE);
-    return true;
+    SetUnitMode(1, kUnitLines);
+    SetLineSize(1, mItemHeight);
+    UpdateScrollBarRanges();
 }
 
 double LListBox::GetVerticalScrollBarWidth()
 {
-    return 0.0;
+    return GetScrollBarThickness().first;
 }
 
-bool LListBox::PassKeyToScrollBar(std::int32_t, const KeyCode&)
+bool LListBox::PassKeyToScrollBar(std::int32_t axis, const KeyCode& key)
 {
-    return false;
+    const RCPtr<LScrollbar>& bar = axis == 0 ? GetHorizontalBar() : GetVerticalBar();
+    if (!bar)
+        return false;
+    bar->OnKeyDown(RCPtr<LKeyParam>(new LKeyParam(key, 1)));
+    return true;
 }
 
 void LListBox::OnScrollBarVisibilityChanged(std::int32_t axis)
@@ -1198,8 +1193,7 @@ QZRESULT LListBox::UpdateClientExtent()
         return 1;
     const bool selfSized = !mTemplateDescriptor || !mTemplateDescriptor->mLayoutDescriptor ||
                            mTemplateDescriptor->mLayoutDescriptor->mSize[0].mReference == LLayoutDescriptor::kSizeSelf;
-    const PointT<double> extent(selfSized ? mWidestItemWidth : 0.0, static_cast<double>(GetContentHeight()));
-    StoreClientExtent(extent);
+    SetClientExtent(selfSized ? mWidestItemWidth : 0.0, static_cast<double>(GetContentHeight()));
     if (selfSized)
     {
         // Every row as wide as the widest item, centred.

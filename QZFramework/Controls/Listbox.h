@@ -22,6 +22,7 @@
 #include "QZFramework/ControlBase/KeyParam.h"
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/Controls/ListBoxItem.h"
+#include "QZFramework/Controls/ScrollView.h"
 #include "QZFramework/Notification/NotificationHandler.h"
 #include "QZFramework/Notification/NotificationReceiveChain.h"
 #include "QZFramework/System/KeyUtils.h"
@@ -103,17 +104,16 @@ constexpr int kLineSetHidden = 2333;
 constexpr int kLineIsHidden = 2357;
 } // namespace ListboxTexts
 
-class LListBox : public LControl
+class LListBox : public LScrollView
 {
 public:
-    // The scroll view the list box stands on.
-    using ScrollBase = LControl;
+    using ScrollBase = LScrollView;
     using ListItemState = LListBoxItem::ListItemState;
 
     LListBox(LControl* parent, const String& name);
     ~LListBox() override;
 
-    QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LListBox, QZ::LControl, mCreated)
+    QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LListBox, QZ::LScrollView, mCreated)
 
     // --- creation and the control base ---
     QZRESULT Initialize() override;
@@ -125,7 +125,7 @@ public:
     void OnChildRectChanged(LControl* child) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     void OnChildRemoved(LControl* child, std::int32_t formerIndex) override;
-    virtual void OnScrollBarVisibilityChanged(std::int32_t axis);
+    void OnScrollBarVisibilityChanged(std::int32_t axis) override;
     void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
     void OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param) override;
     QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
@@ -213,7 +213,6 @@ public:
     std::int32_t GetItemHeight() const { return mItemHeight; }
     std::int32_t GetTopIndex() const { return mTopIndex; }
     std::int32_t GetWidestItemWidth() const { return mWidestItemWidth; }
-    const PointT<double>& GetClientExtent() const { return mClientExtentCache; }
 
     // --- shown (not hidden) items ---
     std::int32_t GetShownItemCount();
@@ -304,9 +303,6 @@ protected:
     // What the list box asks of its scroll view.
     void SwitchOffAutoClientExtent();
     void ScrollInWholeRows();
-    // Stores the extent when it differs by the tolerance or more, then updates the scroll bars and
-    // tells the clients; false when it was unchanged.
-    bool StoreClientExtent(const PointT<double>& extent);
     double GetVerticalScrollBarWidth();
     // Hands a key to the horizontal (0) or vertical (1) scroll bar; false without that bar.
     bool PassKeyToScrollBar(std::int32_t axis, const KeyCode& key);
@@ -333,7 +329,6 @@ protected:
     bool mApplyingListDescriptor = false;
     bool mTemplateApplied = false;
     bool mBulkUpdate = false;
-    PointT<double> mClientExtentCache;
 };
 
 } // namespace QZ
