@@ -1,6 +1,8 @@
 // The list family's class keys, one row per key.
 #include "QZFramework/Controls/ListControls.h"
 
+#include "QZFramework/Controls/CheckedListBox.h"
+#include "QZFramework/Controls/CheckedListBoxItem.h"
 #include "QZFramework/Controls/ListBoxItem.h"
 #include "QZFramework/Controls/Listbox.h"
 
@@ -19,6 +21,9 @@ constexpr ClassKey kListClassKeys[] = {
     {"Framework.listboxNoScroll", &CreateControlT<LListBox>},
     {"Framework.ListBoxItem", &CreateControlT<LListBoxItem>},
     {"Framework.OverlayButton", &CreateControlT<LListBoxItem>},
+    {"Framework.CheckedListBox", &CreateControlT<LCheckedListBox>},
+    {"Framework.ListBoxWithIcons", &CreateControlT<LCheckedListBox>},
+    {"Framework.CheckedListBoxItem", &CreateControlT<LCheckedListBoxItem>},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 // 20 pixels high), and a recorder of what a control tells its clients.
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/Button.h"
 #include "QZFramework/Controls/ListControls.h"
 #include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Notification/NotificationClient.h"
@@ -58,6 +59,16 @@ inline QZ::RCPtr<QZ::LControlDescriptor> ListSkin(const char* classKey, double w
     return list;
 }
 
+// A checked list skin: rows of the class `rowClass` with a 12 x 12 "checkBox" button.
+inline QZ::RCPtr<QZ::LControlDescriptor> CheckedListSkin(const char* classKey, double width, double height,
+                                                         double rowHeight,
+                                                         const char* rowClass = "Framework.CheckedListBoxItem")
+{
+    QZ::RCPtr<QZ::LControlDescriptor> list = ListSkin(classKey, width, height, rowHeight, rowClass);
+    ListDescriptor("Framework.Button", "checkBox", 12, 12, 14, list->mSubControls[0].Get());
+    return list;
+}
+
 // Records the ids and payloads a control delivers to its clients.
 class Listener : public QZ::LNotificationClient
 {
@@ -102,6 +113,7 @@ protected:
         , mHost(400, 300)
     {
         QZ::RegisterListControls(*mFactory);
+        mFactory->RegisterCreator(QZ::String("Framework.Button"), &QZ::CreateControlT<QZ::LButton>);
         mSavedFactory = QZ::LControl::Factory();
         QZ::LControl::Factory() = mFactory.Get();
     }
