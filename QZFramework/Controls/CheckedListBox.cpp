@@ -129,32 +129,32 @@ std::int32_t LCheckedListBox::SetItemCount(std::int32_t count)
 void LCheckedListBox::RecountCheckedItems()
 {
     mCheckedCount = 0;
-    for (const CheckedListItemState& state : mCheckedItems)
-        mCheckedCount += state.mChecked ? 1 : 0;
+    for (std::int32_t i = 0; i < GetItemCount(); ++i)
+        mCheckedCount += GetCheckedItemState(static_cast<std::uint32_t>(i)).mChecked ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- check states and icons
 
 bool LCheckedListBox::IsItemChecked(std::uint32_t index)
 {
-    if (index >= mCheckedItems.size())
+    if (!IsInRange(index))
     {
         LogAssertion(kSourcePath, kLineIsItemChecked);
         return false;
     }
-    return mCheckedItems[index].mChecked;
+    return GetCheckedItemState(index).mChecked;
 }
 
 void LCheckedListBox::SetItemChecked(std::uint32_t index, bool checked)
 {
-    if (index >= mCheckedItems.size())
+    if (!IsInRange(index))
     {
         LogAssertion(kSourcePath, kLineSetItemChecked);
         return;
     }
-    if (mCheckedItems[index].mChecked == checked)
+    if (GetCheckedItemState(index).mChecked == checked)
         return;
-    mCheckedItems[index].mChecked = checked;
+    GetCheckedItemState(index).mChecked = checked;
     mCheckedCount += checked ? 1 : -1;
     std::int32_t row = -1;
     BindItemControl(index, row);
@@ -162,23 +162,23 @@ void LCheckedListBox::SetItemChecked(std::uint32_t index, bool checked)
 
 RCPtr<LBitmap> LCheckedListBox::GetItemIcon(std::uint32_t index)
 {
-    if (index >= mCheckedItems.size())
+    if (!IsInRange(index))
         return RCPtr<LBitmap>();
     if (!mIcons.empty())
         return mIcons[index % mIcons.size()];
-    return mCheckedItems[index].mIcon;
+    return GetCheckedItemState(index).mIcon;
 }
 
 QZRESULT LCheckedListBox::SetItemIcon(std::uint32_t index, const RCPtr<LBitmap>& bitmap)
 {
-    if (index >= mCheckedItems.size())
+    if (!IsInRange(index))
     {
         LogAssertion(kSourcePath, kLineSetItemIcon);
         return kResultFailed;
     }
     // The icon is part of the item, so it is kept even before the first row exists; the row that
     // comes to show the item takes it when it binds.
-    mCheckedItems[index].mIcon = bitmap;
+    GetCheckedItemState(index).mIcon = bitmap;
     std::int32_t row = -1;
     BindItemControl(index, row);
     return 0;
@@ -223,6 +223,14 @@ QZRESULT LCheckedListBox::BindCheckBoxHandler(const RCPtr<LButton>& checkBox, bo
     if (autoCheck)
         return mNotificationHandlerRCPtr->AddHandler(&LCheckedListBox::OnCheckBoxValueChange, sender, NID_VALUE_CHANGE);
     return mNotificationHandlerRCPtr->AddHandler(&LCheckedListBox::OnCheckBoxClicked, sender, NID_LEFT_CLICK);
+}
+
+QZRESULT LCheckedListBox::UnbindCheckBoxHandler(const RCPtr<LButton>& checkBox, bool autoCheck)
+{
+    if (!mNotificationHandlerRCPtr)
+        return kResultFailed;
+    return mNotificationHandlerRCPtr->UnregisterHandler(RCPtr<LNotificationDistributor>(checkBox.Get()),
+                                                        autoCheck ? NID_VALUE_CHANGE : NID_LEFT_CLICK);
 }
 
 QZRESULT LCheckedListBox::AddItemControl()
@@ -271,9 +279,7 @@ void LCheckedListBox::SetAutoCheck(bool autoCheck)
             LogAssertion(kSourcePath, kLineAutoCheckNoCheckBox);
             continue;
         }
-        const RCPtr<LNotificationDistributor> sender(checkBox.Get());
-        const char* oldId = autoCheck ? NID_LEFT_CLICK : NID_VALUE_CHANGE;
-        if (!mNotificationHandlerRCPtr || mNotificationHandlerRCPtr->UnregisterHandler(sender, oldId) < 0)
+        if (UnbindCheckBoxHandler(checkBox, !autoCheck) < 0)
             LogAssertion(kSourcePath, autoCheck ? kLineAutoCheckRemoveClick : kLineAutoCheckRemoveValue);
         if (BindCheckBoxHandler(checkBox, autoCheck) < 0)
             LogAssertion(kSourcePath, autoCheck ? kLineAutoCheckAddValue : kLineAutoCheckAddClick);
@@ -297,7 +303,7 @@ void LCheckedListBox::BindCheckBox(std::uint32_t index, std::int32_t row)
         LogAssertion(kSourcePath, kLineBindNoRow);
         return;
     }
-    const bool past = index >= mCheckedItems.size();
+    const bool past = !IsInRange(index);
     RCPtr<LButton> checkBox(
         dynamic_cast<LButton*>(control->FindChildByName(String(CheckedListBoxItemTexts::kCheckBoxName)).Get()));
     if (!checkBox)
@@ -306,7 +312,7 @@ void LCheckedListBox::BindCheckBox(std::uint32_t index, std::int32_t row)
         return;
     }
     const RCPtr<LNotificationDistributor> sender(checkBox.Get());
-    const bool checked = !past && mCheckedItems[index].mChecked;
+    const bool checked = !past && GetCheckedItemState(index).mChecked;
     // Binding shows the state; it is no change of the user's to report.
     if (mAutoCheck && mNotificationHandlerRCPtr && mNotificationHandlerRCPtr->HasHandler(sender, NID_VALUE_CHANGE))
     {
@@ -359,7 +365,7 @@ NotificationHandlerResultCode LCheckedListBox::OnCheckBoxValueChange(const RCPtr
     double value = 0.0;
     if (!ReadCheckBoxNotification(from, kLineValueChangeNoSender, kLineValueChangeNoItem, item, value))
         return 1;
-    CheckedListItemState& state = mCheckedItems[static_cast<std::size_t>(item)];
+    CheckedListItemState& state = GetCheckedItemState(static_cast<std::uint32_t>(item));
     const bool checked = value >= 0.5;
     if (state.mChecked != checked)
     {
@@ -380,7 +386,7 @@ NotificationHandlerResultCode LCheckedListBox::OnCheckBoxClicked(const RCPtr<LNo
     if (!ReadCheckBoxNotification(from, kLineClickNoSender, kLineClickNoItem, item, value))
         return 1;
     // The check box did not toggle itself, so the state normally stays; the client decides.
-    mCheckedItems[static_cast<std::size_t>(item)].mChecked = value >= 0.5;
+    GetCheckedItemState(static_cast<std::uint32_t>(item)).mChecked = value >= 0.5;
     ReportCheckBox(item, value, NID_ITEM_CHECKBOX_CLICKED);
     return 1;
 }

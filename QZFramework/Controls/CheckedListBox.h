@@ -112,9 +112,10 @@ protected:
     bool ReadCheckBoxNotification(const RCPtr<LNotificationDistributor>& from, int noSenderLine, int noItemLine,
                                   std::int32_t& item, double& value);
     void ReportCheckBox(std::int32_t item, double value, const char* id);
-    // Binds the check box's handler for the check mode: value changes with automatic checking,
-    // clicks without.
-    QZRESULT BindCheckBoxHandler(const RCPtr<LButton>& checkBox, bool autoCheck);
+    // Binds (or unbinds) the check box's handler for the check mode: value changes with automatic
+    // checking, clicks without. The tree view binds its own handlers instead.
+    virtual QZRESULT BindCheckBoxHandler(const RCPtr<LButton>& checkBox, bool autoCheck);
+    virtual QZRESULT UnbindCheckBoxHandler(const RCPtr<LButton>& checkBox, bool autoCheck);
 
     RCPtr<LNotificationHandler<LCheckedListBox>> mNotificationHandlerRCPtr;
     std::vector<CheckedListItemState> mCheckedItems;

@@ -4,6 +4,7 @@
 #include "QZFramework/Controls/CheckedListBox.h"
 #include "QZFramework/Controls/CheckedListBoxItem.h"
 #include "QZFramework/Controls/ListBoxItem.h"
+#include "QZFramework/Controls/TreeView.h"
 #include "QZFramework/Controls/Listbox.h"
 
 namespace QZ {
@@ -24,6 +25,8 @@ constexpr ClassKey kListClassKeys[] = {
     {"Framework.CheckedListBox", &CreateControlT<LCheckedListBox>},
     {"Framework.ListBoxWithIcons", &CreateControlT<LCheckedListBox>},
     {"Framework.CheckedListBoxItem", &CreateControlT<LCheckedListBoxItem>},
+    {"Framework.TreeView", &CreateControlT<LTreeView>},
+    {"Framework.TreeViewItem", &CreateControlT<LTreeViewItem>},
 };
 
 } // namespace
