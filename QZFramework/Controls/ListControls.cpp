@@ -4,6 +4,7 @@
 #include "QZFramework/Controls/CheckedListBox.h"
 #include "QZFramework/Controls/CheckedListBoxItem.h"
 #include "QZFramework/Controls/ListBoxItem.h"
+#include "QZFramework/Controls/MultiColumnListBox.h"
 #include "QZFramework/Controls/TreeView.h"
 #include "QZFramework/Controls/Listbox.h"
 
@@ -27,6 +28,7 @@ constexpr ClassKey kListClassKeys[] = {
     {"Framework.CheckedListBoxItem", &CreateControlT<LCheckedListBoxItem>},
     {"Framework.TreeView", &CreateControlT<LTreeView>},
     {"Framework.TreeViewItem", &CreateControlT<LTreeViewItem>},
+    {"Framework.listbox2ColumnSortable", &CreateControlT<LMultiColumnListBox>},
 };
 
 } // namespace
