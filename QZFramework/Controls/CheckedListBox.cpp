@@ -11,6 +11,8 @@
 
 namespace QZ {
 
+template class ConstRCPtrArray<LBitmap, 1u, 0u>;
+
 using namespace CheckedListBoxTexts;
 
 LCheckedListBox::LCheckedListBox(LControl* parent, const String& name)
@@ -49,7 +51,7 @@ QZRESULT LCheckedListBox::Initialize()
                     LogAssertion(kSourcePath, kLineIconPartWithoutBitmap);
                     continue;
                 }
-                mIcons.push_back(visual->GetBitmap());
+                mIcons.Append(ConstRCPtr<LBitmap>(visual->GetBitmap().Get()));
             }
         }
         SetCheckBoxesInert(true);
@@ -164,8 +166,8 @@ RCPtr<LBitmap> LCheckedListBox::GetItemIcon(std::uint32_t index)
 {
     if (!IsInRange(index))
         return RCPtr<LBitmap>();
-    if (!mIcons.empty())
-        return mIcons[index % mIcons.size()];
+    if (mIcons.GetCount() != 0)
+        return RCPtr<LBitmap>(const_cast<LBitmap*>(mIcons[index % mIcons.GetCount()].Get()));
     return GetCheckedItemState(index).mIcon;
 }
 

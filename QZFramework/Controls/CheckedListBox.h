@@ -11,6 +11,7 @@
 #include "QZFramework/Controls/IndexedDataParam.h"
 #include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Utilities/Graphics/Bitmap.h"
+#include "QZFramework/Utilities/Storage/ConstRCPtrArray.h"
 
 #include <vector>
 
@@ -95,7 +96,7 @@ public:
     void SetCheckBoxesInert(bool inert);
     bool AreCheckBoxesInert() const { return mCheckBoxesInert; }
     bool IsAutoCheck() const { return mAutoCheck; }
-    bool IsIconMode() const { return !mIcons.empty(); }
+    bool IsIconMode() const { return mIcons.GetCount() != 0; }
     RCPtr<LCheckedListBoxItem> GetCheckedItemControl(std::int32_t row);
 
     NotificationHandlerResultCode OnCheckBoxValueChange(const RCPtr<LNotificationDistributor>& from,
@@ -123,7 +124,7 @@ protected:
     bool mCheckBoxesInert = false;
     bool mAutoCheck = true;
     std::int32_t mCheckedCount = 0;
-    std::vector<RCPtr<LBitmap>> mIcons;
+    ConstRCPtrArray<LBitmap, 1u, 0u> mIcons;
 };
 
 } // namespace QZ

@@ -14,6 +14,11 @@
 
 namespace QZ {
 
+template class ConstRCPtrArray<LListBox, 1u, 0u>;
+template class RCPtrArray<LListBox, 1u, 0u>;
+template class ConstRCPtrArray<LButton, 1u, 0u>;
+template class RCPtrArray<LButton, 1u, 0u>;
+
 using namespace MultiColumnListBoxTexts;
 
 namespace {
@@ -75,7 +80,7 @@ QZRESULT LMultiColumnListBox::Initialize()
         RCPtr<LListBox> column(dynamic_cast<LListBox*>(FindChildByName(String::Format(kColumnFormat, n)).Get()));
         if (!column)
             break;
-        mColumns.push_back(column);
+        mColumns.Append(column);
         const RCPtr<LNotificationDistributor> sender(column.Get());
         for (int i = 0; i < 5; ++i)
             if (mNotificationHandlerRCPtr->AddHandler(columnBindings[i].method, sender, columnBindings[i].id) < 0)
@@ -95,20 +100,20 @@ QZRESULT LMultiColumnListBox::Initialize()
         RCPtr<LButton> header(dynamic_cast<LButton*>(FindChildByName(String::Format(kHeaderFormat, n)).Get()));
         if (!header)
             break;
-        mHeaders.push_back(header);
+        mHeaders.Append(header);
         if (mNotificationHandlerRCPtr->AddHandler(&LMultiColumnListBox::OnHeaderClick,
                                                   RCPtr<LNotificationDistributor>(header.Get()), NID_LEFT_CLICK) < 0)
             LogAssertion(kSourcePath, kLineHeaderRegistration);
     }
     QZRESULT result = 1;
-    if (!mHeaders.empty() && mHeaders.size() != mColumns.size())
+    if (!(mHeaders.GetCount() == 0) && mHeaders.GetCount() != mColumns.GetCount())
     {
         LogAssertion(kSourcePath, kLineHeaderCount);
         result = 0;
     }
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
         LogAssertion(kSourcePath, kLineNoColumns);
-    mSortAscending.assign(mColumns.size(), true);
+    mSortAscending.assign(mColumns.GetCount(), true);
     SetAutoClientExtent(0, 0, 0);
     SetUnitMode(1, kUnitLines);
     return base < 0 ? base : result;
@@ -117,14 +122,15 @@ QZRESULT LMultiColumnListBox::Initialize()
 QZRESULT LMultiColumnListBox::PostInitialize()
 {
     const QZRESULT base = LPanel::PostInitialize();
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
         return base;
     // The first column takes the keyboard for the table.
-    for (std::size_t i = 1; i < mColumns.size(); ++i)
+    for (std::uint32_t i = 1; i < mColumns.GetCount(); ++i)
         mColumns[i]->SetNotFocusable(true);
     SetLineSize(1, mColumns[0]->GetItemHeight());
     UpdateScrollBarRanges();
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
     {
         const RCPtr<LLayoutDescriptor>& layout = column->GetLayout();
         if (!layout)
@@ -143,16 +149,18 @@ QZRESULT LMultiColumnListBox::Destroy()
     // The registrations at the columns and headers hold them: they end before the children go.
     if (mNotificationHandlerRCPtr)
     {
-        for (const RCPtr<LListBox>& column : mColumns)
+        for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
             for (const char* id : {NID_ITEM_HOVER_CONDITION_CHANGE, NID_SELECTION_CHANGE, NID_ITEM_ACTIVATED,
                                    NID_ITEM_DOUBLE_CLICKED, NID_ITEM_RIGHT_CLICK, NID_SCROLL_OFFSET_CHANGE,
                                    NID_CLIENT_EXTENT_CHANGE})
                 UnregisterForNotification(RCPtr<LNotificationDistributor>(column.Get()), id);
-        for (const RCPtr<LButton>& header : mHeaders)
+        for (std::uint32_t k = 0; k < mHeaders.GetCount(); ++k)
+            if (const RCPtr<LButton>& header = mHeaders[k])
             UnregisterForNotification(RCPtr<LNotificationDistributor>(header.Get()), NID_LEFT_CLICK);
     }
-    mColumns.clear();
-    mHeaders.clear();
+    mColumns.SetCount(0);
+    mHeaders.SetCount(0);
     return LPanel::Destroy();
 }
 
@@ -181,7 +189,7 @@ bool LMultiColumnListBox::CheckCell(std::int32_t column, std::int32_t row, int l
 
 bool LMultiColumnListBox::CheckTexts(std::size_t count, int line)
 {
-    if (count != mColumns.size())
+    if (count != mColumns.GetCount())
     {
         LogAssertion(kSourcePath, line);
         return false;
@@ -194,7 +202,7 @@ QZRESULT LMultiColumnListBox::ForEachColumn(int line, Step step)
 {
     for (std::int32_t c = GetColumnCount() - 1; c >= 0; --c)
     {
-        const QZRESULT result = step(*mColumns[static_cast<std::size_t>(c)], static_cast<std::size_t>(c));
+        const QZRESULT result = step(*mColumns[static_cast<std::uint32_t>(c)], static_cast<std::size_t>(c));
         if (result < 0)
         {
             LogAssertion(kSourcePath, line);
@@ -208,7 +216,7 @@ QZRESULT LMultiColumnListBox::ForEachColumn(int line, Step step)
 
 std::int32_t LMultiColumnListBox::GetRowCount()
 {
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
     {
         LogAssertion(kSourcePath, kLineRowCount);
         return 0;
@@ -269,35 +277,35 @@ QZRESULT LMultiColumnListBox::SetCell(std::int32_t column, std::int32_t row, con
 {
     if (!CheckCell(column, row, kLineSetCell))
         return kResultInvalidArgument;
-    return mColumns[static_cast<std::size_t>(column)]->SetItemData(static_cast<std::uint32_t>(row), text);
+    return mColumns[static_cast<std::uint32_t>(column)]->SetItemData(static_cast<std::uint32_t>(row), text);
 }
 
 QZRESULT LMultiColumnListBox::SetCellText(std::int32_t column, std::int32_t row, const String& text)
 {
     if (!CheckCell(column, row, kLineSetCellText))
         return kResultInvalidArgument;
-    return mColumns[static_cast<std::size_t>(column)]->SetItemText(static_cast<std::uint32_t>(row), text);
+    return mColumns[static_cast<std::uint32_t>(column)]->SetItemText(static_cast<std::uint32_t>(row), text);
 }
 
 LListBoxItem::ListItemState LMultiColumnListBox::GetCellEntry(std::int32_t column, std::int32_t row)
 {
     if (!CheckCell(column, row, kLineCellEntry))
         return LListBoxItem::ListItemState();
-    return mColumns[static_cast<std::size_t>(column)]->GetItem(static_cast<std::uint32_t>(row));
+    return mColumns[static_cast<std::uint32_t>(column)]->GetItem(static_cast<std::uint32_t>(row));
 }
 
 String LMultiColumnListBox::GetCellText(std::int32_t column, std::int32_t row)
 {
     if (!CheckCell(column, row, kLineCellText))
         return String();
-    return mColumns[static_cast<std::size_t>(column)]->GetItemText(static_cast<std::uint32_t>(row));
+    return mColumns[static_cast<std::uint32_t>(column)]->GetItemText(static_cast<std::uint32_t>(row));
 }
 
 String LMultiColumnListBox::GetCellString(std::int32_t column, std::int32_t row)
 {
     if (!CheckCell(column, row, kLineCellString))
         return String();
-    return mColumns[static_cast<std::size_t>(column)]->GetItemText(static_cast<std::uint32_t>(row));
+    return mColumns[static_cast<std::uint32_t>(column)]->GetItemText(static_cast<std::uint32_t>(row));
 }
 
 QZRESULT LMultiColumnListBox::AssignCellString(std::int32_t column, std::int32_t row, const String& text)
@@ -305,7 +313,7 @@ QZRESULT LMultiColumnListBox::AssignCellString(std::int32_t column, std::int32_t
     if (!CheckCell(column, row, kLineAssignCell))
         return kResultInvalidArgument;
     LListBoxItem::ListItemState& state =
-        mColumns[static_cast<std::size_t>(column)]->GetItemState(static_cast<std::uint32_t>(row));
+        mColumns[static_cast<std::uint32_t>(column)]->GetItemState(static_cast<std::uint32_t>(row));
     String* inside = dynamic_cast<TextItem*>(state.mData.Get());
     if (inside == nullptr)
     {
@@ -359,13 +367,14 @@ QZRESULT LMultiColumnListBox::DeselectRow(std::int32_t row)
 
 void LMultiColumnListBox::ClearSelection()
 {
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
         column->ClearSelection();
 }
 
 std::int32_t LMultiColumnListBox::GetCurrentRow()
 {
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
         return -1;
     const std::int32_t caret = mColumns[0]->GetCaretIndex();
     return caret < mColumns[0]->GetItemCount() ? caret : -1;
@@ -373,12 +382,13 @@ std::int32_t LMultiColumnListBox::GetCurrentRow()
 
 std::vector<std::uint32_t> LMultiColumnListBox::GetSelectedRows()
 {
-    return mColumns.empty() ? std::vector<std::uint32_t>() : mColumns[0]->GetSelectedIndices();
+    return (mColumns.GetCount() == 0) ? std::vector<std::uint32_t>() : mColumns[0]->GetSelectedIndices();
 }
 
 void LMultiColumnListBox::SetMultipleSelection(bool multiple)
 {
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
         column->SetMultipleSelection(multiple);
 }
 
@@ -386,20 +396,22 @@ QZRESULT LMultiColumnListBox::SetRowHighlighted(std::int32_t row, bool highlight
 {
     if (!CheckRow(row, false, kLineIsRowHighlighted))
         return kResultInvalidArgument;
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
         column->SetItemAlternate(static_cast<std::uint32_t>(row), highlighted);
     return 0;
 }
 
 void LMultiColumnListBox::SetAllRowsHighlighted(bool highlighted)
 {
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
         column->SetAllItemsAlternate(highlighted);
 }
 
 bool LMultiColumnListBox::IsRowHighlighted(std::int32_t row)
 {
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
     {
         LogAssertion(kSourcePath, kLineIsRowHighlighted);
         return false;
@@ -411,7 +423,8 @@ bool LMultiColumnListBox::IsRowHighlighted(std::int32_t row)
 
 void LMultiColumnListBox::RegisterSelectionChanges(bool on, int line)
 {
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
     {
         const RCPtr<LNotificationDistributor> sender(column.Get());
         const QZRESULT result =
@@ -427,7 +440,7 @@ QZRESULT LMultiColumnListBox::SortByColumn(std::int32_t sortColumn)
     if (sortColumn < 0 || sortColumn >= GetColumnCount() || !mNotificationHandlerRCPtr)
         return kResultInvalidArgument;
     RCPtr<LMultiColumnListBox> keep(this);
-    LListBox& sorted = *mColumns[static_cast<std::size_t>(sortColumn)];
+    LListBox& sorted = *mColumns[static_cast<std::uint32_t>(sortColumn)];
     const std::int32_t rows = GetRowCount();
     std::vector<SortRow> order;
     std::vector<bool> highlighted;
@@ -449,15 +462,16 @@ QZRESULT LMultiColumnListBox::SortByColumn(std::int32_t sortColumn)
         std::qsort(order.data(), order.size(), sizeof(SortRow), ascending ? &CompareAscending : &CompareDescending);
     mSortAscending[static_cast<std::size_t>(sortColumn)] = !ascending;
 
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
     {
-        std::vector<RCPtr<LTaggableObject>> texts;
+        RCPtrArray<LTaggableObject, 1u, 0u> texts;
         for (std::int32_t r = 0; r < rows; ++r)
-            texts.push_back(column->GetItemState(static_cast<std::uint32_t>(r)).mData);
+            texts.Append(column->GetItemState(static_cast<std::uint32_t>(r)).mData);
         for (std::int32_t r = 0; r < rows; ++r)
         {
             const SortRow& source = order[static_cast<std::size_t>(r)];
-            column->SetItemData(static_cast<std::uint32_t>(r), texts[static_cast<std::size_t>(source.row)]);
+            column->SetItemData(static_cast<std::uint32_t>(r), texts[static_cast<std::uint32_t>(source.row)]);
             column->SetItemAlternate(static_cast<std::uint32_t>(r), highlighted[static_cast<std::size_t>(source.row)]);
             if (wasSelected[static_cast<std::size_t>(source.row)])
                 column->SelectItem(r, -1, false);
@@ -471,7 +485,7 @@ QZRESULT LMultiColumnListBox::SortByColumn(std::int32_t sortColumn)
 
 RectT<double> LMultiColumnListBox::GetClientRect()
 {
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
         return RectT<double>();
     const RectT<double>& first = mColumns[0]->GetRect();
     return RectT<double>(first.x, first.y, mRect.width - GetScrollBarThickness().first, first.height);
@@ -479,29 +493,30 @@ RectT<double> LMultiColumnListBox::GetClientRect()
 
 void LMultiColumnListBox::UpdateClientExtent()
 {
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
         return;
-    const RectT<double>& last = mColumns.back()->GetRect();
+    const RectT<double>& last = mColumns[mColumns.GetCount() - 1]->GetRect();
     SetClientExtent(last.x + last.width, mColumns[0]->GetClientExtent().y);
 }
 
 void LMultiColumnListBox::OnChildRectChanged(LControl* child)
 {
     LPanel::OnChildRectChanged(child);
-    if (!mColumns.empty() && child == mColumns.back().Get())
+    if (!(mColumns.GetCount() == 0) && child == mColumns[mColumns.GetCount() - 1].Get())
         UpdateClientExtent();
 }
 
 void LMultiColumnListBox::OnScrollOffsetChanged(const PointT<double>& oldOffset, const PointT<double>& newOffset)
 {
-    if (mColumns.empty() || !mNotificationHandlerRCPtr)
+    if ((mColumns.GetCount() == 0) || !mNotificationHandlerRCPtr)
     {
         LPanel::OnScrollOffsetChanged(oldOffset, newOffset);
         return;
     }
     RCPtr<LMultiColumnListBox> keep(this);
     auto scrollColumns = [&] {
-        for (const RCPtr<LListBox>& column : mColumns)
+        for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
             column->SetScrollOffset(PointT<double>(column->GetScrollOffset().x, newOffset.y));
         LPanel::OnScrollOffsetChanged(oldOffset, newOffset);
     };
@@ -524,11 +539,12 @@ void LMultiColumnListBox::OnScrollOffsetChanged(const PointT<double>& oldOffset,
 NotificationHandlerResultCode LMultiColumnListBox::OnColumnItemHover(const RCPtr<LNotificationDistributor>& from,
                                                                      const ConstRCPtr<LNotification>& notification)
 {
-    if (mHoverTracking != 1 || mColumns.empty())
+    if (mHoverTracking != 1 || (mColumns.GetCount() == 0))
         return 1;
-    const auto sender = std::find_if(mColumns.begin(), mColumns.end(),
-                                     [&](const RCPtr<LListBox>& column) { return column.Get() == from.Get(); });
-    if (sender == mColumns.end())
+    std::uint32_t sender = 0;
+    while (sender < mColumns.GetCount() && mColumns[sender].Get() != from.Get())
+        ++sender;
+    if (sender == mColumns.GetCount())
     {
         LogAssertion(kSourcePath, kLineHoverSender);
         return 1;
@@ -544,19 +560,20 @@ NotificationHandlerResultCode LMultiColumnListBox::OnColumnItemHover(const RCPtr
     const bool wasHover = (param->mOldConditions & kHover) != 0;
     const bool isHover = (param->mNewConditions & kHover) != 0;
     const std::uint32_t item = static_cast<std::uint32_t>(param->mItemIndex);
-    for (auto column = mColumns.begin(); column != mColumns.end(); ++column)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
     {
-        if (column == sender)
+        LListBox& column = *mColumns[k];
+        if (k == sender)
             continue;
         if (isHover && !wasHover)
         {
             if (param->mPointerOver)
-                (*column)->SetItemControlHover(item, true);
+                column.SetItemControlHover(item, true);
         }
         else if (!isHover && wasHover)
-            (*column)->SetItemControlHover(item, false);
+            column.SetItemControlHover(item, false);
         else
-            (*column)->SelectItemControlLook(item, param->mActiveLook);
+            column.SelectItemControlLook(item, param->mActiveLook);
     }
     if (isHover && !wasHover && param->mPointerOver)
         mHoveredRow = param->mItemIndex;
@@ -577,7 +594,8 @@ NotificationHandlerResultCode LMultiColumnListBox::OnColumnSelectionChange(
     RCPtr<LMultiColumnListBox> keep(this);
     mSyncingSelection = true;
     const std::vector<std::uint32_t> selected = source->GetSelectedIndices();
-    for (const RCPtr<LListBox>& column : mColumns)
+    for (std::uint32_t k = 0; k < mColumns.GetCount(); ++k)
+        if (const RCPtr<LListBox>& column = mColumns[k])
     {
         if (column.Get() == source)
             continue;
@@ -601,7 +619,7 @@ NotificationHandlerResultCode LMultiColumnListBox::OnColumnPassOn(const RCPtr<LN
 NotificationHandlerResultCode LMultiColumnListBox::OnFirstColumnScroll(const RCPtr<LNotificationDistributor>&,
                                                                        const ConstRCPtr<LNotification>&)
 {
-    if (!mColumns.empty())
+    if (!(mColumns.GetCount() == 0))
         SetScrollOffset(mColumns[0]->GetScrollOffset());
     return 1;
 }
@@ -609,7 +627,7 @@ NotificationHandlerResultCode LMultiColumnListBox::OnFirstColumnScroll(const RCP
 NotificationHandlerResultCode LMultiColumnListBox::OnFirstColumnExtent(const RCPtr<LNotificationDistributor>&,
                                                                        const ConstRCPtr<LNotification>&)
 {
-    if (mColumns.empty())
+    if ((mColumns.GetCount() == 0))
         return 1;
     SetLineSize(1, mColumns[0]->GetLineSize(1));
     UpdateScrollBarRanges();
@@ -620,7 +638,7 @@ NotificationHandlerResultCode LMultiColumnListBox::OnFirstColumnExtent(const RCP
 NotificationHandlerResultCode LMultiColumnListBox::OnHeaderClick(const RCPtr<LNotificationDistributor>& from,
                                                                  const ConstRCPtr<LNotification>&)
 {
-    for (std::size_t c = 0; c < mHeaders.size(); ++c)
+    for (std::uint32_t c = 0; c < mHeaders.GetCount(); ++c)
         if (mHeaders[c].Get() == from.Get())
             SortByColumn(static_cast<std::int32_t>(c));
     return 1;

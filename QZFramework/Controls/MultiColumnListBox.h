@@ -10,6 +10,7 @@
 #include "QZFramework/Controls/Button.h"
 #include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <cstdint>
 #include <vector>
@@ -66,8 +67,8 @@ public:
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LMultiColumnListBox, QZ::LPanel, mCreated)
 
     // --- rows ---
-    std::int32_t GetColumnCount() const { return static_cast<std::int32_t>(mColumns.size()); }
-    const RCPtr<LListBox>& GetColumn(std::int32_t column) const { return mColumns[static_cast<std::size_t>(column)]; }
+    std::int32_t GetColumnCount() const { return static_cast<std::int32_t>(mColumns.GetCount()); }
+    const RCPtr<LListBox>& GetColumn(std::int32_t column) { return mColumns[static_cast<std::uint32_t>(column)]; }
     std::int32_t GetRowCount();
     QZRESULT SetRowCount(std::int32_t count);
     QZRESULT InsertRow(std::int32_t row, const std::vector<RCPtr<LTaggableObject>>& texts);
@@ -128,8 +129,8 @@ protected:
     void RegisterSelectionChanges(bool on, int line);
 
     RCPtr<LNotificationHandler<LMultiColumnListBox>> mNotificationHandlerRCPtr;
-    std::vector<RCPtr<LListBox>> mColumns;
-    std::vector<RCPtr<LButton>> mHeaders;
+    RCPtrArray<LListBox, 1u, 0u> mColumns;
+    RCPtrArray<LButton, 1u, 0u> mHeaders;
     std::vector<bool> mSortAscending;
     std::int32_t mHoverTracking = 1;
     std::int32_t mHoveredRow = -1;
