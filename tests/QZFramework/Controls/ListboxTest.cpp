@@ -2,6 +2,8 @@
 // insertion moving the indexes, scrolling, the client extent and out-of-range answers.
 #include "ListFixture.h"
 
+#include "QZFramework/Controls/CheckedListBox.h"
+#include "QZFramework/Controls/MultiColumnListBox.h"
 #include "QZFramework/ObjectBase/WrapperStringable.h"
 
 using namespace QZTest;
@@ -233,6 +235,93 @@ TEST_F(ListboxTest, OutOfRangeIndexesAssertAndAnswerWithoutChange)
     EXPECT_EQ(list->GetItemCount(), 2);
     EXPECT_EQ(list->GetSelectedCount(), 0);
     EXPECT_EQ(RowTexts(*list), (std::vector<std::string>{"a", "b", "", ""}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListboxTest, FixedRowsComeFromTheSkinsItemChildren)
+{
+    QZ::RCPtr<QZ::LControlDescriptor> skin = ListDescriptor("Framework.ListBox", "fixed", 100, 80, 3, nullptr);
+    for (const char* name : {"item1", "item2", "item3"})
+    {
+        QZ::RCPtr<QZ::LControlDescriptor> row = ListDescriptor("Framework.ListBoxItem", name, 100, 20, 14, skin.Get());
+        row->mLayoutDescriptor->mPosition[1].mAbs = 20.0 * (name[4] - '1');
+    }
+    QZ::RCPtr<LListBox> list = Make<LListBox>(skin);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    ASSERT_EQ(list->GetItemControlCount(), 3);
+    list->SetItemText(1, String("second"));
+    EXPECT_EQ(RowTexts(*list), (std::vector<std::string>{"", "second", ""}));
+    EXPECT_EQ(list->GetItemIndexOfControl(list->FindChildByName(String("item3")).Get()), 2);
+    EXPECT_EQ(list->HitTestItem(QZ::PointT<double>(5, 45)), 2);
+    // No template: rows are never stamped, however many items come.
+    list->AddItem(String("fourth"));
+    EXPECT_EQ(list->GetItemControlCount(), 3);
+}
+
+TEST_F(ListboxTest, FittingTheHeightToWholeRows)
+{
+    QZ::RCPtr<LListBox> list = MakeList(20, 70);
+    list->FitHeightToItems();
+    EXPECT_EQ(list->GetRect().height, 60.0);
+    EXPECT_EQ(list->SetItemDragThreshold(-1), static_cast<QZ::QZRESULT>(0x80000003));
+    EXPECT_EQ(list->SetItemDragThreshold(4), 0);
+    EXPECT_EQ(list->GetItemControl(0)->GetDragThreshold(), 4);
+}
+
+TEST_F(ListboxTest, DropDownReleaseActivatesTheItemUnderThePointer)
+{
+    QZ::RCPtr<QZ::LControlDescriptor> panel = ListDescriptor("Framework.Panel", "panel", 300, 200, 1, nullptr);
+    mFactory->RegisterCreator(String("Framework.Panel"), &QZ::CreateControlT<QZ::LControl>);
+    QZ::RCPtr<QZ::LControlDescriptor> skin = ListSkin("Framework.ListBox", 100, 80, 20);
+    skin->mParent = panel.Get();
+    panel->mSubControls.Append(skin);
+    QZ::RCPtr<QZ::LControl> parent = Make<QZ::LControl>(panel);
+    QZ::RCPtr<LListBox> list(dynamic_cast<LListBox*>(parent->FindChildByName(String("list")).Get()));
+    AddItems(*list, {"a", "b", "c"});
+    list->SetDropDownMode(true);
+    QZ::RCPtr<Listener> listener = Listen(list.Get(), {QZ::NID_ITEM_ACTIVATED, QZ::NID_SELECTION_CHANGE});
+
+    list->HandleDropDownPointerMove(QZ::PointT<double>(10, 25));
+    EXPECT_EQ(list->GetSelectedIndices(), (std::vector<std::uint32_t>{1}));
+    list->HandleDropDownPointerMove(QZ::PointT<double>(10, 65)); // below the last item
+    EXPECT_EQ(list->GetSelectedCount(), 0);
+    list->HandleDropDownButtonUp(QZ::PointT<double>(10, 45));
+    EXPECT_EQ(listener->Count(QZ::NID_ITEM_ACTIVATED), 1);
+    EXPECT_EQ(listener->Count(QZ::NID_SELECTION_CHANGE), 0);
+    EXPECT_FALSE(list->IsVisible(false));
+}
+
+TEST_F(ListboxTest, ConstructionDefaults)
+{
+    QZ::RCPtr<LListBox> list(new LListBox(nullptr, String("fresh")));
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(list->GetItemHeight(), 14);
+    EXPECT_EQ(list->GetAnchorIndex(), -1);
+    EXPECT_EQ(list->GetCaretIndex(), -1);
+    EXPECT_EQ(list->GetPressedIndex(), -1);
+    EXPECT_EQ(list->GetTopIndex(), 0);
+    EXPECT_EQ(list->GetWidestItemWidth(), 0);
+    EXPECT_FALSE(list->IsMultipleSelection());
+    EXPECT_FALSE(list->IsDropDownMode());
+    EXPECT_EQ(list->GetItemControlCount(), 0);
+    QZ::RCPtr<QZ::LListBoxItem> row(new QZ::LListBoxItem(nullptr, String("row")));
+    EXPECT_FALSE(row->IsHighlighted());
+    EXPECT_FALSE(row->IsBlank());
+    EXPECT_FALSE(row->GetForwardCapture());
+    QZ::RCPtr<QZ::LCheckedListBox> checked(new QZ::LCheckedListBox(nullptr, String("checked")));
+    EXPECT_TRUE(checked->IsAutoCheck());
+    EXPECT_EQ(checked->GetCheckedCount(), 0);
+    EXPECT_FALSE(checked->AreCheckBoxesInert());
+    EXPECT_FALSE(checked->IsIconMode());
+    QZ::RCPtr<QZ::LMultiColumnListBox> table(new QZ::LMultiColumnListBox(nullptr, String("table")));
+    EXPECT_EQ(table->GetColumnCount(), 0);
+    EXPECT_EQ(table->GetHoveredRow(), -1);
+    for (QZ::LControl* control : {static_cast<QZ::LControl*>(list.Get()), static_cast<QZ::LControl*>(row.Get()),
+                                  static_cast<QZ::LControl*>(checked.Get()), static_cast<QZ::LControl*>(table.Get())})
+        control->Destroy();
 }
 
 } // namespace
