@@ -3,6 +3,7 @@
 #include "QZFramework/Controls/Listbox.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/WrapperStringable.h"
@@ -1312,6 +1313,15 @@ void LListBox::OnScrollOffsetChanged(const PointT<double>& oldOffset, const Poin
         {
             mTopIndex = top;
             RefreshItemControls(static_cast<std::uint32_t>(mTopIndex));
+            // The hovered row now shows another item: hiding and showing it drops its stale hover.
+            LRootWindow* root = GetRootWindow();
+            LListBoxItem* hovered = root != nullptr ? dynamic_cast<LListBoxItem*>(root->GetHoverControl().Get()) : nullptr;
+            if (hovered != nullptr && hovered->GetParent() == this)
+            {
+                RCPtr<LListBoxItem> keep(hovered);
+                hovered->SetVisible(false);
+                hovered->SetVisible(true);
+            }
         }
     }
     ScrollBase::OnScrollOffsetChanged(oldOffset, newOffset);
