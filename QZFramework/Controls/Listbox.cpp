@@ -580,6 +580,7 @@ QZRESULT LListBox::SetItemHidden(std::uint32_t index, bool hidden)
     if (GetItemState(index).mHidden == hidden)
         return 1;
     GetItemState(index).mHidden = hidden;
+    mHiddenCount += hidden ? 1 : -1;
     if (hidden)
     {
         DeselectItem(index);
@@ -625,6 +626,8 @@ std::int32_t LListBox::RemoveItem(std::uint32_t index)
     const std::int32_t width = measure ? MeasureItemWidth(index) : 0;
     DeselectItem(index);
     const std::int32_t removed = static_cast<std::int32_t>(index);
+    if (GetItemState(index).mHidden)
+        --mHiddenCount;
     QZ_ASSERT(mCaretIndex != removed, kSourcePath, kLineRemoveCaretLeft);
     QZ_ASSERT(mAnchorIndex != removed, kSourcePath, kLineRemoveAnchorLeft);
     EraseItemState(index);
@@ -681,6 +684,7 @@ QZRESULT LListBox::RemoveAllItems()
     }
     mTopIndex = 0;
     mPressedIndex = -1;
+    mHiddenCount = 0;
     EnsureItemControls();
     RefreshItemControls(0);
     UpdateClientExtent();
@@ -804,11 +808,7 @@ std::int32_t LListBox::ItemAtRow(std::int32_t row)
 
 std::int32_t LListBox::GetShownItemCount()
 {
-    std::int32_t shown = 0;
-    for (std::int32_t i = 0; i < GetItemCount(); ++i)
-        if (!GetItemState(static_cast<std::uint32_t>(i)).mHidden)
-            ++shown;
-    return shown;
+    return GetItemCount() - mHiddenCount;
 }
 
 std::int32_t LListBox::GetRowOfItem(std::int32_t index)

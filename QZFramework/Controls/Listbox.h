@@ -146,6 +146,7 @@ public:
     virtual QZRESULT RemoveAllItems();
     virtual QZRESULT SortAllItems();
     virtual QZRESULT SortItems(std::uint32_t start, std::uint32_t count);
+    // Items are hidden only through this operation (it keeps the count of shown items).
     virtual QZRESULT SetItemHidden(std::uint32_t index, bool hidden);
     virtual std::int32_t IsItemSelectable(std::uint32_t) { return 1; }
     // Appends an item showing the text; its index.
@@ -329,6 +330,9 @@ protected:
     bool mApplyingListDescriptor = false;
     bool mTemplateApplied = false;
     bool mBulkUpdate = false;
+    // Items hidden through SetItemHidden (the only way to hide one), so that the content height
+    // costs nothing per appended line.
+    std::int32_t mHiddenCount = 0;
 };
 
 } // namespace QZ

@@ -118,6 +118,9 @@ QZRESULT LTreeView::EraseItemState(std::uint32_t index)
         if (gone[i])
         {
             mCheckedCount -= mEntries[i].mChecked ? 1 : 0;
+            // The list box counts the erased entry itself; the descendants taken along are ours.
+            if (i != index && mEntries[i].mHidden)
+                --mHiddenCount;
             continue;
         }
         newIndex[i] = static_cast<std::int32_t>(kept.size());
