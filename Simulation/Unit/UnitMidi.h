@@ -21,6 +21,7 @@
 // presses its pads on request; a loopback device can drop or alter one of the messages it echoes.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
+#include "Simulation/Unit/UnitJogDisplay.h"
 #include "Simulation/Unit/UnitLeds.h"
 
 #include <array>
@@ -49,6 +50,11 @@ constexpr unsigned char kEncoderStepUp = 0x01;
 constexpr unsigned char kEncoderStepDown = 0x7F;
 constexpr unsigned char kPadFirstNote = 0x40;
 MidiBytes EncoderStepMessage(int encoder, bool up);
+// The control surface's encoder that the display test steps with: control change 5 on channel 16,
+// BF 05 01 forward, BF 05 7F back.
+constexpr unsigned char kStepEncoderStatus = 0xBF;
+constexpr unsigned char kStepEncoderController = 0x05;
+MidiBytes StepEncoderMessage(bool forward);
 
 // How a processor treats manufacturing-data writes.
 enum class ManufacturingDataWrites
@@ -94,6 +100,8 @@ struct UnitMidiDeviceSettings
     // The control surface's LEDs and RGB LED calibration (see UnitLeds).
     bool hasLeds = false;
     UnitLedSettings leds;
+    // A jog-wheel display (see UnitJogDisplay).
+    bool hasJogDisplay = false;
 };
 
 struct UnitMidiSettings
@@ -147,6 +155,8 @@ public:
     // The control surface's input: steps of encoder e (positive up, negative down), pad presses.
     bool TurnEncoder(const std::string& name, int encoder, int steps, int delayMs = 0);
     bool PressPad(const std::string& name, int pad, int delayMs = 0);
+    // Steps of the display test's encoder (positive forward, negative back), one message each.
+    bool TurnStepEncoder(const std::string& name, int steps, int delayMs = 0);
     // The device keeps its input but offers no output of that name.
     bool RemoveOutput(const std::string& name);
     // The device sends the bytes to the program (split into messages), after delayMs.
@@ -154,6 +164,8 @@ public:
 
     // The device's LEDs and calibration store; null for a device without LEDs or an unknown name.
     UnitLeds* Leds(const std::string& name) const;
+    // The device's jog-wheel display; null for a device without one or an unknown name.
+    UnitJogDisplay* JogDisplay(const std::string& name) const;
     // Every message the device received, in order.
     std::vector<MidiBytes> Received(const std::string& name) const;
     void ClearReceived(const std::string& name);
