@@ -1,6 +1,7 @@
 #pragma once
 // What the jog-wheel display tests share: the two displays' required-port entries as the MIDI
-// manager holds them, and the MIDI 1.0 rules every system-exclusive message must keep.
+// manager holds them, the MIDI 1.0 rules every system-exclusive message must keep, and a fixture
+// with the simulated unit's processors whose required ports are resolved.
 
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Simulation/Unit/UnitMidi.h"
@@ -43,5 +44,31 @@ inline void ExpectSysExRules(const Bytes& message)
         ASSERT_LT(message[i], 0x80) << "byte " << i;
     EXPECT_EQ(static_cast<std::size_t>((message[7] << 7) | message[8]), message.size() - 10);
 }
+
+inline const char* DisplayName(int index)
+{
+    return index == 0 ? QZSim::kJogDisplayLeftName : QZSim::kJogDisplayRightName;
+}
+
+class JogDisplayUnitFixture : public MidiUnitFixture
+{
+protected:
+    void SetUp() override
+    {
+        StartUnit(ProcessorsOnly());
+        ASSERT_EQ(mManager->ResolveRequiredPorts(), 0);
+    }
+
+    QZSim::UnitJogDisplay& Display(int index) { return *Midi().JogDisplay(DisplayName(index)); }
+    // Messages the display received that are not identity requests.
+    std::vector<Bytes> DisplayMessages(int index)
+    {
+        std::vector<Bytes> messages;
+        for (const Bytes& message : Midi().Received(DisplayName(index)))
+            if (message.size() > 1 && message[1] != 0x7E)
+                messages.push_back(message);
+        return messages;
+    }
+};
 
 } // namespace QZTest
