@@ -4,6 +4,7 @@
 
 #include "JogWheelDisplayTestSupport.h"
 #include "StderrCapture.h"
+#include "TestEngineSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -109,16 +110,20 @@ TEST_F(JogWheelDisplayControllerTest, TracesTheEchoOfItsOwnDecodeCommandOnly)
     Controller controller = QZ::LJogWheelDisplayController::Create();
     ASSERT_EQ(controller->Open(DisplayProperties(0)), 0);
     QZTest::StderrCapture capture;
+    const auto lines = [&](const std::string& part) { return CountOf(capture.Text(), part); };
     ASSERT_EQ(controller->EnableImageDecoding(), 0);
-    ASSERT_TRUE(Midi().WaitUntilDelivered(2000));
-    // Another display's decode command and some other message on the same port.
-    Midi().SendFromDevice(QZTest::DisplayName(0), {0xF0, 0x00, 0x7E, 0x51, 0x30, 0x36, 0x10, 0x00, 0x00, 0xF7});
-    Midi().SendFromDevice(QZTest::DisplayName(0), {0xF0, 0x00, 0x7E, 0x51, 0x10, 0x36, 0x7C, 0x00, 0x01, 0x7F, 0xF7});
-    ASSERT_TRUE(Midi().WaitUntilDelivered(2000));
+    ASSERT_TRUE(QZTest::WaitFor([&] { return lines(kEchoLine) == 1; }));
+    // Another display's decode command and some other message on the same port, then the display's
+    // own echo once more: messages reach the controller in order, so the first two were ignored.
+    const std::string display = QZTest::DisplayName(0);
+    Midi().SendFromDevice(display, {0xF0, 0x00, 0x7E, 0x51, 0x30, 0x36, 0x10, 0x00, 0x00, 0xF7});
+    Midi().SendFromDevice(display, {0xF0, 0x00, 0x7E, 0x51, 0x10, 0x36, 0x7C, 0x00, 0x01, 0x7F, 0xF7});
+    Midi().SendFromDevice(display, {0xF0, 0x00, 0x7E, 0x51, 0x10, 0x36, 0x10, 0x00, 0x00, 0xF7});
+    ASSERT_TRUE(QZTest::WaitFor([&] { return lines(kEchoLine) >= 2; }));
     controller->Close();
     const std::string text = capture.Stop();
-    EXPECT_EQ(CountOf(text, kEchoLine), 1u) << text;
-    EXPECT_EQ(CountOf(text, std::string(kEchoLine) + "10"), 1u) << text;
+    EXPECT_EQ(CountOf(text, kEchoLine), 2u) << text;
+    EXPECT_EQ(CountOf(text, std::string(kEchoLine) + "10"), 2u) << text;
     EXPECT_EQ(Display(0).DecodeCommands(), 1);
 }
 

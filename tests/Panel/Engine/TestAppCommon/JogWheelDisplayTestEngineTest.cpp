@@ -85,6 +85,12 @@ public:
         Center()->DeliverQueuedNotifications(false);
         return mChanges;
     }
+    // Drains until at least count changes arrived (a state is stored before it is posted).
+    std::vector<std::pair<int, int>> DrainAtLeast(std::size_t count)
+    {
+        QZTest::WaitFor([&] { return Drain().size() >= count; });
+        return mChanges;
+    }
     static QZ::RCPtr<QZ::LNotificationCenter> Center() { return QZ::ApplicationAccess::GetApplicationNotificationCenter(); }
 
     std::vector<std::pair<int, int>> mChanges;
@@ -200,8 +206,8 @@ TEST_F(JogWheelDisplayTestEngineTest, InitialisesBothDisplaysAndStepsThroughEver
 {
     Start(true);
     ASSERT_TRUE(WaitForState(LJogWheelDisplayTestEngine::Initialized));
-    EXPECT_EQ(mRecorder->Drain(), (std::vector<std::pair<int, int>>{
-                                      State(LJogWheelDisplayTestEngine::Initialing), Verification(false), State(LJogWheelDisplayTestEngine::Initialized)}));
+    EXPECT_EQ(mRecorder->DrainAtLeast(3), (std::vector<std::pair<int, int>>{State(LJogWheelDisplayTestEngine::Initialing),
+                                              Verification(false), State(LJogWheelDisplayTestEngine::Initialized)}));
     const std::vector<std::uint32_t> waits = mClock->Waits();
     ASSERT_GE(waits.size(), 2u);
     EXPECT_EQ(waits[0], 1000u);
@@ -262,7 +268,7 @@ TEST_F(JogWheelDisplayTestEngineTest, SteppingPostsTheVerificationFlagOnlyOnTheL
         SetUp();
         Start(c.displayId);
         ASSERT_TRUE(WaitForState(LJogWheelDisplayTestEngine::Initialized));
-        mRecorder->Drain();
+        mRecorder->DrainAtLeast(3);
         mRecorder->mChanges.clear();
         for (const Move& move : c.moves) {
             const std::size_t before = MessageCount(0);
@@ -320,7 +326,7 @@ TEST_F(JogWheelDisplayTestEngineTest, ResetSwitchesTheDisplaysOffOnlyOnceInitial
     Step(1, 1);
     Step(1, 2);
     Step(1, 3);
-    mRecorder->Drain();
+    mRecorder->DrainAtLeast(3);
     mRecorder->mChanges.clear();
     EXPECT_EQ(mEngine->ResetSubtest(), 0);
     EXPECT_EQ(mEngine->GetCurrentSubtest(), 0);
@@ -427,8 +433,8 @@ TEST_F(JogWheelDisplayTestEngineTest, DestructionWhileInitialisingAbortsAndJoins
             at = found;
         }
         EXPECT_NE(text.find("initDisplayWorker thread aborted: 1"), std::string::npos);
-        const std::vector<std::pair<int, int>> changes = mRecorder->Drain();
-        ASSERT_GE(changes.size(), 2u);
+        const std::vector<std::pair<int, int>> changes = mRecorder->DrainAtLeast(4);
+        ASSERT_GE(changes.size(), 4u);
         EXPECT_EQ(changes[changes.size() - 2], State(LJogWheelDisplayTestEngine::NotInitialized));
         EXPECT_EQ(changes.back(), State(LJogWheelDisplayTestEngine::NotInitialized));
         TearDown();
