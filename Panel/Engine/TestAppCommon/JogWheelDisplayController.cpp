@@ -92,14 +92,18 @@ QZRESULT LJogWheelDisplayController::UploadAlbumArtworkPNG(signed char artworkSl
 {
     if (!IsOpen())
         return kResultNotAllowed;
-    Array<MidiMessage> messages;
-    messages.Append(mProtocol.CreateBeginAlbumArtworkPNGUploadMessage(size));
+    // One ordered send that stops at the first failure; the data messages are sent from the array
+    // the protocol built, since copying a 16 KB message into another array costs more than the
+    // packing.
     std::uint32_t checksum = 0;
     const Array<MidiMessage> data = mProtocol.CreateUploadAlbumArtworkPNGDataMessages(png, size, checksum);
-    for (std::uint32_t i = 0; i < data.GetCount(); ++i)
-        messages.Append(data[i]);
-    messages.Append(mProtocol.CreateCommitAlbumArtworkPNGUploadMessage(artworkSlot, checksum));
-    return mMidiClientRCPtr->SendMessages(messages);
+    QZRESULT result = mMidiClientRCPtr->SendMessage(mProtocol.CreateBeginAlbumArtworkPNGUploadMessage(size));
+    if (result < 0)
+        return result;
+    result = mMidiClientRCPtr->SendMessages(data);
+    if (result < 0)
+        return result;
+    return mMidiClientRCPtr->SendMessage(mProtocol.CreateCommitAlbumArtworkPNGUploadMessage(artworkSlot, checksum));
 }
 
 QZRESULT LJogWheelDisplayController::UploadAlbumArtworkPNG(signed char artworkSlot, const RCPtr<LIBuffer>& png)

@@ -16,6 +16,8 @@ constexpr std::uint32_t kElementsPayload = 4;
 constexpr std::uint32_t kNibblePayload = 9; // one byte, then eight nibbles
 constexpr std::uint32_t kSizePayload = 3;
 constexpr double kBrightnessScale = 127.0;
+constexpr signed char kSysExStart = static_cast<signed char>(0xF0);
+constexpr signed char kSysExEnd = static_cast<signed char>(0xF7);
 
 void SplitSize(std::uint32_t value, signed char (&out)[3])
 {
@@ -244,16 +246,23 @@ Array<MidiMessage> JogWheelDisplayMidiProtocol::CreateUploadAlbumArtworkPNGDataM
     const void* png, std::uint32_t size, std::uint32_t& checksum) const
 {
     const auto* bytes = static_cast<const unsigned char*>(png);
+    // Every message is framed in its place in the array: a message of 16 KB copies byte by byte.
     Array<MidiMessage> messages;
+    messages.SetCount(size == 0 ? 1 : (size + kMaxChunkSize - 1) / kMaxChunkSize);
     std::uint32_t offset = 0;
     std::uint32_t remaining = size;
+    std::uint32_t index = 0;
     do {
         const std::uint32_t chunk = std::min(remaining, kMaxChunkSize);
         RCPtr<LIBuffer> data;
         LByteBuffer::Create(data, chunk, 0, false);
         if (chunk != 0)
             std::memcpy(data->GetData(), bytes + offset, chunk);
-        messages.Append(UploadAlbumArtworkPNGDataMessage(mPortProperties, offset, data).ToMidiMessage());
+        const UploadAlbumArtworkPNGDataMessage message(mPortProperties, offset, data);
+        MidiMessage& framed = messages.GetAt(index++);
+        framed.Append(kSysExStart);
+        message.Serialize(framed);
+        framed.Append(kSysExEnd);
         offset += chunk;
         remaining -= chunk;
     } while (remaining != 0);
