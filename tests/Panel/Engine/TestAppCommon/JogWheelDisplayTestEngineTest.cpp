@@ -1,6 +1,7 @@
 #include "Panel/Engine/TestAppCommon/JogWheelDisplayTestEngine.h"
 
 #include "Panel/Engine/TestAppCommon/JogWheelDisplayTestImageProvider.h"
+#include "Panel/Engine/TestAppCommon/MidiDeviceStatusChecker.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Wrapper.h"
 
@@ -167,6 +168,17 @@ protected:
     Engine mEngine;
 };
 
+// The engine's lines appear in the trace in this order.
+void ExpectTraceInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = text.find("LJogWheelDisplayTestEngine: " + line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+}
+
 QZTest::Bytes PictureBytes(std::uint32_t type, std::int32_t index)
 {
     const QZ::RCPtr<QZ::LIBuffer> image = QZ::JogWheelDisplayTestImageProvider().GetImage(type, index);
@@ -204,8 +216,15 @@ void ExpectShows(QZSim::UnitJogDisplay& display, int index, int subtest, const s
 
 TEST_F(JogWheelDisplayTestEngineTest, InitialisesBothDisplaysAndStepsThroughEverySubtest)
 {
+    QZTest::StderrCapture capture;
     Start(true);
     ASSERT_TRUE(WaitForState(LJogWheelDisplayTestEngine::Initialized));
+    ASSERT_TRUE(QZTest::WaitFor([&] { return capture.Text().find("thread exited") != std::string::npos; }));
+    ExpectTraceInOrder(capture.Stop(),
+        {"InitializeAsync: mState=NotInitialized", "mState: NotInitialized -> Initialing", "initDisplayWorker thread started",
+            "Sending \"Enable Image Deconding\" command to MIDI port \"XQ36 Jog Display L\"",
+            "Sending \"Enable Image Deconding\" command to MIDI port \"XQ36 Jog Display R\"",
+            "initDisplayWorker thread aborted: 0", "mState: Initialing -> Initialized", "initDisplayWorker thread exited"});
     EXPECT_EQ(mRecorder->DrainAtLeast(3), (std::vector<std::pair<int, int>>{State(LJogWheelDisplayTestEngine::Initialing),
                                               Verification(false), State(LJogWheelDisplayTestEngine::Initialized)}));
     const std::vector<std::uint32_t> waits = mClock->Waits();
@@ -424,15 +443,11 @@ TEST_F(JogWheelDisplayTestEngineTest, DestructionWhileInitialisingAbortsAndJoins
         QZTest::StderrCapture capture;
         mEngine = Engine();
         const std::string text = capture.Stop();
-        std::size_t at = 0;
-        for (const char* line : {"starting initDisplayWorker abortion notification",
-                 "finished initDisplayWorker abortion notification", "joining mInitializeDisplaysThread",
-                 "joined mInitializeDisplaysThread"}) {
-            const std::size_t found = text.find(std::string("LJogWheelDisplayTestEngine: ") + line, at);
-            ASSERT_NE(found, std::string::npos) << line << "\n" << text;
-            at = found;
-        }
-        EXPECT_NE(text.find("initDisplayWorker thread aborted: 1"), std::string::npos);
+        ExpectTraceInOrder(text, {"starting initDisplayWorker abortion notification",
+                                     "finished initDisplayWorker abortion notification", "joining mInitializeDisplaysThread",
+                                     "joined mInitializeDisplaysThread", "mState: NotInitialized -> NotInitialized"});
+        ExpectTraceInOrder(text, {"initDisplayWorker thread aborted: 1", "mState: Initialing -> NotInitialized",
+                                     "initDisplayWorker thread exited", "joined mInitializeDisplaysThread"});
         const std::vector<std::pair<int, int>> changes = mRecorder->DrainAtLeast(4);
         ASSERT_GE(changes.size(), 4u);
         EXPECT_EQ(changes[changes.size() - 2], State(LJogWheelDisplayTestEngine::NotInitialized));
@@ -466,6 +481,27 @@ TEST_F(JogWheelDisplayTestEngineTest, StepsAndResetsAtOnceAreSerialised)
         EXPECT_EQ(Display(index).ElementMask(), 0);
         EXPECT_TRUE(Display(index).Refusals().empty());
     }
+}
+
+TEST_F(JogWheelDisplayTestEngineTest, TheConnectionHandlerRestartsForItsOwnDisplaysOnly)
+{
+    Start(false);
+    ASSERT_TRUE(WaitForState(LJogWheelDisplayTestEngine::Initialized));
+    const auto notify = [&](const char* device, std::int32_t status) {
+        const QZ::RCPtr<QZ::LNotification> notification = QZ::LNotification::Create(
+            QZ::NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED,
+            QZ::RCPtr<QZ::LRefCountedObject>(new QZ::LMidiDeviceConnectionStatusChangedNotification(device, status)));
+        return mEngine->OnMidiDeviceConnectionStatusChanged(
+            QZ::RCPtr<QZ::LNotificationDistributor>(), QZ::ConstRCPtr<QZ::LNotification>(notification));
+    };
+    using Status = QZ::LMidiDeviceConnectionStatusChangedNotification;
+    EXPECT_EQ(notify(QZSim::kJogDisplayRightName, Status::kDisconnected), 1);
+    EXPECT_EQ(mEngine->GetState(), LJogWheelDisplayTestEngine::NotInitialized);
+    notify(QZSim::kControlSurfaceName, Status::kConnected);
+    EXPECT_EQ(mEngine->GetState(), LJogWheelDisplayTestEngine::NotInitialized);
+    notify(QZSim::kJogDisplayRightName, Status::kConnected);
+    EXPECT_EQ(mEngine->GetState(), LJogWheelDisplayTestEngine::Initialing);
+    ASSERT_TRUE(WaitForState(LJogWheelDisplayTestEngine::Initialized));
 }
 
 } // namespace
