@@ -4,7 +4,9 @@
 // of one name; the control surface and the two jog-wheel displays answer the identity request
 // (F0 7E id 06 01 F7, for their own id or 0x7F) with the unit's identity reply, the loopback device
 // echoes every message it receives. Later parts of the unit (LEDs, calibration, displays, encoders,
-// manufacturing data) answer through the same devices.
+// manufacturing data) answer through the same devices. The two jog-wheel displays (UnitJogDisplay)
+// keep their elements, colours, brightness and uploaded pictures, echo the decode command (after
+// the device's reply delay) and show an image that tests read.
 //
 // What the devices send to the program leaves on the unit's own delivery thread, never inside the
 // program's send call, one message per receiver call, in the order sent, with time stamps from the

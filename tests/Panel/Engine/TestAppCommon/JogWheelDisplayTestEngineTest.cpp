@@ -10,6 +10,7 @@
 #include "TestEngineSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <memory>
@@ -247,7 +248,10 @@ TEST_F(JogWheelDisplayTestEngineTest, InitialisesBothDisplaysAndStepsThroughEver
     EXPECT_NE(Display(0).Picture(4), Display(1).Picture(4));
 
     // Forward through every subtest; both displays show each one's row.
-    const std::string folder = ::testing::TempDir();
+    // The displays' images are written beside the test output for a look by eye.
+    const juce::File images = juce::File::getCurrentWorkingDirectory().getChildFile("jogwheel-display-images");
+    images.createDirectory();
+    const std::string folder = images.getFullPathName().toStdString() + "/";
     for (int subtest = 1; subtest <= LJogWheelDisplayTestEngine::DisplayID; ++subtest) {
         Step(1, subtest);
         for (int index = 0; index < 2; ++index)
