@@ -285,7 +285,8 @@ TEST_F(OnSimulatedBoard, WiFiTestJudgesTheBoardsAnswers)
 // The storage tests against media behind the board's device nodes: a USB stick found through the
 // hub's by-path link and mounted with the second type tried, read back after a remount; a medium
 // that corrupts writes, one that does not mount, and the external SD card through the SD
-// multiplexer. Each ends with nothing mounted and no test file left on the medium.
+// multiplexer; the eMMC, which is not mounted, with its clock file. Each ends with nothing
+// mounted and no test file left behind.
 TEST_F(OnSimulatedBoard, StorageTestsUseTheMediaBehindTheDeviceNodes)
 {
     using Medium = QZSim::SimulatedBoard::Medium;
@@ -308,6 +309,9 @@ TEST_F(OnSimulatedBoard, StorageTestsUseTheMediaBehindTheDeviceNodes)
             {"Test data validation failed: /media/productiontest/usb", "Device unmounted: /dev/sda1"}},
         {"stick that does not mount", "TID_MEDIA_USB_TOP_1", "/dev/sda1", {"vfat", true},
             QZ::LTestEngine::kEngineResultFailed, {"Failed to mount device"}},
+        {"eMMC, on the root file system", "TID_MEDIA_EMMC", "/dev/mmcblk1p1", {"ext4"},
+            QZ::LTestEngine::kEngineResultSucceeded,
+            {"eMMC clock: 148500000", "Test data validation succeeded: /media/productiontest/internalflash/test"}},
         {"external SD card", "TID_MEDIA_EXTERNAL_SD", "/dev/mmcblk0p1", {"exfat"},
             QZ::LTestEngine::kEngineResultSucceeded,
             {"Switching SD mux to external state", "Found partition block device: /dev/mmcblk0p1",
@@ -324,6 +328,7 @@ TEST_F(OnSimulatedBoard, StorageTestsUseTheMediaBehindTheDeviceNodes)
             EXPECT_TRUE(HasLineStarting(outcome.second, start)) << start;
         EXPECT_EQ("", board->Mounts());
         EXPECT_FALSE(fs::exists(board->MediumContent(c.node) + "/test"));
+        EXPECT_FALSE(fs::exists(board->Path("/media/productiontest/internalflash/test")));
     }
 }
 
