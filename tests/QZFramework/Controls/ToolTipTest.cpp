@@ -1,0 +1,127 @@
+#include "QZFramework/Controls/ToolTip.h"
+
+#include "WidgetFixture.h"
+
+namespace {
+
+using QZ::LControl;
+using QZ::LToolTip;
+using QZ::RCPtr;
+using QZ::String;
+using QZTest::At;
+
+// A tip made under a hovered control the way the control base makes it.
+class ToolTip : public QZTest::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        ReadSkin(At("Framework.Panel", "hovered", 50, 50, 100, 40) + "</SubControl>" +
+                 At("Framework.ToolTip", "toolTip", 0, 0, 120, 18) + "</SubControl>");
+        mHovered = Make<LControl>("hovered");
+        mHost.mNow = 100000;
+        LToolTip::LastDismissalTime() = 0;
+    }
+    RCPtr<LToolTip> NewTip()
+    {
+        RCPtr<LToolTip> tip = Make<LToolTip>("toolTip", mHovered.Get());
+        tip->SetText(String("Help"));
+        return tip;
+    }
+    // Ticks the idle clock in steps of 10 ms until `until` ms after now.
+    void TickFor(std::int64_t until)
+    {
+        for (std::int64_t passed = 0; passed < until; passed += 10)
+            mHost.Tick(10);
+    }
+
+    RCPtr<LControl> mHovered;
+};
+
+TEST_F(ToolTip, AppearsAfterTheDelayAndGoesAfterItsTime)
+{
+    RCPtr<LToolTip> tip = NewTip();
+    EXPECT_FALSE(tip->IsVisible(false)); // created hidden
+    EXPECT_TRUE(tip->IsNotFocusable());
+    EXPECT_EQ(0, tip->Activate());
+    EXPECT_EQ(LToolTip::kWaiting, tip->GetState());
+    const struct
+    {
+        std::int64_t step; // ms
+        int state;
+        bool visible;
+    } steps[] = {
+        {500, LToolTip::kWaiting, false}, // exactly 500 ms: still waiting
+        {1, LToolTip::kShown, true},      // the first tick after 500 ms
+        {5000, LToolTip::kShown, true},   // exactly 5000 ms shown
+        {1, LToolTip::kInactive, false},  // gone at the first tick after
+    };
+    for (const auto& step : steps)
+    {
+        mHost.Tick(step.step);
+        EXPECT_EQ(step.state, tip->GetState()) << mHost.mNow;
+        EXPECT_EQ(step.visible, tip->IsVisible(false)) << mHost.mNow;
+    }
+    EXPECT_TRUE(mHovered->IsPendingRemoval(tip.Get())); // out of its parent
+    EXPECT_EQ(0, tip->GetIdleRequests());
+    EXPECT_EQ(static_cast<std::uint32_t>(mHost.mNow), LToolTip::LastDismissalTime());
+}
+
+TEST_F(ToolTip, FollowingTipShowsAtOnceWithin49Milliseconds)
+{
+    const struct
+    {
+        std::int64_t gap;
+        int state;
+    } cases[] = {{0, LToolTip::kShown}, {49, LToolTip::kShown}, {50, LToolTip::kWaiting}};
+    for (const auto& c : cases)
+    {
+        RCPtr<LToolTip> first = NewTip();
+        first->Activate();
+        mHost.Tick(501);
+        ASSERT_TRUE(first->IsVisible(false));
+        first->Dismiss();
+        mHost.mNow += c.gap;
+        RCPtr<LToolTip> second = NewTip();
+        second->Activate();
+        EXPECT_EQ(c.state, second->GetState()) << c.gap;
+        EXPECT_EQ(c.state == LToolTip::kShown, second->IsVisible(false)) << c.gap;
+        second->Dismiss();
+        mHost.mNow += 1000;
+        mHost.Tick(10);
+    }
+}
+
+TEST_F(ToolTip, DismissingAHiddenTipKeepsTheNextOneWaiting)
+{
+    RCPtr<LToolTip> first = NewTip();
+    first->Activate();
+    mHost.Tick(100);
+    first->Dismiss(); // never shown
+    EXPECT_EQ(0u, LToolTip::LastDismissalTime());
+    RCPtr<LToolTip> second = NewTip();
+    second->Activate();
+    EXPECT_EQ(LToolTip::kWaiting, second->GetState());
+}
+
+TEST_F(ToolTip, WidthBoundedByTheWindowAndHitTestingStopsAtTheTip)
+{
+    RCPtr<LToolTip> tip = NewTip();
+    LControl* tipControl = tip.Get();
+    tip->Activate();
+    EXPECT_EQ(400 - 8, tipControl->GetLayout()->mMaxSize[0].mAbs);
+    for (int x : {0, 60, 119})
+        EXPECT_FALSE(tip->IsTransparentAt(QZ::PointT<int>(x, 9)));
+}
+
+TEST_F(ToolTip, DismissWithoutParentIsReported)
+{
+    RCPtr<QZ::IControl> made;
+    mFactory->CreateControl(made, mFactory->FindControlDescriptor(String("toolTip")), nullptr);
+    RCPtr<LToolTip> orphan(dynamic_cast<LToolTip*>(made.Get()));
+    QZTest::AssertionRecorder asserts;
+    EXPECT_EQ(0, orphan->Dismiss());
+    EXPECT_TRUE(asserts.Fired(QZ::ToolTipTexts::kSourcePath, QZ::ToolTipTexts::kLineNoParent));
+}
+
+} // namespace

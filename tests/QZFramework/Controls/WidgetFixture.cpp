@@ -1,0 +1,25 @@
+#include "WidgetFixture.h"
+
+namespace QZTest {
+
+void RegisterWidgetCreators(QZ::LControlFactory& factory)
+{
+    const struct
+    {
+        const char* key;
+        QZ::ControlCreator creator;
+    } creators[] = {
+        {"Framework.LevelMeter", &QZ::CreateControlT<QZ::LLevelMeter>},
+        {"Framework.ProgressBar", &QZ::CreateControlT<QZ::LProgressBar>},
+        {"Framework.StatusBar", &QZ::CreateControlT<QZ::LStatusBar>},
+        {"Framework.ToolTip", &QZ::CreateControlT<QZ::LToolTip>},
+        // The parts' own classes.
+        {"Framework.Panel", &QZ::CreateControlT<QZ::LControl>},
+        {"Framework.Label", &QZ::CreateControlT<QZ::LControl>},
+        {"Framework.Button", &QZ::CreateControlT<QZ::LControl>},
+    };
+    for (const auto& entry : creators)
+        factory.RegisterCreator(QZ::String(entry.key), entry.creator);
+}
+
+} // namespace QZTest
