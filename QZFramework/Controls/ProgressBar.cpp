@@ -1,5 +1,6 @@
 #include "QZFramework/Controls/ProgressBar.h"
 
+#include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
@@ -14,10 +15,9 @@ LProgressBar::LProgressBar(LControl* parent, const String& name)
 
 LProgressBar::~LProgressBar() = default;
 
-double LProgressBar::NowSeconds()
+double LProgressBar::AppSeconds()
 {
-    IControlHost* host = GetHost();
-    return host != nullptr ? static_cast<double>(host->GetMilliseconds()) / 1000.0 : 0.0;
+    return LFrameworkApp::sFrameworkApp != nullptr ? LFrameworkApp::sFrameworkApp->GetTimeSeconds() : 0.0;
 }
 
 QZRESULT LProgressBar::Initialize()
@@ -85,7 +85,7 @@ void LProgressBar::OnValueChanged()
 
     if (!mTiming)
         return;
-    const double now = NowSeconds();
+    const double now = AppSeconds();
     const double v = mValue;
     if (v > mLastSampleValue && now > mLastSampleTime)
     {
@@ -141,7 +141,7 @@ void LProgressBar::SetTimingEnabled(bool on)
     mTiming = on;
     if (on)
     {
-        const double now = NowSeconds();
+        const double now = AppSeconds();
         mStartTime = now;
         mLastSampleTime = now;
         mStartValue = mValue;

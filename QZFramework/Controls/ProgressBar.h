@@ -45,7 +45,7 @@ public:
     QZRESULT PostInitialize() override;
 
 private:
-    double NowSeconds();
+    double AppSeconds();
 
     RCPtr<LNotificationHandler<LProgressBar>> mNotificationHandlerRCPtr;
     RCPtr<LControl> mActiveOverlayRCPtr;    // a panel

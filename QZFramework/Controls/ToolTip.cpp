@@ -1,5 +1,6 @@
 #include "QZFramework/Controls/ToolTip.h"
 
+#include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 namespace QZ {
@@ -21,8 +22,7 @@ std::uint32_t& LToolTip::LastDismissalTime()
 
 std::uint32_t LToolTip::Now()
 {
-    IControlHost* host = GetHost();
-    return host != nullptr ? static_cast<std::uint32_t>(host->GetMilliseconds()) : 0u;
+    return LFrameworkApp::sFrameworkApp != nullptr ? LFrameworkApp::sFrameworkApp->GetMillisecondCounter() : 0u;
 }
 
 bool LToolTip::IsTransparentAt(const PointT<int>&)
@@ -106,7 +106,9 @@ QZRESULT LToolTip::Dismiss()
 
 bool LToolTip::PointerInWindow(PointT<double>&)
 {
-    return false; // ROOT-POINTER: asks the root window once it is there
+    // ROOT-POINTER: the root window's pointer position, once its header and the application
+    // object's agree on the cursor handle type.
+    return false;
 }
 
 void LToolTip::PlaceNearPointer()

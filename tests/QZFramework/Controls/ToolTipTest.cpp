@@ -19,7 +19,7 @@ protected:
         ReadSkin(At("Framework.Panel", "hovered", 50, 50, 100, 40) + "</SubControl>" +
                  At("Framework.ToolTip", "toolTip", 0, 0, 120, 18) + "</SubControl>");
         mHovered = Make<LControl>("hovered");
-        mHost.mNow = 100000;
+        mApp->SetMilliseconds(100000);
         LToolTip::LastDismissalTime() = 0;
     }
     RCPtr<LToolTip> NewTip()
@@ -29,10 +29,10 @@ protected:
         return tip;
     }
     // Ticks the idle clock in steps of 10 ms until `until` ms after now.
-    void TickFor(std::int64_t until)
+    void TickFor(std::uint32_t until)
     {
-        for (std::int64_t passed = 0; passed < until; passed += 10)
-            mHost.Tick(10);
+        for (std::uint32_t passed = 0; passed < until; passed += 10)
+            Advance(10);
     }
 
     RCPtr<LControl> mHovered;
@@ -47,7 +47,7 @@ TEST_F(ToolTip, AppearsAfterTheDelayAndGoesAfterItsTime)
     EXPECT_EQ(LToolTip::kWaiting, tip->GetState());
     const struct
     {
-        std::int64_t step; // ms
+        std::uint32_t step; // ms
         int state;
         bool visible;
     } steps[] = {
@@ -58,13 +58,13 @@ TEST_F(ToolTip, AppearsAfterTheDelayAndGoesAfterItsTime)
     };
     for (const auto& step : steps)
     {
-        mHost.Tick(step.step);
-        EXPECT_EQ(step.state, tip->GetState()) << mHost.mNow;
-        EXPECT_EQ(step.visible, tip->IsVisible(false)) << mHost.mNow;
+        Advance(step.step);
+        EXPECT_EQ(step.state, tip->GetState()) << mApp->GetMillisecondCounter();
+        EXPECT_EQ(step.visible, tip->IsVisible(false)) << mApp->GetMillisecondCounter();
     }
     EXPECT_TRUE(mHovered->IsPendingRemoval(tip.Get())); // out of its parent
     EXPECT_EQ(0, tip->GetIdleRequests());
-    EXPECT_EQ(static_cast<std::uint32_t>(mHost.mNow), LToolTip::LastDismissalTime());
+    EXPECT_EQ(mApp->GetMillisecondCounter(), LToolTip::LastDismissalTime());
 }
 
 TEST_F(ToolTip, FollowingTipShowsAtOnceWithin49Milliseconds)
@@ -78,17 +78,17 @@ TEST_F(ToolTip, FollowingTipShowsAtOnceWithin49Milliseconds)
     {
         RCPtr<LToolTip> first = NewTip();
         first->Activate();
-        mHost.Tick(501);
+        Advance(501);
         ASSERT_TRUE(first->IsVisible(false));
         first->Dismiss();
-        mHost.mNow += c.gap;
+        mApp->AdvanceMilliseconds(static_cast<std::uint32_t>(c.gap));
         RCPtr<LToolTip> second = NewTip();
         second->Activate();
         EXPECT_EQ(c.state, second->GetState()) << c.gap;
         EXPECT_EQ(c.state == LToolTip::kShown, second->IsVisible(false)) << c.gap;
         second->Dismiss();
-        mHost.mNow += 1000;
-        mHost.Tick(10);
+        mApp->AdvanceMilliseconds(1000);
+        Advance(10);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(ToolTip, DismissingAHiddenTipKeepsTheNextOneWaiting)
 {
     RCPtr<LToolTip> first = NewTip();
     first->Activate();
-    mHost.Tick(100);
+    Advance(100);
     first->Dismiss(); // never shown
     EXPECT_EQ(0u, LToolTip::LastDismissalTime());
     RCPtr<LToolTip> second = NewTip();

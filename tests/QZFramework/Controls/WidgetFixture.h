@@ -16,6 +16,8 @@
 #include "../ControlBase/SkinFixture.h"
 #include "AssertionRecorder.h"
 #include "ControlTestHost.h"
+#include "FixtureDir.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,7 @@ public:
             mRoot->Destroy();
         mRoot = QZ::RCPtr<QZ::LControl>();
         QZ::LControl::Factory() = nullptr;
+        mApp = QZ::RCPtr<TestApplication>();
     }
 
     // Reads a resource document: `resources` (Colorizers, Parts, Looks, LookLists elements) and
@@ -81,7 +84,16 @@ public:
         return owner->FindChildByName(QZ::String(name));
     }
 
+    // Moves the application's clock and the host's idle clock on together and runs one idle tick.
+    void Advance(std::uint32_t milliseconds)
+    {
+        mApp->AdvanceMilliseconds(milliseconds);
+        mHost.Tick(milliseconds);
+    }
+
     QZ::RCPtr<QZ::LControlFactory> mFactory{new QZ::LControlFactory(QZ::String("App"))};
+    FixtureDir mDir;
+    QZ::RCPtr<TestApplication> mApp{new TestApplication(mDir.Path(), mFactory)};
     ControlTestHost mHost;
     QZ::RCPtr<QZ::LControl> mRoot;
 };
