@@ -9,6 +9,7 @@ void RegisterWidgetCreators(QZ::LControlFactory& factory)
         const char* key;
         QZ::ControlCreator creator;
     } creators[] = {
+        {"Framework.Knob", &QZ::CreateControlT<QZ::LKnob>},
         {"Framework.LevelMeter", &QZ::CreateControlT<QZ::LLevelMeter>},
         {"Framework.ProgressBar", &QZ::CreateControlT<QZ::LProgressBar>},
         {"Framework.StatusBar", &QZ::CreateControlT<QZ::LStatusBar>},

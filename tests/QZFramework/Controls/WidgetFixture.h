@@ -6,6 +6,7 @@
 
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/Knob.h"
 #include "QZFramework/Controls/LevelMeter.h"
 #include "QZFramework/Controls/ProgressBar.h"
 #include "QZFramework/Controls/StatusBar.h"
