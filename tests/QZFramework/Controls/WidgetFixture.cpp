@@ -12,6 +12,8 @@ void RegisterWidgetCreators(QZ::LControlFactory& factory)
         {"Framework.Knob", &QZ::CreateControlT<QZ::LKnob>},
         {"Framework.LevelMeter", &QZ::CreateControlT<QZ::LLevelMeter>},
         {"Framework.ProgressBar", &QZ::CreateControlT<QZ::LProgressBar>},
+        {"Framework.SplitterV", &QZ::CreateControlT<QZ::LSplitterV>},
+        {"Framework.SplitterH", &QZ::CreateControlT<QZ::LSplitterH>},
         {"Framework.StatusBar", &QZ::CreateControlT<QZ::LStatusBar>},
         {"Framework.ToolTip", &QZ::CreateControlT<QZ::LToolTip>},
         // The parts' own classes.

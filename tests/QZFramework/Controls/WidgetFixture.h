@@ -9,6 +9,7 @@
 #include "QZFramework/Controls/Knob.h"
 #include "QZFramework/Controls/LevelMeter.h"
 #include "QZFramework/Controls/ProgressBar.h"
+#include "QZFramework/Controls/Splitter.h"
 #include "QZFramework/Controls/StatusBar.h"
 #include "QZFramework/Controls/ToolTip.h"
 #include "QZFramework/Notification/NotificationIds.h"
