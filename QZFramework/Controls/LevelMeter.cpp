@@ -144,8 +144,9 @@ QZRESULT LLevelMeter::Initialize()
     const QZRESULT result = LControl::Initialize();
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LLevelMeter>>(new LNotificationHandler<LLevelMeter>(this));
     QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
-    mPeakLoRCPtr = FindChildByName(String(kPeakLoName));
-    mActiveOverlayRCPtr = FindChildByName(String(kActiveOverlayName));
+    // A part of another class than a panel counts as missing.
+    mPeakLoRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String(kPeakLoName)).Get()));
+    mActiveOverlayRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String(kActiveOverlayName)).Get()));
     mClipButtonRCPtr = FindChildByName(String(kClipButtonName));
     // TOOLTIP-PARENT: the bar and the marker show the meter's own tooltip once the control base
     // offers its use-parent-tooltip switch to other classes.
@@ -164,7 +165,7 @@ QZRESULT LLevelMeter::PostInitialize()
         if (!peakHi)
         {
             LogAssertion(kSourcePath, kLineNoPeakHi);
-            mPeakLoRCPtr = RCPtr<LControl>();
+            mPeakLoRCPtr = RCPtr<LPanel>();
         }
         else
         {

@@ -6,6 +6,7 @@
 // meter and its parts never take the keyboard focus. Message thread only.
 
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/Controls/Panel.h"
 
 #include <cstdint>
 
@@ -54,8 +55,8 @@ private:
     bool mClipLatching = false;
     PointT<double> mPeakLoHome;
     PointT<double> mPeakHiPosition;
-    RCPtr<LControl> mPeakLoRCPtr;          // a panel
-    RCPtr<LControl> mActiveOverlayRCPtr;   // a panel
+    RCPtr<LPanel> mPeakLoRCPtr;
+    RCPtr<LPanel> mActiveOverlayRCPtr;
     RCPtr<LControl> mClipButtonRCPtr;      // a button; its value is the light
     bool mSettingLevel = false;
     std::int32_t mOrientation = 0;         // 0 horizontal, 1 vertical

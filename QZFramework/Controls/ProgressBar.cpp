@@ -1,7 +1,7 @@
 #include "QZFramework/Controls/ProgressBar.h"
 
-#include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/WidgetClock.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 namespace QZ {
@@ -15,21 +15,16 @@ LProgressBar::LProgressBar(LControl* parent, const String& name)
 
 LProgressBar::~LProgressBar() = default;
 
-double LProgressBar::AppSeconds()
-{
-    return LFrameworkApp::sFrameworkApp != nullptr ? LFrameworkApp::sFrameworkApp->GetTimeSeconds() : 0.0;
-}
-
 QZRESULT LProgressBar::Initialize()
 {
     const QZRESULT result = LControl::Initialize();
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LProgressBar>>(new LNotificationHandler<LProgressBar>(this));
     QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
-    mActiveOverlayRCPtr = FindChildByName(String("activeOverlay"));
-    mTimeRemainingLabelRCPtr = FindChildByName(String("timeRemainingLabel"));
+    mActiveOverlayRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("activeOverlay")).Get()));
+    mTimeRemainingLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String("timeRemainingLabel")).Get()));
     if (mTimeRemainingLabelRCPtr)
         mTimeRemainingLabelRCPtr->SetVisible(false);
-    mPercentLabelRCPtr = FindChildByName(String("percentCompleteLabel"));
+    mPercentLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String("percentCompleteLabel")).Get()));
 
     const RCPtr<LStringTable> strings = Factory() != nullptr ? Factory()->GetFrameworkStringTable() : RCPtr<LStringTable>();
     const struct
@@ -85,7 +80,7 @@ void LProgressBar::OnValueChanged()
 
     if (!mTiming)
         return;
-    const double now = AppSeconds();
+    const double now = WidgetTimeSeconds(*this);
     const double v = mValue;
     if (v > mLastSampleValue && now > mLastSampleTime)
     {
@@ -141,7 +136,7 @@ void LProgressBar::SetTimingEnabled(bool on)
     mTiming = on;
     if (on)
     {
-        const double now = AppSeconds();
+        const double now = WidgetTimeSeconds(*this);
         mStartTime = now;
         mLastSampleTime = now;
         mStartValue = mValue;

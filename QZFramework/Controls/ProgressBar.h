@@ -6,6 +6,8 @@
 // reports carry the percentage. Message thread only.
 
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/Controls/Label.h"
+#include "QZFramework/Controls/Panel.h"
 
 #include <cstdint>
 
@@ -45,12 +47,11 @@ public:
     QZRESULT PostInitialize() override;
 
 private:
-    double AppSeconds();
 
     RCPtr<LNotificationHandler<LProgressBar>> mNotificationHandlerRCPtr;
-    RCPtr<LControl> mActiveOverlayRCPtr;    // a panel
-    RCPtr<LControl> mTimeRemainingLabelRCPtr; // a label
-    RCPtr<LControl> mPercentLabelRCPtr;     // a label
+    RCPtr<LPanel> mActiveOverlayRCPtr;
+    RCPtr<LLabel> mTimeRemainingLabelRCPtr;
+    RCPtr<LLabel> mPercentLabelRCPtr;
     String mHoursSingular;
     String mHoursPlural;
     String mMinutesSingular;

@@ -41,7 +41,7 @@ QZRESULT LStatusBar::Initialize()
     }
     RequestIdle();
 
-    mLabelRCPtr = FindChildByName(String("label1"));
+    mLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String("label1")).Get()));
     QZ_ASSERT(mLabelRCPtr, kSourcePath, kLineNoLabel);
     const RCPtr<LStringTable> labelParams = mLabelRCPtr ? mLabelRCPtr->GetCreateParams() : RCPtr<LStringTable>();
     if (!labelParams || !labelParams->Lookup(String("LABEL"), mDefaultText))

@@ -6,6 +6,7 @@
 // text is the label's "LABEL" creation parameter.
 
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/Controls/Label.h"
 #include "QZFramework/Notification/NotificationCenter.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ private:
     void DetachQueue();
 
     RCPtr<LNotificationHandler<LStatusBar>> mNotificationHandlerRCPtr;
-    RCPtr<LControl> mLabelRCPtr; // a label
+    RCPtr<LLabel> mLabelRCPtr;
     double mSavedHeight = 0.0;
     String mDefaultText;
     bool mQueueAttached = false;

@@ -1,6 +1,6 @@
 #include "QZFramework/Controls/ToolTip.h"
 
-#include "QZFramework/Application/FrameworkApp.h"
+#include "QZFramework/Controls/WidgetClock.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 namespace QZ {
@@ -22,7 +22,7 @@ std::uint32_t& LToolTip::LastDismissalTime()
 
 std::uint32_t LToolTip::Now()
 {
-    return LFrameworkApp::sFrameworkApp != nullptr ? LFrameworkApp::sFrameworkApp->GetMillisecondCounter() : 0u;
+    return WidgetMilliseconds(*this);
 }
 
 bool LToolTip::IsTransparentAt(const PointT<int>&)

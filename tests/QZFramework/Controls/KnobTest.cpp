@@ -4,7 +4,7 @@
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/ObjectBase/Holder.h"
 
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 #include <cmath>
 
@@ -51,7 +51,7 @@ std::string KnobResources(int frames)
     return text + "</LookList></LookLists>";
 }
 
-class Knob : public QZTest::WidgetTest
+class Knob : public QZTest::SkinnedWidgetTest
 {
 protected:
     RCPtr<DraggedKnob> MakeKnob(int frames, const std::map<std::string, std::string>& params = {})
@@ -59,7 +59,7 @@ protected:
         // Each knob from a skin of its own.
         mFactory = RCPtr<QZ::LControlFactory>(new QZ::LControlFactory(String("App")));
         QZ::LControl::Factory() = mFactory.Get();
-        QZTest::RegisterWidgetCreators(*mFactory);
+        QZTest::RegisterSkinnedWidgetCreators(*mFactory);
         mFactory->RegisterCreator(String("Test.Knob"), &QZ::CreateControlT<DraggedKnob>);
         ReadSkin(At("Test.Knob", "knob", 10, 10, 40, 40) + "<Skin Name=\"s\" LookList=\"frames" + std::to_string(frames) +
                      "\"/>" + (params.empty() ? "" : QZTest::Params(params)) + "</SubControl>",

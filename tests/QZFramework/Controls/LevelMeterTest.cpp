@@ -3,7 +3,7 @@
 #include "QZFramework/Utilities/Graphics/RgnLight.h"
 
 #include "../Renderer/JUCE/ToolkitDrawingFixture.h"
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string MeterSkin(int w, int h, const std::string& without = "", const std::
     return text + "</SubControl>";
 }
 
-class LevelMeter : public QZTest::WidgetTest
+class LevelMeter : public QZTest::SkinnedWidgetTest
 {
 protected:
     RCPtr<LLevelMeter> Meter(int w, int h, const std::string& without = "")
@@ -176,7 +176,7 @@ TEST_F(LevelMeter, WithoutClipButtonTheCountIsStillKept)
     EXPECT_EQ(1, meter->GetClipCount());
 }
 
-class LevelMeterPixels : public QZTest::ToolkitDrawing, public QZTest::WidgetEnvironment
+class LevelMeterPixels : public QZTest::ToolkitDrawing, public QZTest::SkinnedWidgets
 {
 };
 

@@ -1,6 +1,6 @@
 #include "QZFramework/Controls/ProgressBar.h"
 
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using QZ::String;
 using QZTest::At;
 
 // A 100-pixel bar with its three parts, and the time words in the framework string table.
-class ProgressBar : public QZTest::WidgetTest
+class ProgressBar : public QZTest::SkinnedWidgetTest
 {
 protected:
     void SetUp() override
@@ -35,7 +35,7 @@ protected:
         mOverlay = Part(mBar.Get(), "activeOverlay");
         mTime = Part(mBar.Get(), "timeRemainingLabel");
         mPercent = Part(mBar.Get(), "percentCompleteLabel");
-        mApp->SetMilliseconds(1000000);
+        SetClock(1000000);
     }
     void TearDown() override { mBar = RCPtr<LProgressBar>(); }
     std::string TimeText() const { return mTime->GetText().GetCString(); }
@@ -114,24 +114,24 @@ TEST_F(ProgressBar, EstimateRunsFromTheStartOfTiming)
 {
     mBar->SetValue(0.1);
     mBar->SetTimingEnabled(true);
-    mApp->AdvanceMilliseconds(10000);
+    Skip(10000);
     mBar->SetValue(0.2); // 0.1 in 10 s: 0.8 takes 80 s more
     EXPECT_EQ("1 minute 20 seconds left", TimeText());
-    mApp->AdvanceMilliseconds(500);
+    Skip(500);
     mBar->SetValue(0.2); // unchanged: no new estimate
     EXPECT_EQ("1 minute 20 seconds left", TimeText());
     mBar->SetValue(0.15); // falling: none either
     EXPECT_EQ("1 minute 20 seconds left", TimeText());
     // Switching on again changes nothing: the start stays.
     mBar->SetTimingEnabled(true);
-    mApp->AdvanceMilliseconds(9500); // 20 s after the start
+    Skip(9500); // 20 s after the start
     mBar->SetValue(0.5); // 0.4 in 20 s: 0.5 takes 25 s
     EXPECT_EQ("25 seconds left", TimeText());
-    mApp->AdvanceMilliseconds(5000);
+    Skip(5000);
     mBar->SetValue(1.0); // the end: 0 s, and timing stops
     EXPECT_EQ("0 seconds left", TimeText());
     mBar->SetValue(0.3);
-    mApp->AdvanceMilliseconds(5000);
+    Skip(5000);
     mBar->SetValue(0.6);
     EXPECT_EQ("0 seconds left", TimeText()); // the last text stays
     EXPECT_TRUE(mTime->IsVisible(false));

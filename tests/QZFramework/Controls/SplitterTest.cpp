@@ -1,6 +1,6 @@
 #include "QZFramework/Controls/Splitter.h"
 
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ public:
 
 // A left pane 200 wide (natural width 50), the splitter at its right edge, a right pane that the
 // skin sizes from the splitter to the window's edge.
-class Splitter : public QZTest::WidgetTest
+class Splitter : public QZTest::SkinnedWidgetTest
 {
 protected:
     void SetUp() override

@@ -1,6 +1,6 @@
 #include "QZFramework/Controls/StatusBar.h"
 
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 #include <thread>
 #include <vector>
@@ -13,7 +13,7 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::At;
 
-class StatusBar : public QZTest::WidgetTest
+class StatusBar : public QZTest::SkinnedWidgetTest
 {
 protected:
     void SetUp() override

@@ -1,6 +1,6 @@
 #include "QZFramework/Controls/ToolTip.h"
 
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using QZ::String;
 using QZTest::At;
 
 // A tip made under a hovered control the way the control base makes it.
-class ToolTip : public QZTest::WidgetTest
+class ToolTip : public QZTest::SkinnedWidgetTest
 {
 protected:
     void SetUp() override
@@ -19,7 +19,7 @@ protected:
         ReadSkin(At("Framework.Panel", "hovered", 50, 50, 100, 40) + "</SubControl>" +
                  At("Framework.ToolTip", "toolTip", 0, 0, 120, 18) + "</SubControl>");
         mHovered = Make<LControl>("hovered");
-        mApp->SetMilliseconds(100000);
+        SetClock(100000);
         LToolTip::LastDismissalTime() = 0;
     }
     RCPtr<LToolTip> NewTip()
@@ -81,13 +81,13 @@ TEST_F(ToolTip, FollowingTipShowsAtOnceWithin49Milliseconds)
         Advance(501);
         ASSERT_TRUE(first->IsVisible(false));
         first->Dismiss();
-        mApp->AdvanceMilliseconds(static_cast<std::uint32_t>(c.gap));
+        Skip(static_cast<std::uint32_t>(c.gap));
         RCPtr<LToolTip> second = NewTip();
         second->Activate();
         EXPECT_EQ(c.state, second->GetState()) << c.gap;
         EXPECT_EQ(c.state == LToolTip::kShown, second->IsVisible(false)) << c.gap;
         second->Dismiss();
-        mApp->AdvanceMilliseconds(1000);
+        Skip(1000);
         Advance(10);
     }
 }

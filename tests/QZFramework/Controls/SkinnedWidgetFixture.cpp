@@ -1,8 +1,8 @@
-#include "WidgetFixture.h"
+#include "SkinnedWidgetFixture.h"
 
 namespace QZTest {
 
-void RegisterWidgetCreators(QZ::LControlFactory& factory)
+void RegisterSkinnedWidgetCreators(QZ::LControlFactory& factory)
 {
     const struct
     {
@@ -17,9 +17,9 @@ void RegisterWidgetCreators(QZ::LControlFactory& factory)
         {"Framework.StatusBar", &QZ::CreateControlT<QZ::LStatusBar>},
         {"Framework.ToolTip", &QZ::CreateControlT<QZ::LToolTip>},
         // The parts' own classes.
-        {"Framework.Panel", &QZ::CreateControlT<QZ::LControl>},
-        {"Framework.Label", &QZ::CreateControlT<QZ::LControl>},
-        {"Framework.Button", &QZ::CreateControlT<QZ::LControl>},
+        {"Framework.Panel", &QZ::CreateControlT<QZ::LPanel>},
+        {"Framework.Label", &QZ::CreateControlT<QZ::LLabel>},
+        {"Framework.Button", &QZ::CreateControlT<QZ::LButton>},
     };
     for (const auto& entry : creators)
         factory.RegisterCreator(QZ::String(entry.key), entry.creator);
