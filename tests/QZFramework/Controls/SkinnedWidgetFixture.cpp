@@ -9,6 +9,9 @@ void RegisterSkinnedWidgetCreators(QZ::LControlFactory& factory)
         const char* key;
         QZ::ControlCreator creator;
     } creators[] = {
+        {"Framework.Slider", &QZ::CreateControlT<QZ::LSlider>},
+        {"Framework.CenteredSlider", &QZ::CreateControlT<QZ::LCenteredSlider>},
+        {"Framework.CenteredSliderBounds", &QZ::CreateControlT<QZ::LPanel>},
         {"Framework.Knob", &QZ::CreateControlT<QZ::LKnob>},
         {"Framework.LevelMeter", &QZ::CreateControlT<QZ::LLevelMeter>},
         {"Framework.ProgressBar", &QZ::CreateControlT<QZ::LProgressBar>},
