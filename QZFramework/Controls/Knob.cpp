@@ -187,44 +187,65 @@ QZRESULT LKnob::SetValueFromAngle(const PointT<std::int32_t>& point)
     return 0;
 }
 
+ValueKey ClassifyValueKey(const KeyCode& key)
+{
+    const std::int32_t code = key.mCode;
+    const std::uint32_t virtualKey = key.GetVirtualKey();
+    if (code >= 0 && virtualKey >= 37 && virtualKey <= 40 && (code & KeyCode::kFromVirtualKey) == 0)
+        return ValueKey::kRelease;
+    if (code == kKeyRight || code == kKeyUp)
+        return ValueKey::kIncrease;
+    if (code == kKeyLeft || code == kKeyDown)
+        return ValueKey::kDecrease;
+    return ValueKey::kOther;
+}
+
+QZRESULT HandleValueKey(LControl& control, const RCPtr<LKeyParam>& key, bool& keyHeld,
+                        void (*deliver)(LControl&, const char*, const RCPtr<LRefCountedObject>&))
+{
+    const ValueKey kind = key ? ClassifyValueKey(key->mKey) : ValueKey::kOther;
+    if (kind == ValueKey::kOther)
+        return 1;
+    const RCPtr<LRefCountedObject> payload(key.Get());
+    if (kind == ValueKey::kRelease)
+    {
+        keyHeld = false;
+        deliver(control, NID_VALUE_CHANGE_KEY_UP, payload);
+        return 0;
+    }
+    if (!keyHeld)
+    {
+        keyHeld = true;
+        deliver(control, NID_VALUE_CHANGE_KEY_DOWN, payload);
+    }
+    control.SetMappedValue(control.GetMappedValue() + (kind == ValueKey::kIncrease ? 1.0 : -1.0));
+    return 0;
+}
+
+QZRESULT StepValueByWheel(LControl& control, const RCPtr<LMouseWheelParam>& param, std::int32_t upDirection)
+{
+    control.SetMappedValue(control.GetMappedValue() + (param && param->mDirection == upDirection ? 1.0 : -1.0));
+    return 0;
+}
+
+void LKnob::Deliver(LControl& control, const char* id, const RCPtr<LRefCountedObject>& payload)
+{
+    static_cast<LKnob&>(control).DeliverNow(id, payload);
+}
+
 QZRESULT LKnob::OnMouseWheelVertical(const RCPtr<LMouseWheelParam>& param)
 {
-    SetMappedValue(GetMappedValue() + (param && param->mDirection == 1 ? 1.0 : -1.0));
-    return 0;
+    return StepValueByWheel(*this, param, 1);
 }
 
 QZRESULT LKnob::OnMouseWheelHorizontalHook(const RCPtr<LMouseWheelParam>& param)
 {
-    SetMappedValue(GetMappedValue() + (param && param->mDirection == 3 ? 1.0 : -1.0));
-    return 0;
+    return StepValueByWheel(*this, param, 3);
 }
 
 QZRESULT LKnob::ProcessKey(const RCPtr<LKeyParam>& key)
 {
-    if (!key)
-        return 1;
-    const std::int32_t code = key->mKey.mCode;
-    const std::uint32_t virtualKey = key->mKey.GetVirtualKey();
-    if (code >= 0 && virtualKey >= 37 && virtualKey <= 40 && (code & KeyCode::kFromVirtualKey) == 0)
-    {
-        mKeyHeld = false;
-        DeliverNow(NID_VALUE_CHANGE_KEY_UP, RCPtr<LRefCountedObject>(key.Get()));
-        return 0;
-    }
-    double step = 0.0;
-    if (code == kKeyRight || code == kKeyUp)
-        step = 1.0;
-    else if (code == kKeyLeft || code == kKeyDown)
-        step = -1.0;
-    else
-        return 1;
-    if (!mKeyHeld)
-    {
-        mKeyHeld = true;
-        DeliverNow(NID_VALUE_CHANGE_KEY_DOWN, RCPtr<LRefCountedObject>(key.Get()));
-    }
-    SetMappedValue(GetMappedValue() + step);
-    return 0;
+    return HandleValueKey(*this, key, mKeyHeld, &LKnob::Deliver);
 }
 
 QZRESULT LKnob::Initialize()

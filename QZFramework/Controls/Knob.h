@@ -6,6 +6,8 @@
 // end. Message thread only.
 
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/KeyParam.h"
+#include "QZFramework/ControlBase/PointParam.h"
 
 #include <cstdint>
 
@@ -22,6 +24,26 @@ constexpr const char* kStartAngle = "RADIAL_GESTURE_START_ANGLE";
 constexpr const char* kEndAngle = "RADIAL_GESTURE_END_ANGLE";
 constexpr const char* kFineMultiplier = "FINE_ADJUST_MULTIPLIER";
 } // namespace KnobTexts
+
+// The arrow keys and the wheel of the value controls (knob, slider): whole steps of the mapped
+// value. What a key word means for such a control: a released arrow (an arrow key code without
+// the virtual-key flag), Right or Up without modifiers, Left or Down without modifiers, or none of
+// them.
+enum class ValueKey : std::int32_t
+{
+    kOther = 0,
+    kRelease,
+    kIncrease,
+    kDecrease,
+};
+ValueKey ClassifyValueKey(const KeyCode& key);
+// Handles a value key for control: a release clears keyHeld and announces "NID_VALUE_CHANGE_KEY_UP";
+// a step announces "NID_VALUE_CHANGE_KEY_DOWN" once until released and moves the mapped value by
+// one. `deliver` hands a notification to the control's own clients. 0 handled, 1 another key.
+QZRESULT HandleValueKey(LControl& control, const RCPtr<LKeyParam>& key, bool& keyHeld,
+                        void (*deliver)(LControl&, const char*, const RCPtr<LRefCountedObject>&));
+// One wheel step of the mapped value: up for `upDirection` (1 vertical, 3 horizontal), else down. 0.
+QZRESULT StepValueByWheel(LControl& control, const RCPtr<LMouseWheelParam>& param, std::int32_t upDirection);
 
 class LKnob : public LControl
 {
@@ -49,6 +71,7 @@ public:
     void SetReportFinalValue(bool on) { mReportFinalValue = on; }
 
 private:
+    static void Deliver(LControl& control, const char* id, const RCPtr<LRefCountedObject>& payload);
     bool IsFineAdjust() const;
     void StepLinear(const PointT<std::int32_t>& point);
 

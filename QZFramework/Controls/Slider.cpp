@@ -21,10 +21,6 @@ namespace {
 constexpr const char* kThumbName = "thumb";
 constexpr const char* kStartMarkerName = "thumbStart";
 constexpr const char* kEndMarkerName = "thumbEnd";
-constexpr std::int32_t kKeyLeft = 0x20250000;
-constexpr std::int32_t kKeyUp = 0x20260000;
-constexpr std::int32_t kKeyRight = 0x20270000;
-constexpr std::int32_t kKeyDown = 0x20280000;
 constexpr double kFirstRepeat = 0.3; // s before a held track repeats
 constexpr double kRepeat = 0.1;      // s between repeats
 
@@ -455,42 +451,23 @@ void LSlider::ProcessIdle()
 
 QZRESULT LSlider::OnMouseWheelVertical(const RCPtr<LMouseWheelParam>& param)
 {
-    SetMappedValue(GetMappedValue() + (param && param->mDirection == 1 ? 1.0 : -1.0));
-    return 0;
+    return StepValueByWheel(*this, param, 1);
 }
 
 QZRESULT LSlider::OnMouseWheelHorizontalHook(const RCPtr<LMouseWheelParam>& param)
 {
-    SetMappedValue(GetMappedValue() + (param && param->mDirection == 3 ? 1.0 : -1.0));
-    return 0;
+    return StepValueByWheel(*this, param, 3);
+}
+
+void LSlider::Deliver(LControl& control, const char* id, const RCPtr<LRefCountedObject>& payload)
+{
+    static_cast<LSlider&>(control).DeliverNow(id, payload);
 }
 
 QZRESULT LSlider::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {
-    if (!key)
-        return LPanel::OnUnhandledChildKey(key);
-    const std::int32_t code = key->mKey.mCode;
-    const std::uint32_t virtualKey = key->mKey.GetVirtualKey();
-    if (code >= 0 && virtualKey >= 37 && virtualKey <= 40 && (code & KeyCode::kFromVirtualKey) == 0)
-    {
-        mKeyDownAnnounced = false;
-        DeliverNow(NID_VALUE_CHANGE_KEY_UP, RCPtr<LRefCountedObject>(key.Get()));
-        return 0;
-    }
-    double step = 0.0;
-    if (code == kKeyRight || code == kKeyUp)
-        step = 1.0;
-    else if (code == kKeyLeft || code == kKeyDown)
-        step = -1.0;
-    else
-        return LPanel::OnUnhandledChildKey(key);
-    if (!mKeyDownAnnounced)
-    {
-        mKeyDownAnnounced = true;
-        DeliverNow(NID_VALUE_CHANGE_KEY_DOWN, RCPtr<LRefCountedObject>(key.Get()));
-    }
-    SetMappedValue(GetMappedValue() + step);
-    return 0;
+    const QZRESULT result = HandleValueKey(*this, key, mKeyDownAnnounced, &LSlider::Deliver);
+    return result == 0 ? 0 : LPanel::OnUnhandledChildKey(key);
 }
 
 } // namespace QZ

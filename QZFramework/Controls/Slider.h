@@ -7,6 +7,7 @@
 // thumb is dragged waits for the drag's end. The combo slider holds one. Message thread only.
 
 #include "QZFramework/Controls/Button.h"
+#include "QZFramework/Controls/Knob.h"
 #include "QZFramework/Controls/Panel.h"
 
 #include <cstdint>
@@ -78,6 +79,7 @@ protected:
     void LookUpMarkers();
     bool MarkerPositions(PointT<double>& start, PointT<double>& end) const;
     void ApplyResetValue();
+    static void Deliver(LControl& control, const char* id, const RCPtr<LRefCountedObject>& payload);
 
     RCPtr<LNotificationHandler<LSlider>> mNotificationHandlerRCPtr;
     RCPtr<LButton> mThumbRCPtr;
