@@ -13,6 +13,7 @@ void RegisterSkinnedWidgetCreators(QZ::LControlFactory& factory)
         {"Framework.CenteredSlider", &QZ::CreateControlT<QZ::LCenteredSlider>},
         {"Framework.CenteredSliderBounds", &QZ::CreateControlT<QZ::LPanel>},
         {"Framework.Knob", &QZ::CreateControlT<QZ::LKnob>},
+        {"Framework.NumericUpDown", &QZ::CreateControlT<QZ::LNumericUpDown>},
         {"Framework.LevelMeter", &QZ::CreateControlT<QZ::LLevelMeter>},
         {"Framework.ProgressBar", &QZ::CreateControlT<QZ::LProgressBar>},
         {"Framework.SplitterV", &QZ::CreateControlT<QZ::LSplitterV>},
@@ -23,6 +24,7 @@ void RegisterSkinnedWidgetCreators(QZ::LControlFactory& factory)
         {"Framework.Panel", &QZ::CreateControlT<QZ::LPanel>},
         {"Framework.Label", &QZ::CreateControlT<QZ::LLabel>},
         {"Framework.Button", &QZ::CreateControlT<QZ::LButton>},
+        {"Framework.TextBox", &QZ::CreateControlT<QZ::LControl>},
     };
     for (const auto& entry : creators)
         factory.RegisterCreator(QZ::String(entry.key), entry.creator);
