@@ -1,5 +1,7 @@
 #include "QZFramework/Controls/ToolTip.h"
 
+#include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Controls/WidgetClock.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
@@ -104,11 +106,48 @@ QZRESULT LToolTip::Dismiss()
     return 0;
 }
 
-bool LToolTip::PointerInWindow(PointT<double>&)
+bool LToolTip::PointerInWindow(PointT<double>& pointer)
 {
-    // ROOT-POINTER: the root window's pointer position, once its header and the application
-    // object's agree on the cursor handle type.
-    return false;
+    LRootWindow* window = GetRootWindow();
+    if (window == nullptr)
+        return false;
+    const PointT<int> position = window->GetMousePosition();
+    pointer = PointT<double>(position.x, position.y);
+    return true;
+}
+
+QZRESULT LToolTip::ShowFor(LControl& owner, bool show, const PointT<double>&)
+{
+    const String name("toolTip");
+    if (!show)
+    {
+        const RCPtr<LControl> child = owner.FindChildByName(name);
+        if (auto* tip = dynamic_cast<LToolTip*>(child.Get()))
+            tip->Dismiss();
+        return 0;
+    }
+    const String text = owner.GetToolTipText();
+    if (text.IsEmpty() || Factory() == nullptr)
+    {
+        LogAssertion(kSourcePath, kLineNoText);
+        return 0;
+    }
+    RCPtr<IControl> made;
+    Factory()->CreateControl(made, Factory()->FindControlDescriptor(name), &owner);
+    const RCPtr<LToolTip> tip(dynamic_cast<LToolTip*>(made.Get()));
+    if (!tip)
+    {
+        LogAssertion(kSourcePath, kLineNotATip);
+        return 0;
+    }
+    tip->SetText(text);
+    tip->Activate();
+    return 0;
+}
+
+void LToolTip::InstallHook()
+{
+    GetPopupHooks().showToolTip = &LToolTip::ShowFor;
 }
 
 void LToolTip::PlaceNearPointer()

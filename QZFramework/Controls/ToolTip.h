@@ -16,6 +16,8 @@ namespace ToolTipTexts {
 constexpr const char* kSourcePath = "QZFramework/Controls/ToolTip";
 constexpr int kLineNoWindow = 118;   // placing a tip without a window or a parent
 constexpr int kLineNoParent = 97;    // dismissing a tip that has no parent
+constexpr int kLineNoText = 41;      // showing the tip of a control without tooltip text
+constexpr int kLineNotATip = 52;     // the skin's "toolTip" entry made no tool tip
 constexpr std::uint32_t kShowDelay = 500;      // ms waiting before a tip appears
 constexpr std::uint32_t kShowTime = 5000;      // ms a tip stays
 constexpr std::uint32_t kQuickFollow = 49;     // ms after a dismissal within which the next tip shows at once
@@ -51,6 +53,14 @@ public:
 
     // The counter reading when a visible tip was last dismissed (process-wide).
     static std::uint32_t& LastDismissalTime();
+
+    // The control base's tool-tip hook: on show, a tip made from the current skin's "toolTip"
+    // entry under the owner, with the owner's tooltip text, activated; on hide, the owner's
+    // "toolTip" child dismissed. 0.
+    static QZRESULT ShowFor(LControl& owner, bool show, const PointT<double>& position);
+    // Installs ShowFor as the control base's tool-tip hook; the application frame calls it when
+    // it registers the framework's control classes.
+    static void InstallHook();
 
 private:
     std::uint32_t Now();

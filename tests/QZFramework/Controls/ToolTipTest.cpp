@@ -16,6 +16,8 @@ class ToolTip : public QZTest::SkinnedWidgetTest
 protected:
     void SetUp() override
     {
+        // The hovered control's tooltip text, as its string table gives it.
+        mFactory->ParseStrings(String(QZTest::StringTables("Framework.Panel|hovered", "TOOLTIP", 1033, "Help").c_str()), 1033);
         ReadSkin(At("Framework.Panel", "hovered", 50, 50, 100, 40) + "</SubControl>" +
                  At("Framework.ToolTip", "toolTip", 0, 0, 120, 18) + "</SubControl>");
         mHovered = Make<LControl>("hovered");
@@ -112,6 +114,28 @@ TEST_F(ToolTip, WidthBoundedByTheWindowAndHitTestingStopsAtTheTip)
     EXPECT_EQ(400 - 8, tipControl->GetLayout()->mMaxSize[0].mAbs);
     for (int x : {0, 60, 119})
         EXPECT_FALSE(tip->IsTransparentAt(QZ::PointT<int>(x, 9)));
+}
+
+TEST_F(ToolTip, TheControlBaseHookMakesAndDismissesTheTip)
+{
+    LToolTip::InstallHook();
+    EXPECT_EQ(&LToolTip::ShowFor, QZ::LControl::GetPopupHooks().showToolTip);
+    EXPECT_STREQ("Help", mHovered->GetToolTipText().GetCString());
+    EXPECT_EQ(0, LToolTip::ShowFor(*mHovered, true, QZ::PointT<double>(60, 60)));
+    RCPtr<LToolTip> tip(dynamic_cast<LToolTip*>(mHovered->FindChildByName(String("toolTip")).Get()));
+    ASSERT_TRUE(tip);
+    EXPECT_STREQ("Help", tip->GetText().GetCString());
+    EXPECT_EQ(LToolTip::kWaiting, tip->GetState());
+    EXPECT_EQ(0, LToolTip::ShowFor(*mHovered, false, QZ::PointT<double>()));
+    EXPECT_EQ(LToolTip::kInactive, tip->GetState());
+    EXPECT_TRUE(mHovered->IsPendingRemoval(tip.Get()));
+
+    // A control without tooltip text shows none.
+    QZTest::AssertionRecorder asserts;
+    EXPECT_EQ(0, LToolTip::ShowFor(*Root(), true, QZ::PointT<double>()));
+    EXPECT_TRUE(asserts.Fired(QZ::ToolTipTexts::kSourcePath, QZ::ToolTipTexts::kLineNoText));
+    EXPECT_FALSE(Root()->FindChildByName(String("toolTip")));
+    QZ::LControl::GetPopupHooks().showToolTip = nullptr;
 }
 
 TEST_F(ToolTip, DismissWithoutParentIsReported)
