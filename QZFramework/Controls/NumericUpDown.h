@@ -54,6 +54,7 @@ public:
     std::int32_t GetDecimalPlaces() const { return mDecimalPlaces; }
     // Not set by anything in the program; for callers that need another step than 1.
     void SetIncrement(double increment) { mIncrement = increment; }
+    double GetIncrement() const { return mIncrement; }
     double GetNumber() const { return MapNormalizedToValue(mValue); }
     void SetNumber(double number);
     // The number with the decimal places ("%0.Nf").

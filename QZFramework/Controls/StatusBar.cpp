@@ -121,11 +121,13 @@ QZRESULT LStatusBar::Collapse()
 
 void LStatusBar::DetachQueue()
 {
-    if (!mQueueAttached)
-        return;
-    mQueueAttached = false;
-    // The count falls before the queue lets go of its reference to the bar.
-    AdjustContainedRefCount(-1);
+    // The count falls before the queue lets go of its reference to the bar as its distributor;
+    // closing also ends the queue's own posting receiver, which refers back to the bar too.
+    if (mQueueAttached)
+    {
+        mQueueAttached = false;
+        AdjustContainedRefCount(-1);
+    }
     CloseQueue();
 }
 

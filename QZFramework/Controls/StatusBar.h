@@ -53,7 +53,8 @@ private:
     NotificationHandlerResultCode OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
                                                   const ConstRCPtr<LNotification>& notification);
     QZRESULT SetHeight(double height);
-    // Ends the queue's reference back to the bar (Destroy, or the last outside reference gone).
+    // Closes the queue, ending its references back to the bar (Destroy, or the last outside
+    // reference gone).
     void DetachQueue();
 
     RCPtr<LNotificationHandler<LStatusBar>> mNotificationHandlerRCPtr;
