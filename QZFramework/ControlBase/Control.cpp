@@ -272,6 +272,14 @@ QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     }
 
     ResolveLooksFromDescriptor();
+    if (const LSkinDescriptor* skin = descriptor->mSkinDescriptor.Get())
+    {
+        mFontInheritsFromParent = skin->mFontInheritsFromParent;
+        mFontSizeRelativeFromSkin = skin->mFontSizeIsRelative;
+        // No font at all (no parent font, no default) leaves the looks without one: texts are
+        // then neither measured nor drawn.
+        SetFont(skin->mFontName, skin->mFontStyle, skin->mFontSizeIsRelative, skin->mFontSize);
+    }
 
     if (skinChange)
     {
