@@ -198,9 +198,11 @@ void LControl::DrawOffscreen(const RCPtr<LRenderer>& renderer, const RgnLight& u
             mOffscreenSurface->ClearArea(rects.GetAt(i));
         WriteSnapshot(kDumpClear, step++);
         // The surface's pixel (0, 0) is the client area's top-left corner.
+        renderer->PushState();
         renderer->PushOrigin(PointT<double>(-client.x, -client.y));
         std::vector<LControl*> ignored; // unclipped descendants are collected on screen below
         DrawLayers(renderer, work, ignored, 1, mKeepDockedOutside ? 1 : 3, false);
+        renderer->PopClip();
         renderer->PopClip();
         renderer->RenderFinish(mOffscreenSurface);
         WriteSnapshot(kDumpChildren, step++);
