@@ -761,4 +761,9 @@ QZRESULT LControl::SetTextInternal(const String& text, bool relayout)
     return 1;
 }
 
+// The counted-pointer arrays over controls (children, pending removals, scratch lists of tree
+// operations), compiled whole once here.
+template class ConstRCPtrArray<LControl, 1u, 0u>;
+template class RCPtrArray<LControl, 1u, 0u>;
+
 } // namespace QZ

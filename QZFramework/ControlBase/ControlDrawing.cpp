@@ -30,6 +30,32 @@ RectT<double> Intersect(const RectT<double>& a, const RectT<double>& b)
 
 bool IsEmpty(const RectT<double>& r) { return !(r.width > 0.0) || !(r.height > 0.0); }
 
+// A render state whose opacity is multiplied by a look's alpha for the length of a scope. A look at
+// full alpha leaves the state as it is, so nothing is pushed (each push and pop costs the toolkit
+// renderer a state change).
+class LookAlphaState
+{
+public:
+    LookAlphaState(const RCPtr<LRenderer>& renderer, float alpha)
+        : mRenderer(alpha != 1.0f ? renderer.Get() : nullptr)
+    {
+        if (mRenderer == nullptr)
+            return;
+        mRenderer->PushState();
+        mRenderer->GetCurrentContext()->mRenderState.mOpacity *= alpha;
+    }
+    ~LookAlphaState()
+    {
+        if (mRenderer != nullptr)
+            mRenderer->PopClip();
+    }
+    LookAlphaState(const LookAlphaState&) = delete;
+    LookAlphaState& operator=(const LookAlphaState&) = delete;
+
+private:
+    LRenderer* mRenderer;
+};
+
 } // namespace
 
 std::uint32_t LControl::GetLookPixel(const PointT<int>& point, std::int32_t index)
@@ -125,6 +151,12 @@ static void ForEachUpdateRect(const RCPtr<LRenderer>& renderer, const RgnLight& 
         const RectT<double> local = Intersect(RectT<double>(u.x - origin.x, u.y - origin.y, u.width, u.height), current);
         if (IsEmpty(local))
             continue;
+        // A rectangle that holds the whole clip in force would clip nothing further.
+        if (local == current && ownArea.x == 0.0 && ownArea.y == 0.0)
+        {
+            draw();
+            continue;
+        }
         ClipDescriptor clip;
         clip.mFlavor = 1;
         clip.mArea = ownArea;
@@ -145,13 +177,11 @@ void LControl::DrawLayers(const RCPtr<LRenderer>& renderer, const RgnLight& upda
         {
             if (!mLooks[i] || !(mLookAlphas[i] > 0.0f))
                 continue;
-            renderer->PushState();
-            renderer->GetCurrentContext()->mRenderState.mOpacity *= mLookAlphas[i];
+            const LookAlphaState alpha(renderer, mLookAlphas[i]);
             if (layer == 0)
                 mLooks[i]->DrawClient(renderer, updateRegion);
             else
                 mLooks[i]->DrawNonClient(renderer, updateRegion);
-            renderer->PopClip();
         }
     }
     const RectT<double> whole(0.0, 0.0, RoundHalfAway(mRect.width), RoundHalfAway(mRect.height));
@@ -168,13 +198,11 @@ void LControl::DrawLookLayers(const RCPtr<LRenderer>& renderer, const RgnLight& 
     {
         if (!(mLookAlphas[i] > 0.0f))
             continue;
-        renderer->PushState();
-        renderer->GetCurrentContext()->mRenderState.mOpacity *= mLookAlphas[i];
+        const LookAlphaState alpha(renderer, mLookAlphas[i]);
         if (mLooks[i] && text)
             mLooks[i]->DrawText(renderer, updateRegion, mTextScrollsWithContent ? mScrollOffset : PointT<double>());
         if (mChildList.GetCount() > 0)
             DrawChildrenOfLook(renderer, updateRegion, i, unclipped, firstRun, lastRun);
-        renderer->PopClip();
     }
 }
 
@@ -182,7 +210,8 @@ void LControl::DrawLookLayers(const RCPtr<LRenderer>& renderer, const RgnLight& 
 // and 2 are clipped to the look's client area and scrolled with the content; run 3 (docked on both
 // axes) only takes the content origin, its layout already keeps it in view. Runs outside
 // [firstRun, lastRun] step over their children without drawing them. A child whose rectangle misses
-// the clip is stepped over without a call: only its unclipped descendants are collected.
+// the clip or the update region is stepped over without a call: only its unclipped descendants are
+// collected.
 void LControl::DrawChildrenOfLook(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::uint32_t look,
                                   std::vector<LControl*>& unclipped, int firstRun, int lastRun)
 {
@@ -238,13 +267,18 @@ void LControl::DrawChildrenOfLook(const RCPtr<LRenderer>& renderer, const RgnLig
             clip.mStencilRCPtr = stencil;
         }
         ScopedClip scope(renderer, clip);
-        const RectT<double> visible = renderer->GetCurrentContext()->mRenderState.mClipRect;
+        const RenderState& state = renderer->GetCurrentContext()->mRenderState;
+        const RectT<double> visible = state.mClipRect;
+        const PointT<double> origin = state.mOrigin;
         for (; index < count; ++index)
         {
             LControl* child = mChildList.GetAt(index, kZOrder);
             if (!inRun(child))
                 break;
-            if (IsEmpty(Intersect(child->mRect, visible)) || !child->IsVisible(false))
+            // A child that misses the clip or the update region would draw nothing: it is not
+            // entered, so a small repaint only walks down the branches it touches.
+            if (IsEmpty(Intersect(child->mRect, visible)) || !child->IsVisible(false) ||
+                !updateRegion.IntersectsArea(child->mRect, origin))
             {
                 if (child->mUnclippedDescendants > 0 && child->IsVisible(false))
                     child->CollectUnclipped(unclipped, true, false);

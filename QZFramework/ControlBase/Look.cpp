@@ -6,6 +6,8 @@
 #include "QZFramework/ObjectBase/Exception.h"
 #include "QZFramework/Renderer/Renderer.h"
 #include "QZFramework/Utilities/Computation/MathUtils.h"
+#include "QZFramework/Utilities/Storage/ConstRCPtrArray.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,5 +336,11 @@ QZRESULT LLook::DrawText(const RCPtr<LRenderer>& renderer, const RgnLight& updat
     });
     return 0;
 }
+
+// The counted-pointer arrays over looks (a control's looks) and the constant arrays over visual
+// parts, compiled whole once here.
+template class ConstRCPtrArray<LLook, 1u, 0u>;
+template class RCPtrArray<LLook, 1u, 0u>;
+template class ConstRCPtrArray<LVisualPart, 1u, 0u>;
 
 } // namespace QZ

@@ -49,7 +49,8 @@ QZ::RCPtr<QZ::LLookDescriptor> SolidLook(std::uint32_t argb)
     return look;
 }
 
-// Child `index` of two takes the left or top half of its parent's client area (by level).
+// Child `index` of two takes the left or top half (0) or the right or bottom half (1) of its
+// parent's client area, by level.
 QZ::RCPtr<QZ::LControlDescriptor> Generate(const char* name, int depth, int index, int& budget,
                                            const std::vector<QZ::RCPtr<QZ::LLookDescriptor>>& looks)
 {
@@ -58,7 +59,7 @@ QZ::RCPtr<QZ::LControlDescriptor> Generate(const char* name, int depth, int inde
     const int axis = depth % 2;
     layout->mPosition[axis].mRel = 0.5f * static_cast<float>(index);
     layout->mSize[axis].mReference = QZ::LLayoutDescriptor::kSizeClient;
-    layout->mSize[axis].mRel = 0.5f;
+    layout->mSize[axis].mRel = 0.5f * static_cast<float>(index + 1); // the far edge: half way or all the way
     layout->mSize[axis].mAbs = 0;
     layout->mSize[1 - axis].mReference = QZ::LLayoutDescriptor::kSizeClient;
     layout->mSize[1 - axis].mRel = 1.0f;
@@ -148,11 +149,23 @@ void DrawThroughControls(benchmark::State& state, const QZ::RectT<double>& area)
         std::vector<QZ::LControl*> unclipped;
         for (auto _ : state)
         {
+            // As the root window paints: one pass clipped to the region's bounding box.
             renderer->RenderStart(context);
+            renderer->PushClip(QZ::RectT<double>(0, 0, kWidth, kHeight), area, QZ::RCPtr<QZ::LStencil>(), false);
             unclipped.clear();
             root->Draw(renderer, region, unclipped, false);
+            renderer->PopClip();
             renderer->RenderFinish(context);
         }
+        // How many controls one frame entered (each Draw call counts once).
+        std::vector<QZ::RCPtr<QZ::LControl>> all;
+        root->CollectDescendants(all);
+        double entered = root->GetDrawCount();
+        for (const auto& control : all)
+            entered += control->GetDrawCount();
+
+        state.counters["entered"] = entered / static_cast<double>(state.iterations());
+        all.clear();
         root->Destroy();
     }
     QZ::SetGraphicsEnvironment(nullptr);
