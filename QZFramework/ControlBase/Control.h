@@ -115,8 +115,9 @@ public:
     virtual void InvalidateRootRect(const RectT<int>& rect) = 0;
     // The idle distributor the controls register "NID_IDLE" with; empty when the host has none.
     virtual RCPtr<LNotificationDistributor> GetIdleDistributor() = 0;
-    // The renderer that paints the window: offscreen surfaces are made with it. Empty when none.
-    virtual RCPtr<LRenderer> GetRenderer() { return RCPtr<LRenderer>(); }
+    // The renderer offscreen surfaces of controls are made with when the tree has no root window
+    // (a root window's own renderer is used otherwise). Empty when there is none.
+    virtual RCPtr<LRenderer> GetOffscreenRenderer() { return RCPtr<LRenderer>(); }
 };
 
 class LControl : public LNotificationClient,
@@ -369,7 +370,8 @@ public:
     std::int32_t CollectUnclipped(std::vector<LControl*>& list, bool visibleOnly, bool includeSelf);
 
     // --- fonts and text-sized layout ---
-    // The font controls without an inherited font start from (the application's default font).
+    // The font controls without an inherited font start from while no application object runs
+    // (tests, tools); with one, its default font is used.
     static RCPtr<LFont>& DefaultFont();
     const RCPtr<LFont>& GetFont() const { return mFont; }
     // Resolves the font from the base font (the parent's when inherited, else the default): an
@@ -589,6 +591,8 @@ protected:
     RectT<double> OffscreenArea();
     // Fits the surface to the visible area; false (surface released) when it does not fit.
     bool FitOffscreenSurface();
+    // The renderer of the window the tree is shown in; empty without one.
+    RCPtr<LRenderer> WindowRenderer();
     void MarkOffscreenDirty(const RectT<double>& rect);
     // Draws the dirty parts of the surface, then copies it to the screen for the update region.
     void DrawOffscreen(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::vector<LControl*>& unclipped);

@@ -2,6 +2,7 @@
 // surface of its own, redraws only the parts of it that were invalidated, and copies it to the
 // screen) and drawing snapshots of that surface for looking into drawing faults.
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -43,6 +44,14 @@ void AddRegion(RgnLight& to, const RgnLight& from)
 
 } // namespace
 
+RCPtr<LRenderer> LControl::WindowRenderer()
+{
+    if (LRootWindow* root = GetRootWindow())
+        return root->GetRenderer();
+    IControlHost* host = GetHost();
+    return host != nullptr ? host->GetOffscreenRenderer() : RCPtr<LRenderer>();
+}
+
 RectT<double> LControl::OffscreenArea()
 {
     return Rounded(GetVisibleRect());
@@ -72,8 +81,7 @@ QZRESULT LControl::SetOffscreenRendering(bool on)
         return 1;
     if (on)
     {
-        IControlHost* host = GetHost();
-        RCPtr<LRenderer> renderer = host != nullptr ? host->GetRenderer() : RCPtr<LRenderer>();
+        RCPtr<LRenderer> renderer = WindowRenderer();
         if (!mOffscreenAllowed || !renderer)
             return kResultFailed;
         RCPtr<LRenderContextInfo> surface;
@@ -143,8 +151,7 @@ void LControl::OnScrollOffsetChanged(const PointT<double>&, const PointT<double>
 {
     if (!mOffscreenOn || !mOffscreenSurface)
         return;
-    IControlHost* host = GetHost();
-    RCPtr<LRenderer> renderer = host != nullptr ? host->GetRenderer() : RCPtr<LRenderer>();
+    RCPtr<LRenderer> renderer = WindowRenderer();
     const RectT<double> previous = mOffscreenArea;
     const RectT<double> area = OffscreenArea();
     if (area.width > mOffscreenSurface->mBounds.width || area.height > mOffscreenSurface->mBounds.height)

@@ -3,6 +3,8 @@
 // clipped.
 #include "QZFramework/ControlBase/Control.h"
 
+#include "QZFramework/Application/FrameworkApp.h"
+
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Graphics/FontText.h"
@@ -20,9 +22,23 @@ RCPtr<LFont>& LControl::DefaultFont()
     return font;
 }
 
+namespace {
+
+// The application's default font (made when it loads its skin); the stand-in font only while no
+// application object runs.
+RCPtr<LFont> ApplicationFont()
+{
+    if (LFrameworkApp::sFrameworkApp != nullptr && LFrameworkApp::sFrameworkApp->GetDefaultFontObject())
+        return LFrameworkApp::sFrameworkApp->GetDefaultFontObject();
+    return LControl::DefaultFont();
+}
+
+} // namespace
+
 QZRESULT LControl::SetFont(const String& name, std::int32_t style, bool relative, float size)
 {
-    const RCPtr<LFont> base = mFontInheritsFromParent && mParent != nullptr && mParent->mFont ? mParent->mFont : DefaultFont();
+    const RCPtr<LFont> base =
+        mFontInheritsFromParent && mParent != nullptr && mParent->mFont ? mParent->mFont : ApplicationFont();
     const String resolvedName = name.IsEmpty() && base ? base->GetName() : name;
     const std::int32_t resolvedStyle = style == -1 && base ? base->GetStyle() : style;
     const float baseSize = base ? base->GetSize() : 0.0f;

@@ -41,7 +41,7 @@ public:
     std::int64_t GetMilliseconds() const override { return mNow; }
     void InvalidateRootRect(const QZ::RectT<int>& rect) override { mInvalid.push_back(rect); }
     QZ::RCPtr<QZ::LNotificationDistributor> GetIdleDistributor() override { return mIdle; }
-    QZ::RCPtr<QZ::LRenderer> GetRenderer() override { return mRenderer; }
+    QZ::RCPtr<QZ::LRenderer> GetOffscreenRenderer() override { return mRenderer; }
 
     // Moves the clock on and delivers one idle notification.
     void Tick(std::int64_t milliseconds)
