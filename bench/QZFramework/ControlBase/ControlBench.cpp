@@ -25,12 +25,25 @@ constexpr int kDepth = 8;
 constexpr int kTextInset = 3;
 constexpr float kFontPoints = 9.0f; // drawn at 12 pixels
 
+// A toolkit renderer installed as the measuring renderer, with the controls' default font, while
+// it lives.
 class BenchEnvironment : public QZ::IGraphicsEnvironment
 {
 public:
+    BenchEnvironment()
+        : mRenderer(QZ::LRenderer::Create(QZ::kRendererTypeToolkit))
+    {
+        QZ::SetGraphicsEnvironment(this);
+        QZ::LControl::DefaultFont() = QZ::LFont::Get(QZ::String("Sans"), 0, kFontPoints);
+    }
+    ~BenchEnvironment()
+    {
+        QZ::LControl::DefaultFont() = QZ::RCPtr<QZ::LFont>();
+        QZ::SetGraphicsEnvironment(nullptr);
+    }
     QZ::RCPtr<QZ::LMeasurementRenderer> GetMeasurementRenderer() override { return mRenderer; }
     std::uint32_t GetMillisecondCounter() override { return 0; }
-    QZ::RCPtr<QZ::LMeasurementRenderer> mRenderer;
+    QZ::RCPtr<QZ::LRenderer> mRenderer;
 };
 
 class BenchHost : public QZ::IControlHost
@@ -176,10 +189,7 @@ void DrawThroughControls(benchmark::State& state, const QZ::RectT<double>& area,
     Tree tree(text);
     BenchHost host;
     BenchEnvironment environment;
-    QZ::RCPtr<QZ::LRenderer> renderer = QZ::LRenderer::Create(QZ::kRendererTypeToolkit);
-    environment.mRenderer = renderer;
-    QZ::SetGraphicsEnvironment(&environment);
-    QZ::LControl::DefaultFont() = QZ::LFont::Get(QZ::String("Sans"), 0, kFontPoints);
+    const QZ::RCPtr<QZ::LRenderer>& renderer = environment.mRenderer;
     {
         QZ::RCPtr<QZ::LControl> root = tree.Create(host);
         QZ::RCPtr<QZ::LRenderContextInfo> context;
@@ -203,13 +213,10 @@ void DrawThroughControls(benchmark::State& state, const QZ::RectT<double>& area,
         double entered = root->GetDrawCount();
         for (const auto& control : all)
             entered += control->GetDrawCount();
-
         state.counters["entered"] = entered / static_cast<double>(state.iterations());
         all.clear();
         root->Destroy();
     }
-    QZ::LControl::DefaultFont() = QZ::RCPtr<QZ::LFont>();
-    QZ::SetGraphicsEnvironment(nullptr);
 }
 
 void DrawPlain(benchmark::State& state, const juce::Rectangle<int>& area, bool text = false)
@@ -219,15 +226,9 @@ void DrawPlain(benchmark::State& state, const juce::Rectangle<int>& area, bool t
         Tree tree(text);
         BenchHost host;
         BenchEnvironment environment;
-        QZ::RCPtr<QZ::LRenderer> renderer = QZ::LRenderer::Create(QZ::kRendererTypeToolkit);
-        environment.mRenderer = renderer;
-        QZ::SetGraphicsEnvironment(&environment);
-        QZ::LControl::DefaultFont() = QZ::LFont::Get(QZ::String("Sans"), 0, kFontPoints);
         QZ::RCPtr<QZ::LControl> root = tree.Create(host);
         Flatten(root.Get(), items);
         root->Destroy();
-        QZ::LControl::DefaultFont() = QZ::RCPtr<QZ::LFont>();
-        QZ::SetGraphicsEnvironment(nullptr);
     }
     const juce::Font font(juce::String("Sans"), kFontPoints * 96.0f / 72.0f, juce::Font::plain);
     juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
