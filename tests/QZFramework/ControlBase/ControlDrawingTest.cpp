@@ -299,3 +299,40 @@ TEST_F(OffscreenDrawing, SnapshotsNameTheControlPathCounterAndStep)
 }
 
 } // namespace
+
+namespace {
+
+// A repaint of the top-left corner enters only the controls it touches; a control outside it that
+// holds an unclipped descendant is not entered, yet that descendant is still handed on for the
+// unclipped pass.
+TEST_F(ControlDrawing, ARepaintEntersOnlyWhatItTouchesAndStillCollectsUnclipped)
+{
+    QZTest::ControlTestHost host(40, 40);
+    RCPtr<LControl> root = QZTest::Create(QZTest::SizedDescriptor("root", 40, 40, {SolidLook(Color(1, 0, 0, 1))}), nullptr);
+    host.Adopt(root);
+    RCPtr<LControl> near = QZTest::Create(QZTest::SizedDescriptor("near", 10, 10, {SolidLook(Color(0, 0, 1, 1))}), root.Get());
+    RCPtr<LControl> far = QZTest::Create(QZTest::SizedDescriptor("far", 10, 10, {SolidLook(Color(0, 1, 0, 1))}), root.Get());
+    RCPtr<LControl> floating =
+        QZTest::Create(QZTest::SizedDescriptor("floating", 4, 4, {SolidLook(Color(1, 1, 0, 1))}), far.Get());
+    QZTest::Place(*far, 30, 30, 10, 10);
+    floating->SetClipToParent(false);
+
+    RCPtr<QZ::LRenderContextInfo> context = Context(40, 40);
+    QZ::RgnLight region;
+    region.AddArea(RectT<double>(0, 0, 5, 5));
+    std::vector<LControl*> unclipped;
+    mRenderer->RenderStart(context);
+    mRenderer->PushClip(RectT<double>(0, 0, 40, 40), RectT<double>(0, 0, 5, 5), RCPtr<QZ::LStencil>(), false);
+    EXPECT_EQ(0, root->Draw(mRenderer, region, unclipped, false));
+    mRenderer->PopClip();
+    mRenderer->RenderFinish(context);
+
+    EXPECT_EQ(1, root->GetDrawCount());
+    EXPECT_EQ(1, near->GetDrawCount());
+    EXPECT_EQ(0, far->GetDrawCount());
+    EXPECT_EQ((std::vector<LControl*>{floating.Get()}), unclipped);
+    EXPECT_EQ(0xFF0000FFu, Pixel(context, 2, 2));
+    EXPECT_EQ(0x00000000u, Pixel(context, 35, 35)) << "outside the repaint";
+}
+
+} // namespace
