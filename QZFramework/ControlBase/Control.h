@@ -593,6 +593,7 @@ protected:
     bool FitOffscreenSurface();
     // The renderer of the window the tree is shown in; empty without one.
     RCPtr<LRenderer> WindowRenderer();
+    void PassTitleToWindow();
     void MarkOffscreenDirty(const RectT<double>& rect);
     // Draws the dirty parts of the surface, then copies it to the screen for the update region.
     void DrawOffscreen(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::vector<LControl*>& unclipped);

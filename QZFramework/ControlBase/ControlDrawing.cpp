@@ -236,7 +236,7 @@ void LControl::DrawChildrenOfLook(const RCPtr<LRenderer>& renderer, const RgnLig
                 LControl* child = mChildList.GetAt(index, kZOrder);
                 if (!inRun(child))
                     break;
-                if (child->mUnclippedDescendants > 0)
+                if (child->mUnclippedDescendants > 0 && child->IsVisible(false))
                     child->CollectUnclipped(unclipped, true, false);
             }
         };
