@@ -336,3 +336,33 @@ TEST_F(ControlDrawing, ARepaintEntersOnlyWhatItTouchesAndStillCollectsUnclipped)
 }
 
 } // namespace
+
+namespace {
+
+// A child docked on both axes stays where it is when its parent scrolls, whether it is drawn on
+// screen beside the surface (the default) or into the surface with the rest.
+TEST_F(OffscreenDrawing, DockedChildrenStayInPlaceOnScreenOrInTheSurface)
+{
+    for (const bool keepOutside : {true, false})
+    {
+        QZ::LLayoutDescriptor::PositionSpec position;
+        QZ::LLayoutDescriptor::SizeSpec size;
+        position.mAbs = 8;
+        position.mIsDocked = true;
+        size.mAbs = 8;
+        mChild->SetAxisPlacement(0, position, size);
+        mChild->SetAxisPlacement(1, position, size);
+        mRoot->SetKeepDockedOutside(keepOutside);
+        ASSERT_EQ(0, mRoot->SetOffscreenRendering(true));
+        Paint(RectT<double>(0, 0, 40, 30));
+        mRoot->SetScrollOffset(PointT<double>(0, 4));
+        RCPtr<QZ::LRenderContextInfo> context = Paint(RectT<double>(0, 0, 40, 30));
+        EXPECT_EQ(0xFF0000FFu, Pixel(context, 10, 10)) << keepOutside;
+        EXPECT_EQ(0xFF0000FFu, Pixel(context, 17, 17)) << keepOutside;
+        EXPECT_EQ(0xFFFF0000u, Pixel(context, 10, 19)) << keepOutside;
+        mRoot->SetScrollOffset(PointT<double>(0, 0));
+        mRoot->SetOffscreenRendering(false);
+    }
+}
+
+} // namespace
