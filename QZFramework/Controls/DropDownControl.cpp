@@ -70,9 +70,9 @@ QZRESULT LDropDownControl::Initialize()
     return result;
 }
 
-QZRESULT LDropDownControl::SetFocus()
+QZRESULT LDropDownControl::SetFocus(bool forward)
 {
-    const QZRESULT result = LControl::SetFocus();
+    const QZRESULT result = LControl::SetFocus(forward);
     mClosedByFocus = IsDropDownOpen();
     if (mClosedByFocus)
         ShowDropDown(false);
@@ -102,9 +102,10 @@ void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& condit
         ShowDropDown(true);
 }
 
-void LDropDownControl::OnFocusLost()
+QZRESULT LDropDownControl::OnFocusLost()
 {
     ShowDropDown(false);
+    return LControl::OnFocusLost();
 }
 
 } // namespace QZ

@@ -63,11 +63,11 @@ public:
     virtual QZRESULT ShowDropDown(bool show) = 0;
 
     // The base's focus step, then closes an open drop-down (remembering that the focus closed it).
-    QZRESULT SetFocus() override;
+    QZRESULT SetFocus(bool forward = true) override;
     // A left press opens the drop-down, unless that press just closed it.
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     // Closes the drop-down when the focus leaves the control.
-    virtual void OnFocusLost();
+    QZRESULT OnFocusLost() override;
     // The control base's Initialize (its result is not tested), then the handler table bound to the
     // control's own "NID_MOUSE_DOWN". Returns the base's result.
     QZRESULT Initialize() override;
