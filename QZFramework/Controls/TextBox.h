@@ -11,6 +11,9 @@
 //
 // Message thread only.
 
+#include "QZFramework/Application/ClipBoard.h"
+#include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/Controls/MenuDescriptor.h"
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/System/KeyUtils.h"
@@ -20,8 +23,25 @@
 
 namespace QZ {
 
+class LFont;
+class LFontText;
+
 namespace TextBoxTexts {
 constexpr const char* kSourcePath = "QZFramework/Controls/TextBox";
+constexpr int kLineBaseInitialize = 118;  // the base's Initialize failed
+constexpr int kLineNoTextLook = 121;      // no look 0, or look 0 without a text part
+constexpr int kLineNoHintLook = 160;      // a hint text without look 9
+constexpr int kLineHitTestRange = 702;    // a hit test gave an index outside the text
+constexpr int kLineCharacterIndex = 745;  // a character rectangle outside the text
+constexpr int kLineEditCode = 880;        // an edit command code other than 0 to 3
+constexpr int kLineMenuString = 930;      // a context-menu label missing from the string table
+constexpr int kLineAutoScrollAxis = 960;  // SetAutoScroll with an axis other than 0 and 1
+// The cursor over the box and the keys of the context menu's labels.
+constexpr const char* kIBeamCursor = "UI_CURSOR_IBEAM";
+constexpr const char* kMenuLabelKeys[] = {"EDIT_CUT", "EDIT_COPY", "EDIT_PASTE", "EDIT_DELETE"};
+// The font the box measures with while the application has none (tests without a skin).
+constexpr const char* kFallbackFontName = "Sans";
+constexpr float kFallbackFontSize = 12.0f;
 } // namespace TextBoxTexts
 
 // Payload of both validation notifications. A handler may change mNewText (the box then shows it)
@@ -76,15 +96,6 @@ public:
     static constexpr double kCaretShownSeconds = 0.5;
     static constexpr double kCaretHiddenSeconds = 0.3;
 
-    // Edit command codes (delete, cut, copy, paste).
-    enum EditCode : std::int32_t
-    {
-        kEditDelete = 0,
-        kEditCut = 1,
-        kEditCopy = 2,
-        kEditPaste = 3,
-    };
-
     explicit TextEditModel(ITextEditHost& host)
         : mHost(host)
     {
@@ -138,7 +149,7 @@ public:
     const String& GetFilter() const { return mFilter; }
     bool GetFilterMode() const { return mFilterOnly; }
 
-    // Edit commands. The clipboard's text is passed in (null: the clipboard holds no text); copy and
+    // Edit commands (LClipboard's codes: delete, cut, copy, paste). The clipboard's text is passed in (null: the clipboard holds no text); copy and
     // cut hand the selected text out through copied.
     bool CanPerformEdit(std::int32_t code, const String* clipboardText) const;
     QZRESULT PerformEdit(std::int32_t code, const String* clipboardText, String& copied);
@@ -183,6 +194,146 @@ private:
     std::int32_t mMaxLength = 0;
     bool mCaretShown = true;
     double mNextBlinkTime = 0.0;
+};
+
+// The editable text field. Its text is the control's text, drawn by look 0's text part and moved
+// with the scroll offset; the caret and the selection follow keys, the pointer and the edit
+// commands. Looks: 0 normal, 1 hover, 2 empty with hint, 3 focused, 4 focused with hover, 6
+// disabled, 9 the hint text, 10 and 11 the selection (plain and with hover). Every text change is
+// announced with "NID_TEXTBOX_TEXT_CHANGE"; owners check and correct the text on Enter and when
+// the focus moves on through "NID_TEXTBOX_VALIDATING" and "NID_TEXTBOX_VALIDATED".
+class LTextBox : public LControl, public ITextEditHost
+{
+public:
+    enum Look : std::int32_t
+    {
+        kLookNormal = 0,
+        kLookHover = 1,
+        kLookHint = 2,
+        kLookFocused = 3,
+        kLookFocusedHover = 4,
+        kLookDisabled = 6,
+        kLookHintText = 9,
+        kLookSelection = 10,
+        kLookSelectionHover = 11,
+    };
+    // Width of the zones at both ends of the text area that scroll while selecting by drag.
+    static constexpr double kAutoScrollZone = 20.0;
+    // Room kept beside the caret when it is scrolled into view.
+    static constexpr double kCaretMargin = 3.0;
+
+    LTextBox(LControl* parent, const String& name);
+    ~LTextBox() override;
+
+    // --- text ---
+    QZRESULT SetText(const String& text) override;
+    virtual QZRESULT SetTextWithCaret(const String& text, bool moveCaret);
+    QZRESULT SetTextAndNotify(const String& text, bool moveCaret) { return mEdit.SetTextAndNotify(text, moveCaret); }
+    void SetMaxLength(std::int32_t n) { mEdit.SetMaxLength(n); }
+    std::int32_t GetMaxLength() const { return mEdit.GetMaxLength(); }
+    // The characters typing may (filterOnly) or may not use; an empty filter lets every printable
+    // character through.
+    void SetFilter(const String& filter, bool filterOnly) { mEdit.SetFilter(filter, filterOnly); }
+    const String& GetFilter() const { return mEdit.GetFilter(); }
+    bool GetFilterMode() const { return mEdit.GetFilterMode(); }
+    void SetHintText(const String& hint);
+    const String& GetHintText() const { return mHintText; }
+
+    // --- caret and selection (see TextEditModel) ---
+    QZRESULT SetCaretPosition(std::int32_t index, bool force) { return mEdit.SetCaretPosition(index, force); }
+    std::int32_t GetCaretPosition() const { return mEdit.GetCaret(); }
+    void SetSelection(std::int32_t first, std::int32_t last) { mEdit.SetSelection(first, last); }
+    void ClearSelection() { mEdit.ClearSelection(); }
+    void GetSelection(std::int32_t& first, std::int32_t& last) const { mEdit.GetSelection(first, last); }
+    void DeleteSelection() { mEdit.DeleteSelection(); }
+    QZRESULT ReplaceSelection(const String& text) { return mEdit.ReplaceSelection(text); }
+    QZRESULT InsertCharacter(char character) { return mEdit.InsertCharacter(character); }
+    TextEditModel& GetEditModel() { return mEdit; }
+
+    // --- validation ---
+    // The handshake: "NID_TEXTBOX_VALIDATING", the corrected text, "NID_TEXTBOX_VALIDATED"; the
+    // valid flag.
+    bool Validate();
+    QZRESULT ValidateInput() override { return Validate() ? 1 : 0; }
+
+    // --- flags ---
+    void SetAutoScroll(std::int32_t axis, bool on);
+    bool GetAutoScroll(std::int32_t axis) const { return mAutoScroll[axis == 0 ? 0 : 1]; }
+    void SetMultiLine(bool on) { mEdit.mMultiLine = on; }
+    bool GetMultiLine() const { return mEdit.mMultiLine; }
+    void SetReadOnly(bool on) { mEdit.mReadOnly = on; }
+    bool GetReadOnly() const { return mEdit.mReadOnly; }
+    void SetPasswordChar(std::uint8_t character) { mPasswordChar = character; }
+    std::uint8_t GetPasswordChar() const { return mPasswordChar; }
+    void SetModified(bool on) { mEdit.mModified = on; }
+    bool GetModified() const { return mEdit.mModified; }
+    void SetSpareValue(std::int32_t value) { mSpareValue = value; }
+    std::int32_t GetSpareValue() const { return mSpareValue; }
+
+    // --- geometry, in control coordinates ---
+    // The text area of look 0 (its text box at the control's size).
+    RectT<double> GetTextArea();
+    // The character's rectangle in content coordinates; empty (asserted) outside [0, length].
+    RectT<double> GetCharacterRect(std::int32_t index);
+    const RectT<float>& GetCaretRect() const { return mCaretRect; }
+    // The text index under a point of the control.
+    std::int32_t HitTestText(const PointT<double>& point);
+    double GetMaximumHorizontalScroll();
+    // 1 when nothing was done.
+    QZRESULT ScrollCaretIntoView();
+    std::int32_t GetLineCount();
+    std::int32_t GetLineLength(std::int32_t line);
+    QZRESULT GetLineText(std::int32_t line, String& text, std::int32_t maximumLength);
+
+    // --- control overrides ---
+    QZRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
+    QZRESULT Initialize() override;
+    PointT<double> SetScrollOffset(const PointT<double>& offset) override;
+    bool SupportsEdit() override { return true; }
+    bool CanPerformEdit(std::int32_t code) override;
+    QZRESULT PerformEdit(std::int32_t code) override;
+    QZRESULT GetCommandState(const String& command, bool& enabled) override;
+    QZRESULT SetFocus(bool forward = true) override;
+    void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    void ProcessRootWindowAquired() override;
+    void OnLeftButtonDown(const RCPtr<LMouseButtonParam>& param) override;
+    void OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param) override;
+    void OnLeftClick(const RCPtr<LMouseButtonParam>& param) override;
+    QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
+    void ProcessIdle() override;
+    void DrawContent(const RCPtr<LRenderer>& renderer) override;
+
+    // Chooses the looks for focus, hover, selection and hint.
+    void UpdateLooks();
+
+    // --- ITextEditHost ---
+    const String& GetEditText() const override { return GetText(); }
+    QZRESULT StoreEditText(const String& text) override { return LControl::SetText(text); }
+    void OnEditTextChanged() override;
+    void OnCaretMoved() override;
+    void OnSelectionChanged() override { UpdateLooks(); }
+    bool ValidateEditText() override { return Validate(); }
+    double GetEditTime() const override;
+
+private:
+    RCPtr<LFont> GetTextFont();
+    // Look 0's text laid out in the text area; the first line's rectangle relative to the area.
+    RectT<float> GetFirstLineRect();
+    double MeasureWidth(const String& text);
+    void UpdateCaretRect();
+    bool IsLeftDragging() const { return mConditions && (mConditions->mNewConditions & kLeftDrag) != 0; }
+    // The root window's pointer in this control's coordinates.
+    PointT<double> GetPointerPosition();
+    void ExtendSelectionToPoint(const PointT<double>& point);
+
+    TextEditModel mEdit;
+    String mHintText;
+    std::int32_t mSpareValue = 0;
+    std::uint8_t mPasswordChar = 42;
+    bool mAutoScroll[2] = {false, false};
+    RectT<float> mCaretRect;
+    bool mScrollGuard = false;
+    RCPtr<LFontText> mLayoutText;
 };
 
 } // namespace QZ

@@ -227,23 +227,23 @@ TEST(TextEditModelTest, PasteObeysTheFilterAndTheMaximumLength)
     String copied;
 
     const String letters("5x");
-    EXPECT_FALSE(model.CanPerformEdit(TextEditModel::kEditPaste, &letters));
-    EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(TextEditModel::kEditPaste, &letters, copied));
+    EXPECT_FALSE(model.CanPerformEdit(QZ::LClipboard::kEditPaste, &letters));
+    EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(QZ::LClipboard::kEditPaste, &letters, copied));
     const String tooLong("567");
-    EXPECT_FALSE(model.CanPerformEdit(TextEditModel::kEditPaste, &tooLong));
-    EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(TextEditModel::kEditPaste, &tooLong, copied));
-    EXPECT_FALSE(model.CanPerformEdit(TextEditModel::kEditPaste, nullptr));
+    EXPECT_FALSE(model.CanPerformEdit(QZ::LClipboard::kEditPaste, &tooLong));
+    EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(QZ::LClipboard::kEditPaste, &tooLong, copied));
+    EXPECT_FALSE(model.CanPerformEdit(QZ::LClipboard::kEditPaste, nullptr));
     EXPECT_EQ("12|34", Show(model));
 
     const String digits("56");
-    EXPECT_TRUE(model.CanPerformEdit(TextEditModel::kEditPaste, &digits));
-    EXPECT_EQ(0, model.PerformEdit(TextEditModel::kEditPaste, &digits, copied));
+    EXPECT_TRUE(model.CanPerformEdit(QZ::LClipboard::kEditPaste, &digits));
+    EXPECT_EQ(0, model.PerformEdit(QZ::LClipboard::kEditPaste, &digits, copied));
     EXPECT_EQ("1256|34", Show(model));
 
     // Over a selection the selection's length makes room.
     Prepare(model, "1[23|]456");
-    EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(TextEditModel::kEditPaste, &tooLong, copied));
-    EXPECT_EQ(0, model.PerformEdit(TextEditModel::kEditPaste, &digits, copied));
+    EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(QZ::LClipboard::kEditPaste, &tooLong, copied));
+    EXPECT_EQ(0, model.PerformEdit(QZ::LClipboard::kEditPaste, &digits, copied));
     EXPECT_EQ("156|456", Show(model));
 }
 
@@ -253,7 +253,7 @@ TEST(TextEditModelTest, CopyCutAndDeleteNeedASelection)
     TextEditModel model(host);
     Prepare(model, "ab|cd");
     String copied;
-    for (std::int32_t code : {TextEditModel::kEditCopy, TextEditModel::kEditCut, TextEditModel::kEditDelete})
+    for (std::int32_t code : {QZ::LClipboard::kEditCopy, QZ::LClipboard::kEditCut, QZ::LClipboard::kEditDelete})
     {
         EXPECT_FALSE(model.CanPerformEdit(code, nullptr));
         EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(code, nullptr, copied));
@@ -261,16 +261,16 @@ TEST(TextEditModelTest, CopyCutAndDeleteNeedASelection)
     EXPECT_EQ(QZ::kResultFailed, model.PerformEdit(7, nullptr, copied));
 
     Prepare(model, "a[bc|]d");
-    EXPECT_EQ(0, model.PerformEdit(TextEditModel::kEditCopy, nullptr, copied));
+    EXPECT_EQ(0, model.PerformEdit(QZ::LClipboard::kEditCopy, nullptr, copied));
     EXPECT_STREQ("bc", copied.GetCString());
     EXPECT_EQ("a[bc|]d", Show(model));
     copied = String();
-    EXPECT_EQ(0, model.PerformEdit(TextEditModel::kEditCut, nullptr, copied));
+    EXPECT_EQ(0, model.PerformEdit(QZ::LClipboard::kEditCut, nullptr, copied));
     EXPECT_STREQ("bc", copied.GetCString());
     EXPECT_EQ("a|d", Show(model));
     Prepare(model, "[|ad]");
     copied = String();
-    EXPECT_EQ(0, model.PerformEdit(TextEditModel::kEditDelete, nullptr, copied));
+    EXPECT_EQ(0, model.PerformEdit(QZ::LClipboard::kEditDelete, nullptr, copied));
     EXPECT_TRUE(copied.IsEmpty());
     EXPECT_EQ("|", Show(model));
 }
@@ -413,6 +413,286 @@ TEST(TextValidationParamsTest, LimitInteger)
         EXPECT_STREQ(c.newText, params.mNewText.GetCString()) << c.old;
         EXPECT_EQ(c.valid, params.mValid) << c.old;
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The control
+
+#include "QZFramework/Application/ClipBoard.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/WrapperStringable.h"
+
+#include "../ControlBase/ControlFixture.h"
+#include "../Utilities/Graphics/GraphicsTestEnvironment.h"
+#include "AssertionRecorder.h"
+#include "FixtureDir.h"
+#include "TestApplication.h"
+
+#include <functional>
+
+namespace {
+
+using QZ::LTextBox;
+using QZ::RCPtr;
+
+// Twelve looks, each with a text box inset 5 pixels left and right.
+std::vector<RCPtr<QZ::LLookDescriptor>> TextLooks()
+{
+    std::vector<RCPtr<QZ::LLookDescriptor>> looks;
+    for (int i = 0; i < 12; ++i)
+    {
+        RCPtr<QZ::LLookDescriptor> look(new QZ::LLookDescriptor(String(std::to_string(i).c_str())));
+        look->mHasText = true;
+        look->mText.mTextLeftAbs = 5;
+        look->mText.mTextRightRel = 1.0f;
+        look->mText.mTextRightAbs = -5;
+        look->mText.mTextBottomRel = 1.0f;
+        looks.push_back(look);
+    }
+    return looks;
+}
+
+// Hands every notification of the ids it listens to to a function, which may change the payload.
+class Handler : public QZ::LNotificationClient
+{
+public:
+    explicit Handler(std::function<void(const char*, QZ::LRefCountedObject*)> react)
+        : mReact(std::move(react))
+    {
+    }
+    QZ::NotificationHandlerResultCode ReceiveNotification(
+        const RCPtr<QZ::LNotificationDistributor>&, const QZ::ConstRCPtr<QZ::LNotification>& notification) override
+    {
+        mIds.push_back(notification->GetId());
+        mReact(notification->GetId(), const_cast<QZ::LRefCountedObject*>(notification->GetPayload().Get()));
+        return 1;
+    }
+    std::function<void(const char*, QZ::LRefCountedObject*)> mReact;
+    std::vector<std::string> mIds;
+};
+
+struct TextBoxControlTest : ::testing::Test
+{
+    TextBoxControlTest()
+        : mEnvironment(RCPtr<QZ::LMeasurementRenderer>(new QZTest::FixedMetricsRenderer()))
+    {
+    }
+
+    RCPtr<LTextBox> Make(double width = 100, std::initializer_list<std::pair<const char*, const char*>> params = {})
+    {
+        RCPtr<QZ::LControlDescriptor> descriptor = QZTest::SizedDescriptor("text", width, 20, TextLooks());
+        if (params.size() != 0)
+        {
+            QZ::StringMap map;
+            for (const auto& p : params)
+                map[String(p.first)] = String(p.second);
+            descriptor->mCreateParams = QZ::LStringTable::Create(map);
+        }
+        RCPtr<QZ::IControl> made;
+        QZ::CreateControlT<LTextBox>(made, nullptr, descriptor);
+        RCPtr<LTextBox> box(dynamic_cast<LTextBox*>(made.Get()));
+        box->SetNotFocusable(false);
+        mHost.Adopt(RCPtr<QZ::LControl>(box.Get()));
+        return box;
+    }
+
+    QZTest::ScopedGraphicsEnvironment mEnvironment;
+    QZTest::ControlTestHost mHost{400, 300};
+};
+
+RCPtr<QZ::LKeyParam> Key(const KeyCode& key)
+{
+    return RCPtr<QZ::LKeyParam>(new QZ::LKeyParam(key, 1));
+}
+
+TEST_F(TextBoxControlTest, TypingChangesTheTextAndMovesTheCaretRectangle)
+{
+    const RCPtr<LTextBox> box = Make();
+    RCPtr<QZTest::NotificationLog> log(new QZTest::NotificationLog());
+    log->Listen(box.Get(), {QZ::NID_TEXTBOX_TEXT_CHANGE});
+    for (char c : std::string("ab1"))
+        EXPECT_EQ(0, box->ProcessKey(Key(Character(static_cast<std::uint16_t>(c)))));
+    EXPECT_STREQ("ab1", box->GetText().GetCString());
+    EXPECT_EQ(3u, log->mIds.size());
+    // The text area starts 5 pixels in; each character is 10 wide; the caret sits 1 pixel before.
+    EXPECT_FLOAT_EQ(5 + 30 - 1, box->GetCaretRect().x);
+    EXPECT_EQ(0, box->ProcessKey(Key(Virtual(37))));
+    EXPECT_FLOAT_EQ(5 + 20 - 1, box->GetCaretRect().x);
+
+    // A page sets a strict filter; SetText moves the caret to 0.
+    box->SetFilter(String("0123456789"), true);
+    box->ProcessKey(Key(Character('x')));
+    box->ProcessKey(Key(Character('7')));
+    EXPECT_STREQ("ab71", box->GetText().GetCString());
+    box->SetText(String("1234"));
+    EXPECT_EQ(0, box->GetCaretPosition());
+    log->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_TEXT_CHANGE);
+}
+
+TEST_F(TextBoxControlTest, ValidationHandshakeCorrectsOrRejects)
+{
+    const RCPtr<LTextBox> box = Make();
+    box->SetText(String("12"));
+    RCPtr<Handler> corrector(new Handler([](const char* id, QZ::LRefCountedObject* payload) {
+        auto* params = dynamic_cast<QZ::LTextValidationParams*>(payload);
+        if (std::string(id) == QZ::NID_TEXTBOX_VALIDATING && params != nullptr)
+            params->mNewText = String("5");
+    }));
+    for (const char* id : {QZ::NID_TEXTBOX_VALIDATING, QZ::NID_TEXTBOX_TEXT_CHANGE, QZ::NID_TEXTBOX_VALIDATED})
+        corrector->RegisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), id);
+    EXPECT_EQ(1, box->ProcessKey(Key(Virtual(13))));
+    EXPECT_STREQ("5", box->GetText().GetCString());
+    EXPECT_EQ((std::vector<std::string>{QZ::NID_TEXTBOX_VALIDATING, QZ::NID_TEXTBOX_TEXT_CHANGE,
+                                        QZ::NID_TEXTBOX_VALIDATED}),
+              corrector->mIds);
+    corrector->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_VALIDATING);
+
+    RCPtr<Handler> rejecter(new Handler([](const char*, QZ::LRefCountedObject* payload) {
+        auto* params = dynamic_cast<QZ::LTextValidationParams*>(payload);
+        if (params != nullptr)
+        {
+            params->mNewText = String("9");
+            params->mValid = false;
+        }
+    }));
+    rejecter->RegisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_VALIDATING);
+    corrector->mIds.clear();
+    EXPECT_EQ(0, box->ProcessKey(Key(Virtual(13))));
+    EXPECT_EQ(0, box->ValidateInput());
+    EXPECT_STREQ("5", box->GetText().GetCString());
+    EXPECT_TRUE(corrector->mIds.empty());
+    rejecter->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_VALIDATING);
+    for (const char* id : {QZ::NID_TEXTBOX_TEXT_CHANGE, QZ::NID_TEXTBOX_VALIDATED})
+        corrector->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), id);
+}
+
+TEST_F(TextBoxControlTest, PressesPlaceTheCaretByCharacterHalves)
+{
+    const RCPtr<LTextBox> box = Make();
+    box->SetText(String("abcdef"));
+    struct Case
+    {
+        int x;
+        std::uint32_t modifiers;
+        const char* shown;
+    };
+    // Character i spans x = 5 + 10 i to 14 + 10 i; its right half moves the caret behind it.
+    const std::vector<Case> cases = {
+        {26, 0, "ab|cdef"},      {30, 0, "abc|def"},    {0, 0, "|abcdef"},   {99, 0, "abcdef|"},
+        // Shift extends from the anchor the last plain press left (behind "f").
+        {46, QZ::kModifierShift, "abcd[|ef]"}, {16, QZ::kModifierShift, "a[|bcdef]"},
+    };
+    for (const Case& c : cases)
+    {
+        box->OnLeftButtonDown(RCPtr<QZ::LMouseButtonParam>(new QZ::LMouseButtonParam(c.x, 5, c.modifiers, 0, 1, false, 1)));
+        EXPECT_EQ(c.shown, Show(box->GetEditModel())) << "x " << c.x;
+    }
+    // A double click selects the word under the caret.
+    box->SetText(String("one two"));
+    box->OnLeftButtonDown(RCPtr<QZ::LMouseButtonParam>(new QZ::LMouseButtonParam(57, 5, 0, 0, 1, true, 1)));
+    box->OnLeftClick(RCPtr<QZ::LMouseButtonParam>(new QZ::LMouseButtonParam(57, 5, 0, 0, 1, true, 1)));
+    EXPECT_EQ("one [two|]", Show(box->GetEditModel()));
+}
+
+TEST_F(TextBoxControlTest, AutomaticScrollingFollowsTheCaretAndFocusLossScrollsBack)
+{
+    const RCPtr<LTextBox> box = Make(60);
+    box->SetAutoScroll(0, true);
+    box->SetFocus();
+    box->SetText(String("0123456789"));
+    box->GetEditModel().SetCaretPosition(10, false);
+    // Caret at 5 + 100 - 1 = 104, text area right edge 55: scrolled so the caret ends 3 pixels in.
+    EXPECT_DOUBLE_EQ(104 + 1 + 3 - 55, box->GetScrollOffset().x);
+    // Back at the start: the caret (x 4) is kept 3 pixels from the left edge.
+    box->GetEditModel().SetCaretPosition(0, false);
+    EXPECT_DOUBLE_EQ(1, box->GetScrollOffset().x);
+    box->GetEditModel().SetCaretPosition(10, false);
+    box->OnConditionsChanged(RCPtr<QZ::LConditionsParam>(new QZ::LConditionsParam(0xC01, 0xC00, 0, 0)));
+    EXPECT_DOUBLE_EQ(0, box->GetScrollOffset().x);
+}
+
+TEST_F(TextBoxControlTest, HintShowsWhileEmptyAndUnfocused)
+{
+    const RCPtr<LTextBox> box = Make(100, {{"LABEL", "Serial number"}});
+    EXPECT_STREQ("", box->GetText().GetCString());
+    EXPECT_STREQ("Serial number", box->GetHintText().GetCString());
+    EXPECT_STREQ("Serial number", box->GetLook(LTextBox::kLookHintText)->GetText().GetCString());
+    box->UpdateLooks();
+    EXPECT_EQ(LTextBox::kLookHint, box->GetActiveLookIndex());
+    EXPECT_FLOAT_EQ(1.0f, box->GetLookAlpha(LTextBox::kLookHintText));
+    box->SetFocus();
+    EXPECT_EQ(LTextBox::kLookFocused, box->GetActiveLookIndex());
+    EXPECT_FLOAT_EQ(0.0f, box->GetLookAlpha(LTextBox::kLookHintText));
+}
+
+struct TextBoxApplicationTest : TextBoxControlTest
+{
+    TextBoxApplicationTest()
+    {
+        QZ::StringMap strings{{String("EDIT_CUT"), String("Cut")},
+                              {String("EDIT_COPY"), String("Copy")},
+                              {String("EDIT_PASTE"), String("Paste")}};
+        mApp = RCPtr<QZTest::TestApplication>(new QZTest::TestApplication(
+            mDir.Path(), RCPtr<QZ::LControlFactory>(), QZ::LStringTable::Create(strings)));
+    }
+    QZTest::FixtureDir mDir;
+    RCPtr<QZTest::TestApplication> mApp;
+};
+
+TEST_F(TextBoxApplicationTest, ClipboardCommandsAndTheContextMenu)
+{
+    QZTest::AssertionRecorder asserts;
+    const RCPtr<LTextBox> box = Make();
+    // "EDIT_DELETE" is missing from the string table: reported, the item still made.
+    EXPECT_TRUE(asserts.Fired(QZ::TextBoxTexts::kSourcePath, QZ::TextBoxTexts::kLineMenuString));
+    const RCPtr<QZ::LMenuDescriptor> menu(box->GetContextMenu());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(4u, menu->GetItemCount());
+    EXPECT_STREQ("Copy", menu->GetItem(1)->mLabel.GetCString());
+    EXPECT_STREQ(QZ::NID_EDIT_DELETE_REQ, menu->GetItem(3)->mCommandId.GetCString());
+    bool enabled = true;
+    EXPECT_EQ(0, box->GetCommandState(String(QZ::NID_EDIT_PASTE_REQ), enabled));
+    EXPECT_EQ(1, box->GetCommandState(String("NID_OTHER"), enabled));
+
+    box->SetText(String("abc-123"));
+    box->SetSelection(4, 6);
+    EXPECT_TRUE(box->CanPerformEdit(QZ::LClipboard::kEditCopy));
+    EXPECT_EQ(0, box->PerformEdit(QZ::LClipboard::kEditCut));
+    EXPECT_STREQ("abc-", box->GetText().GetCString());
+    box->PerformEdit(QZ::LClipboard::kEditPaste);
+    box->PerformEdit(QZ::LClipboard::kEditPaste);
+    EXPECT_STREQ("abc-123123", box->GetText().GetCString());
+
+    // A strict filter holds for pasted text too.
+    mApp->GetClipboard()->SetData(RCPtr<QZ::LRefCountedObject>(
+        new QZ::LWrapperStringable<String, &QZ::StringToString, QZ::LTaggableObject>(String("12;rm"))));
+    box->SetFilter(String("0123456789-abc"), true);
+    EXPECT_FALSE(box->CanPerformEdit(QZ::LClipboard::kEditPaste));
+    EXPECT_EQ(QZ::kResultFailed, box->PerformEdit(QZ::LClipboard::kEditPaste));
+    EXPECT_STREQ("abc-123123", box->GetText().GetCString());
+}
+
+TEST_F(TextBoxApplicationTest, CaretBlinksOnTheApplicationClockWhileFocused)
+{
+    const RCPtr<LTextBox> box = Make();
+    mApp->SetMilliseconds(1000);
+    box->SetFocus();
+    EXPECT_EQ(1, box->GetIdleRequests());
+    EXPECT_TRUE(box->GetEditModel().IsCaretShown());
+    mApp->SetMilliseconds(1499);
+    box->ProcessIdle();
+    EXPECT_TRUE(box->GetEditModel().IsCaretShown());
+    mApp->SetMilliseconds(1500);
+    box->ProcessIdle();
+    EXPECT_FALSE(box->GetEditModel().IsCaretShown());
+    mApp->SetMilliseconds(1799);
+    box->ProcessIdle();
+    EXPECT_FALSE(box->GetEditModel().IsCaretShown());
+    mApp->SetMilliseconds(1800);
+    box->ProcessIdle();
+    EXPECT_TRUE(box->GetEditModel().IsCaretShown());
 }
 
 } // namespace
