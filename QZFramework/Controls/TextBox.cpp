@@ -548,7 +548,7 @@ constexpr std::uint32_t kDarkBackgroundSum = 387;
 } // namespace
 
 LTextBox::LTextBox(LControl* parent, const String& name)
-    : LControl(parent, name)
+    : LScrollView(parent, name)
     , mEdit(*this)
 {
 }
@@ -777,7 +777,7 @@ QZRESULT LTextBox::ScrollCaretIntoView()
         scrollX = caretX + caretWidth + kCaretMargin - (area.x + area.width);
     else
         return 1;
-    LControl::SetScrollOffset(PointT<double>(scrollX, mScrollOffset.y));
+    LScrollView::SetScrollOffset(PointT<double>(scrollX, mScrollOffset.y));
     UpdateCaretRect();
     UpdateLooks();
     return kResultOk;
@@ -785,6 +785,13 @@ QZRESULT LTextBox::ScrollCaretIntoView()
 
 // ---------------------------------------------------------------------------------------------
 // Host steps of the edit model
+
+void LTextBox::OnEditTextStored()
+{
+    GetFirstLineRect();
+    const PointT<int> size = mLayoutText->GetTextSize();
+    SetClientExtent(size.x, size.y);
+}
 
 void LTextBox::OnEditTextChanged()
 {
@@ -841,7 +848,7 @@ void LTextBox::UpdateLooks()
 QZRESULT LTextBox::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 {
     const String text(GetText());
-    const QZRESULT result = LControl::ApplyDescriptor(descriptor);
+    const QZRESULT result = LScrollView::ApplyDescriptor(descriptor);
     String hint;
     const RCPtr<LStringTable>& params = descriptor ? descriptor->mCreateParams : RCPtr<LStringTable>::Null;
     if (params && params->Lookup(String("LABEL"), hint))
@@ -858,7 +865,7 @@ QZRESULT LTextBox::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 
 QZRESULT LTextBox::Initialize()
 {
-    if (LControl::Initialize() < 0)
+    if (LScrollView::Initialize() < 0)
     {
         LogAssertion(kSourcePath, kLineBaseInitialize);
         return 0;
@@ -1012,7 +1019,7 @@ PointT<double> LTextBox::SetScrollOffset(const PointT<double>& offset)
     if (mScrollGuard)
         return mScrollOffset;
     mScrollGuard = true;
-    const PointT<double> result = LControl::SetScrollOffset(offset);
+    const PointT<double> result = LScrollView::SetScrollOffset(offset);
     if (IsKineticScrolling(0) && (mScrollOffset.x <= 0.0 || mScrollOffset.x >= GetMaximumHorizontalScroll()))
         StopKineticScroll(0);
     if (IsLeftDragging())
@@ -1027,12 +1034,12 @@ QZRESULT LTextBox::SetFocus(bool forward)
 {
     if (HasFocus())
         Validate();
-    return LControl::SetFocus(forward);
+    return LScrollView::SetFocus(forward);
 }
 
 void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
-    LControl::OnConditionsChanged(conditions);
+    LScrollView::OnConditionsChanged(conditions);
     if (!conditions)
         return;
     const std::int32_t oldBits = conditions->mOldConditions;
@@ -1055,7 +1062,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
             TextBoxWindow::SetTextInputActive(root, false, this);
         ReleaseIdle();
         mEdit.HideCaret();
-        LControl::SetScrollOffset(PointT<double>(0.0, 0.0));
+        LScrollView::SetScrollOffset(PointT<double>(0.0, 0.0));
         UpdateCaretRect();
         UpdateLooks();
         InvalidateAll();

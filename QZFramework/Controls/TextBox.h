@@ -14,6 +14,7 @@
 #include "QZFramework/Application/ClipBoard.h"
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/Controls/MenuDescriptor.h"
+#include "QZFramework/Controls/ScrollView.h"
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/System/KeyUtils.h"
@@ -202,7 +203,7 @@ private:
 // disabled, 9 the hint text, 10 and 11 the selection (plain and with hover). Every text change is
 // announced with "NID_TEXTBOX_TEXT_CHANGE"; owners check and correct the text on Enter and when
 // the focus moves on through "NID_TEXTBOX_VALIDATING" and "NID_TEXTBOX_VALIDATED".
-class LTextBox : public LControl, public ITextEditHost
+class LTextBox : public LScrollView, public ITextEditHost
 {
 public:
     enum Look : std::int32_t
@@ -309,6 +310,7 @@ public:
     // --- ITextEditHost ---
     const String& GetEditText() const override { return GetText(); }
     QZRESULT StoreEditText(const String& text) override { return LControl::SetText(text); }
+    void OnEditTextStored() override;
     void OnEditTextChanged() override;
     void OnCaretMoved() override;
     void OnSelectionChanged() override { UpdateLooks(); }
