@@ -102,6 +102,31 @@ void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& condit
         ShowDropDown(true);
 }
 
+void LDropDownControl::KeepPartInsideWindow(LControl& part, double x)
+{
+    LControl* top = GetTopLevelControl();
+    const PointT<double> inTop = ConvertPoint(this, top, PointT<double>(x, 0.0));
+    const double shifted = KeepInsideWidth(inTop.x, part.GetRect().width, top->GetRect().width);
+    const double local = ConvertPoint(top, this, PointT<double>(shifted, 0.0)).x;
+    LLayoutDescriptor::PositionSpec position;
+    LLayoutDescriptor::SizeSpec size;
+    if (part.GetAxisPlacement(0, position, size) < 0 || position.mAbs == local)
+        return;
+    position.mAbs = local;
+    part.SetAxisPlacement(0, position, size);
+}
+
+std::int32_t LDropDownControl::ChooseDropDownLook()
+{
+    if (!IsEnabled())
+        return 6;
+    const bool hover = IsPointerOver();
+    if (IsDropDownOpen())
+        return hover ? 5 : 4;
+    const bool focused = HasFocus() || ContainsFocus();
+    return (hover ? 2 : 0) + (focused ? 1 : 0);
+}
+
 QZRESULT LDropDownControl::OnFocusLost()
 {
     ShowDropDown(false);

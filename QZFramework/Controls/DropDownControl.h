@@ -74,7 +74,17 @@ public:
 
     bool WasClosedByFocus() const { return mClosedByFocus; }
 
+    // The look of the combo-box family from the state: 0 normal, 1 focused, 2 hover, 3 hover and
+    // focused, 4 open, 5 open with hover, 6 disabled.
+    std::int32_t ChooseDropDownLook();
+
 protected:
+    // Keeps a drop-down part (a child of this control) inside the top-level control's width: the
+    // point (x, 0) of this control goes into the top-level control's coordinates, is shifted left
+    // when the part would end past its right edge (never left of 0), and comes back; the part's
+    // live x placement takes it when it differs.
+    void KeepPartInsideWindow(LControl& part, double x);
+
     NotificationHandlerResultCode OnMouseDown(const RCPtr<LNotificationDistributor>& from,
                                               const ConstRCPtr<LNotification>& notification);
 
