@@ -6,6 +6,9 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/ComboSlider.h"
+#include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
 namespace QZ {
@@ -35,13 +38,13 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.ComboTextBox", nullptr, 109},
     {"Framework.CheckedComboBox", nullptr, 110},
     {"Framework.ComboBoxWithIcons", nullptr, 111},
-    {"Framework.ComboSlider", nullptr, 112},
-    {"Framework.ComboSlider.DropDownPanel", nullptr, 113},
+    {"Framework.ComboSlider", &CreateControlT<LComboSlider>, 112},
+    {"Framework.ComboSlider.DropDownPanel", &CreateControlT<LPanel>, 113},
     {"Framework.Slider", nullptr, 114},
     {"Framework.Knob", nullptr, 115},
     {"Framework.TabControl", nullptr, 116},
     {"Framework.Label", nullptr, 117},
-    {"Framework.TextBox", nullptr, 118},
+    {"Framework.TextBox", &CreateControlT<LTextBox>, 118},
     {"Framework.NumericUpDown", nullptr, 119},
     {"Framework.Panel", nullptr, 120},
     {"Framework.ToolTip", nullptr, 121},
