@@ -523,13 +523,13 @@ namespace QZ {
 
 using namespace TextBoxTexts;
 
-// The root window's calls live in TextBoxWindow.cpp: the root window's header and the
+// The root window's calls live in MenuRootWindowCalls.cpp: the root window's header and the
 // application's cannot be included in one file (both declare the cursor handle their own way).
-namespace TextBoxWindow {
+namespace ControlsRootWindow {
 void SetTextInputActive(LRootWindow* root, bool active, LControl* control);
 PointT<int> GetMousePosition(LRootWindow* root);
 void SetCursorById(LRootWindow* root, const String& id);
-} // namespace TextBoxWindow
+} // namespace ControlsRootWindow
 
 namespace {
 
@@ -1010,7 +1010,7 @@ PointT<double> LTextBox::GetPointerPosition()
     LRootWindow* root = GetRootWindow();
     if (root == nullptr)
         return mLastPointer;
-    const PointT<int> pointer = TextBoxWindow::GetMousePosition(root);
+    const PointT<int> pointer = ControlsRootWindow::GetMousePosition(root);
     return RootToLocal(PointT<double>(pointer.x, pointer.y));
 }
 
@@ -1049,7 +1049,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     if ((changed & kHasFocus) != 0 && (newBits & kHasFocus) != 0)
     {
         if (root != nullptr)
-            TextBoxWindow::SetTextInputActive(root, true, this);
+            ControlsRootWindow::SetTextInputActive(root, true, this);
         ScrollCaretIntoView();
         UpdateLooks();
         mEdit.RestartBlink();
@@ -1059,7 +1059,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     else if ((changed & kHasFocus) != 0)
     {
         if (root != nullptr)
-            TextBoxWindow::SetTextInputActive(root, false, this);
+            ControlsRootWindow::SetTextInputActive(root, false, this);
         ReleaseIdle();
         mEdit.HideCaret();
         LScrollView::SetScrollOffset(PointT<double>(0.0, 0.0));
@@ -1070,7 +1070,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     else
     {
         if ((changed & kPointerOver) != 0 && (newBits & kPointerOver) != 0 && GetRootWindow() != nullptr)
-            TextBoxWindow::SetCursorById(GetRootWindow(), String(kIBeamCursor));
+            ControlsRootWindow::SetCursorById(GetRootWindow(), String(kIBeamCursor));
         if ((changed & kLeftDrag) != 0 && (newBits & kLeftDrag) == 0)
         {
             StopKineticScroll(0);
