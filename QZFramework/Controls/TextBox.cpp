@@ -880,6 +880,8 @@ QZRESULT LTextBox::Initialize()
 
 void LTextBox::ProcessRootWindowAquired()
 {
+    // The base registers pending idle requests and tells the scroll bars about the root window.
+    LScrollView::ProcessRootWindowAquired();
     if (App() == nullptr || !App()->GetFrameworkStringTable())
         return;
     const RCPtr<LStringTable>& strings = App()->GetFrameworkStringTable();
