@@ -627,6 +627,44 @@ TEST_F(TextBoxControlTest, HintShowsWhileEmptyAndUnfocused)
     EXPECT_FLOAT_EQ(0.0f, box->GetLookAlpha(LTextBox::kLookHintText));
 }
 
+TEST_F(TextBoxControlTest, MovingTheFocusOnValidatesAndLosingItStopsTheCaret)
+{
+    const RCPtr<LTextBox> box = Make();
+    RCPtr<Handler> validations(new Handler([](const char*, QZ::LRefCountedObject*) {}));
+    validations->RegisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_VALIDATING);
+    box->SetFocus();
+    EXPECT_TRUE(validations->mIds.empty());
+    EXPECT_EQ(1, box->GetIdleRequests());
+    // A second focus request while focused validates first (the focus is about to move on).
+    box->SetFocus();
+    EXPECT_EQ(1u, validations->mIds.size());
+    box->OnConditionsChanged(RCPtr<QZ::LConditionsParam>(new QZ::LConditionsParam(0xC01, 0xC00, 0, 0)));
+    EXPECT_EQ(0, box->GetIdleRequests());
+    EXPECT_FALSE(box->GetEditModel().IsCaretShown());
+    validations->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_VALIDATING);
+}
+
+TEST_F(TextBoxControlTest, LineQueries)
+{
+    const RCPtr<LTextBox> box = Make();
+    box->SetText(String("serial"));
+    EXPECT_EQ(1, box->GetLineCount());
+    EXPECT_EQ(6, box->GetLineLength(-1));
+    EXPECT_EQ(6, box->GetLineLength(0));
+    EXPECT_EQ(0, box->GetLineLength(1));
+    EXPECT_EQ(0, box->GetLineLength(-2));
+    String line;
+    EXPECT_EQ(0, box->GetLineText(0, line, 3));
+    EXPECT_STREQ("ser", line.GetCString());
+    EXPECT_EQ(0, box->GetLineText(0, line, 0));
+    EXPECT_STREQ("serial", line.GetCString());
+    EXPECT_EQ(QZ::kResultInvalidArgument, box->GetLineText(1, line, 0));
+    // Maximum length through the control: the text is cut and the caret put at its end.
+    box->SetMaxLength(4);
+    EXPECT_STREQ("seri", box->GetText().GetCString());
+    EXPECT_EQ(4, box->GetCaretPosition());
+}
+
 struct TextBoxApplicationTest : TextBoxControlTest
 {
     TextBoxApplicationTest()
