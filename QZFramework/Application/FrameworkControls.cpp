@@ -6,6 +6,7 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/ComboBox.h"
 #include "QZFramework/Controls/ComboSlider.h"
 #include "QZFramework/Controls/Panel.h"
 #include "QZFramework/Controls/TextBox.h"
@@ -34,8 +35,8 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.listbox2ColumnSortable", nullptr, 105},
     {"Framework.ScrollBar", nullptr, 106},
     {"Framework.ScrollChannel", nullptr, 107},
-    {"Framework.ComboBox", nullptr, 108},
-    {"Framework.ComboTextBox", nullptr, 109},
+    {"Framework.ComboBox", &CreateControlT<LComboBox>, 108},
+    {"Framework.ComboTextBox", &CreateControlT<LComboBox>, 109},
     {"Framework.CheckedComboBox", nullptr, 110},
     {"Framework.ComboBoxWithIcons", nullptr, 111},
     {"Framework.ComboSlider", &CreateControlT<LComboSlider>, 112},
