@@ -7,8 +7,11 @@
 
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Controls/ComboBox.h"
+#include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Controls/ComboSlider.h"
+#include "QZFramework/Controls/MainMenu.h"
 #include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/PopupMenu.h"
 #include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
@@ -49,10 +52,10 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.NumericUpDown", nullptr, 119},
     {"Framework.Panel", nullptr, 120},
     {"Framework.ToolTip", nullptr, 121},
-    {"Framework.PopupMenu", nullptr, 122},
-    {"Framework.MenuItem", nullptr, 123},
-    {"Framework.ComboMenu", nullptr, 124},
-    {"Framework.MainMenu", nullptr, 125},
+    {"Framework.PopupMenu", &CreateControlT<LPopupMenu>, 122},
+    {"Framework.MenuItem", &CreateControlT<LMenuListBoxItem>, 123},
+    {"Framework.ComboMenu", &CreateControlT<LComboMenu>, 124},
+    {"Framework.MainMenu", &CreateControlT<LMainMenu>, 125},
     {"Framework.FileDropper", nullptr, 126},
     {"Framework.StatusBar", nullptr, 127},
     {"Framework.SplitterH", nullptr, 128},
