@@ -234,7 +234,7 @@ QZRESULT LMainMenu::RemoveMenu(std::int32_t userIndex)
         LogAssertion(kSourcePath, kLineRemoveLast);
         return kResultFailed;
     }
-    return RemoveChild(RCPtr<LControl>(last));
+    return last->Detach();
 }
 
 QZRESULT LMainMenu::RemoveAllMenus()
@@ -382,7 +382,7 @@ QZRESULT LMainMenu::Initialize()
         if (button->GetName() == kTemplateName)
         {
             mMenuTemplateRCPtr = button->GetDescriptor();
-            RemoveChild(RCPtr<LControl>(button));
+            button->Detach();
             mHasTemplate = true;
             continue;
         }
