@@ -6,6 +6,7 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/CheckedComboBox.h"
 #include "QZFramework/Controls/ComboBox.h"
 #include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Controls/ComboSlider.h"
@@ -40,8 +41,8 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.ScrollChannel", nullptr, 107},
     {"Framework.ComboBox", &CreateControlT<LComboBox>, 108},
     {"Framework.ComboTextBox", &CreateControlT<LComboBox>, 109},
-    {"Framework.CheckedComboBox", nullptr, 110},
-    {"Framework.ComboBoxWithIcons", nullptr, 111},
+    {"Framework.CheckedComboBox", &CreateControlT<LCheckedComboBox>, 110},
+    {"Framework.ComboBoxWithIcons", &CreateControlT<LCheckedComboBox>, 111},
     {"Framework.ComboSlider", &CreateControlT<LComboSlider>, 112},
     {"Framework.ComboSlider.DropDownPanel", &CreateControlT<LPanel>, 113},
     {"Framework.Slider", nullptr, 114},
