@@ -3,6 +3,7 @@
 
 #include "QZFramework/ControlBase/ValueParam.h"
 #include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/Slider.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
@@ -121,6 +122,12 @@ QZRESULT LComboSlider::Initialize()
                                                                           NID_VALUE_CHANGE)
                                   : kResultFailed;
     QZ_ASSERT(bound >= 0, kSourcePath, kLineNoSlider);
+    // The slider reports its value once more when a thumb drag ends; the field passes that on.
+    const RCPtr<LSlider> realSlider(slider);
+    if (realSlider)
+        realSlider->SetValueChangeAtRelease(true);
+    else
+        LogAssertion(kSourcePath, kLineNotASlider);
     return kResultOk;
 }
 

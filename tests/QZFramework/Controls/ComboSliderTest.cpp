@@ -111,6 +111,14 @@ TEST_F(ComboSliderTest, PressOpensThePanelInsideTheWindow)
     EXPECT_FALSE(mCombo->IsDropDownOpen());
 }
 
+TEST_F(ComboSliderTest, ASliderPartOfAnotherClassIsReported)
+{
+    QZTest::AssertionRecorder asserts;
+    Make(10);
+    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNotASlider));
+    EXPECT_FALSE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoSlider));
+}
+
 TEST_F(ComboSliderTest, AMissingPanelIsReportedAndNeverUsed)
 {
     QZTest::AssertionRecorder asserts;
