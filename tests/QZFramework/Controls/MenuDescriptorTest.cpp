@@ -1,6 +1,7 @@
 #include "QZFramework/Controls/MenuDescriptor.h"
 
 #include "AssertionRecorder.h"
+#include "MenuPairs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using QZ::String;
 using QZTest::AssertionRecorder;
 namespace Texts = QZ::MenuDescriptorTexts;
 
-std::vector<LMenuDescriptor::Pair> Pairs(std::initializer_list<std::pair<const char*, const char*>> list)
-{
-    std::vector<LMenuDescriptor::Pair> pairs;
-    for (const auto& pair : list)
-        pairs.emplace_back(String(pair.first), String(pair.second));
-    return pairs;
-}
+using QZTest::Pairs;
 
 // The menu as "label[id]{status}" items, sub-menus in brackets, separators as "-".
 std::string Outline(const LMenuDescriptor& menu)

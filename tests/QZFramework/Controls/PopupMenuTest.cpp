@@ -7,6 +7,7 @@
 
 #include "FixtureDir.h"
 #include "ListFixture.h"
+#include "MenuPairs.h"
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@ using QZ::RCPtr;
 using QZ::String;
 namespace Texts = QZ::PopupMenuTexts;
 
-std::vector<LMenuDescriptor::Pair> Pairs(std::initializer_list<std::pair<const char*, const char*>> list)
-{
-    std::vector<LMenuDescriptor::Pair> pairs;
-    for (const auto& pair : list)
-        pairs.emplace_back(String(pair.first), String(pair.second));
-    return pairs;
-}
+using QZTest::Pairs;
 
 // A window of 400 x 300 holding a popup menu (rows 14 high with a check box and a hot-key label)
 // at (x, 10), under a test application whose clock the tests move.
