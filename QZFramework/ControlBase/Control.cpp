@@ -1,6 +1,7 @@
 // QZ::LControl: the control's data, its child list and orders, the tree operations, the creation
 // protocol, destruction, value and text.
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/ValueParam.h"
@@ -594,7 +595,13 @@ QZRESULT LControl::AttachToRootWindow(LRootWindow* rootWindow)
         LogAssertion(kSourcePath, kLineAttachWithParent);
         return kFailed;
     }
+    // A tree under a root window is hosted by it; a tree taken away from one keeps no host.
+    LRootWindow* previous = mRootWindow;
     mRootWindow = rootWindow;
+    if (rootWindow != nullptr)
+        mHost = rootWindow;
+    else if (previous != nullptr && mHost == static_cast<IControlHost*>(previous))
+        mHost = nullptr;
     if (rootWindow != nullptr)
         ProcessRootWindowAquired();
     return 0;

@@ -576,16 +576,29 @@ protected:
     ChildControlList mChildList;
 
     // --- input state (ControlPointer.cpp, ControlKeyboard.cpp, ControlDrag.cpp) ---
+    // The root window's paint pass reads the opacity of the controls it draws apart.
+    friend class LRootWindow;
     // Helpers of the input code.
     LRootWindow* FindRootWindow();
     std::uint32_t NowMilliseconds();
     double NowSeconds();
     void StepKineticScroll();
     void FlickTest();
+    // Moves the hover to whatever control is now under the pointer.
+    void RehitHover();
+    QZRESULT DeliverClick(const RCPtr<LMouseButtonParam>& param, void (LControl::*hook)(const RCPtr<LMouseButtonParam>&),
+                          const char* id);
+    void ScrollContent(const PointT<double>& previousOffset, const PointT<double>& offset);
+    void UpdateDropTarget(const PointT<double>& windowPoint);
     void AutoScroll(const PointT<double>& windowPoint, const PointT<double>& parentPoint, bool clampedX,
                     bool clampedY, const RectT<double>& allowed);
     QZRESULT MarkAncestorFocused(LControl* child);
     LControl* FindFocusBranch(LControl* skip);
+    // The root window's global hot keys, or the application's without a root window.
+    static QZRESULT ProcessGlobalKey(LRootWindow* root, const RCPtr<LKeyParam>& key);
+    // The control's local hot keys ("LHK"): whether it has any, and the command bound to a key.
+    bool HasLocalHotKeys() const;
+    bool FindLocalHotKey(const KeyCode& key, String& command) const;
     NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
 

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace QZ {
@@ -133,6 +134,11 @@ public:
     // 1 when the size was changed, 0 when not.
     std::int32_t ConstrainWindowSize(PointT<int>& size);
     QZRESULT OnCloseButtonPressed();
+    // The dialog class ends a dialog root control with result 2 when the close button is
+    // pressed: its handler answers 0 when the root control was a dialog it ended, non-zero when
+    // not. The controls library installs it; without one the close is requested with result 0.
+    using CloseButtonHandler = QZRESULT (*)(LControl& rootControl);
+    static CloseButtonHandler& CloseButtonHook();
 
     // --- services for controls ---
     // The deepest control under a window point and the point in its coordinates; null for none.
@@ -200,6 +206,8 @@ protected:
     // Refreshes the window rectangle from the OS window (message thread) and the snapshot that
     // other threads clip invalidations against.
     void RefreshWindowRect();
+    // Message thread: hands the repaints that other threads marked to the OS window.
+    void ForwardPendingRepaints();
 
 private:
     RCPtr<LRenderer> mRendererRCPtr;
@@ -222,6 +230,12 @@ private:
     // The client size as last read on the message thread, for invalidations from other threads
     // (width in the high half, height in the low half, so one load reads both).
     std::atomic<std::uint64_t> mSizeSnapshot;
+    // Other threads never call into the OS window (its repaint takes the message-manager lock,
+    // which a message thread waiting for them would never give up): they mark their rectangles
+    // here, under mInvalidRegionMutex, and the next pump on the message thread forwards them.
+    std::thread::id mMessageThread;
+    RgnLight mPendingRepaint;
+    std::atomic<bool> mRepaintPending{false};
 };
 
 } // namespace QZ
