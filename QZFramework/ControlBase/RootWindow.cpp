@@ -139,7 +139,6 @@ QZRESULT LRootWindow::SetRootControlByName(const String& name)
 
 QZRESULT LRootWindow::RemoveContainedReferences()
 {
-    RCPtr<LRootWindow> keep(this);
     NotifyClientsOfShutdown();
     mOSWindow = nullptr;
     SetRootControlByName(String());
