@@ -219,6 +219,9 @@ LControlFactory*& LControl::Factory()
 
 QZRESULT LControl::RemoveContainedReferences()
 {
+    // Children that listen to this control (sibling keys) hold registrations here that count on
+    // this control: they are asked to let go before the control checks its references.
+    NotifyClientsOfShutdown();
     return LNotificationClient::RemoveContainedReferences();
 }
 

@@ -593,6 +593,8 @@ protected:
     void AutoScroll(const PointT<double>& windowPoint, const PointT<double>& parentPoint, bool clampedX,
                     bool clampedY, const RectT<double>& allowed);
     QZRESULT MarkAncestorFocused(LControl* child);
+    // A control shown or enabled under a parent that has the focus itself takes it over.
+    void TakeFocusFromParent();
     LControl* FindFocusBranch(LControl* skip);
     // The root window's global hot keys, or the application's without a root window.
     static QZRESULT ProcessGlobalKey(LRootWindow* root, const RCPtr<LKeyParam>& key);

@@ -234,6 +234,12 @@ QZRESULT LControl::OnFocusLost()
     return 1;
 }
 
+void LControl::TakeFocusFromParent()
+{
+    if (mParent != nullptr && mParent->mHasFocus && IsFocusTarget())
+        SetFocus(true);
+}
+
 QZRESULT LControl::RequestFocus(LControl*)
 {
     if (!IsNotFocusableRecursive())
@@ -456,7 +462,8 @@ QZRESULT LControl::OnTabKey(const RCPtr<LKeyParam>& key)
     if ((key->mKey.mCode & KeyCode::kCtrl) != 0)
     {
         // Ctrl+Tab leaves this level: a Tab made here climbs one level further out.
-        RCPtr<LKeyParam> up(new LKeyParam(KeyCode(VirtualKey(kVirtualKeyTab), key->mKey.mCode & KeyCode::kShift), 0));
+        RCPtr<LKeyParam> up(new LKeyParam(
+            KeyCode(VirtualKey(kVirtualKeyTab), (key->mKey.mCode & KeyCode::kShift) != 0 ? kModifierShift : 0), 0));
         up->mPath.Append(RCPtr<IControl>(this));
         return passUp(up);
     }

@@ -273,6 +273,8 @@ bool LControl::SetVisible(bool show)
         InvalidateAll();
     }
     UpdateConditions();
+    if (show)
+        TakeFocusFromParent();
     return IsVisible(true);
 }
 
@@ -286,6 +288,8 @@ QZRESULT LControl::SetEnabled(bool enable)
         mParent->SetFocus();
     UpdateConditions();
     InvalidateAll();
+    if (enable)
+        TakeFocusFromParent();
     return 0;
 }
 

@@ -120,6 +120,21 @@ public:
         return QZ::LControl::Draw(renderer, region, unclipped, unclippedPass);
     }
 
+    // Offers of siblings' keys ("NID_SIBLING_KEY") are logged; a probe that uses them takes the key.
+    QZ::NotificationHandlerResultCode ReceiveNotification(
+        const QZ::RCPtr<QZ::LNotificationDistributor>& from, const QZ::ConstRCPtr<QZ::LNotification>& n) override
+    {
+        if (n && std::string(n->GetId()) == QZ::NID_SIBLING_KEY)
+        {
+            Note("sibling key");
+            if (auto* param = dynamic_cast<QZ::LSiblingKeyParam*>(n->GetPayload().Get()))
+                if (mUsesSiblingKeys)
+                    param->mResult = QZ::LSiblingKeyParam::kHandled;
+            return 1;
+        }
+        return QZ::LControl::ReceiveNotification(from, n);
+    }
+
     void SetToolTip(const char* text, bool useParent = false)
     {
         mToolTipText = QZ::String(text);
@@ -131,6 +146,7 @@ public:
     Log* mLog = nullptr;
     bool mUsesKeys = false;
     bool mUsesWheel = false;
+    bool mUsesSiblingKeys = false;
     bool mAcceptsDrop = false;
     bool mLogDrawing = false;
     float* mOpacitySeen = nullptr;
@@ -139,7 +155,7 @@ public:
 
 class RootWindowTest : public ::testing::Test
 {
-protected:
+public:
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 100;
 
