@@ -385,6 +385,7 @@ QZRESULT LControl::Initialize()
     QZ_ASSERT(result >= 0, kSourcePath, kLineCreationStep);
     if (mStringTable)
         mStringTable->Lookup("TOOLTIP", mToolTipText);
+    InitializeLocalHotKeys();
     return 0;
 }
 

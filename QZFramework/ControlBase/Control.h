@@ -14,6 +14,7 @@
 // ControlKeyboard.cpp (keys, focus, tab order, edit commands), ControlDrag.cpp (drag, drop and
 // kinetic scrolling).
 
+#include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/ControlInterface.h"
@@ -599,11 +600,16 @@ protected:
     // The root window's global hot keys, or the application's without a root window.
     static QZRESULT ProcessGlobalKey(LRootWindow* root, const RCPtr<LKeyParam>& key);
     // The control's local hot keys ("LHK"): whether it has any, and the command bound to a key.
-    bool HasLocalHotKeys() const;
+    bool HasLocalHotKeys() const { return mHasLocalHotKeys; }
     bool FindLocalHotKey(const KeyCode& key, String& command) const;
+    // Loads the local hot keys from the string table's "LHK" rows and, with a parent, listens to
+    // the parent's sibling keys (creation step 3).
+    void InitializeLocalHotKeys();
     NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
 
+    HotKeyManager mLocalHotKeys;
+    bool mHasLocalHotKeys = false;
     bool mButtonDown[3] = {false, false, false};
     bool mButtonDragging[3] = {false, false, false};
     bool mHiddenFromHitTest = false;

@@ -9,7 +9,9 @@
 #include "QZFramework/ObjectBase/Exception.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace QZ {
 
@@ -36,6 +38,7 @@ constexpr int kLineCanPerformEdit = 1420;     // CanPerformEdit not overridden
 constexpr int kPerformEditLine = 1428;
 
 constexpr std::uint32_t kVirtualKeyTab = 9;
+constexpr const char* kLocalHotKeyTable = "LHK";
 
 bool IsTab(const KeyCode& key)
 {
@@ -507,15 +510,28 @@ QZRESULT LControl::OnTabKey(const RCPtr<LKeyParam>& key)
 
 // ---------------------------------------------------------------- local hot keys
 
-// The local hot-key table arrives with the hot-key manager; until then no control has one.
-bool LControl::HasLocalHotKeys() const
+void LControl::InitializeLocalHotKeys()
 {
-    return false;
+    if (!mStringTable)
+        return;
+    mLocalHotKeys.LoadHotKeys(mStringTable, kLocalHotKeyTable);
+    const std::string prefix = std::string(kLocalHotKeyTable) + ".";
+    for (const auto& row : mStringTable->GetStrings())
+        if (std::strncmp(row.first.GetCString(), prefix.c_str(), prefix.size()) == 0 &&
+            *mLocalHotKeys.GetCommandForKey(KeyCodeFromText(row.second)) != '\0')
+            mHasLocalHotKeys = true;
+    if (mHasLocalHotKeys && mParent != nullptr && mNotificationHandlerRCPtr)
+        mNotificationHandlerRCPtr->AddHandler(&LControl::OnSiblingKey, RCPtr<LNotificationDistributor>(mParent),
+                                              NID_SIBLING_KEY);
 }
 
-bool LControl::FindLocalHotKey(const KeyCode&, String&) const
+bool LControl::FindLocalHotKey(const KeyCode& key, String& command) const
 {
-    return false;
+    const char* found = mLocalHotKeys.GetCommandForKey(key);
+    if (found == nullptr || *found == '\0')
+        return false;
+    command = String(found);
+    return true;
 }
 
 // ---------------------------------------------------------------- edit commands

@@ -3,6 +3,7 @@
 
 #include "QZFramework/ControlBase/RootWindow.h"
 
+#include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -16,13 +17,20 @@ using namespace RootWindowTexts;
 
 namespace {
 
-IRootWindowApplication* gApplication = nullptr;
+IRootWindowApplication* gInstalledApplication = nullptr;
+
+// The answerer of the moment: the installed one, else the framework's application object.
+IRootWindowApplication* App()
+{
+    return gInstalledApplication != nullptr ? gInstalledApplication : LRootWindow::GetFrameworkApplication();
+}
 
 // Virtual keys of the modifier query.
 constexpr std::int32_t kVirtualKeyShift = 0x10;
 constexpr std::int32_t kVirtualKeyCtrl = 0x11;
 constexpr std::int32_t kVirtualKeyAlt = 0x12;
 constexpr const char* kDefaultCursor = "UI_CURSOR_ARROW";
+constexpr const char* kGlobalHotKeyTable = "GHK";
 constexpr int kTraceLevelFocus = 1;
 constexpr int kTraceLevelMove = 6;
 
@@ -56,12 +64,12 @@ const char* NameOf(const LControl* control, String& holder)
 
 void LRootWindow::SetApplication(IRootWindowApplication* application)
 {
-    gApplication = application;
+    gInstalledApplication = application;
 }
 
 IRootWindowApplication* LRootWindow::GetApplication()
 {
-    return gApplication;
+    return App();
 }
 
 LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* osWindow)
@@ -72,6 +80,10 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* os
     , mSizeSnapshot(PackSize(1024, 768))
     , mMessageThread(std::this_thread::get_id())
 {
+    // The window's global hot-key commands are queued for the tree like its other notifications.
+    mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>(
+        new LGlobalHotKeyManager(RCPtr<LNotificationReceiver>(GetPostingReceiver().Get())));
+    QZ_ASSERT(mGlobalHotKeyManagerRCPtr, kSourcePath, kLineNoHotKeyManager);
 }
 
 LRootWindow::~LRootWindow() = default;
@@ -91,10 +103,14 @@ QZRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         RCPtr<LControl> old = mRootControlRCPtr;
         mRootControlRCPtr = RCPtr<LControl>();
         old->Detach();
+        if (mGlobalHotKeyManagerRCPtr)
+            mGlobalHotKeyManagerRCPtr->GetTable() = HotKeyManager();
     }
     if (!control)
         return 0;
     mRootControlRCPtr = control;
+    if (mGlobalHotKeyManagerRCPtr && control->GetCreateParams())
+        mGlobalHotKeyManagerRCPtr->GetTable().LoadHotKeys(control->GetCreateParams(), kGlobalHotKeyTable);
     if (control->GetRootWindow() == nullptr)
         control->AttachToRootWindow(this);
     RefreshWindowRect();
@@ -147,6 +163,7 @@ QZRESULT LRootWindow::RemoveContainedReferences()
         mPendingRepaint.Clear();
         mRepaintPending.store(false, std::memory_order_release);
     }
+    mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>();
     CloseQueue();
     // The queue's reference to the root window as its distributor went with the close.
     if (ContainedRefCount.Get() > 0)
@@ -436,7 +453,7 @@ QZRESULT LRootWindow::OnTabKey(const RCPtr<LKeyParam>& key)
         return 0;
     RCPtr<LRootWindow> keep(this);
     const bool backward = key && (key->mKey.mCode & KeyCode::kShift) != 0;
-    const std::int32_t count = gApplication != nullptr ? gApplication->GetRootWindowCount() : 1;
+    const std::int32_t count = App() != nullptr ? App()->GetRootWindowCount() : 1;
     if (count < 2)
     {
         // One window: the focus wraps around the whole tree.
@@ -449,23 +466,26 @@ QZRESULT LRootWindow::OnTabKey(const RCPtr<LKeyParam>& key)
         return 0;
     }
     std::int32_t index = count - 1;
-    while (index >= 0 && gApplication->GetRootWindow(index) != this)
+    while (index >= 0 && App()->GetRootWindow(index) != this)
         --index;
     std::int32_t next = backward ? index - 1 : index + 1;
     if (next < 0)
         next = count - 1;
     else if (next >= count)
         next = 0;
-    if (LRootWindow* other = gApplication->GetRootWindow(next))
+    if (LRootWindow* other = App()->GetRootWindow(next))
         other->Activate();
     return 0;
 }
 
 QZRESULT LRootWindow::ProcessGlobalHotKey(const RCPtr<LKeyParam>& key)
 {
-    // The window's own global hot-key table arrives with the hot-key manager; until then every
-    // key goes on to the application's.
-    return gApplication != nullptr ? gApplication->ProcessGlobalHotKey(key) : 1;
+    if (!key)
+        return 1;
+    if (mGlobalHotKeyManagerRCPtr && mGlobalHotKeyManagerRCPtr->ProcessKey(key->mKey) != 1)
+        return 0;
+    IRootWindowApplication* application = App();
+    return application != nullptr ? application->ProcessGlobalHotKey(key) : 1;
 }
 
 QZRESULT LRootWindow::DeliverKey(const RCPtr<LKeyParam>& key)
@@ -595,10 +615,10 @@ std::int32_t LRootWindow::ConstrainWindowSize(PointT<int>& size)
     if (!mRootControlRCPtr || !mRootControlRCPtr->GetLayout())
         return 0;
     const RectT<int> window = GetWindowRect();
-    RectT<double> screen = gApplication != nullptr ? gApplication->GetScreenArea() : RectT<double>(0, 0, size.x, size.y);
+    RectT<double> screen = App() != nullptr ? App()->GetScreenArea() : RectT<double>(0, 0, size.x, size.y);
     screen.x -= window.x;
     screen.y -= window.y;
-    const PointT<double> reference = gApplication != nullptr ? gApplication->GetReferencePoint() : PointT<double>();
+    const PointT<double> reference = App() != nullptr ? App()->GetReferencePoint() : PointT<double>();
     RectT<double> out;
     if (LControl::CalcRectangle(mRootControlRCPtr->GetLayout().Get(), nullptr, screen, PointT<double>(size.x, size.y),
                                 reference, out) < 0)
@@ -622,7 +642,7 @@ PointT<int> LRootWindow::GetMousePosition()
     if (mOSWindow->IsActiveWindow())
         return mOSWindow->GetCursorPos();
     // The application answers from the active window or the toolkit, never from this one.
-    return gApplication != nullptr ? mOSWindow->ScreenToClient(gApplication->GetCursorPos()) : PointT<int>();
+    return App() != nullptr ? mOSWindow->ScreenToClient(App()->GetCursorPos()) : PointT<int>();
 }
 
 std::uint32_t LRootWindow::GetMouseButtonState()
@@ -631,7 +651,7 @@ std::uint32_t LRootWindow::GetMouseButtonState()
         return 0;
     if (mOSWindow->IsActiveWindow())
         return mOSWindow->GetMouseButtonState();
-    return gApplication != nullptr ? gApplication->GetMouseButtonState() : 0;
+    return App() != nullptr ? App()->GetMouseButtonState() : 0;
 }
 
 std::int32_t LRootWindow::CountPointersWithButtons(std::uint32_t mask) const
@@ -645,14 +665,14 @@ std::int32_t LRootWindow::CountPointersWithButtons(std::uint32_t mask) const
 
 std::uint32_t LRootWindow::GetKeyModifiers()
 {
-    if (gApplication == nullptr)
+    if (App() == nullptr)
         return 0;
     std::uint32_t modifiers = 0;
-    if (gApplication->IsKeyDown(kVirtualKeyCtrl))
+    if (App()->IsKeyDown(kVirtualKeyCtrl))
         modifiers |= kModifierCtrl;
-    if (gApplication->IsKeyDown(kVirtualKeyShift))
+    if (App()->IsKeyDown(kVirtualKeyShift))
         modifiers |= kModifierShift;
-    if (gApplication->IsKeyDown(kVirtualKeyAlt))
+    if (App()->IsKeyDown(kVirtualKeyAlt))
         modifiers |= kModifierAlt;
     return modifiers;
 }
@@ -661,14 +681,14 @@ CursorHandle LRootWindow::SetCursor(CursorHandle cursor)
 {
     if (mOSWindow == nullptr)
         return nullptr;
-    if (cursor == nullptr && gApplication != nullptr)
-        cursor = gApplication->LoadCursor(kDefaultCursor);
+    if (cursor == nullptr && App() != nullptr)
+        cursor = App()->LoadCursor(kDefaultCursor);
     return mOSWindow->SetCursor(cursor);
 }
 
 CursorHandle LRootWindow::SetCursorById(const String& id)
 {
-    return SetCursor(gApplication != nullptr ? gApplication->LoadCursor(id) : nullptr);
+    return SetCursor(App() != nullptr ? App()->LoadCursor(id) : nullptr);
 }
 
 QZRESULT LRootWindow::Activate()
@@ -701,7 +721,7 @@ PointT<double> LRootWindow::GetClientSize() const
 
 std::int64_t LRootWindow::GetMilliseconds() const
 {
-    return gApplication != nullptr ? static_cast<std::int64_t>(gApplication->GetMillisecondCounter()) : 0;
+    return App() != nullptr ? static_cast<std::int64_t>(App()->GetMillisecondCounter()) : 0;
 }
 
 void LRootWindow::InvalidateRootRect(const RectT<int>& rect)

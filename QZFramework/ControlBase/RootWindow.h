@@ -36,6 +36,7 @@
 
 namespace QZ {
 
+class LGlobalHotKeyManager;
 class LRenderer;
 class LRootWindow;
 
@@ -111,9 +112,12 @@ public:
     LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* osWindow);
     ~LRootWindow() override;
 
-    // The application every root window asks (null: none; tests and the application set it).
+    // The application every root window asks: the one set here, else the framework's
+    // application object while it exists, else none.
     static void SetApplication(IRootWindowApplication* application);
     static IRootWindowApplication* GetApplication();
+    // The framework application object's answers; null while there is none.
+    static IRootWindowApplication* GetFrameworkApplication();
 
     // --- tree ---
     QZRESULT SetRootControl(const RCPtr<LControl>& control);
@@ -193,6 +197,7 @@ public:
     std::int32_t ProcessNotifications(bool deliverIdle);
     IWindowOSServices* GetOSWindow() const { return mOSWindow; }
     const RCPtr<LRenderer>& GetRenderer() const { return mRendererRCPtr; }
+    const RCPtr<LGlobalHotKeyManager>& GetGlobalHotKeyManager() const { return mGlobalHotKeyManagerRCPtr; }
 
     // --- IControlHost ---
     PointT<double> GetClientSize() const override;
@@ -217,6 +222,7 @@ private:
     RgnLight mInvalidRegion;
     Mutex mInvalidRegionMutex;
     std::uint32_t mDoubleClickButtons = 0;
+    RCPtr<LGlobalHotKeyManager> mGlobalHotKeyManagerRCPtr;
     RCPtr<LControl> mCurFocusedControlRCPtr;
     RCPtr<LControl> mPrevFocusedControlRCPtr;
     RCPtr<LControl> mHoverControlRCPtr;

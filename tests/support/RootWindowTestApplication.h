@@ -48,7 +48,10 @@ public:
     QZ::PointT<double> GetReferencePoint() override { return mReference; }
 
     // The handle LoadCursor gives for an id.
-    QZ::CursorHandle Cursor(const std::string& id) { return &mCursorTable[id]; }
+    QZ::CursorHandle Cursor(const std::string& id)
+    {
+        return reinterpret_cast<QZ::CursorHandle>(&mCursorTable[id]);
+    }
 
     std::uint32_t mNow = 0;
     QZ::PointT<int> mScreenPointer;

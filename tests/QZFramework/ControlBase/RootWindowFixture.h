@@ -124,7 +124,9 @@ public:
     QZ::NotificationHandlerResultCode ReceiveNotification(
         const QZ::RCPtr<QZ::LNotificationDistributor>& from, const QZ::ConstRCPtr<QZ::LNotification>& n) override
     {
-        if (n && std::string(n->GetId()) == QZ::NID_SIBLING_KEY)
+        if (n && std::string(n->GetId()).rfind("CMD_", 0) == 0)
+            Note(std::string("command ") + n->GetId());
+        if (n && mLogSiblingKeys && std::string(n->GetId()) == QZ::NID_SIBLING_KEY)
         {
             Note("sibling key");
             if (auto* param = dynamic_cast<QZ::LSiblingKeyParam*>(n->GetPayload().Get()))
@@ -141,12 +143,14 @@ public:
         mUseParentToolTip = useParent;
     }
     void SetWantsTab(bool wants) { mWantsTab = wants; }
+    void SetStringTable(const QZ::RCPtr<QZ::LStringTable>& table) { mStringTable = table; }
     void SetOpacity(float opacity) { mOpacity = opacity; }
 
     Log* mLog = nullptr;
     bool mUsesKeys = false;
     bool mUsesWheel = false;
     bool mUsesSiblingKeys = false;
+    bool mLogSiblingKeys = false;
     bool mAcceptsDrop = false;
     bool mLogDrawing = false;
     float* mOpacitySeen = nullptr;

@@ -219,6 +219,8 @@ TEST_F(RootWindowKeyboard, UnusedKeyTravelsToSiblingsThenGlobalHotKeys)
 {
     // f1's siblings with local hot keys listen to their parent's sibling keys.
     for (Probe* p : {mLabel.Get(), mF2.Get()})
+        p->mLogSiblingKeys = true;
+    for (Probe* p : {mLabel.Get(), mF2.Get()})
         p->RegisterForNotification(RCPtr<QZ::LNotificationDistributor>(mGroup1.Get()), QZ::NID_SIBLING_KEY);
     mF1->SetFocus(true);
     mRoot->DeliverKey(Char('x'));
@@ -249,12 +251,48 @@ TEST_F(RootWindowKeyboard, SiblingKeysOfferedNearestBeforeTheFocusFirst)
     RCPtr<Probe> c = Make("C", panel.Get(), 20, 0, 5, 5, true, 4);
     RCPtr<Probe> d = Make("D", panel.Get(), 30, 0, 5, 5, true, 3);
     for (Probe* p : {a.Get(), c.Get(), b.Get()})
+        p->mLogSiblingKeys = true;
+    for (Probe* p : {a.Get(), c.Get(), b.Get()})
         p->RegisterForNotification(RCPtr<QZ::LNotificationDistributor>(panel.Get()), QZ::NID_SIBLING_KEY);
     d->SetFocus(true);
     mLog.clear();
     mRoot->DeliverKey(Char('k'));
     const Log expected = {"D:key 107", "B:sibling key", "A:sibling key", "C:sibling key"};
     EXPECT_EQ(expected, mLog);
+}
+
+TEST_F(RootWindowKeyboard, LocalHotKeysServeTheControlItselfThenItsSiblings)
+{
+    // "hot" binds k to CMD_HOT in its local hot keys; it sits in group2 beside g1 and g2.
+    QZ::StringMap rows;
+    rows[QZ::String("LHK.CMD_HOT")] = QZ::KeyCodeToText(KeyCode(static_cast<std::uint16_t>('k'), 0));
+    RCPtr<Probe> hot(new Probe(mGroup2.Get(), QZ::String("hot")));
+    hot->mLog = &mLog;
+    hot->SetStringTable(QZ::LStringTable::Create(rows));
+    hot->ApplyDescriptor(QZTest::SizedDescriptor("hot", 10, 10, {QZTest::OpaqueLook()}));
+    hot->Initialize();
+    hot->SetCreated();
+    mAll.push_back(hot);
+    struct Case
+    {
+        Probe* focused;
+        char key;
+        Log expected;
+    };
+    const Case cases[] = {
+        {hot.Get(), 'k', {"hot:command CMD_HOT"}}, // its own table comes before its key handling
+        {mG1.Get(), 'k', {"g1:key 107", "hot:command CMD_HOT"}},
+        {mG1.Get(), 'j', {"g1:key 106"}},
+        {mF1.Get(), 'k', {"f1:key 107"}}, // not a sibling
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.focused->GetName().GetCString()) + " " + c.key);
+        c.focused->SetFocus(true);
+        mLog.clear();
+        mRoot->DeliverKey(Char(c.key));
+        EXPECT_EQ(c.expected, mLog);
+    }
 }
 
 TEST_F(RootWindowKeyboard, KeysReachNobodyWithoutFocus)
