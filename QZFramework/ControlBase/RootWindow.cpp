@@ -84,6 +84,7 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* os
     mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>(
         new LGlobalHotKeyManager(RCPtr<LNotificationReceiver>(GetPostingReceiver().Get())));
     QZ_ASSERT(mGlobalHotKeyManagerRCPtr, kSourcePath, kLineNoHotKeyManager);
+    RefreshWindowRect();
 }
 
 LRootWindow::~LRootWindow() = default;

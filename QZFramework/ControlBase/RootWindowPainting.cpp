@@ -26,8 +26,10 @@ bool SameState(const RenderState& a, const RenderState& b)
 
 QZRESULT LRootWindow::InvalidateRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
-    // Any thread: the size is the message thread's last snapshot, not a call into the OS window.
-    const PointT<double> size = GetClientSize();
+    // On the message thread the size is read afresh; other threads take the message thread's
+    // last snapshot and never call into the OS window.
+    const bool messageThread = std::this_thread::get_id() == mMessageThread;
+    const PointT<double> size = messageThread ? PointT<double>(GetWindowSize().x, GetWindowSize().y) : GetClientSize();
     const std::int32_t left = std::max(x, 0);
     const std::int32_t top = std::max(y, 0);
     const std::int32_t right = std::min(x + width, static_cast<std::int32_t>(size.x));
@@ -35,7 +37,6 @@ QZRESULT LRootWindow::InvalidateRect(std::int32_t x, std::int32_t y, std::int32_
     if (right - left <= 0 || bottom - top <= 0)
         return 0;
     const RgnEdges edges{left, top, right, bottom};
-    const bool messageThread = std::this_thread::get_id() == mMessageThread;
     {
         ScopedMutexLock lock(&mInvalidRegionMutex);
         mInvalidRegion.AddRect(edges);
