@@ -222,7 +222,11 @@ void LControl::ScrollContent(const PointT<double>& previousOffset, const PointT<
 {
     const double dt = static_cast<double>(static_cast<std::int32_t>(mMoveTime - mLastMoveTime)) / 1000.0;
     if (!(dt > 0.0))
+    {
+        // Nothing scrolls in a step without time; the pointer's position still counts as reached.
+        mDragOffset = offset;
         return;
+    }
     const RectT<double> limits = mParent != nullptr ? mParent->GetDragLimits(this) : GetDragLimits(this);
     for (int axis = 0; axis < 2; ++axis)
     {
@@ -406,8 +410,10 @@ LControl* LControl::FindDropTarget(LControl* dragged, const PointT<double>& wind
         // A floating control may lie over the target: look beneath it and its descendants.
         if (root == nullptr)
             break;
+        std::vector<RCPtr<LControl>> descendants;
+        current->CollectDescendants(descendants);
         excluded.push_back(current);
-        current->CollectDescendants(excluded);
+        excluded.insert(excluded.end(), descendants.begin(), descendants.end());
         for (const RCPtr<LControl>& c : excluded)
             c->mHiddenFromHitTest = true;
         PointT<double> ignored;

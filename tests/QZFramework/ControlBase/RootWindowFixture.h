@@ -137,6 +137,13 @@ public:
         return QZ::LControl::ReceiveNotification(from, n);
     }
 
+    // A drag mode chosen when the left button goes down, as scroll views and splitters do.
+    void OnConditionsChanged(const QZ::RCPtr<QZ::LConditionsParam>& c) override
+    {
+        if (mPressDragMode != 0 && (c->mNewConditions & kLeftDown) != 0 && (c->mOldConditions & kLeftDown) == 0)
+            SetDragMode(mPressDragMode, mPressDragFlags);
+    }
+
     void SetToolTip(const char* text, bool useParent = false)
     {
         mToolTipText = QZ::String(text);
@@ -151,6 +158,8 @@ public:
     bool mUsesWheel = false;
     bool mUsesSiblingKeys = false;
     bool mLogSiblingKeys = false;
+    std::int32_t mPressDragMode = 0;
+    std::int32_t mPressDragFlags = 0;
     bool mAcceptsDrop = false;
     bool mLogDrawing = false;
     float* mOpacitySeen = nullptr;
