@@ -195,7 +195,9 @@ public:
     bool IsClosePending() const { return mClosePending; }
     // The pump: queued keys, queued notifications, then a requested close.
     std::int32_t ProcessNotifications(bool deliverIdle);
+    // The services of the hosting OS window; null once the root window is torn down.
     IWindowOSServices* GetOSWindow() const { return mOSWindow; }
+    IWindowOSServices* GetOSServices() const { return mOSWindow; }
     const RCPtr<LRenderer>& GetRenderer() const { return mRendererRCPtr; }
     const RCPtr<LGlobalHotKeyManager>& GetGlobalHotKeyManager() const { return mGlobalHotKeyManagerRCPtr; }
 
