@@ -312,12 +312,14 @@ QZRESULT LControl::OnKeyDown(const RCPtr<LKeyParam>& key)
         return 1;
     RCPtr<LControl> keep(this);
     // The control's own local hot keys come first, through the handler that serves its siblings.
-    RCPtr<LSiblingKeyParam> sibling(new LSiblingKeyParam(key->mKey, RCPtr<IControl>(this)));
     if (HasLocalHotKeys())
+    {
+        RCPtr<LSiblingKeyParam> sibling(new LSiblingKeyParam(key->mKey, RCPtr<IControl>(this)));
         OnSiblingKey(RCPtr<LNotificationDistributor>(this),
                      ConstRCPtr<LNotification>(LNotification::Create(NID_SIBLING_KEY, RCPtr<LRefCountedObject>(sibling.Get()))));
-    if (sibling->mResult == LSiblingKeyParam::kHandled)
-        return 0;
+        if (sibling->mResult == LSiblingKeyParam::kHandled)
+            return 0;
+    }
     if (ProcessKey(key) != 1)
         return 0;
     key->mPath.Append(RCPtr<IControl>(this));
