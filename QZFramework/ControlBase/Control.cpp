@@ -545,7 +545,9 @@ QZRESULT LControl::RemoveChild(const RCPtr<LControl>& child)
         LogAssertion(kSourcePath, kLineNotAChild);
         return kBadArgument;
     }
-    child->mCapture = false;
+    // The root window must not keep sending the pointer to a control that leaves the tree.
+    if (child->mCapture)
+        child->EndMouseCapture();
     child->SetVisible(false);
     if (mPendingRemovals.Append(child) < 0)
         return kBadArgument;
@@ -582,9 +584,10 @@ QZRESULT LControl::Detach()
     RCPtr<LControl> keep(this);
     if (mParent == nullptr)
         ProcessRootWindowReleased();
+    if (mCapture)
+        EndMouseCapture();
     SetVisible(false);
     SetClipToParent(true);
-    mCapture = false;
     while (mIdleRequests > 0)
         ReleaseIdle();
     if (mParent != nullptr)

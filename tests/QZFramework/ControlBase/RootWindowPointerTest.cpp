@@ -237,6 +237,21 @@ TEST_F(RootWindowPointer, CaptureControlDisabledOrHiddenStillGetsTheRelease)
     }
 }
 
+TEST_F(RootWindowPointer, AControlLeavingTheTreeGivesUpItsCapture)
+{
+    mA->SetDragThreshold(100);
+    Move(25, 25);
+    Press(25, 25);
+    ASSERT_EQ(mA.Get(), mRoot->GetCaptureControl().Get());
+    mA->Detach();
+    EXPECT_FALSE(mRoot->GetCaptureControl());
+    EXPECT_FALSE(mA->HoldsCapture());
+    mLog.clear();
+    Move(150, 50);
+    EXPECT_EQ(mB.Get(), mRoot->GetHoverControl().Get());
+    Release(150, 50);
+}
+
 TEST_F(RootWindowPointer, CaptureRefusedWhenThePressIsAlreadyOver)
 {
     Move(25, 25);
