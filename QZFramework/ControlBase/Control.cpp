@@ -1,6 +1,7 @@
 // QZ::LControl: the control's data, its child list and orders, the tree operations, the creation
 // protocol, destruction, value and text.
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/RootWindow.h"
@@ -219,6 +220,9 @@ LControlFactory*& LControl::Factory()
 
 QZRESULT LControl::RemoveContainedReferences()
 {
+    // Children that listen to this control (sibling keys) hold registrations here that count on
+    // this control: they are asked to let go before the control checks its references.
+    NotifyClientsOfShutdown();
     return LNotificationClient::RemoveContainedReferences();
 }
 
@@ -409,6 +413,7 @@ QZRESULT LControl::Initialize()
     QZ_ASSERT(result >= 0, kSourcePath, kLineCreationStep);
     if (mStringTable)
         mStringTable->Lookup("TOOLTIP", mToolTipText);
+    InitializeLocalHotKeys();
     return 0;
 }
 
@@ -568,7 +573,9 @@ QZRESULT LControl::RemoveChild(const RCPtr<LControl>& child)
         LogAssertion(kSourcePath, kLineNotAChild);
         return kBadArgument;
     }
-    child->mCapture = false;
+    // The root window must not keep sending the pointer to a control that leaves the tree.
+    if (child->mCapture)
+        child->EndMouseCapture();
     child->SetVisible(false);
     if (mPendingRemovals.Append(child) < 0)
         return kBadArgument;
@@ -605,9 +612,10 @@ QZRESULT LControl::Detach()
     RCPtr<LControl> keep(this);
     if (mParent == nullptr)
         ProcessRootWindowReleased();
+    if (mCapture)
+        EndMouseCapture();
     SetVisible(false);
     SetClipToParent(true);
-    mCapture = false;
     while (mIdleRequests > 0)
         ReleaseIdle();
     if (mParent != nullptr)
@@ -622,11 +630,13 @@ QZRESULT LControl::AttachToRootWindow(LRootWindow* rootWindow)
         LogAssertion(kSourcePath, kLineAttachWithParent);
         return kFailed;
     }
-    if (mHost == mRootWindow)
-        mHost = rootWindow; // a window is the host of the tree it shows
-    else if (mHost == nullptr)
-        mHost = rootWindow;
+    // A tree under a root window is hosted by it; a tree taken away from one keeps no host.
+    LRootWindow* previous = mRootWindow;
     mRootWindow = rootWindow;
+    if (rootWindow != nullptr)
+        mHost = rootWindow;
+    else if (previous != nullptr && mHost == static_cast<IControlHost*>(previous))
+        mHost = nullptr;
     if (rootWindow != nullptr)
     {
         PassTitleToWindow();

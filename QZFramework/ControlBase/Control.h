@@ -16,6 +16,7 @@
 // testing, tool tip and context menu), ControlKeyboard.cpp (keys, focus, tab order, edit
 // commands), ControlDrag.cpp (drag, drop and kinetic scrolling).
 
+#include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/ControlInterface.h"
@@ -681,19 +682,39 @@ protected:
     std::int32_t mDumpCounter = 0;
 
     // --- input state (ControlPointer.cpp, ControlKeyboard.cpp, ControlDrag.cpp) ---
+    // The root window's paint pass reads the opacity of the controls it draws apart.
+    friend class LRootWindow;
     // Helpers of the input code.
     LRootWindow* FindRootWindow();
     std::uint32_t NowMilliseconds();
     double NowSeconds();
     void StepKineticScroll();
     void FlickTest();
+    // Moves the hover to whatever control is now under the pointer.
+    void RehitHover();
+    QZRESULT DeliverClick(const RCPtr<LMouseButtonParam>& param, void (LControl::*hook)(const RCPtr<LMouseButtonParam>&),
+                          const char* id);
+    void ScrollContent(const PointT<double>& previousOffset, const PointT<double>& offset);
+    void UpdateDropTarget(const PointT<double>& windowPoint);
     void AutoScroll(const PointT<double>& windowPoint, const PointT<double>& parentPoint, bool clampedX,
                     bool clampedY, const RectT<double>& allowed);
     QZRESULT MarkAncestorFocused(LControl* child);
+    // A control shown or enabled under a parent that has the focus itself takes it over.
+    void TakeFocusFromParent();
     LControl* FindFocusBranch(LControl* skip);
+    // The root window's global hot keys, or the application's without a root window.
+    static QZRESULT ProcessGlobalKey(LRootWindow* root, const RCPtr<LKeyParam>& key);
+    // The control's local hot keys ("LHK"): whether it has any, and the command bound to a key.
+    bool HasLocalHotKeys() const { return mHasLocalHotKeys; }
+    bool FindLocalHotKey(const KeyCode& key, String& command) const;
+    // Loads the local hot keys from the string table's "LHK" rows and, with a parent, listens to
+    // the parent's sibling keys (creation step 3).
+    void InitializeLocalHotKeys();
     NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
 
+    HotKeyManager mLocalHotKeys;
+    bool mHasLocalHotKeys = false;
     bool mButtonDown[3] = {false, false, false};
     bool mButtonDragging[3] = {false, false, false};
     bool mHiddenFromHitTest = false;
