@@ -1,0 +1,395 @@
+// The framework application object: construction and teardown, the exit request, the notification
+// pump, the root-window list, skins and the status-text services.
+
+#include "QZFramework/Application/FrameworkApp.h"
+
+#include "QZFramework/Application/ClipBoard.h"
+#include "QZFramework/Application/HotKeyManager.h"
+#include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/StringTable.h"
+#include "QZFramework/Notification/Notification.h"
+#include "QZFramework/Notification/NotificationCenter.h"
+#include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Graphics/Font.h"
+#include "QZFramework/Utilities/Threading/Mutex.h"
+
+#if __has_include("QZFramework/ControlBase/RootWindow.h")
+#include "QZFramework/ControlBase/RootWindow.h"
+#define QZ_FRAME_HAS_ROOT_WINDOW 1
+#else
+namespace QZ {
+// Until the root window lands the list holds nothing; this stands for its counted base only.
+class LRootWindow : public virtual LRefCountedObject
+{
+};
+} // namespace QZ
+#define QZ_FRAME_HAS_ROOT_WINDOW 0
+#endif
+
+#if __has_include("QZFramework/Controls/StatusBar.h")
+#include "QZFramework/Controls/StatusBar.h"
+#define QZ_FRAME_HAS_STATUS_BAR 1
+#else
+#define QZ_FRAME_HAS_STATUS_BAR 0
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace QZ {
+
+LFrameworkApp* LFrameworkApp::sFrameworkApp = nullptr;
+
+namespace {
+
+const RCPtr<LRootWindow>& EmptyRootWindow()
+{
+    static const RCPtr<LRootWindow>* empty = new RCPtr<LRootWindow>();
+    return *empty;
+}
+
+} // namespace
+
+LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
+                             const RCPtr<LStringTable>& frameworkStringTable,
+                             const StringT<char, unsigned short>& commandLine)
+    : mControlFactoryRCPtr(controlFactory)
+    , mCommandLine(commandLine)
+    , mFrameworkStringTableRCPtr(frameworkStringTable)
+    , mStringTableRCPtr(controlFactory ? controlFactory->GetApplicationStringTable() : RCPtr<LStringTable>())
+    , mExitRequested(false)
+{
+    sFrameworkApp = this;
+    // What the application's global hot keys send is queued in the "application" center.
+    const RCPtr<LNotificationCenter> center = GetApplicationNotificationCenter();
+    RCPtr<LNotificationReceiver> target;
+    if (center)
+        target = RCPtr<LNotificationReceiver>(center->GetPostingReceiver());
+    mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(target));
+    LClipboard::Create(mClipboardRCPtr);
+}
+
+LFrameworkApp::~LFrameworkApp()
+{
+    UnregisterAll();
+    LNotificationCenterManager::ReleaseInstance();
+    LNotification::SetRecyclingEnabled(false);
+    if (sFrameworkApp == this)
+        sFrameworkApp = nullptr;
+}
+
+String LFrameworkApp::GetNotificationIdText(const ConstRCPtr<LNotification>& notification)
+{
+    if (!notification)
+        return String();
+    // The name lock is held only while the text is copied, never while windows are closed.
+    ScopedMutexLock lock(&GetNotificationMutex());
+    return GetNotificationIdString(notification->GetId());
+}
+
+NotificationHandlerResultCode LFrameworkApp::ReceiveNotification(const RCPtr<LNotificationDistributor>&,
+                                                                 const ConstRCPtr<LNotification>& notification)
+{
+    return HandleExitRequest(notification);
+}
+
+NotificationHandlerResultCode LFrameworkApp::HandleExitRequest(const ConstRCPtr<LNotification>& notification)
+{
+    const String id = GetNotificationIdText(notification);
+    if (std::strcmp(id.GetCString(), FrameworkAppTexts::kExitRequestId) != 0)
+        return 0;
+    mExitRequested = true;
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    for (std::int32_t index = GetRootWindowCount() - 1; index >= 1; --index) {
+        LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineClosingSecondaryWindow);
+        const RCPtr<LRootWindow> rootWindow = GetRootWindow(index);
+        if (rootWindow)
+            rootWindow->RequestClose(0);
+    }
+#endif
+    return 0;
+}
+
+std::int32_t LFrameworkApp::ProcessCommandLine(const StringT<char, unsigned short>&)
+{
+    return 0;
+}
+
+std::int32_t LFrameworkApp::ProcessCommandLineAfterStartup(const StringT<char, unsigned short>&)
+{
+    return 0;
+}
+
+std::int32_t LFrameworkApp::ExtraHook()
+{
+    return 0;
+}
+
+std::int32_t LFrameworkApp::Run()
+{
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    if (const RCPtr<LRootWindow> main = GetRootWindow(0)) {
+        main->InvalidateWindow();
+        if (IWindowOSServices* services = main->GetOSServices())
+            services->Invalidate();
+    }
+#endif
+    OnMainWindowReady();
+    ProcessNotifications(true);
+    try {
+        RunMessageLoop();
+    } catch (...) {
+        String text("Unknown Exception");
+        try {
+            throw;
+        } catch (const ExceptionBase& e) {
+            text = String(e.What());
+        } catch (const std::exception& e) {
+            text = String(e.what());
+        } catch (...) {
+        }
+        MessageBox(text, String("Exception"), 16);
+        LNotificationClient::PostNotification(FrameworkAppTexts::kExitRequestId, RCPtr<LRefCountedObject>(),
+                                              GetApplicationCenterName());
+    }
+    return ProcessNotifications(true) ? 1 : 0;
+}
+
+bool LFrameworkApp::IsExitRequested() const
+{
+    return mExitRequested;
+}
+
+void LFrameworkApp::GetStatusBar(RCPtr<LStatusBar>& statusBar)
+{
+    // The program has no status bar: the pointer is made empty (callers pass an empty one while
+    // the status bar class is not part of the build).
+#if QZ_FRAME_HAS_STATUS_BAR
+    statusBar = RCPtr<LStatusBar>();
+#else
+    (void)statusBar;
+#endif
+}
+
+std::int32_t LFrameworkApp::GetCurrentSkinIndex()
+{
+    IniFileHandle handle = GetIniFile(1);
+    if (handle == nullptr)
+        return 0;
+    std::int32_t value = 0;
+    if (GetIniFileManager()->GetInt(handle, String(FrameworkAppTexts::kSkinIndexKey), 0, value) < 0) {
+        LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineSkinIndexUnreadable);
+        return 0;
+    }
+    return value;
+}
+
+std::int32_t LFrameworkApp::LoadSkin(std::int32_t skinIndex)
+{
+    String fontName;
+    float fontHeight = 0.0f;
+    std::int32_t fontStyle = 0;
+    ThrowIfFailed(GetDefaultFont(fontName, fontHeight, fontStyle), FrameworkAppTexts::kSourcePath,
+                  FrameworkAppTexts::kLineNoDefaultFont);
+    if (mControlFactoryRCPtr) {
+        mControlFactoryRCPtr->SetCurrentSkinIndex(skinIndex);
+        mControlFactoryRCPtr->GetCurrentSkinFont(fontName, fontHeight, fontStyle);
+    }
+    mDefaultFontRCPtr = RCPtr<LFont>(new LFont(fontName, fontStyle, fontHeight));
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    ApplySkinToRootWindows();
+#endif
+    if (IniFileHandle handle = GetIniFile(1)) {
+        if (GetIniFileManager()->SetInt(handle, String(FrameworkAppTexts::kSkinIndexKey), skinIndex) < 0)
+            LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineSkinIndexNotStored);
+    }
+    return 0;
+}
+
+std::int32_t LFrameworkApp::AddRootWindow(LRootWindow* rootWindow)
+{
+    if (rootWindow == nullptr)
+        return kResultInvalidArgument;
+    for (std::uint32_t i = 0; i < mRootWindows.GetCount(); ++i)
+        if (mRootWindows.GetAt(i).Get() == rootWindow)
+            return static_cast<std::int32_t>(i);
+    mRootWindows.Append(RCPtr<LRootWindow>(rootWindow));
+    return static_cast<std::int32_t>(mRootWindows.GetCount() - 1);
+}
+
+std::int32_t LFrameworkApp::RemoveRootWindow(LRootWindow* rootWindow)
+{
+    for (std::uint32_t i = 0; i < mRootWindows.GetCount(); ++i) {
+        if (mRootWindows.GetAt(i).Get() == rootWindow) {
+            RCPtr<LRootWindow> removed;
+            mRootWindows.RemoveAt(i, removed);
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+const IIniFileManager* LFrameworkApp::GetIniFileManager() const
+{
+    return const_cast<LFrameworkApp*>(this)->GetIniFileManager();
+}
+
+void LFrameworkApp::GetCursorPos(PointT<int>& screenPoint)
+{
+    screenPoint = PointT<int>();
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    if (const RCPtr<LRootWindow> active = GetActiveRootWindow()) {
+        const PointT<int> local = active->GetMousePosition();
+        screenPoint = active->GetOSServices()->ClientToScreen(local);
+        return;
+    }
+#endif
+    screenPoint = GetToolkitMousePosition();
+}
+
+std::int32_t LFrameworkApp::GetMouseButtonState()
+{
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    if (const RCPtr<LRootWindow> active = GetActiveRootWindow())
+        return active->GetMouseButtonState();
+#endif
+    // Virtual keys 1, 4 and 2 are the left, middle and right buttons.
+    static constexpr std::int32_t kButtons[][2] = {{1, 1}, {4, 2}, {2, 4}};
+    std::int32_t mask = 0;
+    for (const auto& button : kButtons) {
+        bool down = false;
+        IsKeyDown(button[0], down);
+        if (down)
+            mask |= button[1];
+    }
+    return mask;
+}
+
+bool LFrameworkApp::ProcessNotifications(bool idle)
+{
+    bool queued = false;
+    if (const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::GetInstance())
+        queued = manager->DeliverAll(idle) != 0;
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    for (std::int32_t index = GetRootWindowCount() - 1; index >= 0; --index) {
+        // A pump may close windows: hold this one while it runs and re-check the index.
+        if (index >= GetRootWindowCount())
+            continue;
+        const RCPtr<LRootWindow> rootWindow = GetRootWindow(index);
+        if (rootWindow && rootWindow->ProcessNotifications(idle))
+            queued = true;
+    }
+#endif
+    return queued;
+}
+
+PointT<int> LFrameworkApp::GetToolkitMousePosition()
+{
+    return PointT<int>();
+}
+
+void LFrameworkApp::OnPowerButtonPressed()
+{
+}
+
+std::int32_t LFrameworkApp::RunApplicationStartup()
+{
+    try {
+        LNotification::SetRecyclingEnabled(true);
+        RegisterFrameworkControls();
+        if (mGlobalHotKeyManagerRCPtr)
+            mGlobalHotKeyManagerRCPtr->GetTable().LoadHotKeys(mStringTableRCPtr, FrameworkAppTexts::kGlobalHotKeyPrefix);
+        if (mClipboardRCPtr)
+            mClipboardRCPtr->RegisterHandlers();
+        const std::int32_t skinCount = mControlFactoryRCPtr ? static_cast<std::int32_t>(mControlFactoryRCPtr->GetSkins().GetCount()) : 0;
+        LoadSkin(std::max(0, std::min(skinCount - 1, GetCurrentSkinIndex())));
+    } catch (const std::exception& e) {
+        MessageBox(String(e.what()), String(FrameworkAppTexts::kErrorCaption), 16);
+        return kResultFailed;
+    }
+    return 0;
+}
+
+void LFrameworkApp::OnMainWindowReady()
+{
+}
+
+std::int32_t LFrameworkApp::Shutdown()
+{
+    ReleaseServices();
+    return 0;
+}
+
+void LFrameworkApp::ReleaseServices()
+{
+    mControlFactoryRCPtr = RCPtr<LControlFactory>();
+    mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>();
+    if (mClipboardRCPtr)
+        mClipboardRCPtr->UnregisterAll();
+    mClipboardRCPtr = RCPtr<LClipboard>();
+}
+
+const RCPtr<LRootWindow>& LFrameworkApp::GetRootWindow(std::int32_t index) const
+{
+    if (static_cast<std::uint32_t>(index) >= mRootWindows.GetCount())
+        return EmptyRootWindow();
+    return mRootWindows.GetAt(static_cast<std::uint32_t>(index));
+}
+
+std::int32_t LFrameworkApp::GetRootWindowCount() const
+{
+    return static_cast<std::int32_t>(mRootWindows.GetCount());
+}
+
+RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
+{
+#if QZ_FRAME_HAS_ROOT_WINDOW
+    for (std::int32_t index = GetRootWindowCount() - 1; index >= 0; --index) {
+        const RCPtr<LRootWindow>& rootWindow = GetRootWindow(index);
+        IWindowOSServices* services = rootWindow ? rootWindow->GetOSServices() : nullptr;
+        if (services != nullptr && services->IsActiveWindow())
+            return rootWindow;
+    }
+#endif
+    return RCPtr<LRootWindow>();
+}
+
+RCPtr<LNotificationCenter> LFrameworkApp::GetApplicationNotificationCenter()
+{
+    const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::GetInstance();
+    return manager ? manager->GetCenter(GetApplicationCenterName()) : RCPtr<LNotificationCenter>();
+}
+
+std::int32_t LFrameworkApp::SetStatusText(const String&, std::int32_t mode)
+{
+    if (mode != 0 && mode != 1)
+        LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineBadStatusMode);
+    // The program has no status bar (GetStatusBar gives none), so the text has nowhere to go.
+    return kResultFailed;
+}
+
+std::int32_t LFrameworkApp::ResetStatusText(std::int32_t mode)
+{
+    if (mode != 0 && mode != 1)
+        LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineBadResetStatusMode);
+    return kResultFailed;
+}
+
+void LFrameworkApp::GetStatusText(String& text)
+{
+    text = String();
+}
+
+String LFrameworkApp::GetString(const String& key) const
+{
+    String value;
+    if (!mStringTableRCPtr || !mStringTableRCPtr->Lookup(key, value)) {
+        LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineMissingString);
+        return String();
+    }
+    return value;
+}
+
+} // namespace QZ
