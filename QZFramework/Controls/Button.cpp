@@ -2,8 +2,10 @@
 // simulated presses.
 #include "QZFramework/Controls/Button.h"
 
+#include "QZFramework/ControlBase/KeyParam.h"
 #include "QZFramework/ControlBase/PointParam.h"
-#include "QZFramework/Controls/WidgetClock.h"
+#include "QZFramework/ControlBase/RootWindow.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
@@ -149,12 +151,35 @@ QZRESULT LButton::SetEnabled(bool enable)
     return result;
 }
 
-void LButton::PerformSimulatedClick()
+void LButton::ApplyClickValue()
 {
-    RCPtr<LMouseButtonParam> click(new LMouseButtonParam(0, 0, 0, 0, 1, false, 0));
     if (mAutoValueSet)
         SetValue(mIsRadio || !IsOn() ? 1.0 : 0.0);
-    DeliverNow(NID_LEFT_CLICK, RCPtr<LRefCountedObject>(click.Get()));
+}
+
+void LButton::OnLeftClick(const RCPtr<LMouseButtonParam>&)
+{
+    ApplyClickValue();
+}
+
+bool LButton::ContainsPoint(const PointT<double>& point) const
+{
+    return !mPointerTransparent && LControl::ContainsPoint(point);
+}
+
+QZRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key || key->mKey.mCode != kReturnKey)
+        return 1;
+    SimulateClick();
+    return 0;
+}
+
+void LButton::PerformSimulatedClick()
+{
+    LRootWindow* root = GetTopLevelControl()->GetRootWindow();
+    const std::int32_t buttonsDown = root != nullptr ? static_cast<std::int32_t>(root->GetMouseButtonState()) : 0;
+    HandleLeftClick(RCPtr<LMouseButtonParam>(new LMouseButtonParam(0, 0, 0, 0, 1, false, buttonsDown)));
 }
 
 void LButton::BeginSimulatedPress()

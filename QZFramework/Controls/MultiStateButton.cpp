@@ -54,6 +54,15 @@ QZRESULT LMultiStateButton::SetRadio(bool radio)
     return 0;
 }
 
+void LMultiStateButton::OnLeftClick(const RCPtr<LMouseButtonParam>&)
+{
+    if (!mAutoValueSet)
+        return;
+    const std::int32_t state = GetState();
+    const double highest = MapNormalizedToValue(1.0);
+    SetValue(state < highest ? MapValueToNormalized(state + 1) : 0.0);
+}
+
 void LMultiStateButton::OnValueChanged()
 {
     UpdateLook();
