@@ -253,7 +253,7 @@ QZRESULT LButton::Initialize()
         mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LButton>>(new LNotificationHandler<LButton>(this));
         ThrowIfFailed(mNotificationHandlerRCPtr->AddDirectHandler(&LButton::OnSimulateClick, NID_SIMULATE_CLICK),
                       kSourcePath, kLineSimulateClickId);
-        const RCPtr<LStringTable> params = GetCreateParams();
+        const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();
         bool flag = false;
         if (ReadFlagParam(params, kAutoValueSet, flag))
             SetAutoValueSet(flag);

@@ -34,7 +34,7 @@ QZRESULT LMultiStateButton::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LMultiStateButton>>(new LNotificationHandler<LMultiStateButton>(this));
     String text;
-    const RCPtr<LStringTable> params = GetCreateParams();
+    const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();
     if (params && params->Lookup(String(kNumberOfStates), text))
     {
         const int states = std::atoi(text.GetCString());

@@ -19,6 +19,8 @@
 #include "QZFramework/Notification/NotificationClient.h"
 
 #include "ControlTestHost.h"
+#include "FixtureDir.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -155,13 +157,15 @@ public:
 };
 
 // A factory with the widgets registered under their class keys, installed as the controls'
-// factory for the life of the test, and a host of 400 x 300 with a manual clock.
+// factory for the life of the test, an application object whose clock the test steps, and a host
+// of 400 x 300 whose idle pass Tick runs.
 class WidgetTest : public ::testing::Test
 {
 protected:
     WidgetTest()
         : mFactory(new QZ::LControlFactory(QZ::String("test")))
         , mHost(400, 300)
+        , mApp(new TestApplication(mDir.Path(), mFactory))
     {
         Register<QZ::LButton>("Framework.Button");
         Register<QZ::LLabel>("Framework.Label");
@@ -219,11 +223,17 @@ protected:
         return QZ::RCPtr<T>(dynamic_cast<T*>(at.Get()));
     }
 
-    // Moves the clock on by the milliseconds and delivers one idle pass.
-    void Tick(std::int64_t milliseconds) { mHost.Tick(milliseconds); }
+    // Moves both clocks on by the milliseconds and delivers one idle pass.
+    void Tick(std::int64_t milliseconds)
+    {
+        mApp->AdvanceMilliseconds(static_cast<std::uint32_t>(milliseconds));
+        mHost.Tick(milliseconds);
+    }
 
     QZ::RCPtr<QZ::LControlFactory> mFactory;
     ControlTestHost mHost;
+    FixtureDir mDir;
+    QZ::RCPtr<TestApplication> mApp;
     QZ::LControlFactory* mPrevious = nullptr;
     std::vector<QZ::RCPtr<QZ::LControl>> mTops;
 };
