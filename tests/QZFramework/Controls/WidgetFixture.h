@@ -183,8 +183,19 @@ protected:
     }
     ~WidgetTest() override
     {
+        // Every control of the tree ends its registrations both ways before the tree goes:
+        // containers are registered at their parts and parts at their containers.
         for (auto& top : mTops)
-            top->Destroy();
+        {
+            std::vector<QZ::RCPtr<QZ::LControl>> all;
+            top->CollectDescendants(all);
+            all.push_back(top);
+            for (const auto& control : all)
+            {
+                control->NotifyClientsOfShutdown();
+                control->UnregisterAll();
+            }
+        }
         mTops.clear();
         QZ::LControl::Factory() = mPrevious;
     }
