@@ -5,6 +5,7 @@
 // a manual clock in which the tree is laid out.
 
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/Colorizer.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Controls/Button.h"
 #include "QZFramework/Controls/Dialog.h"
@@ -47,6 +48,14 @@ struct Node
     bool dockX = false;
     bool dockY = false;
     int tabStop = 0;
+    std::vector<std::uint32_t> colours; // when given, the looks fill the control in these ARGB colours
+
+    Node& Colours(std::vector<std::uint32_t> argb)
+    {
+        colours = std::move(argb);
+        looks = static_cast<int>(colours.size());
+        return *this;
+    }
 
     Node& Dock(bool onX, bool onY)
     {
@@ -103,8 +112,20 @@ inline QZ::RCPtr<QZ::LControlDescriptor> BuildDescriptor(const Node& node, QZ::L
     {
         d->mSkinDescriptor->mLookList = QZ::RCPtr<QZ::LookList>(new QZ::LookList());
         for (int i = 0; i < node.looks; ++i)
-            d->mSkinDescriptor->mLookList->Append(
-                QZ::RCPtr<QZ::LLookDescriptor>(new QZ::LLookDescriptor(QZ::String(("look" + std::to_string(i)).c_str()))));
+        {
+            QZ::RCPtr<QZ::LLookDescriptor> look(new QZ::LLookDescriptor(QZ::String(("look" + std::to_string(i)).c_str())));
+            if (static_cast<std::size_t>(i) < node.colours.size())
+            {
+                const QZ::Color colour = QZ::Color::FromARGB(node.colours[static_cast<std::size_t>(i)]);
+                QZ::RCPtr<QZ::LColorizer> colorizer(new QZ::LColorizer(QZ::String("c"), QZ::IColorizer::kSolid, colour,
+                                                                       colour, QZ::PointT<float>(), QZ::PointT<float>()));
+                QZ::RCPtr<QZ::LVisualPartDescriptor> part(new QZ::LVisualPartDescriptor(
+                    QZ::String("p"), QZ::String(), QZ::RectT<int>(), QZ::PointT<int>(4, 4), 0, colorizer, 1.0f,
+                    QZ::String(), QZ::RectT<int>()));
+                look->mClientPart = QZ::RCPtr<QZ::LDockedPart>(new QZ::LDockedPart(part, 0, 0, 0, 0, 0, false, 0, false, 0));
+            }
+            d->mSkinDescriptor->mLookList->Append(look);
+        }
     }
     if (!node.params.empty())
     {
@@ -159,10 +180,10 @@ public:
 // A factory with the widgets registered under their class keys, installed as the controls'
 // factory for the life of the test, an application object whose clock the test steps, and a host
 // of 400 x 300 whose idle pass Tick runs.
-class WidgetTest : public ::testing::Test
+class WidgetWorld
 {
-protected:
-    WidgetTest()
+public:
+    WidgetWorld()
         : mFactory(new QZ::LControlFactory(QZ::String("test")))
         , mHost(400, 300)
         , mApp(new TestApplication(mDir.Path(), mFactory))
@@ -181,7 +202,7 @@ protected:
         mPrevious = QZ::LControl::Factory();
         QZ::LControl::Factory() = mFactory.Get();
     }
-    ~WidgetTest() override
+    virtual ~WidgetWorld()
     {
         // Every control of the tree ends its registrations both ways before the tree goes:
         // containers are registered at their parts and parts at their containers.
@@ -247,6 +268,10 @@ protected:
     QZ::RCPtr<TestApplication> mApp;
     QZ::LControlFactory* mPrevious = nullptr;
     std::vector<QZ::RCPtr<QZ::LControl>> mTops;
+};
+
+class WidgetTest : public ::testing::Test, public WidgetWorld
+{
 };
 
 // A vertical scroll bar of 16 x 100: arrows of 16 x 16 at the ends, a channel of 16 x 68 between
