@@ -114,6 +114,30 @@ TEST_F(ScrollViewTest, AutomaticExtentFollowsTheChildren)
     EXPECT_EQ(55.0, view->GetClientExtent().y);
 }
 
+TEST_F(ScrollViewTest, SkinChangeKeepsBarsExtentAndOffset)
+{
+    RCPtr<LScrollView> view = Make<LScrollView>(
+        ViewWithBars({N("Framework.Panel", "content", 0, 0, 80, 400)}).Param("AUTO_CLIENT_EXTENT_Y", "true"));
+    EXPECT_EQ(400.0, view->GetClientExtent().y);
+    EXPECT_TRUE(view->IsVerticalBarVisible());
+    view->SetScrollOffset(PointT<double>(0, 150));
+    RCPtr<QZTest::Recorder> recorder(new QZTest::Recorder());
+    recorder->Listen(view.Get(), {QZ::NID_CLIENT_EXTENT_CHANGE});
+    EXPECT_EQ(0, view->ApplyDescriptor(view->GetDescriptor()));
+    EXPECT_TRUE(view->IsVerticalBarVisible());
+    EXPECT_FALSE(view->IsHorizontalBarVisible());
+    EXPECT_EQ(400.0, view->GetClientExtent().y);
+    EXPECT_EQ(150.0, view->GetScrollOffset().y);
+    EXPECT_DOUBLE_EQ(0.5, view->GetVerticalBar()->GetValue());
+    EXPECT_EQ(0, recorder->Count(QZ::NID_CLIENT_EXTENT_CHANGE)) << "the extent did not change";
+    // The bars keep their single subscription: one bar change scrolls once.
+    RCPtr<QZTest::Recorder> scrolls(new QZTest::Recorder());
+    scrolls->Listen(view.Get(), {QZ::NID_SCROLL_OFFSET_CHANGE});
+    view->GetVerticalBar()->SetValue(1.0);
+    EXPECT_EQ(1, scrolls->Count(QZ::NID_SCROLL_OFFSET_CHANGE));
+    EXPECT_EQ(300.0, view->GetScrollOffset().y);
+}
+
 TEST_F(ScrollViewTest, WheelStepsTheBarThatShows)
 {
     RCPtr<LScrollView> view = Make<LScrollView>(ViewWithBars());

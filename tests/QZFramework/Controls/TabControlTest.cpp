@@ -130,6 +130,15 @@ TEST_F(TabControlTest, UnknownNameHidesEveryPageAndAnnouncesNoPage)
     EXPECT_TRUE(assertions.Fired(QZ::TabControlTexts::kSourcePath, QZ::TabControlTexts::kLineNoPage));
 }
 
+TEST_F(TabControlTest, SkinChangeKeepsTheSelectedPageTheOnlyVisibleOne)
+{
+    RCPtr<LTabControl> tabs = Make<LTabControl>(Tabs());
+    tabs->SelectTabByName(String("two"));
+    EXPECT_EQ(0, tabs->ApplyDescriptor(tabs->GetDescriptor()));
+    EXPECT_EQ("two", Shown(tabs));
+    EXPECT_EQ(String("two"), tabs->GetSelectedTabName());
+}
+
 TEST_F(TabControlTest, MissingHoldersAreReportedAndSelectionFails)
 {
     QZTest::AssertionRecorder assertions;
