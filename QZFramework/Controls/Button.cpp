@@ -9,6 +9,7 @@
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <stdexcept>
 
@@ -242,6 +243,10 @@ NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotification
         SimulateClick();
     return 1;
 }
+
+// The views keep lists of their buttons: the container instances over them, compiled whole once here.
+template class ConstRCPtrArray<LButton, 1u, 0u>;
+template class RCPtrArray<LButton, 1u, 0u>;
 
 QZRESULT LButton::Initialize()
 {
