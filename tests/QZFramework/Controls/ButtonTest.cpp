@@ -164,6 +164,81 @@ TEST_F(ButtonTest, ReturnShowsThePressAndEndsItAfterTheSimulatedDuration)
     EXPECT_EQ(0, button->GetIdleRequests());
 }
 
+// The button's conditions as the control base changes them, with the call it makes.
+void SetConditions(const RCPtr<LButton>& button, std::int32_t bits)
+{
+    const RCPtr<QZ::LConditionsParam>& c = button->GetConditionsParam();
+    c->mOldConditions = c->mNewConditions;
+    c->mNewConditions = bits;
+    button->OnConditionsChanged(c);
+}
+
+TEST_F(ButtonTest, AutorepeatAtThePressAfterTheDelayThenEveryIntervalWhileOverTheButton)
+{
+    RCPtr<LButton> button = Make<LButton>(Btn("b"));
+    button->SetAutoRepeat(true);
+    RCPtr<QZTest::Recorder> recorder(new QZTest::Recorder());
+    recorder->Listen(button.Get(), {QZ::NID_BUTTON_AUTOREPEAT});
+    const std::int32_t idle = 0x400 | 0x800;
+    const std::int32_t over = idle | 0x4 | 0x1000;
+    const std::int32_t held = over | 0x8 | 0x10;
+    const std::int32_t heldOutside = idle | 0x8 | 0x10;
+    SetConditions(button, over);
+    SetConditions(button, held);
+    EXPECT_EQ(1, recorder->Count(QZ::NID_BUTTON_AUTOREPEAT)) << "the first comes with the press";
+
+    struct Step
+    {
+        int milliseconds;
+        std::int32_t bits; // 0: unchanged
+        int total;
+    };
+    const Step steps[] = {
+        {290, 0, 1},           {20, 0, 2},            // 0.3 s after the press
+        {90, 0, 2},            {20, 0, 3},            // then every 0.1 s
+        {50, heldOutside, 3},  {500, 0, 3},           // dragged off: no time counts
+        {0, held, 3},          {40, 0, 3},            // back over: the 0.1 s left when it went
+        {50, 0, 3},            {20, 0, 4},            {110, 0, 5},
+        {0, over & ~0x10, 5},  {500, 0, 5},           // released
+    };
+    for (const Step& step : steps)
+    {
+        if (step.bits != 0)
+            SetConditions(button, step.bits);
+        if (step.milliseconds > 0)
+            Tick(step.milliseconds);
+        EXPECT_EQ(step.total, recorder->Count(QZ::NID_BUTTON_AUTOREPEAT)) << "after " << step.milliseconds;
+    }
+    EXPECT_FALSE(button->IsAutoRepeating());
+    EXPECT_EQ(0, button->GetIdleRequests());
+}
+
+TEST_F(ButtonTest, PressedLookOnlyOnceDraggedAndHoverWhenDraggedOff)
+{
+    RCPtr<LButton> button = Make<LButton>(Btn("b"));
+    const std::int32_t over = 0x400 | 0x800 | 0x4 | 0x1000;
+    struct Case
+    {
+        std::int32_t bits;
+        bool showPressedOutside;
+        int look;
+    };
+    const Case cases[] = {
+        {over, false, 1},                              // hover
+        {over | 0x8 | 0x10, false, 0},                 // pressed, not moved yet: normal
+        {over | 0x8 | 0x80, false, 2},                 // dragging over the button
+        {0x400 | 0x800 | 0x8 | 0x80, false, 1},        // dragged off: hover
+        {0x400 | 0x800 | 0x8 | 0x80, true, 2},         // unless pressed shows outside
+        {over | 0x8 | 0x80 | 0x1, false, 5},           // with the focus
+    };
+    for (const Case& c : cases)
+    {
+        button->SetShowPressedOutside(c.showPressedOutside);
+        SetConditions(button, c.bits);
+        EXPECT_EQ(c.look, button->GetActiveLookIndex()) << std::hex << c.bits;
+    }
+}
+
 TEST_F(ButtonTest, PointerTransparentButtonKeepsItsLookAndIsNeverHit)
 {
     RCPtr<LButton> button = Make<LButton>(Btn("b"));
