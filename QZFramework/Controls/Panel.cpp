@@ -35,6 +35,8 @@ QZRESULT LPanel::Initialize()
         &LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(GetParent()), NID_SIBLING_KEY, 0);
     if (bound != 0)
     {
+        // The panel goes on without its siblings' keys.
+        gDebugTracer.TraceLine(-1, kFailedResultFormat, ResultCodeToString(bound).c_str());
         LogAssertion(kSourcePath, kLineSubscription);
         return kResultFailed;
     }

@@ -16,7 +16,7 @@ constexpr int kLineInitialize = 40;       // the scroll view's Initialize failed
 constexpr int kLineNoHandlerTable = 46;   // no handler table after making it
 constexpr int kLineSubscription = 52;     // the parent refused the sibling-key subscription
 constexpr int kLineTabCandidate = 140;    // Tab navigation met a hidden or disabled control
-constexpr const char* kFailedResultFormat = "Failed Result : QZRESULT = %x";
+constexpr const char* kFailedResultFormat = "Failed Result : %s";
 constexpr std::uint32_t kTabKey = 9;
 constexpr const char* kSwallowedTabFormat = "LPanel::ProcessKey swallowed a Tab Key. Modifiers = 0x%08X";
 } // namespace PanelTexts

@@ -276,9 +276,10 @@ void LScrollView::SetScrollBarShown(std::int32_t axis, bool shown)
     target->SetAxisPlacement(sizeAxis, position, size);
     if (bar->IsVisible(false) != shown)
     {
+        // A bar the skin gives no size on that axis cannot show: that alone is not reported.
         const RectT<double>& r = bar->GetRect();
         const bool zeroSized = (sizeAxis == 0 ? r.width : r.height) == 0.0;
-        QZ_ASSERT(!shown && zeroSized, kSourcePath, kLineBarVisibility);
+        QZ_ASSERT(shown && zeroSized, kSourcePath, kLineBarVisibility);
         (void)zeroSized;
     }
 }

@@ -2,6 +2,7 @@
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/Notification/NotificationIds.h"
 
+#include "AssertionRecorder.h"
 #include "WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ TEST_F(ScrollViewTest, BarsShowOnlyWhileTheContentDoesNotFit)
         {80, 150, true, false},
         {50, 50, false, false},
     };
+    QZTest::AssertionRecorder assertions;
     for (const Case& c : cases)
     {
         view->SetClientExtent(c.width, c.height);
@@ -61,6 +63,7 @@ TEST_F(ScrollViewTest, BarsShowOnlyWhileTheContentDoesNotFit)
         EXPECT_EQ(c.vertical ? 84.0 : 100.0, client.width) << c.width << " x " << c.height;
         EXPECT_EQ(c.horizontal ? 84.0 : 100.0, client.height) << c.width << " x " << c.height;
     }
+    EXPECT_EQ(0u, assertions.Count()) << QZTest::Describe(assertions.Records());
 }
 
 TEST_F(ScrollViewTest, BarsAndOffsetStayInStepBothWays)
