@@ -6,6 +6,14 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/CheckedComboBox.h"
+#include "QZFramework/Controls/ComboBox.h"
+#include "QZFramework/Controls/ComboMenu.h"
+#include "QZFramework/Controls/ComboSlider.h"
+#include "QZFramework/Controls/MainMenu.h"
+#include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/PopupMenu.h"
+#include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
 namespace QZ {
@@ -31,24 +39,24 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.listbox2ColumnSortable", nullptr, 105},
     {"Framework.ScrollBar", nullptr, 106},
     {"Framework.ScrollChannel", nullptr, 107},
-    {"Framework.ComboBox", nullptr, 108},
-    {"Framework.ComboTextBox", nullptr, 109},
-    {"Framework.CheckedComboBox", nullptr, 110},
-    {"Framework.ComboBoxWithIcons", nullptr, 111},
-    {"Framework.ComboSlider", nullptr, 112},
-    {"Framework.ComboSlider.DropDownPanel", nullptr, 113},
+    {"Framework.ComboBox", &CreateControlT<LComboBox>, 108},
+    {"Framework.ComboTextBox", &CreateControlT<LComboBox>, 109},
+    {"Framework.CheckedComboBox", &CreateControlT<LCheckedComboBox>, 110},
+    {"Framework.ComboBoxWithIcons", &CreateControlT<LCheckedComboBox>, 111},
+    {"Framework.ComboSlider", &CreateControlT<LComboSlider>, 112},
+    {"Framework.ComboSlider.DropDownPanel", &CreateControlT<LPanel>, 113},
     {"Framework.Slider", nullptr, 114},
     {"Framework.Knob", nullptr, 115},
     {"Framework.TabControl", nullptr, 116},
     {"Framework.Label", nullptr, 117},
-    {"Framework.TextBox", nullptr, 118},
+    {"Framework.TextBox", &CreateControlT<LTextBox>, 118},
     {"Framework.NumericUpDown", nullptr, 119},
     {"Framework.Panel", nullptr, 120},
     {"Framework.ToolTip", nullptr, 121},
-    {"Framework.PopupMenu", nullptr, 122},
-    {"Framework.MenuItem", nullptr, 123},
-    {"Framework.ComboMenu", nullptr, 124},
-    {"Framework.MainMenu", nullptr, 125},
+    {"Framework.PopupMenu", &CreateControlT<LPopupMenu>, 122},
+    {"Framework.MenuItem", &CreateControlT<LMenuListBoxItem>, 123},
+    {"Framework.ComboMenu", &CreateControlT<LComboMenu>, 124},
+    {"Framework.MainMenu", &CreateControlT<LMainMenu>, 125},
     {"Framework.FileDropper", nullptr, 126},
     {"Framework.StatusBar", nullptr, 127},
     {"Framework.SplitterH", nullptr, 128},

@@ -283,6 +283,8 @@ QZRESULT LControl::Invalidate(const RectT<double>& rect, bool clip)
 
 QZRESULT LControl::InvalidateRect(const RectT<double>& rootRect, bool clip, const RectT<double>& rect)
 {
+    if (mOffscreenOn && !mInBoundsChange && !mScrolling)
+        MarkOffscreenDirty(rect);
     if (!IsVisible(false))
         return 1;
     RectT<double> local = rect;
