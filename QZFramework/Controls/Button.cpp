@@ -2,11 +2,14 @@
 // simulated presses.
 #include "QZFramework/Controls/Button.h"
 
+#include "QZFramework/ControlBase/KeyParam.h"
 #include "QZFramework/ControlBase/PointParam.h"
-#include "QZFramework/Controls/WidgetClock.h"
+#include "QZFramework/ControlBase/RootWindow.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <stdexcept>
 
@@ -149,12 +152,35 @@ QZRESULT LButton::SetEnabled(bool enable)
     return result;
 }
 
-void LButton::PerformSimulatedClick()
+void LButton::ApplyClickValue()
 {
-    RCPtr<LMouseButtonParam> click(new LMouseButtonParam(0, 0, 0, 0, 1, false, 0));
     if (mAutoValueSet)
         SetValue(mIsRadio || !IsOn() ? 1.0 : 0.0);
-    DeliverNow(NID_LEFT_CLICK, RCPtr<LRefCountedObject>(click.Get()));
+}
+
+void LButton::OnLeftClick(const RCPtr<LMouseButtonParam>&)
+{
+    ApplyClickValue();
+}
+
+bool LButton::ContainsPoint(const PointT<double>& point) const
+{
+    return !mPointerTransparent && LControl::ContainsPoint(point);
+}
+
+QZRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key || key->mKey.mCode != kReturnKey)
+        return 1;
+    SimulateClick();
+    return 0;
+}
+
+void LButton::PerformSimulatedClick()
+{
+    LRootWindow* root = GetTopLevelControl()->GetRootWindow();
+    const std::int32_t buttonsDown = root != nullptr ? static_cast<std::int32_t>(root->GetMouseButtonState()) : 0;
+    HandleLeftClick(RCPtr<LMouseButtonParam>(new LMouseButtonParam(0, 0, 0, 0, 1, false, buttonsDown)));
 }
 
 void LButton::BeginSimulatedPress()
@@ -218,6 +244,10 @@ NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotification
     return 1;
 }
 
+// The views keep lists of their buttons: the container instances over them, compiled whole once here.
+template class ConstRCPtrArray<LButton, 1u, 0u>;
+template class RCPtrArray<LButton, 1u, 0u>;
+
 QZRESULT LButton::Initialize()
 {
     const QZRESULT base = LControl::Initialize();
@@ -228,7 +258,7 @@ QZRESULT LButton::Initialize()
         mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LButton>>(new LNotificationHandler<LButton>(this));
         ThrowIfFailed(mNotificationHandlerRCPtr->AddDirectHandler(&LButton::OnSimulateClick, NID_SIMULATE_CLICK),
                       kSourcePath, kLineSimulateClickId);
-        const RCPtr<LStringTable> params = GetCreateParams();
+        const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();
         bool flag = false;
         if (ReadFlagParam(params, kAutoValueSet, flag))
             SetAutoValueSet(flag);

@@ -61,6 +61,11 @@ public:
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     QZRESULT SetEnabled(bool enable) override;
+    void OnLeftClick(const RCPtr<LMouseButtonParam>& param) override;
+    // False while pointer-transparent, else the control's test.
+    bool ContainsPoint(const PointT<double>& point) const override;
+    // Return presses the button (0); every other key is left (1).
+    QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     void ProcessIdle() override;
     QZRESULT Initialize() override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LButton, QZ::LControl, mCreated)
@@ -89,6 +94,8 @@ protected:
     void PerformSimulatedClick();
     // Distributes "NID_BUTTON_AUTOREPEAT" at once to the button's clients.
     void DistributeAutoRepeat();
+    // The value a left click leaves with the auto value set: radio buttons turn on, others toggle.
+    void ApplyClickValue();
     // The look row state (0..5) from the capture, drag, hover and focus bits.
     std::int32_t ComputeLookState(bool showingPress) const;
 

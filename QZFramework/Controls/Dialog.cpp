@@ -1,6 +1,8 @@
 // The dialog: standard buttons that close it with a result, the closing veto and the modal run.
 #include "QZFramework/Controls/Dialog.h"
 
+#include "QZFramework/ControlBase/RootWindow.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
@@ -43,9 +45,9 @@ QZRESULT LDialog::Initialize()
         LogAssertion(kSourcePath, kLineNoHandlerTable);
         return base;
     }
-    for (auto row = std::rbegin(kStandardButtons); row != std::rend(kStandardButtons); ++row)
+    for (std::size_t i = std::size(kStandardButtons); i-- > 0;)
     {
-        RCPtr<LControl> button = FindChildByName(String(row->name));
+        RCPtr<LControl> button = FindChildByName(String(kStandardButtons[i].name));
         if (!button)
             continue;
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
@@ -84,13 +86,15 @@ void LDialog::Close(std::int32_t result)
     DeliverNow(NID_DIALOG_CLOSING, RCPtr<LRefCountedObject>(args.Get()));
     if (args->mCancel)
         return;
+    if (LRootWindow* root = GetTopLevelControl()->GetRootWindow())
+        root->RequestClose(result);
     DeliverNow(NID_DIALOG_CLOSED);
     OnDialogResult();
 }
 
 QZRESULT LDialog::ShowModal()
 {
-    return kResultFailed;
+    return RunWidgetModal(*this);
 }
 
 } // namespace QZ

@@ -9,13 +9,24 @@
 
 namespace QZ {
 
+// What both tokens do: start their drag at a press, leave the parent after the drop, refuse the
+// focus. Called from the two classes, which share no base of their own.
+namespace DropperToken {
+void OnConditionsChanged(LControl& token, const LConditionsParam& conditions);
+void AfterDragEnd(LControl& token);
+QZRESULT PostInitialize(LControl& token);
+} // namespace DropperToken
+
 class LDropper : public LControl
 {
 public:
     LDropper(LControl* parent, const String& name);
     ~LDropper() override;
 
+    // A left press starts a drag of the token itself over the drop targets, without a threshold.
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    // The drop as the control does it, then the token leaves its parent.
+    void OnDragEnd() override;
     // Not focusable and visible, again after a skin change; 0.
     QZRESULT PostInitialize() override;
 
@@ -29,6 +40,7 @@ public:
     ~LFileDropper() override;
 
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    void OnDragEnd() override;
     QZRESULT PostInitialize() override;
 
     String mPayloadText;

@@ -1,6 +1,8 @@
 // The label: a non-focusable text control.
 #include "QZFramework/Controls/Label.h"
 
+#include "QZFramework/Utilities/Storage/QZArray.h"
+
 namespace QZ {
 
 LLabel::LLabel(LControl* parent, const String& name)
@@ -15,5 +17,8 @@ QZRESULT LLabel::PostInitialize()
     SetNotFocusable(true);
     return 0;
 }
+
+// The views keep lists of their labels: the container instance over them, compiled whole once here.
+template class Array<RCPtr<LLabel>>;
 
 } // namespace QZ

@@ -34,7 +34,7 @@ QZRESULT LMultiStateButton::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LMultiStateButton>>(new LNotificationHandler<LMultiStateButton>(this));
     String text;
-    const RCPtr<LStringTable> params = GetCreateParams();
+    const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();
     if (params && params->Lookup(String(kNumberOfStates), text))
     {
         const int states = std::atoi(text.GetCString());
@@ -52,6 +52,15 @@ QZRESULT LMultiStateButton::SetRadio(bool radio)
         return kResultFailed;
     }
     return 0;
+}
+
+void LMultiStateButton::OnLeftClick(const RCPtr<LMouseButtonParam>&)
+{
+    if (!mAutoValueSet)
+        return;
+    const std::int32_t state = GetState();
+    const double highest = MapNormalizedToValue(1.0);
+    SetValue(state < highest ? MapValueToNormalized(state + 1) : 0.0);
 }
 
 void LMultiStateButton::OnValueChanged()

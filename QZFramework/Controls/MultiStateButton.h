@@ -24,6 +24,8 @@ public:
     ~LMultiStateButton() override;
 
     void OnValueChanged() override;
+    // With the auto value set, a click advances the state, after the last back to 0.
+    void OnLeftClick(const RCPtr<LMouseButtonParam>& param) override;
     QZRESULT Initialize() override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LMultiStateButton, QZ::LButton, mCreated)
     // True is refused (asserted) with 0x80000008; false gives 0.

@@ -2,6 +2,7 @@
 #include "QZFramework/Controls/Panel.h"
 
 #include "QZFramework/ControlBase/KeyParam.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -34,6 +35,8 @@ QZRESULT LPanel::Initialize()
         &LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(GetParent()), NID_SIBLING_KEY, 0);
     if (bound != 0)
     {
+        // The panel goes on without its siblings' keys.
+        gDebugTracer.TraceLine(-1, kFailedResultFormat, ResultCodeToString(bound).c_str());
         LogAssertion(kSourcePath, kLineSubscription);
         return kResultFailed;
     }
@@ -47,9 +50,93 @@ NotificationHandlerResultCode LPanel::OnSiblingKey(const RCPtr<LNotificationDist
         dynamic_cast<LSiblingKeyParam*>(const_cast<LRefCountedObject*>(notification->GetPayload().Get()));
     if (offered == nullptr)
         return 1;
-    RCPtr<LSiblingKeyParam> inner(new LSiblingKeyParam(offered->mKey, RCPtr<IControl>(this)));
-    DeliverNow(NID_SIBLING_KEY, RCPtr<LRefCountedObject>(inner.Get()));
-    offered->mResult = inner->mResult == LSiblingKeyParam::kHandled ? LSiblingKeyParam::kHandled : 1;
+    RCPtr<LKeyParam> key(new LKeyParam(offered->mKey, 1));
+    offered->mResult = NotifySiblingKey(key) == 0 ? LSiblingKeyParam::kHandled : 1;
+    return 1;
+}
+
+QZRESULT LPanel::ProcessKey(const RCPtr<LKeyParam>& key)
+{
+    if (!mKeepTabInside || !key)
+        return 1;
+    const KeyCode& code = key->mKey;
+    if (code.GetVirtualKey() != kTabKey || (code.mCode & KeyCode::kCtrl) != 0)
+        return 1;
+    gDebugTracer.TraceLine(-1, kSwallowedTabFormat, ModifierFlags(code.mCode, code.mSideBits));
+    return 0;
+}
+
+QZRESULT LPanel::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return 1;
+    if (NotifySiblingKey(key) != 1)
+        return 0;
+    if (LControl* parent = GetParent())
+    {
+        key->mPath.Append(RCPtr<IControl>(this));
+        return parent->OnUnhandledChildKey(key);
+    }
+    // At the top of its tree a panel hands the key to the global hot keys only.
+    return ProcessGlobalHotKey(key->mKey);
+}
+
+LControl* LPanel::GetNextTabStop(LControl* current, bool backward)
+{
+    LControl* next = LControl::GetNextTabStop(current, backward);
+    if (next == nullptr || current == nullptr || GetParent() == nullptr || mKeepTabInside)
+        return next;
+    const std::int32_t from = IndexOfChild(current, kTabStopOrder);
+    const std::int32_t to = IndexOfChild(next, kTabStopOrder);
+    const bool wrapped = backward ? to >= from : to <= from;
+    return wrapped ? nullptr : next;
+}
+
+QZRESULT LPanel::OnTabKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return 1;
+    RCPtr<LControl> keep(this);
+    const std::int32_t code = key->mKey.mCode;
+    const bool backward = (code & KeyCode::kShift) != 0;
+    if ((code & KeyCode::kCtrl) == 0)
+    {
+        const std::uint32_t count = key->mPath.GetCount();
+        LControl* current = count > 0 ? dynamic_cast<LControl*>(key->mPath[count - 1].Get()) : nullptr;
+        LControl* next = GetNextTabStop(current, backward);
+        while (next != nullptr)
+        {
+            if (next == current)
+            {
+                if (!mKeepTabInside)
+                    break;
+                if (next->ContainsFocus())
+                {
+                    // Wrapped back to the child holding the focus: move on inside it.
+                    LControl* focused = nullptr;
+                    ChildControlList& children = next->GetChildren();
+                    for (std::uint32_t i = 0; i < children.GetCount() && focused == nullptr; ++i)
+                        if (children.GetAt(i)->HasFocus() || children.GetAt(i)->ContainsFocus())
+                            focused = children.GetAt(i);
+                    if (LControl* inner = next->GetNextTabStop(focused, backward))
+                        inner->SetFocus(!backward);
+                }
+                return 0;
+            }
+            if (next->CanTakeFocus() || next->FindFocusableDescendant() != nullptr)
+            {
+                next->SetFocus(!backward);
+                return 0;
+            }
+            if (current != nullptr && (!current->IsVisible(true) || !current->IsEnabled(true)))
+                LogAssertion(kSourcePath, kLineTabCandidate);
+            current = next;
+            next = GetNextTabStop(next, backward);
+        }
+    }
+    key->mPath.Append(RCPtr<IControl>(this));
+    if (LControl* parent = GetParent())
+        return parent->OnTabKey(key);
     return 1;
 }
 

@@ -16,7 +16,8 @@ constexpr int kLineInitialize = 40;       // the scroll view's Initialize failed
 constexpr int kLineNoHandlerTable = 46;   // no handler table after making it
 constexpr int kLineSubscription = 52;     // the parent refused the sibling-key subscription
 constexpr int kLineTabCandidate = 140;    // Tab navigation met a hidden or disabled control
-constexpr const char* kFailedResultFormat = "Failed Result : QZRESULT = %x";
+constexpr const char* kFailedResultFormat = "Failed Result : %s";
+constexpr std::uint32_t kTabKey = 9;
 constexpr const char* kSwallowedTabFormat = "LPanel::ProcessKey swallowed a Tab Key. Modifiers = 0x%08X";
 } // namespace PanelTexts
 
@@ -28,6 +29,15 @@ public:
 
     QZRESULT Initialize() override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LPanel, QZ::LScrollView, mCreated)
+    // With keep-Tab-inside, a Tab without Ctrl is swallowed (traced, 0); else 1.
+    QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
+    // Offered to the panel's own sibling-key subscribers, then to the parent (the panel appended
+    // to the path), and at the top to the application's global hot keys.
+    QZRESULT OnUnhandledChildKey(const RCPtr<LKeyParam>& key) override;
+    // The control's search; a wrapped result stands only with keep-Tab-inside or at the top.
+    LControl* GetNextTabStop(LControl* current, bool backward) override;
+    // Tab navigation a child asks for: within the panel, or on to the parent.
+    QZRESULT OnTabKey(const RCPtr<LKeyParam>& key) override;
 
     // Swallow Tab keys and wrap Tab navigation inside the panel (off unless code sets it).
     void SetKeepTabInside(bool keep) { mKeepTabInside = keep; }

@@ -4,8 +4,9 @@
 
 #include "QZFramework/ControlBase/KeyParam.h"
 #include "QZFramework/ControlBase/PointParam.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Controls/Button.h"
-#include "QZFramework/Controls/WidgetClock.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
@@ -267,11 +268,21 @@ bool LScrollbar::PointerInPressedRegion()
 {
     if (mPressedRegion == 0 || !mChannelRCPtr)
         return false;
-    const RCPtr<LConditionsParam>& c = mChannelRCPtr->GetConditionsParam();
-    if (!c)
-        return false;
-    const double along = mOrientation == kVertical ? c->mY : c->mX;
-    return RegionAt(along) == mPressedRegion;
+    PointT<double> pointer;
+    if (LRootWindow* root = GetTopLevelControl()->GetRootWindow())
+    {
+        const PointT<int> window = root->GetMousePosition();
+        pointer = mChannelRCPtr->RootToLocal(PointT<double>(window.x, window.y));
+    }
+    else
+    {
+        // A tree without a window: the pointer where the channel last saw it.
+        const RCPtr<LConditionsParam>& c = mChannelRCPtr->GetConditionsParam();
+        if (!c)
+            return false;
+        pointer = PointT<double>(c->mX, c->mY);
+    }
+    return RegionAt(mOrientation == kVertical ? pointer.y : pointer.x) == mPressedRegion;
 }
 
 void LScrollbar::UpdateChannelHighlight()

@@ -2,6 +2,7 @@
 // bars and the scroll offset in step, and the content extent taken from the children.
 #include "QZFramework/Controls/ScrollView.h"
 
+#include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
@@ -275,9 +276,10 @@ void LScrollView::SetScrollBarShown(std::int32_t axis, bool shown)
     target->SetAxisPlacement(sizeAxis, position, size);
     if (bar->IsVisible(false) != shown)
     {
+        // A bar the skin gives no size on that axis cannot show: that alone is not reported.
         const RectT<double>& r = bar->GetRect();
         const bool zeroSized = (sizeAxis == 0 ? r.width : r.height) == 0.0;
-        QZ_ASSERT(!shown && zeroSized, kSourcePath, kLineBarVisibility);
+        QZ_ASSERT(shown && zeroSized, kSourcePath, kLineBarVisibility);
         (void)zeroSized;
     }
 }
@@ -429,6 +431,56 @@ void LScrollView::EndBoundsChange()
 void LScrollView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     LControl::OnConditionsChanged(conditions);
+    if (mKineticScrolling != 0 && conditions && (conditions->mOldConditions & kLeftDrag) == 0 &&
+        (conditions->mNewConditions & kLeftDrag) != 0)
+        SetDragMode(6, 1);
+}
+
+void LScrollView::OnChildRemoved(LControl* child, std::int32_t index)
+{
+    LControl::OnChildRemoved(child, index);
+    if (GetTopLevelControl()->GetRootWindow() != nullptr)
+        UpdateAutoClientExtent();
+}
+
+RectT<double> LScrollView::GetDragLimits(LControl*)
+{
+    const std::pair<double, double> maximum = GetMaxScrollOffset();
+    return RectT<double>(0.0, 0.0, mClientExtentX == 0.0 ? kUnbounded : maximum.first,
+                         mClientExtentY == 0.0 ? kUnbounded : maximum.second);
+}
+
+void LScrollView::WheelStep(LScrollbar& bar, const LMouseWheelParam& param, bool forward)
+{
+    constexpr std::uint32_t kShift = 0x8;
+    if ((param.mModifiers & kShift) != 0)
+        bar.StepPage(forward);
+    else
+        bar.StepLine(forward);
+}
+
+QZRESULT LScrollView::OnMouseWheelVertical(const RCPtr<LMouseWheelParam>& param)
+{
+    constexpr std::uint32_t kAlt = 0x40;
+    const bool vertical = IsVerticalBarVisible();
+    const bool horizontal = IsHorizontalBarVisible();
+    if (!param || (!vertical && !horizontal))
+        return 1;
+    const bool useVertical = (vertical && (param->mModifiers & kAlt) == 0) || !horizontal;
+    WheelStep(useVertical ? *mVerticalBarRCPtr : *mHorizontalBarRCPtr, *param,
+              param->mDirection == LMouseWheelParam::kDown);
+    return 0;
+}
+
+QZRESULT LScrollView::OnMouseWheelHorizontalHook(const RCPtr<LMouseWheelParam>& param)
+{
+    const bool vertical = IsVerticalBarVisible();
+    const bool horizontal = IsHorizontalBarVisible();
+    if (!param || (!vertical && !horizontal))
+        return 1;
+    WheelStep(horizontal ? *mHorizontalBarRCPtr : *mVerticalBarRCPtr, *param,
+              param->mDirection == LMouseWheelParam::kLeft);
+    return 0;
 }
 
 RectT<double> LScrollView::GetClientRect()

@@ -71,6 +71,14 @@ public:
     QZRESULT Initialize() override;
     QZRESULT ApplyCreateParams() override;
     RectT<double> GetVisibleRect() override;
+    // The scroll range: at (0, 0), the maximum offset per axis (unbounded on an axis of extent 0).
+    RectT<double> GetDragLimits(LControl* dragged) override;
+    // Down (0) and up (1) step the vertical bar, or the horizontal one when only that shows or Alt
+    // is held; Shift steps a page. 1 when no bar shows, else 0.
+    QZRESULT OnMouseWheelVertical(const RCPtr<LMouseWheelParam>& param) override;
+    // Left (2) and right (3) step the horizontal bar, or the vertical one when only that shows.
+    QZRESULT OnMouseWheelHorizontalHook(const RCPtr<LMouseWheelParam>& param) override;
+    void OnChildRemoved(LControl* child, std::int32_t index) override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LScrollView, QZ::LControl, mCreated)
 
     // --- operations ---
@@ -119,6 +127,8 @@ protected:
     // The largest right and bottom edges of the children not docked on that axis.
     PointT<double> GetChildrenContentExtent();
     void UpdateBarRange(std::int32_t axis);
+    // One wheel step on the bar: a page with Shift, else a line.
+    static void WheelStep(LScrollbar& bar, const LMouseWheelParam& param, bool forward);
 
     RCPtr<LNotificationHandler<LScrollView>> mNotificationHandlerRCPtr;
     bool mLayingOut = false;

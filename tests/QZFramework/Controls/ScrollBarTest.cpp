@@ -172,6 +172,88 @@ TEST_F(ScrollBarTest, AnimatedScrollSpeedsUpAndEndsExactlyOnTheTarget)
     EXPECT_EQ(0, bar->GetIdleRequests());
 }
 
+// The channel's conditions as the control base would change them, pointer in channel coordinates.
+void SetChannelConditions(const RCPtr<LControl>& channel, std::int32_t bits, double x, double y, const char* id)
+{
+    const RCPtr<QZ::LConditionsParam>& c = channel->GetConditionsParam();
+    c->mOldConditions = c->mNewConditions;
+    c->mNewConditions = bits;
+    c->mX = x;
+    c->mY = y;
+    if (id != nullptr)
+        channel->DistributeNotification(QZ::LNotification::Create(id, RCPtr<QZ::LRefCountedObject>(c.Get())));
+}
+
+TEST_F(ScrollBarTest, HeldChannelPagesAtOnceAfterTheDelayThenEveryIntervalUntilTheThumbPasses)
+{
+    RCPtr<LScrollbar> bar = MakeBar(QZTest::VerticalBar());
+    bar->SetThumbSizeRatio(0.25); // thumb 17 long, travel 51
+    bar->SetPageStep(0.1);
+    RCPtr<LControl> channel = Find(bar, "channel");
+    const std::int32_t idle = 0x400 | 0x800 | 0x4 | 0x1000;
+    const std::int32_t pressed = idle | 0x8 | 0x10;
+    // Press at y 60, below the thumb (0..17): page forward.
+    SetChannelConditions(channel, pressed, 8, 60, QZ::NID_LEFT_DRAG_CONDITION_CHANGE);
+    EXPECT_EQ(2, bar->GetPressedRegion());
+    EXPECT_DOUBLE_EQ(0.1, bar->GetValue());
+    EXPECT_EQ(1.0f, channel->GetLookAlpha(1)) << "the pressed part is highlighted";
+
+    struct Step
+    {
+        int milliseconds;
+        double value;
+    };
+    // Idle ticks just past each due time: 0.4 s after the press, then every 0.2 s.
+    const Step steps[] = {{390, 0.1}, {20, 0.2}, {180, 0.2}, {20, 0.3}, {205, 0.4}, {205, 0.5}};
+    for (const Step& step : steps)
+    {
+        Tick(step.milliseconds);
+        EXPECT_NEAR(step.value, bar->GetValue(), 1e-9) << "after " << step.milliseconds;
+    }
+    // The thumb now lies at 26..43. Moving the pointer onto it pauses the repeat without ending
+    // the press.
+    SetChannelConditions(channel, pressed, 8, 30, nullptr);
+    Tick(400);
+    EXPECT_NEAR(0.5, bar->GetValue(), 1e-9);
+    EXPECT_EQ(2, bar->GetPressedRegion());
+
+    SetChannelConditions(channel, idle, 8, 30, QZ::NID_LEFT_DRAG_CONDITION_CHANGE);
+    EXPECT_EQ(0, bar->GetPressedRegion());
+    EXPECT_EQ(0, bar->GetIdleRequests());
+    EXPECT_EQ(0.0f, channel->GetLookAlpha(1));
+}
+
+TEST_F(ScrollBarTest, ValueSetDuringAThumbDragWaitsForTheRelease)
+{
+    RCPtr<LScrollbar> bar = MakeBar(QZTest::VerticalBar());
+    RCPtr<LControl> thumb = Find(bar, "channel/thumb");
+    const std::int32_t idle = 0x400 | 0x800 | 0x4 | 0x1000;
+    auto conditions = [&](std::int32_t from, std::int32_t to, double y) {
+        RCPtr<QZ::LConditionsParam> c(new QZ::LConditionsParam(from, to, 8, y));
+        thumb->DistributeNotification(
+            QZ::LNotification::Create(QZ::NID_LEFT_DRAG_CONDITION_CHANGE, RCPtr<QZ::LRefCountedObject>(c.Get())));
+    };
+    auto move = [&](double y) {
+        RCPtr<QZ::LPointWithModifiersParam> p(new QZ::LPointWithModifiersParam(8, static_cast<int>(y), 0, 0));
+        thumb->DistributeNotification(QZ::LNotification::Create(QZ::NID_MOUSE_MOVE, RCPtr<QZ::LRefCountedObject>(p.Get())));
+    };
+    conditions(idle | 0x8 | 0x10, idle | 0x8 | 0x10 | 0x80, 5); // grabbed 5 below its top
+    ASSERT_TRUE(bar->IsThumbDragging());
+    move(5 + 26); // the thumb follows the pointer: 26 of a travel of 52
+    EXPECT_DOUBLE_EQ(0.5, bar->GetValue());
+    move(5 + 26 + 100); // limited to the track
+    EXPECT_DOUBLE_EQ(1.0, bar->GetValue());
+    EXPECT_EQ(52.0, thumb->GetRect().y);
+
+    bar->SetValue(0.25);
+    EXPECT_DOUBLE_EQ(1.0, bar->GetValue()) << "no visible effect while dragged";
+    EXPECT_DOUBLE_EQ(0.25, bar->GetPendingValue());
+    conditions(idle | 0x8 | 0x80, idle, 5);
+    EXPECT_FALSE(bar->IsThumbDragging());
+    EXPECT_DOUBLE_EQ(0.25, bar->GetValue());
+    EXPECT_EQ(13.0, thumb->GetRect().y);
+}
+
 TEST_F(ScrollBarTest, EmptyRangeRefusesAnimation)
 {
     RCPtr<LScrollbar> bar = MakeBar(QZTest::VerticalBar());

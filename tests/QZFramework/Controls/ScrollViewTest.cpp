@@ -1,6 +1,8 @@
 // The scroll view: when its bars show, the bars and the offset in step, the extent from children.
+#include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/Notification/NotificationIds.h"
 
+#include "AssertionRecorder.h"
 #include "WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,7 @@ TEST_F(ScrollViewTest, BarsShowOnlyWhileTheContentDoesNotFit)
         {80, 150, true, false},
         {50, 50, false, false},
     };
+    QZTest::AssertionRecorder assertions;
     for (const Case& c : cases)
     {
         view->SetClientExtent(c.width, c.height);
@@ -60,6 +63,7 @@ TEST_F(ScrollViewTest, BarsShowOnlyWhileTheContentDoesNotFit)
         EXPECT_EQ(c.vertical ? 84.0 : 100.0, client.width) << c.width << " x " << c.height;
         EXPECT_EQ(c.horizontal ? 84.0 : 100.0, client.height) << c.width << " x " << c.height;
     }
+    EXPECT_EQ(0u, assertions.Count()) << QZTest::Describe(assertions.Records());
 }
 
 TEST_F(ScrollViewTest, BarsAndOffsetStayInStepBothWays)
@@ -111,6 +115,95 @@ TEST_F(ScrollViewTest, AutomaticExtentFollowsTheChildren)
     view->SetAutoClientExtent(3, 5, 5);
     EXPECT_EQ(115.0, view->GetClientExtent().x);
     EXPECT_EQ(55.0, view->GetClientExtent().y);
+}
+
+TEST_F(ScrollViewTest, SkinChangeKeepsBarsExtentAndOffset)
+{
+    RCPtr<LScrollView> view = Make<LScrollView>(
+        ViewWithBars({N("Framework.Panel", "content", 0, 0, 80, 400)}).Param("AUTO_CLIENT_EXTENT_Y", "true"));
+    EXPECT_EQ(400.0, view->GetClientExtent().y);
+    EXPECT_TRUE(view->IsVerticalBarVisible());
+    view->SetScrollOffset(PointT<double>(0, 150));
+    RCPtr<QZTest::Recorder> recorder(new QZTest::Recorder());
+    recorder->Listen(view.Get(), {QZ::NID_CLIENT_EXTENT_CHANGE});
+    EXPECT_EQ(0, view->ApplyDescriptor(view->GetDescriptor()));
+    EXPECT_TRUE(view->IsVerticalBarVisible());
+    EXPECT_FALSE(view->IsHorizontalBarVisible());
+    EXPECT_EQ(400.0, view->GetClientExtent().y);
+    EXPECT_EQ(150.0, view->GetScrollOffset().y);
+    EXPECT_DOUBLE_EQ(0.5, view->GetVerticalBar()->GetValue());
+    EXPECT_EQ(0, recorder->Count(QZ::NID_CLIENT_EXTENT_CHANGE)) << "the extent did not change";
+    // The bars keep their single subscription: one bar change scrolls once.
+    RCPtr<QZTest::Recorder> scrolls(new QZTest::Recorder());
+    scrolls->Listen(view.Get(), {QZ::NID_SCROLL_OFFSET_CHANGE});
+    view->GetVerticalBar()->SetValue(1.0);
+    EXPECT_EQ(1, scrolls->Count(QZ::NID_SCROLL_OFFSET_CHANGE));
+    EXPECT_EQ(300.0, view->GetScrollOffset().y);
+}
+
+TEST_F(ScrollViewTest, WheelStepsTheBarThatShows)
+{
+    RCPtr<LScrollView> view = Make<LScrollView>(ViewWithBars());
+    auto wheel = [&](std::int32_t direction, std::uint32_t modifiers) {
+        RCPtr<QZ::LMouseWheelParam> p(new QZ::LMouseWheelParam(5, 5, modifiers, direction));
+        return direction < 2 ? view->OnMouseWheelVertical(p) : view->OnMouseWheelHorizontalHook(p);
+    };
+    EXPECT_EQ(1, wheel(0, 0)) << "nothing to scroll";
+
+    // Only the horizontal bar (range 200, page 0.5, line 0.05): vertical steps scroll it.
+    view->SetClientExtent(300, 50);
+    auto x = [&] { return view->GetScrollOffset().x; };
+    auto y = [&] { return view->GetScrollOffset().y; };
+    EXPECT_EQ(0, wheel(0, 0));
+    EXPECT_EQ(10.0, x());
+    EXPECT_EQ(0, wheel(1, 0));
+    EXPECT_EQ(0.0, x());
+    EXPECT_EQ(0, wheel(0, 0x8)); // Shift: a page
+    EXPECT_EQ(100.0, x());
+
+    view->SetClientExtent(300, 300); // both bars: Alt sends vertical steps to the horizontal bar
+    const double before = x();
+    wheel(0, 0);
+    EXPECT_GT(y(), 0.0);
+    EXPECT_EQ(before, x());
+    wheel(0, 0x40);
+    EXPECT_GT(x(), before);
+    wheel(3, 0); // right is backward on the horizontal bar
+    EXPECT_EQ(before, x());
+}
+
+TEST_F(ScrollViewTest, LineModeCountsWholeLines)
+{
+    RCPtr<LScrollView> view = Make<LScrollView>(ViewWithBars());
+    view->SetUnitMode(1, LScrollView::kUnitLines);
+    view->SetLineSize(1, 25);
+    view->SetClientExtent(50, 250); // 10 lines of 25, 4 visible in 100
+    RCPtr<LScrollbar> v = view->GetVerticalBar();
+    EXPECT_DOUBLE_EQ(6.0, v->MapNormalizedToValue(1.0));
+    EXPECT_DOUBLE_EQ(1.0 / 6.0, v->GetLineStep());
+    EXPECT_DOUBLE_EQ(4.0 / 6.0, v->GetPageStep());
+    EXPECT_DOUBLE_EQ(0.4, v->GetThumbSizeRatio());
+    v->SetMappedValue(2.6);
+    EXPECT_EQ(50.0, view->GetScrollOffset().y) << "line 2 (truncated) of 25 pixels";
+}
+
+TEST_F(ScrollViewTest, DragLimitsAreTheScrollRangeAndKineticDragIsOptIn)
+{
+    RCPtr<LScrollView> view = Make<LScrollView>(ViewWithBars());
+    const QZ::RectT<double> unbounded = view->GetDragLimits(nullptr);
+    EXPECT_EQ(4503599627370496.0, unbounded.width);
+    view->SetClientExtent(84, 300);
+    const QZ::RectT<double> limits = view->GetDragLimits(nullptr);
+    EXPECT_EQ(0.0, limits.width);
+    EXPECT_EQ(200.0, limits.height);
+
+    RCPtr<QZ::LConditionsParam> drag(new QZ::LConditionsParam(0x400, 0x400 | 0x8 | 0x80, 1, 1));
+    view->OnConditionsChanged(drag);
+    EXPECT_EQ(0, view->GetDragMode());
+    view->SetKineticScrolling(1);
+    view->OnConditionsChanged(drag);
+    EXPECT_EQ(6, view->GetDragMode());
+    EXPECT_EQ(1, view->GetDragFlags());
 }
 
 } // namespace

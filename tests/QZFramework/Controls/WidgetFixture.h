@@ -5,6 +5,7 @@
 // a manual clock in which the tree is laid out.
 
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/Colorizer.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Controls/Button.h"
 #include "QZFramework/Controls/Dialog.h"
@@ -19,6 +20,8 @@
 #include "QZFramework/Notification/NotificationClient.h"
 
 #include "ControlTestHost.h"
+#include "FixtureDir.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,14 @@ struct Node
     bool dockX = false;
     bool dockY = false;
     int tabStop = 0;
+    std::vector<std::uint32_t> colours; // when given, the looks fill the control in these ARGB colours
+
+    Node& Colours(std::vector<std::uint32_t> argb)
+    {
+        colours = std::move(argb);
+        looks = static_cast<int>(colours.size());
+        return *this;
+    }
 
     Node& Dock(bool onX, bool onY)
     {
@@ -101,8 +112,20 @@ inline QZ::RCPtr<QZ::LControlDescriptor> BuildDescriptor(const Node& node, QZ::L
     {
         d->mSkinDescriptor->mLookList = QZ::RCPtr<QZ::LookList>(new QZ::LookList());
         for (int i = 0; i < node.looks; ++i)
-            d->mSkinDescriptor->mLookList->Append(
-                QZ::RCPtr<QZ::LLookDescriptor>(new QZ::LLookDescriptor(QZ::String(("look" + std::to_string(i)).c_str()))));
+        {
+            QZ::RCPtr<QZ::LLookDescriptor> look(new QZ::LLookDescriptor(QZ::String(("look" + std::to_string(i)).c_str())));
+            if (static_cast<std::size_t>(i) < node.colours.size())
+            {
+                const QZ::Color colour = QZ::Color::FromARGB(node.colours[static_cast<std::size_t>(i)]);
+                QZ::RCPtr<QZ::LColorizer> colorizer(new QZ::LColorizer(QZ::String("c"), QZ::IColorizer::kSolid, colour,
+                                                                       colour, QZ::PointT<float>(), QZ::PointT<float>()));
+                QZ::RCPtr<QZ::LVisualPartDescriptor> part(new QZ::LVisualPartDescriptor(
+                    QZ::String("p"), QZ::String(), QZ::RectT<int>(), QZ::PointT<int>(4, 4), 0, colorizer, 1.0f,
+                    QZ::String(), QZ::RectT<int>()));
+                look->mClientPart = QZ::RCPtr<QZ::LDockedPart>(new QZ::LDockedPart(part, 0, 0, 0, 0, 0, false, 0, false, 0));
+            }
+            d->mSkinDescriptor->mLookList->Append(look);
+        }
     }
     if (!node.params.empty())
     {
@@ -155,13 +178,15 @@ public:
 };
 
 // A factory with the widgets registered under their class keys, installed as the controls'
-// factory for the life of the test, and a host of 400 x 300 with a manual clock.
-class WidgetTest : public ::testing::Test
+// factory for the life of the test, an application object whose clock the test steps, and a host
+// of 400 x 300 whose idle pass Tick runs.
+class WidgetWorld
 {
-protected:
-    WidgetTest()
+public:
+    WidgetWorld()
         : mFactory(new QZ::LControlFactory(QZ::String("test")))
         , mHost(400, 300)
+        , mApp(new TestApplication(mDir.Path(), mFactory))
     {
         Register<QZ::LButton>("Framework.Button");
         Register<QZ::LLabel>("Framework.Label");
@@ -177,10 +202,21 @@ protected:
         mPrevious = QZ::LControl::Factory();
         QZ::LControl::Factory() = mFactory.Get();
     }
-    ~WidgetTest() override
+    virtual ~WidgetWorld()
     {
+        // Every control of the tree ends its registrations both ways before the tree goes:
+        // containers are registered at their parts and parts at their containers.
         for (auto& top : mTops)
-            top->Destroy();
+        {
+            std::vector<QZ::RCPtr<QZ::LControl>> all;
+            top->CollectDescendants(all);
+            all.push_back(top);
+            for (const auto& control : all)
+            {
+                control->NotifyClientsOfShutdown();
+                control->UnregisterAll();
+            }
+        }
         mTops.clear();
         QZ::LControl::Factory() = mPrevious;
     }
@@ -219,13 +255,23 @@ protected:
         return QZ::RCPtr<T>(dynamic_cast<T*>(at.Get()));
     }
 
-    // Moves the clock on by the milliseconds and delivers one idle pass.
-    void Tick(std::int64_t milliseconds) { mHost.Tick(milliseconds); }
+    // Moves both clocks on by the milliseconds and delivers one idle pass.
+    void Tick(std::int64_t milliseconds)
+    {
+        mApp->AdvanceMilliseconds(static_cast<std::uint32_t>(milliseconds));
+        mHost.Tick(milliseconds);
+    }
 
     QZ::RCPtr<QZ::LControlFactory> mFactory;
     ControlTestHost mHost;
+    FixtureDir mDir;
+    QZ::RCPtr<TestApplication> mApp;
     QZ::LControlFactory* mPrevious = nullptr;
     std::vector<QZ::RCPtr<QZ::LControl>> mTops;
+};
+
+class WidgetTest : public ::testing::Test, public WidgetWorld
+{
 };
 
 // A vertical scroll bar of 16 x 100: arrows of 16 x 16 at the ends, a channel of 16 x 68 between
