@@ -177,9 +177,14 @@ Prediction Predict(const Configuration& c, const SubtestDescription& d, const st
         noisePower * WhiteShare([&](double x) { return BandPower(x, rate) * NotchPower(x, f, rate); }, rate);
     const double total = fundamental * fundamental / 2 * BandPower(f, rate) + h2 * h2 / 2 * BandPower(2 * f, rate) +
         h3 * h3 / 2 * BandPower(3 * f, rate) + bandNoise;
-    // The measured figure runs about twice this prediction on the bench (a signal-related residue
-    // the model does not account for, reported): only its order of magnitude is checked.
+    // On the unit's own inputs the measured figure is the model's. On the measuring interface (a
+    // second device) it runs about 1.75 times the model, although the same route's 1 kHz level
+    // recording, put through the same conditioning and notch, gives the model's figure: a residue
+    // of the THD+N recording on that device the model does not account for (reported). There
+    // only the order of magnitude is checked.
     const double value = 100.0 * std::sqrt(residual / total);
+    if (captureCard == QZSim::kUnitCardName)
+        return {value, value * 0.1};
     return {value * 1.75, value * 1.25};
 }
 
@@ -187,8 +192,8 @@ Prediction Predict(const Configuration& c, const SubtestDescription& d, const st
 
 // Whole runs through the bench's default cabling (the unit looped into itself, the unit into the
 // measuring interface: two devices on two threads): the notifications in order, every value as the
-// channel model and the analytic responses of the band limits and the notch predict it, all
-// within the table's limits; the level and noise recordings are written as WAV files.
+// channel model and the analytic responses of the band limits and the notch predict it, every
+// subtest passed; the level and noise recordings are written as WAV files.
 TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
 {
     // The bench's clock is pumped at a steady pace with long periods: a device worker that falls a
@@ -204,7 +209,9 @@ TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
         }
     });
     const std::vector<QZSim::SimulatedAudioRoute> routes = unit->Audio()->GetRoutes();
-    for (std::int32_t index : {0, 8})
+    // The master outputs' one cabling serves the XLR (8) and the RCA (9) limits; 8 runs last for
+    // the recordings checked below.
+    for (std::int32_t index : {0, 9, 8})
     {
         SCOPED_TRACE(index);
         Configuration slow = Prepared(index);
@@ -230,8 +237,11 @@ TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
             EXPECT_EQ(got.result, 0);
             const Prediction p = Predict(c, d, routes);
             EXPECT_NEAR(got.measuredValue, p.value, p.tolerance);
-            // The verdict is the prediction's against the table's limits.
-            EXPECT_EQ(got.passed, p.value >= d.minValue && p.value <= d.maxValue) << got.measuredValue;
+            // The default cabling passes on a PC: every figure the model predicts lies inside the
+            // table's limits, and so does the verdict.
+            EXPECT_GE(p.value, d.minValue);
+            EXPECT_LE(p.value, d.maxValue);
+            EXPECT_TRUE(got.passed) << got.measuredValue;
         }
     }
     pumping = false;
@@ -462,3 +472,4 @@ TEST_F(EngineFixture, TheDelayBeforeTheFirstSubtest)
         EXPECT_EQ(recorder->Ids(), QZTest::RunIds(5));
     }
 }
+
