@@ -177,11 +177,12 @@ Prediction Predict(const Configuration& c, const SubtestDescription& d, const st
         noisePower * WhiteShare([&](double x) { return BandPower(x, rate) * NotchPower(x, f, rate); }, rate);
     const double total = fundamental * fundamental / 2 * BandPower(f, rate) + h2 * h2 / 2 * BandPower(2 * f, rate) +
         h3 * h3 / 2 * BandPower(3 * f, rate) + bandNoise;
-    // On the unit's own inputs the measured figure is the model's. On the measuring interface (a
-    // second device) it runs about 1.75 times the model, although the same route's 1 kHz level
-    // recording, put through the same conditioning and notch, gives the model's figure: a residue
-    // of the THD+N recording on that device the model does not account for (reported). There
-    // only the order of magnitude is checked.
+    // On the unit's own inputs the measured figure is the model's. The master outputs' 3 Hz
+    // coupling corner is still settling from the tone's start (53 ms) in the THD+N recording's
+    // analysed half: the slow tail passes the notch and the 20 Hz band limit only partly and
+    // lifts the figure to about 1.75 times the steady-state model (with a 20 Hz corner there the
+    // figure is the model's). The model has no start, so there only the order of magnitude is
+    // checked.
     const double value = 100.0 * std::sqrt(residual / total);
     if (captureCard == QZSim::kUnitCardName)
         return {value, value * 0.1};
