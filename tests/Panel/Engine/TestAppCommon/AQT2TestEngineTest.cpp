@@ -177,16 +177,11 @@ Prediction Predict(const Configuration& c, const SubtestDescription& d, const st
         noisePower * WhiteShare([&](double x) { return BandPower(x, rate) * NotchPower(x, f, rate); }, rate);
     const double total = fundamental * fundamental / 2 * BandPower(f, rate) + h2 * h2 / 2 * BandPower(2 * f, rate) +
         h3 * h3 / 2 * BandPower(3 * f, rate) + bandNoise;
-    // On the unit's own inputs the measured figure is the model's. The master outputs' 3 Hz
-    // coupling corner is still settling from the tone's start (53 ms) in the THD+N recording's
-    // analysed half: the slow tail passes the notch and the 20 Hz band limit only partly and
-    // lifts the figure to about 1.75 times the steady-state model (with a 20 Hz corner there the
-    // figure is the model's). The model has no start, so there only the order of magnitude is
-    // checked.
+    // The measured figure is the model's: every route's corners have settled in the analysed half
+    // of the recording (a corner of a few hertz would not have, and its slow tail would pass the
+    // notch and lift the figure well above the steady-state model).
     const double value = 100.0 * std::sqrt(residual / total);
-    if (captureCard == QZSim::kUnitCardName)
-        return {value, value * 0.1};
-    return {value * 1.75, value * 1.25};
+    return {value, value * 0.1};
 }
 
 } // namespace
@@ -209,12 +204,13 @@ TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
     });
-    const std::vector<QZSim::SimulatedAudioRoute> routes = unit->Audio()->GetRoutes();
-    // The master outputs' one cabling serves the XLR (8) and the RCA (9) limits; 8 runs last for
-    // the recordings checked below.
+    // The master's RCA outputs (9) have a cabling of their own; 8 runs last for the recordings
+    // checked below.
     for (std::int32_t index : {0, 9, 8})
     {
         SCOPED_TRACE(index);
+        unit->Audio()->SetRoutes(index == 9 ? SimulatedAudioBench::MasterRcaRoutes() : SimulatedAudioBench::DefaultRoutes());
+        const std::vector<QZSim::SimulatedAudioRoute> routes = unit->Audio()->GetRoutes();
         Configuration slow = Prepared(index);
         slow.bufferSize = 512;
         scope.Provider().SetConfiguration(static_cast<std::uint32_t>(index), slow);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kPeriod = 256;
-// Long enough for the slowest corner of the default cabling (a 3 Hz high-pass, 53 ms) to forget
+// Long enough for the slowest corner of the cablings (a 3 Hz high-pass, 53 ms) to forget
 // the tone's start: the documented figures are the steady state's.
 constexpr int kSettleFrames = 128 * kPeriod;
 constexpr int kWindow = 44100; // whole cycles of 20 Hz, 1 kHz and 20 kHz
@@ -203,7 +203,7 @@ TEST_F(BenchMeasurement, TheDefaultCablingPassesTheUnitsQualityLimitsWithMargin)
     struct Limits
     {
         const char* what;
-        bool auxiliary;
+        std::vector<SimulatedAudioRoute> (*cabling)();
         int renderChannel;
         const char* captureCard;
         int captureChannel;
@@ -213,23 +213,26 @@ TEST_F(BenchMeasurement, TheDefaultCablingPassesTheUnitsQualityLimitsWithMargin)
     };
     const char* unit = QZSim::kUnitCardName;
     const char* meter = QZSim::kMeasuringInterfaceName;
+    const auto plain = &SimulatedAudioBench::DefaultRoutes;
+    const auto aux = &SimulatedAudioBench::AuxiliaryRoutes;
+    const auto rca = &SimulatedAudioBench::MasterRcaRoutes;
     const Limits table[] = {
-        {"booth L - mic 1", false, 0, unit, 0, -18.0, -75.0, -31.0, -25.0, -14.0, -8.0, -17.0, -11.0},
-        {"booth R - mic 2", false, 1, unit, 1, -18.0, -75.0, -31.0, -25.0, -13.5, -7.5, -16.0, -10.0},
-        {"headphones L - mic 1", false, 2, unit, 0, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
-        {"headphones R - mic 2", false, 3, unit, 1, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
-        {"headphones L - aux L", true, 2, unit, 0, -12.0, -90.0, -14.5, -8.5, -13.5, -7.5, -14.5, -8.5},
-        {"headphones R - aux R", true, 3, unit, 1, -12.0, -90.0, -16.0, -10.0, -14.0, -8.0, -16.0, -10.0},
-        {"master L XLR - meter 1", false, 0, meter, 0, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
-        {"master R XLR - meter 2", false, 1, meter, 1, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
-        {"master L RCA - meter 1", false, 0, meter, 0, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
-        {"master R RCA - meter 2", false, 1, meter, 1, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
+        {"booth L - mic 1", plain, 0, unit, 0, -18.0, -75.0, -31.0, -25.0, -14.0, -8.0, -17.0, -11.0},
+        {"booth R - mic 2", plain, 1, unit, 1, -18.0, -75.0, -31.0, -25.0, -13.5, -7.5, -16.0, -10.0},
+        {"headphones L - mic 1", plain, 2, unit, 0, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
+        {"headphones R - mic 2", plain, 3, unit, 1, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
+        {"headphones L - aux L", aux, 2, unit, 0, -12.0, -90.0, -14.5, -8.5, -13.5, -7.5, -14.5, -8.5},
+        {"headphones R - aux R", aux, 3, unit, 1, -12.0, -90.0, -16.0, -10.0, -14.0, -8.0, -16.0, -10.0},
+        {"master L XLR - meter 1", plain, 0, meter, 0, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
+        {"master R XLR - meter 2", plain, 1, meter, 1, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
+        {"master L RCA - meter 1", rca, 0, meter, 0, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
+        {"master R RCA - meter 2", rca, 1, meter, 1, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
     };
     constexpr double kMargin = 0.5;
     for (const Limits& l : table)
     {
         SCOPED_TRACE(l.what);
-        bench->SetRoutes(l.auxiliary ? SimulatedAudioBench::AuxiliaryRoutes() : SimulatedAudioBench::DefaultRoutes());
+        bench->SetRoutes(l.cabling());
         const double bands[3][3] = {{20.0, l.min20, l.max20}, {1000.0, l.min1k, l.max1k}, {20000.0, l.min20k, l.max20k}};
         for (const auto& band : bands)
         {
