@@ -67,6 +67,9 @@ private:
     }
 };
 
+// The batch open on this thread, if any.
+thread_local LNotification::RecycleBatch* tOpenBatch = nullptr;
+
 } // namespace
 
 Mutex& GetNotificationMutex()
@@ -231,11 +234,62 @@ void LNotification::PutBack()
     if (!gPoolingEnabled.load(std::memory_order_acquire))
         return;
 
+    if (tOpenBatch != nullptr) {
+        tOpenBatch->Add(this);
+        return;
+    }
     PoolLock lock;
     // The pool's own reference keeps the notification alive after the caller's release.
     RecyclePool& pool = GetRecyclePool();
     pool.push_back(RCPtr<LNotification>(this));
     gPoolSize.store(pool.size(), std::memory_order_relaxed);
+}
+
+LNotification::RecycleBatch::RecycleBatch()
+    : mActive(tOpenBatch == nullptr)
+    , mCount(0)
+{
+    if (mActive)
+        tOpenBatch = this;
+}
+
+LNotification::RecycleBatch::~RecycleBatch()
+{
+    if (!mActive)
+        return;
+    Flush();
+    tOpenBatch = nullptr;
+}
+
+void LNotification::RecycleBatch::Add(LNotification* notification)
+{
+    // The batch's reference keeps the notification alive after the caller's release, as the
+    // pool's would.
+    if (mCount == kCapacity)
+        Flush();
+    mHeld[mCount++] = RCPtr<LNotification>(notification);
+}
+
+void LNotification::RecycleBatch::Flush()
+{
+    if (mCount == 0)
+        return;
+    if (gPoolingEnabled.load(std::memory_order_acquire)) {
+        PoolLock lock;
+        RecyclePool& pool = GetRecyclePool();
+        for (std::size_t i = 0; i < mCount; ++i)
+            pool.push_back(std::move(mHeld[i]));
+        gPoolSize.store(pool.size(), std::memory_order_relaxed);
+        mCount = 0;
+        return;
+    }
+    // Recycling went off meanwhile: the held notifications go for good. Releasing them must not
+    // come back into this batch.
+    tOpenBatch = nullptr;
+    for (std::size_t i = 0; i < mCount; ++i)
+        mHeld[i] = RCPtr<LNotification>();
+    mCount = 0;
+    tOpenBatch = this;
 }
 
 } // namespace QZ

@@ -17,6 +17,7 @@
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace QZ {
@@ -57,6 +58,30 @@ public:
     // Puts a notification whose caller gives up the last reference back into the pool (payload
     // released first), then releases as every counted object does.
     std::int32_t Release() override;
+
+    // A scope a draining thread opens around a batch of deliveries: the notifications this thread
+    // puts back while it is open reach the pool together when it closes (or fills), so the drain
+    // takes the pool's lock, which every posting thread takes too, once per batch instead of once
+    // per notification. Scopes do not nest: an inner one on the same thread leaves the outer in
+    // charge.
+    class RecycleBatch
+    {
+    public:
+        RecycleBatch();
+        ~RecycleBatch();
+        RecycleBatch(const RecycleBatch&) = delete;
+        RecycleBatch& operator=(const RecycleBatch&) = delete;
+
+    private:
+        friend class LNotification;
+        static constexpr std::size_t kCapacity = 64;
+        void Add(LNotification* notification);
+        void Flush();
+
+        bool mActive;
+        std::size_t mCount;
+        RCPtr<LNotification> mHeld[kCapacity];
+    };
 
 private:
     void PutBack();

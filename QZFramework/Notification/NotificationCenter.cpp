@@ -196,6 +196,9 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
     RCPtr<LNotificationDistributor> distributor = GetDistributor();
     if (!mBusy.exchange(true, std::memory_order_acq_rel)) {
         BusyScope busy(mBusy);
+        // Declared before the batch array, so that it closes after the last notification of the
+        // drain has been let go.
+        LNotification::RecycleBatch recycled;
         // Only what waits now: a drain ends even while other threads keep posting. Notifications
         // leave the queue a batch at a time (one lock per batch, not per notification); a discard
         // while a batch is delivered discards the rest of the batch too, as if it still waited.

@@ -68,34 +68,39 @@ LNotificationDistributor::LNotificationRegisteredClientInfo::~LNotificationRegis
 // Client pools
 
 // Keeps a delivery walk's cursor in the pool's list for the length of the walk, also when a client
-// throws out of its handler.
+// throws out of its handler. Linking and unlinking happen under the pool's lock the caller holds,
+// so a walk links itself in the same locked step that picks its first registration and unlinks in
+// the step that finds none left.
 class LNotificationDistributor::LNotificationClientPool::CursorLink
 {
 public:
-    // fromTop: the walk starts above every registration present now.
-    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor, bool fromTop = false)
+    CursorLink(LNotificationClientPool& pool, DeliveryCursor& cursor)
         : mPool(pool)
         , mCursor(cursor)
     {
-        ScopedMutexLock lock(&mPool.mMutex);
-        if (fromTop)
-            mCursor.index = CountOf(mPool.mRegistrations);
-        mStartIndex = mCursor.index;
+    }
+    void LinkLocked()
+    {
         mCursor.next = mPool.mCursors;
         mPool.mCursors = &mCursor;
+        mLinked = true;
     }
-    // The cursor's index when it was linked (read under the lock; the cursor itself is the pool's
-    // to move from then on).
-    std::int32_t StartIndex() const { return mStartIndex; }
-    ~CursorLink()
+    void UnlinkLocked()
     {
-        ScopedMutexLock lock(&mPool.mMutex);
         for (DeliveryCursor** link = &mPool.mCursors; *link != nullptr; link = &(*link)->next) {
             if (*link == &mCursor) {
                 *link = mCursor.next;
                 break;
             }
         }
+        mLinked = false;
+    }
+    ~CursorLink()
+    {
+        if (!mLinked)
+            return;
+        ScopedMutexLock lock(&mPool.mMutex);
+        UnlinkLocked();
     }
     CursorLink(const CursorLink&) = delete;
     CursorLink& operator=(const CursorLink&) = delete;
@@ -103,7 +108,7 @@ public:
 private:
     LNotificationClientPool& mPool;
     DeliveryCursor& mCursor;
-    std::int32_t mStartIndex = 0;
+    bool mLinked = false;
 };
 
 LNotificationDistributor::LNotificationClientPool::LNotificationClientPool(const char* internedId)
@@ -193,32 +198,25 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(const L
     return 1;
 }
 
-bool LNotificationDistributor::LNotificationClientPool::DeliverStep(
-    const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification,
-    DeliveryCursor& cursor)
+bool LNotificationDistributor::LNotificationClientPool::SelectLocked(
+    const RCPtr<LNotification>& notification, DeliveryCursor& cursor, RCPtr<LNotificationClient>& client)
 {
-    RCPtr<LNotificationClient> client;
-    {
-        ScopedMutexLock lock(&mMutex);
-        // The cursor is the walk's only position: it sits on the registration served last (or
-        // skipped), and removals below it have moved it down with them while the lock was free.
-        const std::int32_t count = CountOf(mRegistrations);
-        const std::int32_t index = (cursor.index < count ? cursor.index : count) - 1;
-        if (index < 0)
-            return false;
-        cursor.index = index;
-        LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(index).Get();
-        if ((info->mFlags & kNotificationFlagLatestOnly) != 0) {
-            // Only the most recently posted notification of the id reaches a latest-only client;
-            // one that was never posted (distributed directly) is never its latest.
-            if (info->mLatestRCPtr.Get() != notification.Get() || notification.Get() == nullptr)
-                return true;
-            info->mLatestRCPtr = RCPtr<LNotification>();
-        }
-        client = info->mClientRCPtr;
+    // The cursor is the walk's only position: it sits on the registration served last (or
+    // skipped), and removals below it have moved it down with them while the lock was free.
+    const std::int32_t count = CountOf(mRegistrations);
+    const std::int32_t index = (cursor.index < count ? cursor.index : count) - 1;
+    if (index < 0)
+        return false;
+    cursor.index = index;
+    LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(index).Get();
+    if ((info->mFlags & kNotificationFlagLatestOnly) != 0) {
+        // Only the most recently posted notification of the id reaches a latest-only client;
+        // one that was never posted (distributed directly) is never its latest.
+        if (info->mLatestRCPtr.Get() != notification.Get() || notification.Get() == nullptr)
+            return true;
+        info->mLatestRCPtr = RCPtr<LNotification>();
     }
-
-    client->ReceiveNotification(distributor, notification);
+    client = info->mClientRCPtr;
     return true;
 }
 
@@ -227,14 +225,21 @@ std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientA
 {
     DeliveryCursor cursor { index + 1, nullptr };
     CursorLink link(*this, cursor);
+    RCPtr<LNotificationClient> client;
     {
         ScopedMutexLock lock(&mMutex);
         const std::int32_t count = CountOf(mRegistrations);
         if (index >= count)
             return count;
+        link.LinkLocked();
+        SelectLocked(notification, cursor, client);
     }
-    DeliverStep(distributor, notification, cursor);
+    if (client.Get() != nullptr)
+        client->ReceiveNotification(distributor, notification);
+    // The client goes before the lock: this may be its last reference.
+    client = RCPtr<LNotificationClient>();
     ScopedMutexLock lock(&mMutex);
+    link.UnlinkLocked();
     return cursor.index;
 }
 
@@ -242,15 +247,31 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
     const RCPtr<LNotificationDistributor>& distributor, const RCPtr<LNotification>& notification)
 {
     DeliveryCursor cursor { 0, nullptr };
-    // The walk starts above the registrations present when its cursor is linked.
-    CursorLink link(*this, cursor, true);
-    if (link.StartIndex() == 0)
-        return 1;
-    // Each step continues below the registration just served, so everyone registered when the walk
-    // began gets the notification at most once, even while registrations come and go.
-    while (DeliverStep(distributor, notification, cursor)) {
+    CursorLink link(*this, cursor);
+    RCPtr<LNotificationClient> client;
+    {
+        // The walk starts above the registrations present now.
+        ScopedMutexLock lock(&mMutex);
+        cursor.index = CountOf(mRegistrations);
+        if (cursor.index == 0)
+            return 1;
+        link.LinkLocked();
+        SelectLocked(notification, cursor, client);
     }
-    return kResultOk;
+    // Each step continues below the registration just served, so everyone registered when the walk
+    // began gets the notification at most once, even while registrations come and go. One locked
+    // step per registration: it picks the next client, or unlinks the walk when none is left.
+    for (;;) {
+        if (client.Get() != nullptr)
+            client->ReceiveNotification(distributor, notification);
+        // The client goes before the lock: this may be its last reference.
+        client = RCPtr<LNotificationClient>();
+        ScopedMutexLock lock(&mMutex);
+        if (!SelectLocked(notification, cursor, client)) {
+            link.UnlinkLocked();
+            return kResultOk;
+        }
+    }
 }
 
 void LNotificationDistributor::LNotificationClientPool::SetLatestNotification(

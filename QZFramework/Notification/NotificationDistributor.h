@@ -107,11 +107,11 @@ public:
         };
         class CursorLink;
 
-        // Serves (or, for a latest-only registration that this notification is not the latest of,
-        // skips) the registration just below the cursor and moves the cursor onto it; false when
-        // none is left below it.
-        bool DeliverStep(const RCPtr<LNotificationDistributor>& distributor,
-            const RCPtr<LNotification>& notification, DeliveryCursor& cursor);
+        // Under the pool's lock: moves the cursor onto the registration just below it and gives its
+        // client (none for a latest-only registration that this notification is not the latest
+        // of: the walk skips it); false when none is left below the cursor.
+        bool SelectLocked(const RCPtr<LNotification>& notification, DeliveryCursor& cursor,
+            RCPtr<LNotificationClient>& client);
 
         std::uint32_t mFlags;
         const char* mId;

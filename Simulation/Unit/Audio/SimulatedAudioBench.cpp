@@ -574,14 +574,14 @@ std::vector<SimulatedAudioRoute> SimulatedAudioBench::DefaultRoutes()
 {
     std::vector<SimulatedAudioRoute> routes = {
         // balanced outputs into the unit's own inputs
-        MakeRoute(kUnitCardName, 0, kUnitCardName, 0, 7.1, 140.0, 20000.0, kUnitNoiseDbfs, 11),
-        MakeRoute(kUnitCardName, 1, kUnitCardName, 1, 7.6, 148.0, 20000.0, kUnitNoiseDbfs, 12),
+        MakeRoute(kUnitCardName, 0, kUnitCardName, 0, 7.1, 100.0, 0.0, kUnitNoiseDbfs, 11),
+        MakeRoute(kUnitCardName, 1, kUnitCardName, 1, 7.6, 105.0, 0.0, kUnitNoiseDbfs, 12),
         // headphone outputs into the microphone inputs
-        MakeRoute(kUnitCardName, 2, kUnitCardName, 0, 11.1, 157.0, 20000.0, kUnitNoiseDbfs, 13),
-        MakeRoute(kUnitCardName, 3, kUnitCardName, 1, 11.1, 157.0, 20000.0, kUnitNoiseDbfs, 14),
+        MakeRoute(kUnitCardName, 2, kUnitCardName, 0, 11.1, 112.0, 0.0, kUnitNoiseDbfs, 13),
+        MakeRoute(kUnitCardName, 3, kUnitCardName, 1, 11.1, 112.0, 0.0, kUnitNoiseDbfs, 14),
         // master outputs into the measuring interface
-        MakeRoute(kUnitCardName, 0, kMeasuringInterfaceName, 0, 1.0, 20.0, 20000.0, kUnitNoiseDbfs, 15),
-        MakeRoute(kUnitCardName, 1, kMeasuringInterfaceName, 1, 1.0, 20.0, 20000.0, kUnitNoiseDbfs, 16),
+        MakeRoute(kUnitCardName, 0, kMeasuringInterfaceName, 0, 2.0, 10.0, 0.0, kUnitNoiseDbfs, 15),
+        MakeRoute(kUnitCardName, 1, kMeasuringInterfaceName, 1, 2.0, 10.0, 0.0, kUnitNoiseDbfs, 16),
     };
     std::uint64_t seed = 100;
     for (int channel = 0; channel < 2; ++channel)
@@ -594,8 +594,16 @@ std::vector<SimulatedAudioRoute> SimulatedAudioBench::DefaultRoutes()
 std::vector<SimulatedAudioRoute> SimulatedAudioBench::AuxiliaryRoutes()
 {
     std::vector<SimulatedAudioRoute> routes = DefaultRoutes();
-    routes[2] = MakeRoute(kUnitCardName, 2, kUnitCardName, 0, 1.5, 10.0, 0.0, kUnitNoiseDbfs, 13);
-    routes[3] = MakeRoute(kUnitCardName, 3, kUnitCardName, 1, 1.0, 15.0, 21000.0, kUnitNoiseDbfs, 14);
+    routes[2] = MakeRoute(kUnitCardName, 2, kUnitCardName, 0, 2.5, 3.0, 0.0, kUnitNoiseDbfs, 13);
+    routes[3] = MakeRoute(kUnitCardName, 3, kUnitCardName, 1, 2.0, 3.0, 0.0, kUnitNoiseDbfs, 14);
+    return routes;
+}
+
+std::vector<SimulatedAudioRoute> SimulatedAudioBench::MasterRcaRoutes()
+{
+    std::vector<SimulatedAudioRoute> routes = DefaultRoutes();
+    routes[4] = MakeRoute(kUnitCardName, 0, kMeasuringInterfaceName, 0, -1.0, 10.0, 0.0, kUnitNoiseDbfs, 15);
+    routes[5] = MakeRoute(kUnitCardName, 1, kMeasuringInterfaceName, 1, -1.0, 10.0, 0.0, kUnitNoiseDbfs, 16);
     return routes;
 }
 

@@ -66,21 +66,32 @@ public:
     // inputs 0 and 1 (balanced) and into the measuring interface's inputs 0 and 1, outputs 2 and 3
     // (headphones) into the unit's microphone inputs; plus a loop on each output of the gadget and
     // the routing interface. Every level lies inside the unit's quality limits with margin.
-    // Figures at 44100 Hz (SimulatedAudioRoute::ExpectedFigures; one route's noise, -105 dBFS RMS;
-    // a capture channel fed by two routes has 3 dB more):
-    //   route (render -> capture)     level  gain  corners Hz   peak dBFS at 20 / 1k / 20k Hz  SNR   THD+N %
-    //   unit 0 -> unit 0              -18    7.1   140, 20000   -27.89 / -10.98 / -13.91       91.0  0.0064
-    //   unit 1 -> unit 1              -18    7.6   148, 20000   -27.86 / -10.49 / -13.41       91.5  0.0067
-    //   unit 2 -> unit 0, 3 -> 1      -18   11.1   157, 20000   -24.87 /  -7.01 /  -9.91       95.0  0.0095
-    //   unit 0 -> meter 0, 1 -> 1      -6    1.0    20, 20000    -8.01 /  -5.00 /  -8.01       97.0  0.0118
-    //   auxiliary: unit 2 -> unit 0   -12    1.5    10, none    -11.47 / -10.50 / -10.50       91.5  0.0066
-    //   auxiliary: unit 3 -> unit 1   -12    1.0    15, 21000   -12.94 / -11.00 / -12.00       91.0  0.0064
+    // The measurement limits its band to 20 Hz .. 20 kHz (second-order Butterworth corners, -3 dB
+    // at each), so the routes carry no low-pass of their own and only the unit's own inputs a
+    // high-pass in the band: the levels after that conditioning sit inside the unit's limits with
+    // about 1 dB or more to spare. The master outputs' coupling corner (10 Hz) settles within the
+    // first half of a recording (16 ms), so the analysed half holds the steady state. Figures at
+    // 44100 Hz (SimulatedAudioRoute::ExpectedFigures for the raw peak, SNR and THD+N over the
+    // whole band; one route's noise, -105 dBFS RMS; a capture channel fed by two routes has 3 dB
+    // more):
+    //   route (render -> capture)     level  gain  high-pass  peak dBFS at 20 / 1k / 20k Hz
+    //                                                         raw                    conditioned            SNR   THD+N %
+    //   unit 0 -> unit 0              -18    7.1   100 Hz     -25.05 / -10.94 / -10.90   -28.06 / -10.94 / -13.91   91.0  0.0064
+    //   unit 1 -> unit 1              -18    7.6   105 Hz     -24.96 / -10.45 / -10.40   -27.97 / -10.45 / -13.41   91.5  0.0067
+    //   unit 2 -> unit 0, 3 -> 1      -18   11.1   112 Hz     -22.00 /  -6.95 /  -6.90   -25.01 /  -6.95 /  -9.91   95.0  0.0095
+    //   unit 0 -> meter 0, 1 -> 1      -6    2.0    10 Hz      -4.97 /  -4.00 /  -4.00    -7.98 /  -4.00 /  -7.01   98.0  0.0133
+    //   master RCA: the same          -6   -1.0    10 Hz      -7.97 /  -7.00 /  -7.00   -10.98 /  -7.00 / -10.01   95.0  0.0093
+    //   auxiliary: unit 2 -> unit 0   -12    2.5     3 Hz      -9.60 /  -9.50 /  -9.50   -12.61 /  -9.50 / -12.51   92.5  0.0072
+    //   auxiliary: unit 3 -> unit 1   -12    2.0     3 Hz     -10.10 / -10.00 / -10.00   -13.11 / -10.00 / -13.01   92.0  0.0069
     // (distortion a2 = a3 = 4e-4 and a 37-frame delay on each; the gadget's and the routing
     // interface's loops are clean, unity gain, -120 dBFS noise).
     static std::vector<SimulatedAudioRoute> DefaultRoutes();
     // The same with the headphone outputs cabled into the unit's auxiliary inputs instead of the
     // microphone inputs (the auxiliary-input configurations of the quality test).
     static std::vector<SimulatedAudioRoute> AuxiliaryRoutes();
+    // The same with the master's unbalanced (RCA) outputs cabled into the measuring interface
+    // instead of the balanced (XLR) ones: 3 dB less gain.
+    static std::vector<SimulatedAudioRoute> MasterRcaRoutes();
 
     // The route table; changes apply from the next period (any thread).
     void SetRoutes(const std::vector<SimulatedAudioRoute>& routes);

@@ -177,18 +177,19 @@ Prediction Predict(const Configuration& c, const SubtestDescription& d, const st
         noisePower * WhiteShare([&](double x) { return BandPower(x, rate) * NotchPower(x, f, rate); }, rate);
     const double total = fundamental * fundamental / 2 * BandPower(f, rate) + h2 * h2 / 2 * BandPower(2 * f, rate) +
         h3 * h3 / 2 * BandPower(3 * f, rate) + bandNoise;
-    // The measured figure runs about twice this prediction on the bench (a signal-related residue
-    // the model does not account for, reported): only its order of magnitude is checked.
+    // The measured figure is the model's: every route's corners have settled in the analysed half
+    // of the recording (a corner of a few hertz would not have, and its slow tail would pass the
+    // notch and lift the figure well above the steady-state model).
     const double value = 100.0 * std::sqrt(residual / total);
-    return {value * 1.75, value * 1.25};
+    return {value, value * 0.1};
 }
 
 } // namespace
 
 // Whole runs through the bench's default cabling (the unit looped into itself, the unit into the
 // measuring interface: two devices on two threads): the notifications in order, every value as the
-// channel model and the analytic responses of the band limits and the notch predict it, all
-// within the table's limits; the level and noise recordings are written as WAV files.
+// channel model and the analytic responses of the band limits and the notch predict it, every
+// subtest passed; the level and noise recordings are written as WAV files.
 TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
 {
     // The bench's clock is pumped at a steady pace with long periods: a device worker that falls a
@@ -203,10 +204,13 @@ TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
     });
-    const std::vector<QZSim::SimulatedAudioRoute> routes = unit->Audio()->GetRoutes();
-    for (std::int32_t index : {0, 8})
+    // The master's RCA outputs (9) have a cabling of their own; 8 runs last for the recordings
+    // checked below.
+    for (std::int32_t index : {0, 9, 8})
     {
         SCOPED_TRACE(index);
+        unit->Audio()->SetRoutes(index == 9 ? SimulatedAudioBench::MasterRcaRoutes() : SimulatedAudioBench::DefaultRoutes());
+        const std::vector<QZSim::SimulatedAudioRoute> routes = unit->Audio()->GetRoutes();
         Configuration slow = Prepared(index);
         slow.bufferSize = 512;
         scope.Provider().SetConfiguration(static_cast<std::uint32_t>(index), slow);
@@ -230,8 +234,11 @@ TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
             EXPECT_EQ(got.result, 0);
             const Prediction p = Predict(c, d, routes);
             EXPECT_NEAR(got.measuredValue, p.value, p.tolerance);
-            // The verdict is the prediction's against the table's limits.
-            EXPECT_EQ(got.passed, p.value >= d.minValue && p.value <= d.maxValue) << got.measuredValue;
+            // The default cabling passes on a PC: every figure the model predicts lies inside the
+            // table's limits, and so does the verdict.
+            EXPECT_GE(p.value, d.minValue);
+            EXPECT_LE(p.value, d.maxValue);
+            EXPECT_TRUE(got.passed) << got.measuredValue;
         }
     }
     pumping = false;
@@ -462,3 +469,4 @@ TEST_F(EngineFixture, TheDelayBeforeTheFirstSubtest)
         EXPECT_EQ(recorder->Ids(), QZTest::RunIds(5));
     }
 }
+

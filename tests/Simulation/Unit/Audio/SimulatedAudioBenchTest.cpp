@@ -24,7 +24,9 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kPeriod = 256;
-constexpr int kSettleFrames = 16 * kPeriod;
+// Long enough for the slowest corner of the cablings (a 3 Hz high-pass, 53 ms) to forget
+// the tone's start: the documented figures are the steady state's.
+constexpr int kSettleFrames = 128 * kPeriod;
 constexpr int kWindow = 44100; // whole cycles of 20 Hz, 1 kHz and 20 kHz
 
 // Renders a sine on one channel of one device and records one channel of another (or the same).
@@ -129,8 +131,11 @@ double ThdPlusNPercent(const std::vector<float>& x, double frequency)
     return 100.0 * Rms(residual) / (std::sqrt(re * re + im * im) / std::sqrt(2.0));
 }
 
-// Noise in dB (RMS against full scale) within 20 Hz .. 20 kHz, as the quality test limits it.
-double BandLimitedNoiseDb(const std::vector<float>& x)
+// The capture after the quality test's 20 Hz .. 20 kHz conditioning, the filters' own start
+// (kConditioningStart frames) left out.
+constexpr std::size_t kConditioningStart = 4096;
+
+std::vector<double> BandLimited(const std::vector<float>& x)
 {
     std::vector<float> y(x);
     QZ::AQT2::BandLimitingFilter band(1, kRate);
@@ -138,8 +143,23 @@ double BandLimitedNoiseDb(const std::vector<float>& x)
     band.SetLowPass(20000);
     float* channels[] = {y.data()};
     band.Process(channels, 1, 0, static_cast<int>(y.size()));
-    // the filters' own start is left out
-    return 20.0 * std::log10(Rms(std::vector<double>(y.begin() + 4096, y.end())));
+    return std::vector<double>(y.begin() + kConditioningStart, y.end());
+}
+
+// Noise in dB (RMS against full scale) within 20 Hz .. 20 kHz, as the quality test limits it.
+double BandLimitedNoiseDb(const std::vector<float>& x)
+{
+    return 20.0 * std::log10(Rms(BandLimited(x)));
+}
+
+// A tone's peak level in dBFS as the quality test measures it, after the band-limit conditioning
+// (over whole periods of the tone, so that the DFT sees no leakage at 20 Hz).
+double ConditionedLevelDb(const std::vector<float>& x, double frequency)
+{
+    const std::vector<double> y = BandLimited(x);
+    const double periods = std::floor(static_cast<double>(y.size()) * frequency / kRate);
+    const auto length = static_cast<std::size_t>(std::lround(periods * kRate / frequency));
+    return QZTest::ToDb(QZTest::ToneAmplitude(y, frequency, kRate, 0, std::min(length, y.size())));
 }
 
 double LevelDb(const std::vector<float>& x, double frequency)
@@ -183,7 +203,7 @@ TEST_F(BenchMeasurement, TheDefaultCablingPassesTheUnitsQualityLimitsWithMargin)
     struct Limits
     {
         const char* what;
-        bool auxiliary;
+        std::vector<SimulatedAudioRoute> (*cabling)();
         int renderChannel;
         const char* captureCard;
         int captureChannel;
@@ -193,27 +213,31 @@ TEST_F(BenchMeasurement, TheDefaultCablingPassesTheUnitsQualityLimitsWithMargin)
     };
     const char* unit = QZSim::kUnitCardName;
     const char* meter = QZSim::kMeasuringInterfaceName;
+    const auto plain = &SimulatedAudioBench::DefaultRoutes;
+    const auto aux = &SimulatedAudioBench::AuxiliaryRoutes;
+    const auto rca = &SimulatedAudioBench::MasterRcaRoutes;
     const Limits table[] = {
-        {"booth L - mic 1", false, 0, unit, 0, -18.0, -75.0, -31.0, -25.0, -14.0, -8.0, -17.0, -11.0},
-        {"booth R - mic 2", false, 1, unit, 1, -18.0, -75.0, -31.0, -25.0, -13.5, -7.5, -16.0, -10.0},
-        {"headphones L - mic 1", false, 2, unit, 0, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
-        {"headphones R - mic 2", false, 3, unit, 1, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
-        {"headphones L - aux L", true, 2, unit, 0, -12.0, -90.0, -14.5, -8.5, -13.5, -7.5, -14.5, -8.5},
-        {"headphones R - aux R", true, 3, unit, 1, -12.0, -90.0, -16.0, -10.0, -14.0, -8.0, -16.0, -10.0},
-        {"master L XLR - meter 1", false, 0, meter, 0, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
-        {"master R XLR - meter 2", false, 1, meter, 1, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
-        {"master L RCA - meter 1", false, 0, meter, 0, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
-        {"master R RCA - meter 2", false, 1, meter, 1, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
+        {"booth L - mic 1", plain, 0, unit, 0, -18.0, -75.0, -31.0, -25.0, -14.0, -8.0, -17.0, -11.0},
+        {"booth R - mic 2", plain, 1, unit, 1, -18.0, -75.0, -31.0, -25.0, -13.5, -7.5, -16.0, -10.0},
+        {"headphones L - mic 1", plain, 2, unit, 0, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
+        {"headphones R - mic 2", plain, 3, unit, 1, -18.0, -70.0, -28.0, -22.0, -10.0, -4.0, -13.0, -7.0},
+        {"headphones L - aux L", aux, 2, unit, 0, -12.0, -90.0, -14.5, -8.5, -13.5, -7.5, -14.5, -8.5},
+        {"headphones R - aux R", aux, 3, unit, 1, -12.0, -90.0, -16.0, -10.0, -14.0, -8.0, -16.0, -10.0},
+        {"master L XLR - meter 1", plain, 0, meter, 0, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
+        {"master R XLR - meter 2", plain, 1, meter, 1, -6.0, -90.0, -9.0, -3.0, -6.0, -0.0, -9.0, -3.0},
+        {"master L RCA - meter 1", rca, 0, meter, 0, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
+        {"master R RCA - meter 2", rca, 1, meter, 1, -6.0, -70.0, -13.0, -7.0, -10.0, -4.0, -13.0, -7.0},
     };
     constexpr double kMargin = 0.5;
     for (const Limits& l : table)
     {
         SCOPED_TRACE(l.what);
-        bench->SetRoutes(l.auxiliary ? SimulatedAudioBench::AuxiliaryRoutes() : SimulatedAudioBench::DefaultRoutes());
+        bench->SetRoutes(l.cabling());
         const double bands[3][3] = {{20.0, l.min20, l.max20}, {1000.0, l.min1k, l.max1k}, {20000.0, l.min20k, l.max20k}};
         for (const auto& band : bands)
         {
-            const double level = LevelDb(Capture(unit, l.renderChannel, l.captureCard, l.captureChannel, l.levelDb, band[0]), band[0]);
+            const double level = ConditionedLevelDb(
+                Capture(unit, l.renderChannel, l.captureCard, l.captureChannel, l.levelDb, band[0]), band[0]);
             EXPECT_GE(level, band[1] + kMargin) << band[0] << " Hz";
             EXPECT_LE(level, band[2] - kMargin) << band[0] << " Hz";
         }
