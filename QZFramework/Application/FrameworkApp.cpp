@@ -14,18 +14,7 @@
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
-#if __has_include("QZFramework/ControlBase/RootWindow.h")
-#include "QZFramework/ControlBase/RootWindow.h"
-#define QZ_FRAME_HAS_ROOT_WINDOW 1
-#else
-namespace QZ {
-// Until the root window lands the list holds nothing; this stands for its counted base only.
-class LRootWindow : public virtual LRefCountedObject
-{
-};
-} // namespace QZ
-#define QZ_FRAME_HAS_ROOT_WINDOW 0
-#endif
+#include "QZFramework/Application/RootWindowAccess.h"
 
 #if __has_include("QZFramework/Controls/StatusBar.h")
 #include "QZFramework/Controls/StatusBar.h"
