@@ -21,15 +21,20 @@ ci_labels='^(foundation_tests|notification_tests|application_tests|controlbase_t
 #   vfork, which the emulator runs as a plain fork, so the failure never reaches the parent.
 not_emulated='^(CommandLauncher\.RealArgvPassesArgumentsWithoutAShell)$'
 
+# CI builds only what its part runs: those suites, and the file checks' writer.
+ci_targets=(foundation_tests notification_tests application_tests controlbase_tests controls_tests
+            midiaudio_tests panel_platform_tests toolkit_backend_tests portable_files)
+
 selection=()
+targets=()
 case "${1:-}" in
-  --ci)   selection=(-L "$ci_labels"); shift ;;
+  --ci)   selection=(-L "$ci_labels"); targets=("${ci_targets[@]}"); shift ;;
   --rest) selection=(-LE "$ci_labels"); shift ;;
 esac
 
 bash "$root/scripts/install-deps.sh" --armhf
 jobs=$(nproc)
-bash "$root/scripts/build.sh" board-armhf "-j$jobs"
+bash "$root/scripts/build.sh" board-armhf "-j$jobs" "${targets[@]}"
 if [ ! -x "$root/build/test/tests/portability/portable_files" ]; then
   bash "$root/scripts/build.sh" test "-j$jobs" portable_files
 fi

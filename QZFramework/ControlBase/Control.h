@@ -9,13 +9,17 @@
 // Everything here runs on the message thread.
 //
 // Sources: Control.cpp (data, tree, creation, value and text), ControlLayout.cpp (rectangle
-// calculation, layout and placement), ControlLooks.cpp (looks, conditions, visibility and idle).
+// calculation, layout and placement), ControlLooks.cpp (looks, conditions, visibility and idle),
+// ControlPointer.cpp (pointer input, clicks, hit testing, tool tip and context menu),
+// ControlKeyboard.cpp (keys, focus, tab order, edit commands), ControlDrag.cpp (drag, drop and
+// kinetic scrolling).
 
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/ControlInterface.h"
 #include "QZFramework/ControlBase/Look.h"
 #include "QZFramework/ControlBase/StringTable.h"
+#include "QZFramework/ControlBase/UITarget.h"
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/Notification/NotificationDistributor.h"
 #include "QZFramework/Notification/NotificationHandler.h"
@@ -106,7 +110,8 @@ public:
 class LControl : public LNotificationClient,
                  public LNotificationDistributor,
                  public LTaggableObject,
-                 public IControl
+                 public IControl,
+                 public UITarget
 {
 public:
     // Order numbers of the child list.
@@ -279,7 +284,7 @@ public:
     virtual void OnLayoutInvalidated(LControl* child);
     virtual void BeginBoundsChange();
     virtual void EndBoundsChange();
-    virtual QZRESULT OnWindowMoved(const PointT<double>& windowSize);
+    QZRESULT OnWindowMoved(const PointT<double>& windowSize) override;
     virtual PointT<double> MeasureNaturalSize();
     virtual PointT<double> GetMaximumSize();
     virtual bool SetClipToParent(bool on);
@@ -326,11 +331,8 @@ public:
     virtual bool SetVisible(bool show);
     virtual QZRESULT SetEnabled(bool enable);
     void SetPointerOverDescendant(bool over);
-    // The focus state that the focus code keeps; the base only reads it.
     bool HasFocus() const { return mHasFocus; }
     bool ContainsFocus() const { return mContainsFocus; }
-    virtual QZRESULT SetFocus();
-    virtual QZRESULT SetNotFocusable(bool notFocusable);
     bool IsNotFocusable() const { return mNotFocusable; }
 
     // --- drawing ---
@@ -361,6 +363,154 @@ public:
     NotificationHandlerResultCode OnIdle(const RCPtr<LNotificationDistributor>& from,
                                          const ConstRCPtr<LNotification>& notification);
     std::int32_t GetIdleRequests() const { return mIdleRequests; }
+
+    // --- pointer input (ControlPointer.cpp) ---
+    QZRESULT OnMouseEnter() override;
+    QZRESULT OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
+    QZRESULT OnMouseDown(const RCPtr<LMouseButtonParam>& param) override;
+    QZRESULT OnMouseUp(const RCPtr<LMouseButtonParam>& param) override;
+    QZRESULT OnMouseLeave() override;
+    QZRESULT BeginMouseCapture(std::int32_t button, const PointT<double>& point) override;
+    QZRESULT EndMouseCapture() override;
+    QZRESULT OnMouseWheel(const RCPtr<LMouseWheelParam>& param) override;
+    QZRESULT OnMouseWheelHorizontal(const RCPtr<LMouseWheelParam>& param) override;
+    // Hooks for every accepted press and release of a button, called before its notification.
+    virtual void OnLeftButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnLeftButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightButtonDown(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightButtonUp(const RCPtr<LMouseButtonParam>&) {}
+    // Called for every move, before "NID_MOUSE_MOVE".
+    virtual void OnMouseMoved(const RCPtr<LPointWithModifiersParam>&) {}
+    // The wheel hooks: 1 not handled (the default), anything else ends the wheel chain.
+    virtual QZRESULT OnMouseWheelVertical(const RCPtr<LMouseWheelParam>&) { return 1; }
+    virtual QZRESULT OnMouseWheelHorizontalHook(const RCPtr<LMouseWheelParam>&) { return 1; }
+    // Click dispatch by button: 0, or 0x80000003 for a null parameter or another button.
+    virtual QZRESULT HandleClick(const RCPtr<LMouseButtonParam>& param);
+    virtual QZRESULT HandleLeftClick(const RCPtr<LMouseButtonParam>& param);
+    virtual QZRESULT HandleMiddleClick(const RCPtr<LMouseButtonParam>& param);
+    virtual QZRESULT HandleRightClick(const RCPtr<LMouseButtonParam>& param);
+    // The control's own reaction to a click, before the click notification.
+    virtual void OnLeftClick(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnMiddleClick(const RCPtr<LMouseButtonParam>&) {}
+    virtual void OnRightClick(const RCPtr<LMouseButtonParam>&) {}
+    // The point (own coordinates) lies in the control rectangle, right and bottom exclusive.
+    virtual bool ContainsPoint(const PointT<double>& point) const;
+    // The deepest control under point (own coordinates), with the point in its coordinates; the
+    // best Z order goes in and out. Null for no hit.
+    virtual LControl* HitTest(const PointT<double>& point, bool hitAnyway, PointT<double>& outPoint,
+                              std::int32_t& bestZ);
+    // The Z order hit testing compares: the smallest 32-bit value for a control that clips to its
+    // parent, raised by the Z order of any unclipped ancestor.
+    std::int32_t GetEffectiveZOrder() const;
+    // 0x80000003 for a negative threshold.
+    QZRESULT SetDragThreshold(std::int32_t pixels);
+    std::int32_t GetDragThreshold() const { return mDragThreshold; }
+    // While set, hit tests pass over the control (a control being moved over drop targets).
+    void SetHiddenFromHitTest(bool hidden) { mHiddenFromHitTest = hidden; }
+    bool HoldsCapture() const { return mCapture; }
+    bool IsPointerOver() const { return mPointerOver; }
+    // The button bytes: pressed here and no drag yet, or dragging (1 left, 2 middle, 4 right).
+    bool IsButtonDown(std::int32_t button) const;
+    bool IsButtonDragging(std::int32_t button) const;
+    const RCPtr<LMouseButtonParam>& GetLastLeftPress() const { return mLastLeftPress; }
+
+    // --- tool tip and context menu (ControlPointer.cpp) ---
+    // Shows (with the pointer position) or hides the control's tool tip; 0.
+    virtual QZRESULT ShowToolTip(bool show, const PointT<double>& position);
+    bool UsesParentToolTip() const { return mUseParentToolTip; }
+    // The context menu descriptor set for the control; empty unless one was set.
+    virtual RCPtr<LRefCountedObject> GetContextMenu() { return mContextMenu; }
+    // Hook called with the popup menu just before it shows.
+    virtual void OnContextMenuShowing(const RCPtr<LControl>&) {}
+    // Unregisters the previous menu's commands, stores the menu and registers its commands; 0.
+    QZRESULT SetContextMenu(const RCPtr<LRefCountedObject>& menu);
+    // The tool tip and the context menu are widgets of the controls library, which installs
+    // these hooks; until then no tool tip or menu shows and no menu command is registered.
+    struct PopupHooks
+    {
+        QZRESULT (*showToolTip)(LControl& owner, bool show, const PointT<double>& position) = nullptr;
+        QZRESULT (*showContextMenu)(LControl& owner, const RCPtr<LRefCountedObject>& menu) = nullptr;
+        QZRESULT (*registerMenuCommands)(LControl& owner, const RCPtr<LRefCountedObject>& menu, bool add) = nullptr;
+    };
+    static PopupHooks& GetPopupHooks();
+
+    // --- keys, focus and tab order (ControlKeyboard.cpp) ---
+    QZRESULT OnKeyDown(const RCPtr<LKeyParam>& key) override;
+    QZRESULT ValidateInput() override { return 1; }
+    QZRESULT OnFocusLost() override;
+    // Moves the focus to this control or a descendant it picks (forward: the first tab stop,
+    // else the last). 0 or 1 done, 0x80000008 refused or nowhere to go.
+    virtual QZRESULT SetFocus(bool forward = true);
+    virtual QZRESULT SetNotFocusable(bool notFocusable);
+    // A non-zero result when a descendant can take the focus (the first found, last child first).
+    virtual LControl* FindFocusableDescendant();
+    // A focusable control takes the focus, any other passes the request to its parent; 0.
+    virtual QZRESULT RequestFocus(LControl* requester);
+    // The next visible and enabled child after (backward: before) current in tab-stop order.
+    virtual LControl* GetNextTabStop(LControl* current, bool backward);
+    // The control's own key handling: 1 not handled (the default).
+    virtual QZRESULT ProcessKey(const RCPtr<LKeyParam>&) { return 1; }
+    // Offers the key to the children with local hot keys: 0 used, 1 not.
+    virtual QZRESULT NotifySiblingKey(const RCPtr<LKeyParam>& key);
+    virtual QZRESULT OnUnhandledChildKey(const RCPtr<LKeyParam>& key);
+    virtual QZRESULT OnTabKey(const RCPtr<LKeyParam>& key);
+    // The visiting order of NotifySiblingKey over the "NID_SIBLING_KEY" registrations; 0.
+    virtual QZRESULT OrderSiblingKeyReceivers(const RCPtr<LKeyParam>& key,
+                                              const std::vector<LNotificationClient*>& receivers,
+                                              std::vector<std::uint32_t>& order);
+    bool CanTakeFocus();
+    bool IsFocusTarget();
+    bool IsNotFocusableRecursive() const;
+    void SetFocusInheritanceStop(bool stop) { mFocusInheritanceStop = stop; }
+    bool WantsTab() const { return mWantsTab; }
+
+    // --- edit commands (codes 0 delete, 1 cut, 2 copy, 3 paste; ControlKeyboard.cpp) ---
+    virtual bool SupportsEdit() { return false; }
+    virtual LControl* FindEditTarget();
+    virtual bool CanPerformEdit(std::int32_t code);
+    // Throws a "Logic Error" unless overridden.
+    virtual QZRESULT PerformEdit(std::int32_t code);
+    // 1 not handled (the default).
+    virtual QZRESULT GetCommandState(const String&, bool&) { return 1; }
+
+    // --- drag and drop (ControlDrag.cpp) ---
+    // Modes: 0 none, 1 move over drop targets, 2 move inside the parent, 3 as 2 scrolling the
+    // parent, 4 resize inside the parent, 5 as 4 scrolling the parent, 6 scroll the content.
+    virtual QZRESULT SetDragMode(std::int32_t mode, std::int32_t flags);
+    std::int32_t GetDragMode() const { return mDragMode; }
+    std::int32_t GetDragFlags() const { return mDragFlags; }
+    virtual void OnDragStart();
+    virtual void InitDragState();
+    virtual void OnDrag(const RCPtr<LPointWithModifiersParam>& param);
+    virtual void OnDragMoved(const RCPtr<LPointWithModifiersParam>&) {}
+    virtual void OnDragEnd();
+    // The control that takes a drop of dragged, searched from this control; null for none.
+    virtual LControl* FindDropTarget(LControl* dragged, const PointT<double>& windowPoint);
+    virtual bool AcceptsDrop(LControl*) { return false; }
+    // The edges a drop target scrolls along while dragged is over it: 4 right, 8 left, 0x10 top,
+    // 0x20 bottom.
+    virtual std::int32_t AcceptsDragPlacement(LControl*) { return 0; }
+    // The scroll offsets allowed while dragged moves over or inside this control.
+    virtual RectT<double> GetDragLimits(LControl* dragged);
+    virtual void ConstrainDragRect(RectT<double>&) {}
+    virtual void OnDragEnter(LControl*) {}
+    virtual void OnDragOver(LControl*, const PointT<double>&) {}
+    virtual void OnDragLeave(LControl*) {}
+    // Asserts and answers 0x80000008 unless overridden.
+    virtual QZRESULT OnDrop(LControl* dragged);
+    LControl* GetDropTarget() const { return mDropTarget.Get(); }
+    void SetDeceleration(double pixelsPerSecondSquared) { mDeceleration = pixelsPerSecondSquared; }
+
+    // --- kinetic scrolling (ControlDrag.cpp) ---
+    QZRESULT StartKineticScroll(std::int32_t axis, double speed, double maximum, double minimum,
+                                const RCPtr<LControl>& inform);
+    // 0 stopped, 1 when the axis was not running.
+    QZRESULT StopKineticScroll(std::int32_t axis);
+    bool IsKineticScrolling(std::int32_t axis) const { return mKinetic[axis & 1].running; }
+    double GetKineticSpeed(std::int32_t axis) const { return mKinetic[axis & 1].speed; }
+    const PointT<double>& GetDragSpeed() const { return mDragSpeed; }
 
 protected:
     // Delivers a notification at once to this control's own clients.
@@ -424,6 +574,57 @@ protected:
     std::int64_t mMoveStepTime = 0;
     RCPtrArray<LControl, 1u, 0u> mPendingRemovals;
     ChildControlList mChildList;
+
+    // --- input state (ControlPointer.cpp, ControlKeyboard.cpp, ControlDrag.cpp) ---
+    // Helpers of the input code.
+    LRootWindow* FindRootWindow();
+    std::uint32_t NowMilliseconds();
+    double NowSeconds();
+    void StepKineticScroll();
+    void FlickTest();
+    void AutoScroll(const PointT<double>& windowPoint, const PointT<double>& parentPoint, bool clampedX,
+                    bool clampedY, const RectT<double>& allowed);
+    QZRESULT MarkAncestorFocused(LControl* child);
+    LControl* FindFocusBranch(LControl* skip);
+    NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
+                                               const ConstRCPtr<LNotification>& notification);
+
+    bool mButtonDown[3] = {false, false, false};
+    bool mButtonDragging[3] = {false, false, false};
+    bool mHiddenFromHitTest = false;
+    bool mFocusInheritanceStop = false;
+    RCPtr<LMouseButtonParam> mLastLeftPress;
+    PointT<double> mPressPoint;
+    std::int32_t mDragThreshold = 1;
+    std::uint32_t mMoveTime = 0;
+    std::uint32_t mLastMoveTime = 0;
+    std::uint32_t mPressTime = 0;
+    RCPtr<LRefCountedObject> mContextMenu;
+    // Drag.
+    std::int32_t mDragMode = 0;
+    std::int32_t mDragFlags = 0;
+    PointT<double> mDragStartSize;
+    PointT<double> mDragParentScrollAtStart;
+    RectT<double> mDragStartPlacement;
+    PointT<double> mDragOffset;
+    RCPtr<LControl> mDropTarget;
+    bool mWasUnclipped = false;
+    bool mAxisWasDocked[2] = {false, false};
+    bool mInDragStep = false;
+    struct KineticAxis
+    {
+        bool running = false;
+        bool flicked = false;
+        double lastStep = 0.0;
+        double speed = 0.0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        RCPtr<LControl> inform;
+    };
+    KineticAxis mKinetic[2];
+    std::uint32_t mReleaseTime = 0;
+    PointT<double> mDragSpeed;
+    double mDeceleration = 1000.0;
 };
 
 // The creator every control class registers with the factory: constructs the control under the

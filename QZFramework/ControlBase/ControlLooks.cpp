@@ -268,34 +268,6 @@ QZRESULT LControl::SetEnabled(bool enable)
     return 0;
 }
 
-// The focus itself is kept by the keyboard code; the base moves it only as far as the states
-// that the conditions read, so that hiding or disabling a focused control hands it upwards.
-QZRESULT LControl::SetFocus()
-{
-    LControl* top = GetTopLevelControl();
-    std::vector<RCPtr<LControl>> all;
-    top->CollectDescendants(all);
-    all.push_back(RCPtr<LControl>(top));
-    for (const RCPtr<LControl>& c : all)
-    {
-        const bool has = c.Get() == this;
-        const bool contains = IsDescendantOf(c.Get());
-        if (c->mHasFocus != has || c->mContainsFocus != contains)
-        {
-            c->mHasFocus = has;
-            c->mContainsFocus = contains;
-            c->UpdateConditions();
-        }
-    }
-    return 0;
-}
-
-QZRESULT LControl::SetNotFocusable(bool notFocusable)
-{
-    mNotFocusable = notFocusable;
-    return 0;
-}
-
 // ---------------------------------------------------------------- invalidation
 
 QZRESULT LControl::InvalidateAll()

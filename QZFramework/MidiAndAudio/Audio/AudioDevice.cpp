@@ -649,23 +649,27 @@ int LAudioDevice::WriteRenderSamples(int sourceOffset, int frames, const IArray<
 {
     if (frames <= 0 || mRenderCapacity <= 0)
         return 0;
-    const int available = mRenderAvailable.Get();
+    // After an underrun (a negative count) the frames that were due have been played as silence
+    // and cannot be caught up: a receiver that writes one period per captured period would never
+    // get ahead of the deficit. The queue starts again at the present instead, and this write's
+    // frames are the next ones played. The audio thread may take another period meanwhile, so
+    // the deficit is written off until none is left.
+    int available = mRenderAvailable.Get();
+    while (available < 0)
+    {
+        mRenderWritePosition = static_cast<int>((static_cast<std::int64_t>(mRenderWritePosition) - available) % mRenderCapacity);
+        mRenderAvailable.Add(-available);
+        available = mRenderAvailable.Get();
+    }
     const int n = std::min(mRenderCapacity - available, frames);
     if (n <= 0)
         return n;
-    // After an underrun (available < 0) the first -available frames were due in the past and were
-    // played as silence: skip them in the source and in the queue, and copy only what is left.
-    const int skipped = available < 0 ? -available : 0;
-    const int copy = std::max(0, n - skipped);
-    if (copy > 0)
-    {
-        const int position = static_cast<int>((static_cast<std::int64_t>(mRenderWritePosition) + skipped) % mRenderCapacity);
-        const int first = std::min(copy, mRenderCapacity - position);
-        CopyFrames(source, sourceOffset + skipped, mRenderBuffers, position, first);
-        if (copy > first)
-            CopyFrames(source, sourceOffset + skipped + first, mRenderBuffers, 0, copy - first);
-    }
-    mRenderWritePosition = static_cast<int>((static_cast<std::int64_t>(mRenderWritePosition) + n) % mRenderCapacity);
+    const int position = mRenderWritePosition;
+    const int first = std::min(n, mRenderCapacity - position);
+    CopyFrames(source, sourceOffset, mRenderBuffers, position, first);
+    if (n > first)
+        CopyFrames(source, sourceOffset + first, mRenderBuffers, 0, n - first);
+    mRenderWritePosition = static_cast<int>((static_cast<std::int64_t>(position) + n) % mRenderCapacity);
     mRenderAvailable.Add(n);
     return n;
 }

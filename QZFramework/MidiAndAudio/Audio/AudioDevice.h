@@ -86,8 +86,8 @@ public:
     // Any thread, also while streaming. Null clears it.
     void SetCallbackReceiver(const RCPtr<LAudioDeviceCallbackReceiver>& receiver);
     // From the receiver (worker thread, or inside OnStreamingStarting): takes frames of source from
-    // sourceOffset into the render queue and returns how many it took (frames already due in the
-    // past after an underrun count as taken but are not copied).
+    // sourceOffset into the render queue and returns how many it took. After an underrun the
+    // queue starts again at the present: what was due meanwhile stays silence.
     int WriteRenderSamples(int sourceOffset, int frames, const IArray<RCPtr<LIBuffer>>& source);
 
     int GetNumInputChannels();

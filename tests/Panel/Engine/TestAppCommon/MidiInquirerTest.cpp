@@ -18,8 +18,14 @@ using QZTest::MidiBytes;
 // A reply: header, manufacturer id, product id, the length field, then body bytes, then F7.
 MidiBytes Reply(const MidiBytes& manufacturer, int lengthField, std::size_t bodyBytes)
 {
-    MidiBytes reply{0xF0, 0x7E, 0x05, 0x06, 0x02};
-    reply.insert(reply.end(), manufacturer.begin(), manufacturer.end());
+    // Appended byte by byte into reserved room: GCC 12's bounds checker misreads an insert of a
+    // range into a vector made from a list and warns on the ARM build.
+    MidiBytes reply;
+    reply.reserve(9 + manufacturer.size() + bodyBytes);
+    for (const unsigned char byte : {0xF0, 0x7E, 0x05, 0x06, 0x02})
+        reply.push_back(byte);
+    for (const unsigned char byte : manufacturer)
+        reply.push_back(byte);
     reply.push_back(0x36);
     reply.push_back(static_cast<unsigned char>(lengthField >> 7));
     reply.push_back(static_cast<unsigned char>(lengthField & 0x7F));

@@ -290,7 +290,7 @@ TEST_F(AudioDeviceTest, AReceiverThatWritesAheadHearsNoLateRenderAndGetsItsSampl
     Shutdown(device);
 }
 
-TEST_F(AudioDeviceTest, AfterAnUnderrunAWriteSkipsTheFramesAlreadyDue)
+TEST_F(AudioDeviceTest, AfterAnUnderrunTheQueueStartsAgainAtThePresent)
 {
     RCPtr<LAudioDevice> device = OpenDevice();
     RCPtr<StreamProbe> probe = ListeningProbe(device);
@@ -302,7 +302,8 @@ TEST_F(AudioDeviceTest, AfterAnUnderrunAWriteSkipsTheFramesAlreadyDue)
     EXPECT_EQ(probe->mLastMissing.load(), kPeriod);
     EXPECT_EQ(probe->mLastRequested.load(), kPeriod);
 
-    // Five periods of numbered frames from the stream's start: the first three are past.
+    // Five periods of numbered frames: the silence already played is written off, the queue takes
+    // the first two periods of them and plays them next.
     QZ::AudioBufferArray frames;
     for (int c = 0; c < 2; ++c)
     {
@@ -312,18 +313,47 @@ TEST_F(AudioDeviceTest, AfterAnUnderrunAWriteSkipsTheFramesAlreadyDue)
             static_cast<float*>(buffer->GetData())[i] = RampValue(i);
         frames.Append(buffer);
     }
-    EXPECT_EQ(device->WriteRenderSamples(0, 5 * kPeriod, frames), 5 * kPeriod);
+    EXPECT_EQ(device->WriteRenderSamples(0, 5 * kPeriod, frames), 2 * kPeriod);
     PumpAndWait(*probe, 4);
-    // Periods 3 and 4 play frames 3 and 4 of the stream and come back one period later; period 5
-    // has nothing left and plays silence.
+    // Periods 3 and 4 play them and they come back one period later; period 5 has nothing left.
     for (int i = 0; i < 2 * kPeriod; ++i)
-        ASSERT_EQ(probe->Captured()[static_cast<std::size_t>(4 * kPeriod + i)], RampValue(3 * kPeriod + i)) << i;
+        ASSERT_EQ(probe->Captured()[static_cast<std::size_t>(4 * kPeriod + i)], RampValue(i)) << i;
     for (int i = 0; i < kPeriod; ++i)
         ASSERT_EQ(probe->Captured()[static_cast<std::size_t>(6 * kPeriod + i)], 0.0f) << i;
     ASSERT_TRUE(Eventually([&] { return probe->mLate.load() == 5; }));
+    Shutdown(device);
+}
 
-    // A write shorter than the deficit is taken whole and copies nothing.
-    EXPECT_EQ(device->WriteRenderSamples(0, kPeriod / 2, frames), kPeriod / 2);
+TEST_F(AudioDeviceTest, AReceiverRenderingOnePeriodPerPeriodRecoversAfterFallingARingBehind)
+{
+    RCPtr<LAudioDevice> device = OpenDevice();
+    RCPtr<StreamProbe> probe = RenderingProbe(device, 64);
+    ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, 2), 0);
+    PumpAndWait(*probe, 4);
+
+    // The worker stalls inside a period while the card plays on: periods are lost and the render
+    // queue runs dry.
+    probe->HoldNext();
+    bench->Pump(1);
+    ASSERT_TRUE(probe->WaitHeld());
+    bench->Pump(6);
+    probe->ReleaseHeld();
+    ASSERT_TRUE(Eventually([&] { return device->GetCaptureOverrunCount() > 0; }));
+    const int periods = probe->mPeriods.load();
+    ASSERT_TRUE(Eventually([&] { return probe->mLate.load() > 0; }));
+
+    // From then on one period is written per period: after at most one more late period the
+    // stream plays again and stays playing.
+    PumpAndWait(*probe, 2);
+    const int late = probe->mLate.load();
+    PumpAndWait(*probe, 6);
+    EXPECT_EQ(probe->mLate.load(), late);
+    const int captured = probe->CapturedFrames();
+    ASSERT_GE(captured, kPeriod);
+    bool sounding = false;
+    for (int i = captured - kPeriod; i < captured; ++i)
+        sounding = sounding || probe->Captured()[static_cast<std::size_t>(i)] != 0.0f;
+    EXPECT_TRUE(sounding) << "periods handed on after the stall: " << probe->mPeriods.load() - periods;
     Shutdown(device);
 }
 

@@ -1,0 +1,96 @@
+// The dialog: standard buttons that close it with a result, the closing veto and the modal run.
+#include "QZFramework/Controls/Dialog.h"
+
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/Assertion.h"
+
+namespace QZ {
+
+using namespace DialogTexts;
+
+namespace {
+
+// The standard buttons and the result each closes with.
+struct StandardButton
+{
+    const char* name;
+    std::int32_t result;
+    bool takesFocus; // the focus change must be accepted before the dialog closes
+};
+constexpr StandardButton kStandardButtons[] = {
+    {"buttonOK", LDialog::kResultOK, true},       {"buttonClose", LDialog::kResultOK, true},
+    {"buttonCancel", LDialog::kResultCancel, false}, {"buttonAbort", LDialog::kResultAbort, false},
+    {"buttonRetry", LDialog::kResultRetry, false}, {"buttonIgnore", LDialog::kResultIgnore, false},
+    {"buttonYes", LDialog::kResultYes, false},    {"buttonNo", LDialog::kResultNo, false},
+};
+
+} // namespace
+
+LDialog::LDialog(LControl* parent, const String& name)
+    : LScrollView(parent, name)
+{
+}
+
+LDialog::~LDialog() = default;
+
+QZRESULT LDialog::Initialize()
+{
+    const QZRESULT base = LScrollView::Initialize();
+    QZ_ASSERT(GetParent() == nullptr, kSourcePath, kLineHasParent);
+    mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LDialog>>(new LNotificationHandler<LDialog>(this));
+    if (!mNotificationHandlerRCPtr)
+    {
+        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        return base;
+    }
+    for (auto row = std::rbegin(kStandardButtons); row != std::rend(kStandardButtons); ++row)
+    {
+        RCPtr<LControl> button = FindChildByName(String(row->name));
+        if (!button)
+            continue;
+        const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
+            &LDialog::OnButtonClick, RCPtr<LNotificationDistributor>(button.Get()), NID_LEFT_CLICK);
+        QZ_ASSERT(bound >= 0, kSourcePath, kLineRegistration);
+    }
+    return base;
+}
+
+NotificationHandlerResultCode LDialog::OnButtonClick(const RCPtr<LNotificationDistributor>& from,
+                                                     const ConstRCPtr<LNotification>&)
+{
+    LControl* button = dynamic_cast<LControl*>(from.Get());
+    if (button == nullptr)
+    {
+        LogAssertion(kSourcePath, kLineNotAControl);
+        return 1;
+    }
+    for (const StandardButton& row : kStandardButtons)
+    {
+        if (!(button->GetName() == String(row.name)))
+            continue;
+        // A focus change that is refused (input that does not validate) keeps the dialog open.
+        if (row.takesFocus && button->SetFocus() < 0)
+            return 1;
+        Close(row.result);
+        return 1;
+    }
+    return 1;
+}
+
+void LDialog::Close(std::int32_t result)
+{
+    mDialogResult = result;
+    RCPtr<LCancelArgs> args(new LCancelArgs());
+    DeliverNow(NID_DIALOG_CLOSING, RCPtr<LRefCountedObject>(args.Get()));
+    if (args->mCancel)
+        return;
+    DeliverNow(NID_DIALOG_CLOSED);
+    OnDialogResult();
+}
+
+QZRESULT LDialog::ShowModal()
+{
+    return kResultFailed;
+}
+
+} // namespace QZ
