@@ -5,6 +5,7 @@
 
 #include "QZFramework/Application/CursorNames.h"
 #include "QZFramework/Application/ToolkitKeys.h"
+#include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/StringTable.h"
 #include "QZFramework/Notification/Notification.h"
@@ -16,15 +17,14 @@
 #include "QZFramework/System/IniFileManager.h"
 #include "QZFramework/Utilities/Storage/QZFile.h"
 
-#include "QZFramework/Application/RootWindowAccess.h"
-#if QZ_FRAME_HAS_ROOT_WINDOW
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Application/OSWindowJuce.h"
 #include "QZFramework/ControlBase/Control.h"
-#endif
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -186,13 +186,11 @@ NotificationHandlerResultCode LApplicationBaseJuce::ReceiveNotification(const RC
     if (!IsExitAllowed())
         return 0;
     HandleExitRequest(notification);
-#if QZ_FRAME_HAS_ROOT_WINDOW
     // A second request in the same pass finds the main window gone: nothing more to close.
     if (const RCPtr<LRootWindow> main = GetRootWindow(0)) {
         main->RequestClose(0);
         main->ProcessNotifications(true);
     }
-#endif
     if (juce::JUCEApplicationBase* toolkitApp = juce::JUCEApplicationBase::getInstance())
         toolkitApp->systemRequestedQuit();
     return 0;
@@ -259,12 +257,10 @@ void LApplicationBaseJuce::GetPath(String& path, std::int32_t pathId)
 
 void LApplicationBaseJuce::GetRenderer(RCPtr<LRenderer>& renderer)
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow>& main = GetRootWindow(0)) {
         renderer = main->GetRenderer();
         return;
     }
-#endif
     LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineNoRendererWindow);
     renderer = RCPtr<LRenderer>();
 }
@@ -344,10 +340,8 @@ std::int32_t LApplicationBaseJuce::MessageBox(const String& text, const String& 
 
 std::int32_t LApplicationBaseJuce::RemoveRootWindow(LRootWindow* rootWindow)
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (mMainWindow != nullptr && mMainWindow->GetRootWindow().Get() == rootWindow)
         mMainWindow = nullptr;
-#endif
     return LFrameworkApp::RemoveRootWindow(rootWindow);
 }
 
@@ -399,10 +393,8 @@ void LApplicationBaseJuce::RunMessageLoop()
 
 std::int32_t LApplicationBaseJuce::Shutdown()
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     // Deleting the main window takes its root window out of the list (and clears mMainWindow).
     delete mMainWindow;
-#endif
     mMainWindow = nullptr;
     ReleaseServices();
     return 0;
@@ -419,29 +411,171 @@ void LApplicationBaseJuce::CreateIcon(juce::Image& image)
     g.drawText("QZ", 0, 0, kSize, kSize, juce::Justification::centred, false);
 }
 
-#if !QZ_FRAME_HAS_ROOT_WINDOW
-// Without root windows in the build there are no windows to open.
-std::int32_t LApplicationBaseJuce::CreateMainWindow(std::int32_t)
+
+// --- windows ---
+
+namespace {
+
+using Layout = LLayoutDescriptor;
+
+bool MinimumIsZero(const Layout& layout)
 {
-    return kResultFailed;
+    return layout.mMinSize[0].mAbs == 0.0 && layout.mMinSize[0].mRel == 0.0f && layout.mMinSize[1].mAbs == 0.0
+           && layout.mMinSize[1].mRel == 0.0f;
 }
 
-std::int32_t LApplicationBaseJuce::OpenWindowForControl(const RCPtr<LControl>&, bool, bool, bool, bool, OSWindow**)
+bool MinimumEqualsMaximum(const Layout& layout)
 {
-    return kResultFailed;
+    for (int axis = 0; axis < 2; ++axis) {
+        const Layout::LimitSpec& minimum = layout.mMinSize[axis];
+        const Layout::LimitSpec& maximum = layout.mMaxSize[axis];
+        if (minimum.mReference != maximum.mReference || minimum.mRel != maximum.mRel || minimum.mAbs != maximum.mAbs)
+            return false;
+    }
+    return true;
 }
 
-std::int32_t LApplicationBaseJuce::RunControlModal(const RCPtr<LControl>&, bool)
+bool AllLimitsNamed(const Layout& layout)
 {
-    LogAssertion(ApplicationBaseTexts::kSourcePath, ApplicationBaseTexts::kLineModalFailed);
-    return kResultFailed;
+    for (int axis = 0; axis < 2; ++axis)
+        if (layout.mMinSize[axis].mReference != Layout::kLimitNamed
+            || layout.mMaxSize[axis].mReference != Layout::kLimitNamed)
+            return false;
+    return true;
 }
 
-std::int32_t LApplicationBaseJuce::OpenControlWindow(const RCPtr<LControl>&, bool, bool, bool)
+bool HasNoMaximum(const Layout& layout)
 {
-    return kResultFailed;
+    return layout.mMaxSize[0].mReference == Layout::kLimitSelf && layout.mMaxSize[1].mReference == Layout::kLimitSelf
+           && layout.mMaxSize[0].mAbs == 0.0 && layout.mMaxSize[1].mAbs == 0.0;
 }
-#endif
+
+// Rounds half away from zero; values outside 32 bits saturate with an assertion.
+int ToPixel(double value)
+{
+    const double rounded = value < 0.0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
+    if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) {
+        LogAssertion(ApplicationBaseTexts::kSourcePath, ApplicationBaseTexts::kLineRectangleSaturated);
+        return rounded < 0.0 ? INT32_MIN : INT32_MAX;
+    }
+    return static_cast<int>(rounded);
+}
+
+} // namespace
+
+std::int32_t LApplicationBaseJuce::CreateMainWindow(std::int32_t rendererType)
+{
+    mMainWindow = new OSWindow();
+    String name;
+    GetMainControlName(name);
+    const RCPtr<LControlFactory>& factory = GetControlFactory();
+    const RCPtr<LControlDescriptor> descriptor = factory ? factory->FindControlDescriptor(name) : RCPtr<LControlDescriptor>();
+    if (!descriptor)
+        ThrowRuntimeError(ApplicationBaseTexts::kInvalidControlName);
+    static const Layout kNoLayout;
+    const Layout& layout = descriptor->mLayoutDescriptor ? *descriptor->mLayoutDescriptor : kNoLayout;
+    const bool fixed = (!MinimumIsZero(layout) && MinimumEqualsMaximum(layout)) || AllLimitsNamed(layout);
+    mMainWindow->setResizable(!fixed, false);
+    QZ_ASSERT(layout.mPosition[0].mReference == Layout::kPositionParent, ApplicationBaseTexts::kSourcePath,
+              ApplicationBaseTexts::kLinePositionRefX);
+    QZ_ASSERT(layout.mPosition[1].mReference == Layout::kPositionParent, ApplicationBaseTexts::kSourcePath,
+              ApplicationBaseTexts::kLinePositionRefY);
+    QZ_ASSERT(layout.mSize[0].mReference == Layout::kSizeParent || layout.mSize[0].mReference == Layout::kSizeSelf,
+              ApplicationBaseTexts::kSourcePath, ApplicationBaseTexts::kLineSizeRefX);
+    QZ_ASSERT(layout.mSize[1].mReference == Layout::kSizeParent || layout.mSize[1].mReference == Layout::kSizeSelf,
+              ApplicationBaseTexts::kSourcePath, ApplicationBaseTexts::kLineSizeRefY);
+    if (!fixed && HasNoMaximum(layout)) {
+        int buttons = juce::DocumentWindow::maximiseButton;
+        if (juce::ComponentPeer* peer = mMainWindow->getPeer()) {
+            if ((peer->getStyleFlags() & juce::ComponentPeer::windowHasCloseButton) != 0)
+                buttons |= juce::DocumentWindow::closeButton;
+            if ((peer->getStyleFlags() & juce::ComponentPeer::windowHasMinimiseButton) != 0)
+                buttons |= juce::DocumentWindow::minimiseButton;
+        }
+        mMainWindow->setTitleBarButtonsRequired(buttons, false);
+    }
+    mMainWindow->setBounds(static_cast<int>(layout.mPosition[0].mAbs), static_cast<int>(layout.mPosition[1].mAbs),
+                           static_cast<int>(layout.mSize[0].mAbs), static_cast<int>(layout.mSize[1].mAbs));
+    mMainWindow->setUsingNativeTitleBar(true);
+    mMainWindow->setBackgroundColour(juce::Colour(10, 10, 200));
+    return mMainWindow->CreateRenderer(rendererType);
+}
+
+std::int32_t LApplicationBaseJuce::OpenWindowForControl(const RCPtr<LControl>& control, bool checkDescriptor,
+                                                        bool closeButton, bool minimiseButton, bool maximiseButton,
+                                                        OSWindow** opened)
+{
+    std::unique_ptr<OSWindow> window(new OSWindow());
+    const std::int32_t countBefore = GetRootWindowCount();
+    if (checkDescriptor && (!control || !control->GetDescriptor()))
+        ThrowRuntimeError(ApplicationBaseTexts::kNullDescriptor);
+    const RectT<double>& area = control ? control->GetRect() : RectT<double>();
+    RectT<int> rect(ToPixel(area.x), ToPixel(area.y), ToPixel(area.width), ToPixel(area.height));
+
+    // The host: the active root window, else root window 0.
+    auto findHost = [this](int lineNoActive, int lineNone) {
+        RCPtr<LRootWindow> host = GetActiveRootWindow();
+        if (!host) {
+            LogAssertion(ApplicationBaseTexts::kSourcePath, lineNoActive);
+            host = GetRootWindow(0);
+            if (!host)
+                LogAssertion(ApplicationBaseTexts::kSourcePath, lineNone);
+        }
+        return host;
+    };
+    RCPtr<LRootWindow> host = findHost(ApplicationBaseTexts::kLineNoActiveHost, ApplicationBaseTexts::kLineNoHost);
+    if (!host)
+        return kResultFailed;
+    if (IWindowOSServices* hostWindow = host->GetOSWindow()) {
+        const PointT<int> origin = hostWindow->ClientToScreen(PointT<int>(rect.x, rect.y));
+        rect.x = origin.x;
+        rect.y = origin.y;
+    }
+    int buttons = 0;
+    if (minimiseButton)
+        buttons |= juce::DocumentWindow::minimiseButton;
+    if (maximiseButton)
+        buttons |= juce::DocumentWindow::maximiseButton;
+    if (closeButton)
+        buttons |= juce::DocumentWindow::closeButton;
+    window->setTitleBarButtonsRequired(buttons, false);
+    window->setBounds(rect.x, rect.y, rect.width, rect.height);
+    juce::Image icon;
+    CreateIcon(icon);
+    window->setIcon(icon);
+
+    host = findHost(ApplicationBaseTexts::kLineNoActiveRendererHost, ApplicationBaseTexts::kLineNoRendererHost);
+    if (!host)
+        return kResultFailed;
+    window->SetRenderer(host->GetRenderer());
+    if (GetRootWindowCount() != countBefore + 1)
+        return kResultFailed;
+    window->GetRootWindow()->SetRootControl(control);
+    window->setVisible(true);
+    window->repaint();
+    const std::int32_t index = GetRootWindowCount() - 1;
+    // The window lives until it is destroyed through its services or its root window closes.
+    OSWindow* kept = window.release();
+    if (opened != nullptr)
+        *opened = kept;
+    return index;
+}
+
+std::int32_t LApplicationBaseJuce::RunControlModal(const RCPtr<LControl>& control, bool closeButton)
+{
+    OSWindow* window = nullptr;
+    if (OpenWindowForControl(control, false, closeButton, false, false, &window) < 0 || window == nullptr) {
+        LogAssertion(ApplicationBaseTexts::kSourcePath, ApplicationBaseTexts::kLineModalFailed);
+        return kResultFailed;
+    }
+    return window->GetServices()->RunModalLoop();
+}
+
+std::int32_t LApplicationBaseJuce::OpenControlWindow(const RCPtr<LControl>& control, bool closeButton,
+                                                     bool minimiseButton, bool maximiseButton)
+{
+    return OpenWindowForControl(control, true, closeButton, minimiseButton, maximiseButton, nullptr);
+}
 
 // --- the idle timer ---
 
@@ -505,18 +639,14 @@ void LJuceFrameworkAppBase::initialise(const juce::String& commandLineText)
     app->ProcessCommandLineAfterStartup(commandLine);
     ThrowIfFailed(app->CreateMainWindow(app->GetRendererType()), ApplicationBaseTexts::kSourcePath,
                   ApplicationBaseTexts::kLineMainWindowNotCreated);
-#if QZ_FRAME_HAS_ROOT_WINDOW
     String mainControl;
     app->GetMainControlName(mainControl);
     const RCPtr<LRootWindow> main = app->GetRootWindow(0);
     ThrowIfFailed(main ? main->SetRootControlByName(mainControl) : kResultFailed, ApplicationBaseTexts::kSourcePath,
                   ApplicationBaseTexts::kLineMainControlNotCreated);
     app->OnMainWindowReady();
-    if (IWindowOSServices* services = main->GetOSServices())
+    if (IWindowOSServices* services = main->GetOSWindow())
         services->ShowWindow(5);
-#else
-    app->OnMainWindowReady();
-#endif
     mIdleTimer->startTimer(LIdleTimer::kIdlePeriod);
 }
 

@@ -71,6 +71,8 @@ constexpr int kLinePositionRefY = 1281;
 constexpr int kLineSizeRefX = 1282;
 constexpr int kLineSizeRefY = 1283;
 constexpr int kLineNotExitRequest = 1391;
+// A control rectangle outside 32 bits (the system names no line for it).
+constexpr int kLineRectangleSaturated = 0;
 } // namespace ApplicationBaseTexts
 
 // The buttons and icon of a message box, as the flags choose them.

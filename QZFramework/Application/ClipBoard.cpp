@@ -3,6 +3,8 @@
 #include "QZFramework/Application/ClipBoard.h"
 
 #include "QZFramework/Application/FrameworkApp.h"
+#include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/Notification/NotificationHandler.h"
 #include "QZFramework/ObjectBase/Assertion.h"
@@ -76,16 +78,34 @@ RCPtr<LRefCountedObject> LClipboard::GetData()
     return mContent;
 }
 
-bool LClipboard::CanPerformEditOnFocus(std::int32_t)
+namespace {
+
+// The focused control's edit target in the active root window, when it takes edit commands.
+LControl* FindEditTarget()
 {
-    // The edit target is the focused control of the active root window; without root windows in
-    // this build there is none.
-    return false;
+    LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
+    const RCPtr<LRootWindow> rootWindow = app != nullptr ? app->GetActiveRootWindow() : RCPtr<LRootWindow>();
+    if (!rootWindow)
+        return nullptr;
+    const RCPtr<LControl>& focused = rootWindow->GetFocusedControl();
+    LControl* target = focused ? focused->FindEditTarget() : nullptr;
+    return target != nullptr && target->SupportsEdit() ? target : nullptr;
 }
 
-QZRESULT LClipboard::PerformEditOnFocus(std::int32_t)
+} // namespace
+
+bool LClipboard::CanPerformEditOnFocus(std::int32_t command)
 {
-    return 1;
+    LControl* target = FindEditTarget();
+    return target != nullptr && target->CanPerformEdit(command);
+}
+
+QZRESULT LClipboard::PerformEditOnFocus(std::int32_t command)
+{
+    LControl* target = FindEditTarget();
+    if (target == nullptr || !target->CanPerformEdit(command))
+        return 1;
+    return target->PerformEdit(command);
 }
 
 NotificationHandlerResultCode LClipboard::ReceiveNotification(const RCPtr<LNotificationDistributor>& from,

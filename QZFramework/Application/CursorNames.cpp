@@ -2,7 +2,7 @@
 
 #include "QZFramework/Application/CursorNames.h"
 
-#include "QZFramework/Application/RootWindowAccess.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 
 namespace QZ {
 
@@ -46,13 +46,11 @@ WaitCursor::WaitCursor(const String& text)
     LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
     if (app == nullptr)
         return;
-#if QZ_FRAME_HAS_ROOT_WINDOW
     mRootWindow = app->GetActiveRootWindow();
     if (!mRootWindow)
         mRootWindow = app->GetRootWindow(0);
     if (mRootWindow)
         mPreviousCursor = mRootWindow->SetCursor(app->LoadCursor(GetCursorName(CursorId::Wait)));
-#endif
     app->SetStatusText(text, 1);
     app->ProcessNotifications(true);
 }
@@ -60,11 +58,9 @@ WaitCursor::WaitCursor(const String& text)
 WaitCursor::~WaitCursor()
 {
     LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (mRootWindow)
         mRootWindow->SetCursor(mPreviousCursor);
     mRootWindow = RCPtr<LRootWindow>();
-#endif
     if (app != nullptr)
         app->ResetStatusText(0);
 }

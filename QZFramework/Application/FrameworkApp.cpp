@@ -4,6 +4,7 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "QZFramework/Application/ClipBoard.h"
+#include "QZFramework/Application/CursorNames.h"
 #include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/StringTable.h"
@@ -14,7 +15,7 @@
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
-#include "QZFramework/Application/RootWindowAccess.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 
 #if __has_include("QZFramework/Controls/StatusBar.h")
 #include "QZFramework/Controls/StatusBar.h"
@@ -32,6 +33,50 @@ namespace QZ {
 LFrameworkApp* LFrameworkApp::sFrameworkApp = nullptr;
 
 namespace {
+
+// The application as every root window asks it.
+class RootWindowServices : public IRootWindowApplication
+{
+public:
+    explicit RootWindowServices(LFrameworkApp& app)
+        : mApp(app)
+    {
+    }
+    std::uint32_t GetMillisecondCounter() override { return mApp.GetMillisecondCounter(); }
+    double GetTimeSeconds() override { return mApp.GetTimeSeconds(); }
+    PointT<int> GetCursorPos() override
+    {
+        PointT<int> point;
+        mApp.GetCursorPos(point);
+        return point;
+    }
+    std::uint32_t GetMouseButtonState() override { return static_cast<std::uint32_t>(mApp.GetMouseButtonState()); }
+    bool IsKeyDown(std::int32_t virtualKey) override
+    {
+        bool down = false;
+        mApp.IsKeyDown(virtualKey, down);
+        return down;
+    }
+    CursorHandle LoadCursor(const String& id) override { return mApp.LoadCursor(id); }
+    std::int32_t GetRootWindowCount() override { return mApp.GetRootWindowCount(); }
+    LRootWindow* GetRootWindow(std::int32_t index) override { return mApp.GetRootWindow(index).Get(); }
+    QZRESULT ProcessGlobalHotKey(const RCPtr<LKeyParam>& key) override
+    {
+        const RCPtr<LGlobalHotKeyManager>& manager = mApp.GetGlobalHotKeyManager();
+        return manager && key ? manager->ProcessKey(key->mKey) : 1;
+    }
+    RectT<double> GetScreenArea() override
+    {
+        RectT<int> area;
+        mApp.GetScreenArea(area);
+        return RectT<double>(area.x, area.y, area.width, area.height);
+    }
+    // Window layouts refer to no named control outside their own tree: the origin.
+    PointT<double> GetReferencePoint() override { return PointT<double>(); }
+
+private:
+    LFrameworkApp& mApp;
+};
 
 const RCPtr<LRootWindow>& EmptyRootWindow()
 {
@@ -51,6 +96,8 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
     , mExitRequested(false)
 {
     sFrameworkApp = this;
+    mRootWindowServices = std::make_unique<RootWindowServices>(*this);
+    LRootWindow::SetApplication(mRootWindowServices.get());
     // What the application's global hot keys send is queued in the "application" center.
     const RCPtr<LNotificationCenter> center = GetApplicationNotificationCenter();
     RCPtr<LNotificationReceiver> target;
@@ -65,6 +112,8 @@ LFrameworkApp::~LFrameworkApp()
     UnregisterAll();
     LNotificationCenterManager::ReleaseInstance();
     LNotification::SetRecyclingEnabled(false);
+    if (LRootWindow::GetApplication() == mRootWindowServices.get())
+        LRootWindow::SetApplication(nullptr);
     if (sFrameworkApp == this)
         sFrameworkApp = nullptr;
 }
@@ -90,14 +139,12 @@ NotificationHandlerResultCode LFrameworkApp::HandleExitRequest(const ConstRCPtr<
     if (std::strcmp(id.GetCString(), FrameworkAppTexts::kExitRequestId) != 0)
         return 0;
     mExitRequested = true;
-#if QZ_FRAME_HAS_ROOT_WINDOW
     for (std::int32_t index = GetRootWindowCount() - 1; index >= 1; --index) {
         LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineClosingSecondaryWindow);
         const RCPtr<LRootWindow> rootWindow = GetRootWindow(index);
         if (rootWindow)
             rootWindow->RequestClose(0);
     }
-#endif
     return 0;
 }
 
@@ -118,13 +165,11 @@ std::int32_t LFrameworkApp::ExtraHook()
 
 std::int32_t LFrameworkApp::Run()
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow> main = GetRootWindow(0)) {
         main->InvalidateWindow();
-        if (IWindowOSServices* services = main->GetOSServices())
+        if (IWindowOSServices* services = main->GetOSWindow())
             services->Invalidate();
     }
-#endif
     OnMainWindowReady();
     ProcessNotifications(true);
     try {
@@ -187,14 +232,32 @@ std::int32_t LFrameworkApp::LoadSkin(std::int32_t skinIndex)
         mControlFactoryRCPtr->GetCurrentSkinFont(fontName, fontHeight, fontStyle);
     }
     mDefaultFontRCPtr = RCPtr<LFont>(new LFont(fontName, fontStyle, fontHeight));
-#if QZ_FRAME_HAS_ROOT_WINDOW
     ApplySkinToRootWindows();
-#endif
     if (IniFileHandle handle = GetIniFile(1)) {
         if (GetIniFileManager()->SetInt(handle, String(FrameworkAppTexts::kSkinIndexKey), skinIndex) < 0)
             LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineSkinIndexNotStored);
     }
     return 0;
+}
+
+void LFrameworkApp::ApplySkinToRootWindows()
+{
+    for (std::int32_t index = 0; index < GetRootWindowCount(); ++index) {
+        const RCPtr<LRootWindow> rootWindow = GetRootWindow(index);
+        if (!rootWindow)
+            continue;
+        const WaitCursor wait{String(FrameworkAppTexts::kLoadingSkinText)};
+        IWindowOSServices* window = rootWindow->GetOSWindow();
+        const bool active = window != nullptr && window->IsActiveWindow();
+        if (active)
+            rootWindow->ReleaseFocusAndHover();
+        if (mControlFactoryRCPtr
+            && mControlFactoryRCPtr->ApplyDescriptorTo(RCPtr<IControl>(rootWindow->GetRootControl())) < 0)
+            LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineApplySkinFailed);
+        rootWindow->InvalidateWindow();
+        if (active)
+            rootWindow->RestoreFocus();
+    }
 }
 
 std::int32_t LFrameworkApp::AddRootWindow(LRootWindow* rootWindow)
@@ -228,22 +291,18 @@ const IIniFileManager* LFrameworkApp::GetIniFileManager() const
 void LFrameworkApp::GetCursorPos(PointT<int>& screenPoint)
 {
     screenPoint = PointT<int>();
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow> active = GetActiveRootWindow()) {
         const PointT<int> local = active->GetMousePosition();
-        screenPoint = active->GetOSServices()->ClientToScreen(local);
+        screenPoint = active->GetOSWindow()->ClientToScreen(local);
         return;
     }
-#endif
     screenPoint = GetToolkitMousePosition();
 }
 
 std::int32_t LFrameworkApp::GetMouseButtonState()
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow> active = GetActiveRootWindow())
         return active->GetMouseButtonState();
-#endif
     // Virtual keys 1, 4 and 2 are the left, middle and right buttons.
     static constexpr std::int32_t kButtons[][2] = {{1, 1}, {4, 2}, {2, 4}};
     std::int32_t mask = 0;
@@ -261,7 +320,6 @@ bool LFrameworkApp::ProcessNotifications(bool idle)
     bool queued = false;
     if (const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::GetInstance())
         queued = manager->DeliverAll(idle) != 0;
-#if QZ_FRAME_HAS_ROOT_WINDOW
     for (std::int32_t index = GetRootWindowCount() - 1; index >= 0; --index) {
         // A pump may close windows: hold this one while it runs and re-check the index.
         if (index >= GetRootWindowCount())
@@ -270,7 +328,6 @@ bool LFrameworkApp::ProcessNotifications(bool idle)
         if (rootWindow && rootWindow->ProcessNotifications(idle))
             queued = true;
     }
-#endif
     return queued;
 }
 
@@ -334,14 +391,12 @@ std::int32_t LFrameworkApp::GetRootWindowCount() const
 
 RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     for (std::int32_t index = GetRootWindowCount() - 1; index >= 0; --index) {
         const RCPtr<LRootWindow>& rootWindow = GetRootWindow(index);
-        IWindowOSServices* services = rootWindow ? rootWindow->GetOSServices() : nullptr;
+        IWindowOSServices* services = rootWindow ? rootWindow->GetOSWindow() : nullptr;
         if (services != nullptr && services->IsActiveWindow())
             return rootWindow;
     }
-#endif
     return RCPtr<LRootWindow>();
 }
 
