@@ -29,6 +29,8 @@ packages=(
   libdrm-dev libinput-dev libudev-dev libxkbcommon-dev libdbus-1-dev libexpat1-dev libunwind-dev
   # process-level tests: a private bus with a stand-in Bluetooth service, a virtual display, audio tools
   dbus dbus-daemon python3-dbusmock xvfb xauth sox
+  # the real-window test of the application frame: sends pointer and keys, takes screenshots
+  xdotool imagemagick
 )
 
 # The board build for armhf: what it compiles and links, the test frameworks, and the emulator its

@@ -5,7 +5,14 @@
 
 #include "QZFramework/Application/FrameworkApp.h"
 
+#include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/Controls/Button.h"
+#include "QZFramework/Controls/Dropper.h"
+#include "QZFramework/Controls/Label.h"
+#include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/ScrollBar.h"
+#include "QZFramework/Controls/TabControl.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
 namespace QZ {
@@ -20,7 +27,7 @@ struct FrameworkControlClass
 };
 
 const FrameworkControlClass kFrameworkControlClasses[] = {
-    {"Framework.Button", nullptr, 94},
+    {"Framework.Button", &CreateControlT<LButton>, 94},
     {"Framework.OverlayButton", nullptr, 97},
     {"Framework.ListBox", nullptr, 99},
     {"Framework.listboxNoScroll", nullptr, 100},
@@ -29,27 +36,27 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.CheckedListBoxItem", nullptr, 103},
     {"Framework.ListBoxWithIcons", nullptr, 104},
     {"Framework.listbox2ColumnSortable", nullptr, 105},
-    {"Framework.ScrollBar", nullptr, 106},
-    {"Framework.ScrollChannel", nullptr, 107},
+    {"Framework.ScrollBar", &CreateControlT<LScrollbar>, 106},
+    {"Framework.ScrollChannel", &CreateControlT<LPanel>, 107},
     {"Framework.ComboBox", nullptr, 108},
     {"Framework.ComboTextBox", nullptr, 109},
     {"Framework.CheckedComboBox", nullptr, 110},
     {"Framework.ComboBoxWithIcons", nullptr, 111},
     {"Framework.ComboSlider", nullptr, 112},
-    {"Framework.ComboSlider.DropDownPanel", nullptr, 113},
+    {"Framework.ComboSlider.DropDownPanel", &CreateControlT<LPanel>, 113},
     {"Framework.Slider", nullptr, 114},
     {"Framework.Knob", nullptr, 115},
-    {"Framework.TabControl", nullptr, 116},
-    {"Framework.Label", nullptr, 117},
+    {"Framework.TabControl", &CreateControlT<LTabControl>, 116},
+    {"Framework.Label", &CreateControlT<LLabel>, 117},
     {"Framework.TextBox", nullptr, 118},
     {"Framework.NumericUpDown", nullptr, 119},
-    {"Framework.Panel", nullptr, 120},
+    {"Framework.Panel", &CreateControlT<LPanel>, 120},
     {"Framework.ToolTip", nullptr, 121},
     {"Framework.PopupMenu", nullptr, 122},
     {"Framework.MenuItem", nullptr, 123},
     {"Framework.ComboMenu", nullptr, 124},
     {"Framework.MainMenu", nullptr, 125},
-    {"Framework.FileDropper", nullptr, 126},
+    {"Framework.FileDropper", &CreateControlT<LFileDropper>, 126},
     {"Framework.StatusBar", nullptr, 127},
     {"Framework.SplitterH", nullptr, 128},
     {"Framework.SplitterV", nullptr, 129},
@@ -57,9 +64,9 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.ProgressBar", nullptr, 131},
     {"Framework.TreeView", nullptr, 132},
     {"Framework.TreeViewItem", nullptr, 133},
-    {"Framework.Dropper", nullptr, 134},
+    {"Framework.Dropper", &CreateControlT<LDropper>, 134},
     {"Framework.CenteredSlider", nullptr, 136},
-    {"Framework.CenteredSliderBounds", nullptr, 137},
+    {"Framework.CenteredSliderBounds", &CreateControlT<LPanel>, 137},
 };
 
 } // namespace
@@ -68,6 +75,8 @@ void LFrameworkApp::RegisterFrameworkControls()
 {
     if (!mControlFactoryRCPtr)
         return;
+    // A class key nobody registered makes a panel.
+    mControlFactoryRCPtr->SetPanelCreator(&CreateControlT<LPanel>);
     for (const FrameworkControlClass& row : kFrameworkControlClasses) {
         if (row.creator == nullptr)
             continue;

@@ -317,7 +317,15 @@ QZRESULT OSWindow::ShowWindow(std::int32_t command)
     case 2:
     case 7:
     case 11: setMinimised(true); break;
-    case 3: setFullScreen(true); break;
+    case 3: {
+        setFullScreen(true);
+        // A window with the native title bar is made full screen by the window manager; without
+        // one (a bare X server, as in the tests) the window takes the display's area itself.
+        const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        if (display != nullptr && getScreenBounds() != display->totalArea)
+            setBounds(display->totalArea);
+        break;
+    }
     case 4:
     case 8: toFront(false); break;
     case 5:

@@ -1,0 +1,117 @@
+// A small program on the application frame: it shows the skin of its "Resources" folder full
+// screen and writes to standard output what reaches its controls, one line each:
+//   FIRST_FRAME <ms>     the key probe was drawn for the first time, <ms> after the program began
+//   NOTIFY <name> <id>   a control of the skin sent a notification the program listens to
+//   KEY <code>           the focused key probe received a key code (hexadecimal)
+// The real-window tests start it under a virtual display; the start-up benchmark times it.
+
+#include "QZFramework/Application/ApplicationBaseJuce.h"
+#include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/KeyParam.h"
+#include "QZFramework/ControlBase/RootWindow.h"
+#include "QZFramework/Notification/Notification.h"
+#include "QZFramework/Notification/NotificationIds.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+
+namespace {
+
+using QZ::RCPtr;
+using QZ::String;
+
+const double gProgramStart = juce::Time::getMillisecondCounterHiRes();
+
+constexpr std::uint32_t kEscapeKey = 0x1B;
+
+// A plain control that takes the focus when pressed and reports every key but Escape (which goes
+// on to the global hot keys and ends the program).
+class KeyProbe : public QZ::LControl
+{
+public:
+    KeyProbe(QZ::LControl* parent, const String& name)
+        : QZ::LControl(parent, name)
+    {
+    }
+
+    void OnLeftButtonDown(const RCPtr<QZ::LMouseButtonParam>&) override { SetFocus(); }
+
+    QZ::QZRESULT ProcessKey(const RCPtr<QZ::LKeyParam>& key) override
+    {
+        if (key->mKey.GetVirtualKey() == kEscapeKey)
+            return 1;
+        std::printf("KEY %08X\n", static_cast<unsigned>(key->mKey.mCode));
+        std::fflush(stdout);
+        return 0;
+    }
+
+    void DrawContent(const RCPtr<QZ::LRenderer>&) override
+    {
+        if (mDrawn)
+            return;
+        mDrawn = true;
+        std::printf("FIRST_FRAME %.1f\n", juce::Time::getMillisecondCounterHiRes() - gProgramStart);
+        std::fflush(stdout);
+    }
+
+private:
+    bool mDrawn = false;
+};
+
+class FrameProgram : public QZ::LApplicationBase<FrameProgram>
+{
+public:
+    using QZ::LApplicationBase<FrameProgram>::LApplicationBase;
+
+    void GetVersionString(String& text) override { text = String("1.0"); }
+    void GetMainControlName(String& text) override { text = String("mainControl"); }
+    QZ::IniFileHandle GetIniFile(std::int32_t) override { return nullptr; }
+    std::int32_t GetRendererType() override { return 3; }
+    bool IsExitAllowed() override { return true; }
+
+    std::int32_t RunApplicationStartup() override
+    {
+        const std::int32_t result = QZ::LApplicationBase<FrameProgram>::RunApplicationStartup();
+        if (result >= 0)
+            GetControlFactory()->RegisterCreator(String("FrameProgram.KeyProbe"), &QZ::CreateControlT<KeyProbe>);
+        return result;
+    }
+
+    // The main window fills the screen; the program listens to its button once the tree exists.
+    void OnMainWindowReady() override
+    {
+        const RCPtr<QZ::LRootWindow>& main = GetRootWindow(0);
+        if (!main || mListening)
+            return;
+        mListening = true;
+        if (QZ::IWindowOSServices* window = main->GetOSWindow())
+            window->ShowWindow(3);
+        if (const RCPtr<QZ::LControl>& root = main->GetRootControl()) {
+            if (RCPtr<QZ::LControl> button = root->FindChildByName(String("okButton")))
+                RegisterForNotification(RCPtr<QZ::LNotificationDistributor>(button), QZ::NID_LEFT_CLICK);
+        }
+    }
+
+    QZ::NotificationHandlerResultCode ReceiveNotification(
+        const RCPtr<QZ::LNotificationDistributor>& from, const QZ::ConstRCPtr<QZ::LNotification>& notification) override
+    {
+        if (auto* control = dynamic_cast<QZ::LControl*>(from.Get())) {
+            std::printf("NOTIFY %s %s\n", control->GetName().GetCString(), notification->GetId());
+            std::fflush(stdout);
+            return 0;
+        }
+        return QZ::LApplicationBase<FrameProgram>::ReceiveNotification(from, notification);
+    }
+
+private:
+    bool mListening = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return QZ::RunJuceFrameworkApp<FrameProgram>(argc, argv);
+}
