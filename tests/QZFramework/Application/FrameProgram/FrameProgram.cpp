@@ -3,7 +3,9 @@
 //   FIRST_FRAME <ms>     the key probe was drawn for the first time, <ms> after the program began
 //   NOTIFY <name> <id>   a control of the skin sent a notification the program listens to
 //   KEY <code>           the focused key probe received a key code (hexadecimal)
-// The real-window tests start it under a virtual display; the start-up benchmark times it.
+// The real-window tests start it under a virtual display; the start-up benchmark times it. With
+// QZ_FRAME_PROGRAM_PLAIN=1 in its environment it shows the same rectangles through plain toolkit
+// calls instead: the benchmark's reference.
 
 #include "QZFramework/Application/ApplicationBaseJuce.h"
 #include "QZFramework/ControlBase/Control.h"
@@ -13,9 +15,12 @@
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationIds.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -109,9 +114,58 @@ private:
     bool mListening = false;
 };
 
+// The reference: a full-screen toolkit window filling the skin's rectangles itself.
+class PlainWindow : public juce::DocumentWindow
+{
+public:
+    PlainWindow()
+        : juce::DocumentWindow("Plain window", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar(true);
+        setVisible(true);
+        if (const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            setBounds(display->totalArea);
+    }
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(32, 32, 32));
+        g.setColour(juce::Colour(0, 192, 0));
+        g.fillRect(40, 40, 200, 80);
+        g.setColour(juce::Colour(0, 0, 192));
+        g.fillRect(300, 40, 200, 80);
+        g.setColour(juce::Colour(192, 0, 0));
+        g.fillRect(40, 200, 200, 80);
+        if (!mDrawn) {
+            mDrawn = true;
+            std::printf("FIRST_FRAME %.1f\n", juce::Time::getMillisecondCounterHiRes() - gProgramStart);
+            std::fflush(stdout);
+        }
+    }
+    void closeButtonPressed() override { juce::JUCEApplicationBase::quit(); }
+
+private:
+    bool mDrawn = false;
+};
+
+class PlainProgram : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "PlainProgram"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    void initialise(const juce::String&) override { mWindow = std::make_unique<PlainWindow>(); }
+    void shutdown() override { mWindow.reset(); }
+
+private:
+    std::unique_ptr<PlainWindow> mWindow;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const char* plain = std::getenv("QZ_FRAME_PROGRAM_PLAIN"); plain != nullptr && std::strcmp(plain, "1") == 0) {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new PlainProgram(); };
+        return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    }
     return QZ::RunJuceFrameworkApp<FrameProgram>(argc, argv);
 }

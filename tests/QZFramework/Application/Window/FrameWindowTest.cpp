@@ -4,18 +4,12 @@
 // missing skin shows the start-up alert and ends cleanly. Screenshots of a failing test are kept
 // in frame_window_screenshots beside the test output.
 
+#include "ChildProcess.h"
 #include "FixtureDir.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,149 +20,22 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using QZTest::Clock;
+using QZTest::ShellValue;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-
-// A child process started from an argument vector (never through a shell), its standard output
-// readable through a pipe.
-class Process
-{
-public:
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
-            bool captureOutput)
-    {
-        int pipeFds[2] = {-1, -1};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-            mOutput = pipeFds[0];
-        }
-        std::vector<std::string> environment(extraEnvironment);
-        for (char** e = environ; *e != nullptr; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<char*> env;
-        for (const auto& e : environment)
-            env.push_back(const_cast<char*>(e.c_str()));
-        env.push_back(nullptr);
-        if (posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), env.data()) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (pipeFds[1] >= 0)
-            ::close(pipeFds[1]);
-    }
-    ~Process()
-    {
-        if (mPid > 0 && !mExited) {
-            ::kill(mPid, SIGKILL);
-            ::waitpid(mPid, nullptr, 0);
-        }
-        if (mOutput >= 0)
-            ::close(mOutput);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool Started() const { return mPid > 0; }
-
-    // Reads output until a line containing text arrives or the time runs out.
-    bool WaitForLine(const std::string& text, std::chrono::milliseconds timeout)
-    {
-        const auto end = Clock::now() + timeout;
-        while (true) {
-            if (mText.find(text) != std::string::npos)
-                return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0 || mOutput < 0)
-                return false;
-            pollfd fd{mOutput, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left)) <= 0)
-                return false;
-            char buffer[512];
-            const ssize_t n = ::read(mOutput, buffer, sizeof(buffer));
-            if (n <= 0)
-                return mText.find(text) != std::string::npos;
-            mText.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    // The exit status, or -1 when the process did not end in time.
-    int WaitForExit(std::chrono::milliseconds timeout)
-    {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-                mExited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    const std::string& Output() const { return mText; }
-
-private:
-    pid_t mPid = -1;
-    int mOutput = -1;
-    bool mExited = false;
-    std::string mText;
-};
-
-// Runs a tool to its end; its exit status (-1 when it could not start or hung) and its output.
-int RunTool(const std::vector<std::string>& argv, const std::string& display, std::string* output = nullptr)
-{
-    Process tool(argv, {"DISPLAY=" + display}, output != nullptr);
-    if (!tool.Started())
-        return -1;
-    if (output != nullptr) {
-        tool.WaitForLine("\x01", std::chrono::seconds(20)); // reads until the tool closes its output
-        *output = tool.Output();
-    }
-    return tool.WaitForExit(std::chrono::seconds(20));
-}
-
-// The value of NAME=value in xdotool's --shell output, -1 when missing.
-int ShellValue(const std::string& text, const std::string& name)
-{
-    const std::size_t at = text.find(name + "=");
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
-}
 
 class FrameWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        // Xvfb picks a free display number and writes it to the pipe.
-        int fds[2] = {-1, -1};
-        ASSERT_EQ(0, ::pipe(fds));
-        const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        mXvfb = std::make_unique<Process>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, false);
-        ::close(fds[1]);
-        ASSERT_TRUE(mXvfb->Started()) << "Xvfb is not installed (scripts/install-deps.sh)";
-        pollfd fd{fds[0], POLLIN, 0};
-        char number[32] = {};
-        if (::poll(&fd, 1, 10000) > 0)
-            ::read(fds[0], number, sizeof(number) - 1);
-        ::close(fds[0]);
-        ASSERT_NE('\0', number[0]) << "Xvfb did not start";
-        mDisplay = ":" + std::string(number, std::strcspn(number, "\n"));
+        mXvfb = QZTest::StartVirtualDisplay(kScreenWidth, kScreenHeight, mDisplay);
+        ASSERT_TRUE(mXvfb) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     }
 
     void TearDown() override
@@ -203,7 +70,7 @@ protected:
         // The program's settings stay inside the fixture folder. The X libraries the toolkit loads
         // at run time leave allocations behind that the leak checker cannot name: the leak check
         // belongs to the unit tests, not to this process.
-        mProgram = std::make_unique<Process>(
+        mProgram = std::make_unique<QZTest::ChildProcess>(
             std::vector<std::string>{program},
             std::vector<std::string>{"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "XDG_CONFIG_HOME=" + mDir / "config",
                                      "ASAN_OPTIONS=detect_leaks=0"},
@@ -213,7 +80,7 @@ protected:
 
     int Tool(const std::vector<std::string>& argv, std::string* output = nullptr)
     {
-        return RunTool(argv, mDisplay, output);
+        return QZTest::RunTool(argv, mDisplay, output);
     }
 
     // The geometry of the window with that exact title, polled until it exists.
@@ -259,8 +126,8 @@ protected:
 
     QZTest::FixtureDir mDir;
     std::string mDisplay;
-    std::unique_ptr<Process> mXvfb;
-    std::unique_ptr<Process> mProgram;
+    std::unique_ptr<QZTest::ChildProcess> mXvfb;
+    std::unique_ptr<QZTest::ChildProcess> mProgram;
     std::vector<std::string> mShots;
 };
 
