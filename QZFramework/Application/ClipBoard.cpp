@@ -50,11 +50,11 @@ QZRESULT LClipboard::RegisterHandlers()
     static constexpr Handler kHandlers[] = {&LClipboard::OnCut, &LClipboard::OnCopy, &LClipboard::OnPaste,
                                             &LClipboard::OnDelete};
     try {
-        if (!mHandlers)
-            mHandlers = RCPtr<LNotificationHandler<LClipboard>>(new LNotificationHandler<LClipboard>(this));
+        if (!mNotificationHandlerRCPtr)
+            mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LClipboard>>(new LNotificationHandler<LClipboard>(this));
         const RCPtr<LNotificationDistributor> center(LFrameworkApp::GetApplicationNotificationCenter());
         for (int i = 0; i < 4; ++i)
-            ThrowIfFailed(mHandlers->AddHandler(kHandlers[i], center, kEditRequests[i]), ClipboardTexts::kSourcePath,
+            ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(kHandlers[i], center, kEditRequests[i]), ClipboardTexts::kSourcePath,
                           ClipboardTexts::kLineRegisterCut + i);
     } catch (const std::runtime_error&) {
         LogAssertion(ClipboardTexts::kSourcePath, ClipboardTexts::kLineRegisterRuntimeError);
@@ -106,21 +106,6 @@ QZRESULT LClipboard::PerformEditOnFocus(std::int32_t command)
     if (target == nullptr || !target->CanPerformEdit(command))
         return 1;
     return target->PerformEdit(command);
-}
-
-NotificationHandlerResultCode LClipboard::ReceiveNotification(const RCPtr<LNotificationDistributor>& from,
-                                                              const ConstRCPtr<LNotification>& notification)
-{
-    if (!mRegistered || !mHandlers)
-        return 0;
-    return mHandlers->HandleNotification(from, notification);
-}
-
-QZRESULT LClipboard::UnregisterForNotification(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (mHandlers)
-        mHandlers->RemoveHandler(from, id);
-    return LNotificationClient::UnregisterForNotification(from, id);
 }
 
 NotificationHandlerResultCode LClipboard::OnCut(const RCPtr<LNotificationDistributor>&,

@@ -30,6 +30,9 @@
 
 namespace QZ {
 
+// The application's root windows.
+template class RCPtrArray<LRootWindow, 1u, 0u>;
+
 LFrameworkApp* LFrameworkApp::sFrameworkApp = nullptr;
 
 namespace {
