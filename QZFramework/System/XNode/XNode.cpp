@@ -645,10 +645,34 @@ bool XNode::IsXmlText(const char* text, std::size_t length)
 
 void XNode::SetInteger(std::int64_t value)
 {
-    const bool changed = SetType(kTypeInteger) != 0 || mValue.integer != value;
+    const bool changed = SetType(kTypeInteger) != 0 || mIntegerUnsigned || mValue.integer != value;
     mValue.integer = value;
+    mIntegerUnsigned = false;
     if (changed)
         MarkChanged();
+}
+
+void XNode::ReadIntegerText(const char* text)
+{
+    errno = 0;
+    const long long value = std::strtoll(text, nullptr, 0);
+    mIntegerUnsigned = false;
+    mValue.integer = static_cast<std::int64_t>(value);
+    if (errno != ERANGE || value < 0)
+        return;
+    const char* digits = text;
+    while (*digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r')
+        ++digits;
+    if (*digits == '+')
+        ++digits;
+    if (*digits < '0' || *digits > '9')
+        return;
+    errno = 0;
+    const unsigned long long wide = std::strtoull(digits, nullptr, 0);
+    if (errno == ERANGE)
+        return;
+    mValue.integer = static_cast<std::int64_t>(wide);
+    mIntegerUnsigned = true;
 }
 
 void XNode::SetReal(double value)
@@ -700,9 +724,10 @@ void XNode::AppendText(const char* text, std::uint32_t length)
         mValue.boolean = length >= 4 && EqualsNoCase(copy.substr(0, 4).c_str(), "true") ? 1 : 0;
         break;
     case kTypeInteger:
-        // 64 bits, so that values other tools wrote beyond 32 bits survive a save; texts beyond
-        // 64 bits saturate.
-        mValue.integer = static_cast<std::int64_t>(std::strtoll(copy.c_str(), nullptr, 0));
+        // 64 bits, so that values other tools wrote beyond 32 bits survive a save: the signed
+        // range, and above it the unsigned range other tools also write. Texts beyond both
+        // saturate.
+        ReadIntegerText(copy.c_str());
         break;
     case kTypeReal:
         mValue.real = std::strtof(copy.c_str(), nullptr);
@@ -885,6 +910,7 @@ XNode* XNode::Clone(bool includeVolatile) const
         case kTypeReal:
             to->mType = from->mType;
             to->mValue = from->mValue;
+            to->mIntegerUnsigned = from->mIntegerUnsigned;
             break;
         default:
             break;
@@ -1105,7 +1131,10 @@ bool WriteOpening(XNode::Output& out, const XNode* node, int depth, const XNode*
         Put(out, std::string("<") + (node->GetBool() ? "true" : "false") + attributes + "/>\n");
         return false;
     case XNode::kTypeInteger:
-        std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(node->GetInteger64()));
+        if (node->IsUnsignedInteger())
+            std::snprintf(number, sizeof(number), "%llu", static_cast<unsigned long long>(node->GetUnsignedInteger64()));
+        else
+            std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(node->GetInteger64()));
         Put(out, "<integer" + attributes + ">" + number + "</integer>\n");
         return false;
     case XNode::kTypeReal:
@@ -1480,6 +1509,7 @@ bool XNode::ParseInto(const char* text)
     // Move the parsed root's value into this node; its children get this node as their parent.
     mType = parsed->mType;
     mValue = parsed->mValue;
+    mIntegerUnsigned = parsed->mIntegerUnsigned;
     for (std::uint32_t i = 0; i < GetChildCount(); ++i) {
         XNode* child = GetChild(i);
         if (child == nullptr)

@@ -133,8 +133,15 @@ public:
     std::uint32_t GetKeyLength() const;
     std::uint32_t GetKeyHash() const { return mKeyHash; }
     bool GetBool() const { return mType == kTypeBool && mValue.boolean != 0; }
-    // The integer value (0 for other types); GetInteger saturates it to 32 bits.
-    std::int64_t GetInteger64() const { return mType == kTypeInteger ? mValue.integer : 0; }
+    // The integer value (0 for other types); GetInteger saturates it to 32 bits. A value read
+    // from a file above the signed 64-bit range (other tools write up to 2^64 - 1) reads as the
+    // largest signed value and is written back exactly while nobody sets it.
+    std::int64_t GetInteger64() const
+    {
+        return mType != kTypeInteger ? 0 : mIntegerUnsigned ? INT64_MAX : mValue.integer;
+    }
+    bool IsUnsignedInteger() const { return mType == kTypeInteger && mIntegerUnsigned; }
+    std::uint64_t GetUnsignedInteger64() const { return static_cast<std::uint64_t>(mValue.integer); }
     std::int32_t GetInteger() const
     {
         const std::int64_t value = GetInteger64();
@@ -148,6 +155,7 @@ public:
     XNode* GetParent(std::int32_t index) const;
 
     void SetDirty(bool dirty);
+    void ReadIntegerText(const char* text);
     void AddRef() { ++mRefCount; }
     bool Release();
     void Destroy();
@@ -207,6 +215,8 @@ private:
     XNode** mParents = nullptr;
     std::uint32_t mType = kTypeNone;
     std::uint8_t mFlags = 0;
+    // The integer's 64 bits hold an unsigned value above the signed range.
+    bool mIntegerUnsigned = false;
     Block* mKey = nullptr;
     std::uint32_t mKeyHash = 0;
     union Value

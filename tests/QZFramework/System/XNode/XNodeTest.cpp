@@ -564,6 +564,37 @@ TEST(XNodeInterop, IntegersBeyond32BitsSurviveALoadChangeSave)
                         path));
 }
 
+// Other tools write integers up to 2^64 - 1: such a value reads as the largest signed one and is
+// written back exactly until it is set; a text beyond that range saturates.
+TEST(XNodeInterop, IntegersAboveTheSignedRangeSurviveASave)
+{
+    QZTest::FixtureDir dir;
+    const std::string path = dir / "unsigned.plist";
+    ASSERT_EQ("", RunPython("import plistlib,sys\n"
+                            "d={\"Top\":2**64-1,\"Above\":2**63,\"Set\":2**63+5,\"Max\":2**63-1}\n"
+                            "plistlib.dump(d,open(sys.argv[1],\"wb\"),sort_keys=False)\n",
+                            path));
+    Tree tree(XNode::LoadFile(path.c_str(), nullptr));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(INT64_MAX, tree->FindPath("Top", 0)->GetInteger64());
+    EXPECT_EQ(INT32_MAX, tree->FindPath("Above", 0)->GetInteger());
+    EXPECT_FALSE(tree->FindPath("Max", 0)->IsUnsignedInteger());
+    tree->FindPath("Set", 0)->SetInteger(-3);
+    Tree copy(tree->Clone(true));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(0, copy->WriteToFile(path.c_str(), 0));
+    EXPECT_EQ("18446744073709551615 9223372036854775808 -3 9223372036854775807\n",
+              RunPython("import plistlib,sys\n"
+                        "d=plistlib.load(open(sys.argv[1],\"rb\"))\n"
+                        "print(d[\"Top\"],d[\"Above\"],d[\"Set\"],d[\"Max\"])\n",
+                        path));
+
+    Tree beyond(XNode::Parse("<integer>99999999999999999999999</integer>", 0, nullptr, nullptr));
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(INT64_MAX, beyond->GetInteger64());
+    EXPECT_FALSE(beyond->IsUnsignedInteger());
+}
+
 // Keys and strings are written as XML allows: a carriage return as a character reference, bytes
 // that are not UTF-8 and control characters as U+FFFD, so the file always reads back.
 TEST(XNodeWrite, TextXmlCannotHoldIsReplacedAndTheFileReadsBack)
