@@ -8,11 +8,17 @@
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Controls/Button.h"
+#include "QZFramework/Controls/CheckedListBox.h"
+#include "QZFramework/Controls/CheckedListBoxItem.h"
 #include "QZFramework/Controls/Dropper.h"
 #include "QZFramework/Controls/Label.h"
+#include "QZFramework/Controls/ListBoxItem.h"
+#include "QZFramework/Controls/Listbox.h"
+#include "QZFramework/Controls/MultiColumnListBox.h"
 #include "QZFramework/Controls/Panel.h"
 #include "QZFramework/Controls/ScrollBar.h"
 #include "QZFramework/Controls/TabControl.h"
+#include "QZFramework/Controls/TreeView.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
 namespace QZ {
@@ -28,14 +34,14 @@ struct FrameworkControlClass
 
 const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.Button", &CreateControlT<LButton>, 94},
-    {"Framework.OverlayButton", nullptr, 97},
-    {"Framework.ListBox", nullptr, 99},
-    {"Framework.listboxNoScroll", nullptr, 100},
-    {"Framework.ListBoxItem", nullptr, 101},
-    {"Framework.CheckedListBox", nullptr, 102},
-    {"Framework.CheckedListBoxItem", nullptr, 103},
-    {"Framework.ListBoxWithIcons", nullptr, 104},
-    {"Framework.listbox2ColumnSortable", nullptr, 105},
+    {"Framework.OverlayButton", &CreateControlT<LListBoxItem>, 97},
+    {"Framework.ListBox", &CreateControlT<LListBox>, 99},
+    {"Framework.listboxNoScroll", &CreateControlT<LListBox>, 100},
+    {"Framework.ListBoxItem", &CreateControlT<LListBoxItem>, 101},
+    {"Framework.CheckedListBox", &CreateControlT<LCheckedListBox>, 102},
+    {"Framework.CheckedListBoxItem", &CreateControlT<LCheckedListBoxItem>, 103},
+    {"Framework.ListBoxWithIcons", &CreateControlT<LCheckedListBox>, 104},
+    {"Framework.listbox2ColumnSortable", &CreateControlT<LMultiColumnListBox>, 105},
     {"Framework.ScrollBar", &CreateControlT<LScrollbar>, 106},
     {"Framework.ScrollChannel", &CreateControlT<LPanel>, 107},
     {"Framework.ComboBox", nullptr, 108},
@@ -62,8 +68,8 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.SplitterV", nullptr, 129},
     {"Framework.LevelMeter", nullptr, 130},
     {"Framework.ProgressBar", nullptr, 131},
-    {"Framework.TreeView", nullptr, 132},
-    {"Framework.TreeViewItem", nullptr, 133},
+    {"Framework.TreeView", &CreateControlT<LTreeView>, 132},
+    {"Framework.TreeViewItem", &CreateControlT<LTreeViewItem>, 133},
     {"Framework.Dropper", &CreateControlT<LDropper>, 134},
     {"Framework.CenteredSlider", nullptr, 136},
     {"Framework.CenteredSliderBounds", &CreateControlT<LPanel>, 137},

@@ -228,3 +228,23 @@ TEST_F(FrameworkAppTest, TheRunLoopTurnsAnExceptionIntoABoxAndAnExitRequest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameworkControlsTest, StartupRegistersTheFrameworkClassKeysAndUnknownKeysMakePanels)
+{
+    QZTest::FixtureDir dir;
+    QZ::RCPtr<QZTest::TestApplication> app(new QZTest::TestApplication(dir.Path()));
+    ASSERT_EQ(0, app->RunApplicationStartup());
+    for (const char* key : {"Framework.Button", "Framework.ListBox", "Framework.Label", "Framework.Panel",
+                            "Framework.TreeViewItem", "Framework.CenteredSliderBounds"}) {
+        QZ::ControlCreator creator = nullptr;
+        EXPECT_EQ(0, app->GetControlFactory()->FindCreator(QZ::String(key), creator)) << key;
+        EXPECT_NE(nullptr, creator) << key;
+    }
+    QZ::ControlCreator creator = nullptr;
+    EXPECT_EQ(1, app->GetControlFactory()->FindCreator(QZ::String("Framework.NoSuchClass"), creator));
+    EXPECT_NE(nullptr, creator);
+}
+
+} // namespace
