@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,21 @@ TEST_F(FrameWindowTest, TheMainWindowComesUpFullScreen)
     EXPECT_EQ(kScreenWidth, width);
     EXPECT_EQ(kScreenHeight, height);
     Screenshot("main-window");
+}
+
+TEST_F(FrameWindowTest, ASecondStartEndsAtTheSingleInstanceCheckWithoutAWindow)
+{
+    const std::string program = LayOutProgram(true);
+    Start(program);
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_TRUE(WindowGeometry("Root window", x, y, width, height)) << mProgram->Output();
+
+    QZTest::ChildProcess second({program},
+                                {"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "ASAN_OPTIONS=detect_leaks=0"}, true);
+    EXPECT_EQ(0, second.WaitForExit(std::chrono::seconds(30)));
+    std::string windows;
+    Tool({"xdotool", "search", "--name", "^Root window$"}, &windows);
+    EXPECT_EQ(1, std::count(windows.begin(), windows.end(), '\n')) << windows;
 }
 
 TEST_F(FrameWindowTest, DISABLED_TheSkinsControlsArePaintedAtTheirPlaces)
