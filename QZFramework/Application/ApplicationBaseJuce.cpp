@@ -159,6 +159,8 @@ LApplicationBaseJuce::LApplicationBaseJuce(const RCPtr<LControlFactory>& control
     , mIniFileManagerRCPtr(new LIniFileManager())
 {
     mIniFileManagerRCPtr->Initialize(String());
+    // Controls create their sub-controls with the application's factory.
+    LControl::Factory() = controlFactory.Get();
     for (const auto& row : kCursorRows)
         mCursorTable.emplace(GetCursorName(row.first).GetCString(), row.second);
     SetGraphicsEnvironment(this);
@@ -168,6 +170,8 @@ LApplicationBaseJuce::~LApplicationBaseJuce()
 {
     if (GetGraphicsEnvironment() == this)
         SetGraphicsEnvironment(nullptr);
+    if (GetControlFactory() && LControl::Factory() == GetControlFactory().Get())
+        LControl::Factory() = nullptr;
     if (mIniFileManagerRCPtr)
         mIniFileManagerRCPtr->SaveAll();
     mCursorTable.clear();
@@ -396,6 +400,8 @@ std::int32_t LApplicationBaseJuce::Shutdown()
     // Deleting the main window takes its root window out of the list (and clears mMainWindow).
     delete mMainWindow;
     mMainWindow = nullptr;
+    if (LControl::Factory() == GetControlFactory().Get())
+        LControl::Factory() = nullptr;
     ReleaseServices();
     return 0;
 }
@@ -699,9 +705,12 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
     try {
         // The toolkit keeps its start-up hook private to the GUI class: call it through the base.
         started = static_cast<juce::JUCEApplicationBase&>(*toolkitApp).initialiseApp();
+    } catch (const std::exception& e) {
+        // What stopped the start-up goes to the trace; the operator sees the start-up alert.
+        gDebugTracer.TraceLine(-1, "%s", e.what());
+        ShowStartupAlert(toolkitApp);
     } catch (...) {
         ShowStartupAlert(toolkitApp);
-        started = false;
     }
     if (started) {
         LFrameworkApp* app = LFrameworkApp::sFrameworkApp;

@@ -187,7 +187,7 @@ TEST(ApplicationBaseJuceTest, AnUnknownCursorNameGivesTheArrowAndEveryLoadReplac
     QZTest::AssertionRecorder asserts;
     QZ::CursorHandle help = app->LoadCursor(QZ::GetCursorName(QZ::CursorId::Help));
     ASSERT_NE(nullptr, help);
-    EXPECT_TRUE(*static_cast<juce::MouseCursor*>(help) == juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    EXPECT_TRUE(*static_cast<const juce::MouseCursor*>(help) == juce::MouseCursor(juce::MouseCursor::NormalCursor));
     EXPECT_TRUE(asserts.Fired("QZFramework/Application/ApplicationBaseJuce", 863));
 
     asserts.Clear();

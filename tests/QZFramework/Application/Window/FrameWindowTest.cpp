@@ -98,9 +98,11 @@ protected:
         return width > 0;
     }
 
-    // Ends the program with its exit hot key (Escape); its exit status.
+    // Ends the program with its exit hot key (Escape), pressed while the key probe has the focus
+    // (a window without a focused control gives keys to nobody); its exit status.
     int EndWithEscape()
     {
+        Tool({"xdotool", "mousemove", "--sync", "140", "240", "click", "1"});
         Tool({"xdotool", "key", "Escape"});
         return mProgram->WaitForExit(std::chrono::seconds(20));
     }
@@ -216,7 +218,8 @@ TEST_F(FrameWindowTest, DISABLED_AClickReachesTheButtonAndKeysReachTheFocusedCon
     Screenshot("after-input");
 
     // Escape is the application's global hot key for the exit request.
-    EXPECT_EQ(0, EndWithEscape()) << mProgram->Output();
+    EXPECT_EQ(0, Tool({"xdotool", "key", "Escape"}));
+    EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
 }
 
 TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsCleanly)
