@@ -31,6 +31,8 @@ packages=(
   dbus dbus-daemon python3-dbusmock xvfb xauth sox
   # the real-window test of the application frame: sends pointer and keys, takes screenshots
   xdotool imagemagick
+  # the jog-wheel display pictures are checked with pngcheck
+  pngcheck
 )
 
 # The board build for armhf: what it compiles and links, the test frameworks, and the emulator its

@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 
 namespace QZSim {
 
+namespace {
+
+// Where the stand-in tools find what they answer, one folder per tool (see tools/_record.sh).
+const std::string kAnswers = "/var/stand-in/";
+
+} // namespace
+
 #ifndef QZ_SIM_TOOLS_DIR
 #error "QZ_SIM_TOOLS_DIR must name the folder of the stand-in board tools"
 #endif
@@ -89,6 +96,100 @@ void SimulatedBoard::AnswerShellText(const std::string& text, const std::string&
 
 std::string SimulatedBoard::ToolLog() const { return ReadFile("/var/log/tools"); }
 
+std::vector<std::vector<std::string>> SimulatedBoard::ToolCalls(const std::string& tool) const
+{
+    // Each call: its argument count, the tool's name and the arguments, every word ended by a NUL.
+    const std::string record = ReadFile("/var/log/tools.calls");
+    std::vector<std::vector<std::string>> calls;
+    size_t at = 0;
+    const auto word = [&](std::string& text) {
+        const size_t end = record.find('\0', at);
+        if (end == std::string::npos)
+            return false;
+        text = record.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::string count;
+    std::string name;
+    while (word(count) && word(name)) {
+        std::vector<std::string> arguments(static_cast<size_t>(std::stoul(count)));
+        for (std::string& argument : arguments)
+            word(argument);
+        if (name == tool)
+            calls.push_back(std::move(arguments));
+    }
+    return calls;
+}
+
+void SimulatedBoard::SetToolAnswer(const std::string& tool, const std::string& output, int exitStatus) const
+{
+    WriteFile(kAnswers + tool + "/output", output);
+    WriteFile(kAnswers + tool + "/status", std::to_string(exitStatus) + "\n");
+}
+
+void SimulatedBoard::SetAnswerSequence(const std::string& tool, const std::string& name,
+    const std::vector<std::string>& answers) const
+{
+    const std::string folder = kAnswers + tool + "/";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(Path(folder), ignored)) {
+        if (entry.path().filename().string().rfind(name + ".", 0) == 0)
+            fs::remove(entry.path(), ignored);
+    }
+    for (size_t i = 0; i < answers.size(); ++i)
+        WriteFile(folder + name + "." + std::to_string(i + 1), answers[i]);
+}
+
+void SimulatedBoard::SetConnmanServices(const std::vector<std::string>& lists) const
+{
+    SetAnswerSequence("connmanctl", "services", lists);
+}
+
+void SimulatedBoard::SetKernelLog(const std::string& lines) const { WriteFile(kAnswers + "dmesg/log", lines); }
+
+void SimulatedBoard::SetPingRuns(const std::vector<PingRun>& runs) const
+{
+    std::vector<std::string> answers;
+    for (const PingRun& run : runs)
+        answers.push_back(run.answer);
+    SetAnswerSequence("ping", "runs", answers);
+}
+
+void SimulatedBoard::InsertMedium(const std::string& deviceNode, const Medium& medium) const
+{
+    const std::string folder = kAnswers + "media" + deviceNode;
+    std::error_code ignored;
+    fs::remove_all(Path(folder), ignored);
+    fs::create_directories(Path(folder + "/content"));
+    WriteFile(folder + "/type", medium.fileSystem);
+    const std::pair<bool, const char*> flags[] = {
+        {medium.failsToMount, "/fails"}, {medium.busy, "/busy"}, {medium.corruptsWrites, "/corrupts"}};
+    for (const auto& flag : flags) {
+        if (flag.first)
+            WriteFile(folder + flag.second, "");
+    }
+}
+
+std::string SimulatedBoard::MediumContent(const std::string& deviceNode) const
+{
+    return Path(kAnswers + "media" + deviceNode + "/content");
+}
+
+void SimulatedBoard::AttachUSBDisk(int hubPort, char letter, int partitions) const
+{
+    const std::string name = std::string("sd") + letter;
+    const std::string port = std::to_string(hubPort);
+    const std::string device = "/sys/devices/platform/ff500000.usb/usb3/3-1/3-1." + port + "/3-1." + port
+        + ":1.0/host0/target0:0:0/0:0:0:0/block/" + name;
+    fs::create_directories(Path(device));
+    Link("/sys/block/" + name, device);
+    WriteFile("/dev/" + name, "");
+    for (int i = 1; i <= partitions; ++i)
+        WriteFile("/dev/" + name + std::to_string(i), "");
+    Link("/dev/disk/by-path/platform-ff500000.usb-usb-0:1." + port + ":1.0-scsi-0:0:0:0", "/dev/" + name);
+}
+
 void SimulatedBoard::LayOut() const
 {
     using namespace std::string_literals;
@@ -122,6 +223,34 @@ void SimulatedBoard::LayOut() const
     // plain folder cannot, so the gadget's groups are laid out in advance.
     for (const char* group : {"functions", "configs", "strings"})
         fs::create_directories(Path(std::string("/sys/kernel/config/usb_gadget/g1/") + group));
+    // The internal SD card's FAT partition, empty, for the stand-in mount.
+    InsertMedium("/dev/mmcblk0p1", Medium{});
+    WriteFile("/proc/mounts", "");
+    // Sample clocks of the eMMC (HS200) and of the WiFi module's SDIO bus.
+    WriteFile("/sys/kernel/debug/clk/emmc_sample/clk_rate", "148500000\n");
+    WriteFile("/sys/kernel/debug/clk/sdio0_sample/clk_rate", "50000000\n");
+    // Network interfaces: a gigabit Ethernet link that is up and the WiFi interface.
+    WriteFile("/sys/class/net/eth0/operstate", "up\n");
+    WriteFile("/sys/class/net/eth0/speed", "1000\n");
+    WriteFile("/sys/class/net/eth0/duplex", "full\n");
+    WriteFile("/sys/class/net/eth0/carrier", "1\n");
+    WriteFile("/sys/class/net/eth0/address", "02:5a:14:00:10:01\n");
+    WriteFile("/sys/class/net/wlan0/operstate", "down\n");
+    WriteFile("/sys/class/net/wlan0/address", "02:5a:14:00:10:02\n");
+    // The routing table: the local network and the default route via 192.168.1.1 (addresses in
+    // the kernel's byte order).
+    WriteFile("/proc/net/route",
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "eth0\t0001A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n");
+    // Radio switches of the Bluetooth and WiFi modules, both soft-blocked.
+    const std::pair<const char*, const char*> radios[] = {{"rfkill0", "bluetooth"}, {"rfkill1", "wlan"}};
+    for (const auto& radio : radios) {
+        const std::string folder = std::string("/sys/class/rfkill/") + radio.first;
+        WriteFile(folder + "/type", std::string(radio.second) + "\n");
+        WriteFile(folder + "/soft", "1\n");
+        WriteFile(folder + "/hard", "0\n");
+    }
     fs::create_directories(Path("/media/productiontest"));
     fs::create_directories(Path("/var/log"));
 }

@@ -71,6 +71,11 @@ MidiBytes EncoderStepMessage(int encoder, bool up)
         up ? kEncoderStepUp : kEncoderStepDown};
 }
 
+MidiBytes StepEncoderMessage(bool forward)
+{
+    return {kStepEncoderStatus, kStepEncoderController, forward ? kEncoderStepUp : kEncoderStepDown};
+}
+
 std::vector<UnitMidiDeviceSettings> UnitMidiSettings::DefaultDevices()
 {
     using Kind = UnitMidiDeviceSettings::Kind;
@@ -84,9 +89,11 @@ std::vector<UnitMidiDeviceSettings> UnitMidiSettings::DefaultDevices()
     devices[1].name = kJogDisplayLeftName;
     devices[1].deviceID = kJogDisplayLeftDeviceID;
     devices[1].mfgData = SerialData("XQ36SIM00000002");
+    devices[1].hasJogDisplay = true;
     devices[2].name = kJogDisplayRightName;
     devices[2].deviceID = kJogDisplayRightDeviceID;
     devices[2].mfgData = SerialData("XQ36SIM00000003");
+    devices[2].hasJogDisplay = true;
     devices[3].name = kLoopbackName;
     devices[3].kind = Kind::Loopback;
     devices[3].deviceID = 0x7E;
@@ -135,6 +142,7 @@ struct UnitMidi::Core
         LoopbackFaults loopbackFaults;
         int loopbackCount = 0;
         std::shared_ptr<UnitLeds> leds;
+        std::shared_ptr<UnitJogDisplay> jogDisplay;
         std::vector<MidiBytes> received;
     };
     struct Pending
@@ -153,6 +161,9 @@ struct UnitMidi::Core
             if (device.hasLeds)
                 devices.back().leds = std::make_shared<UnitLeds>(
                     settings.manufacturerID, settings.productID, device.deviceID, device.leds);
+            if (device.hasJogDisplay)
+                devices.back().jogDisplay =
+                    std::make_shared<UnitJogDisplay>(settings.manufacturerID, settings.productID, device.deviceID);
         }
         if (!settings.clock)
             settings.clock = [origin = start] { return std::chrono::duration<double>(Clock::now() - origin).count(); };
@@ -315,6 +326,9 @@ struct UnitMidi::Core
                 for (UnitLeds::Reply& reply : device.leds->Receive(message))
                     if (!reply.bytes.empty())
                         Enqueue(index, std::move(reply.bytes), reply.delayMs);
+            } else if (device.jogDisplay) {
+                for (MidiBytes& reply : device.jogDisplay->Receive(message))
+                    Enqueue(index, std::move(reply), device.replyDelayMs);
             }
         }
     }
@@ -605,20 +619,33 @@ bool UnitMidi::SetLoopbackFaults(const std::string& name, const LoopbackFaults& 
     });
 }
 
-bool UnitMidi::TurnEncoder(const std::string& name, int encoder, int steps, int delayMs)
+namespace {
+
+// The message times over, back to back.
+MidiBytes Repeated(const MidiBytes& message, int times)
 {
     MidiBytes bytes;
-    for (int i = 0; i < std::abs(steps); ++i) {
-        const MidiBytes step = EncoderStepMessage(encoder, steps > 0);
-        bytes.insert(bytes.end(), step.begin(), step.end());
-    }
-    return SendFromDevice(name, bytes, delayMs);
+    for (int i = 0; i < times; ++i)
+        bytes.insert(bytes.end(), message.begin(), message.end());
+    return bytes;
+}
+
+} // namespace
+
+bool UnitMidi::TurnEncoder(const std::string& name, int encoder, int steps, int delayMs)
+{
+    return SendFromDevice(name, Repeated(EncoderStepMessage(encoder, steps > 0), std::abs(steps)), delayMs);
 }
 
 bool UnitMidi::PressPad(const std::string& name, int pad, int delayMs)
 {
     const unsigned char note = static_cast<unsigned char>((kPadFirstNote + pad) & 0x7F);
     return SendFromDevice(name, {0x90, note, 0x7F, 0x80, note, 0x00}, delayMs);
+}
+
+bool UnitMidi::TurnStepEncoder(const std::string& name, int steps, int delayMs)
+{
+    return SendFromDevice(name, Repeated(StepEncoderMessage(steps > 0), std::abs(steps)), delayMs);
 }
 
 bool UnitMidi::RemoveOutput(const std::string& name)
@@ -640,6 +667,13 @@ UnitLeds* UnitMidi::Leds(const std::string& name) const
     UnitLeds* leds = nullptr;
     ChangeDevice(*mCore, name, [&leds](Core::Device& device) { leds = device.leds.get(); });
     return leds;
+}
+
+UnitJogDisplay* UnitMidi::JogDisplay(const std::string& name) const
+{
+    UnitJogDisplay* display = nullptr;
+    ChangeDevice(*mCore, name, [&display](Core::Device& device) { display = device.jogDisplay.get(); });
+    return display;
 }
 
 std::vector<MidiBytes> UnitMidi::Received(const std::string& name) const

@@ -4,7 +4,9 @@
 // of one name; the control surface and the two jog-wheel displays answer the identity request
 // (F0 7E id 06 01 F7, for their own id or 0x7F) with the unit's identity reply, the loopback device
 // echoes every message it receives. Later parts of the unit (LEDs, calibration, displays, encoders,
-// manufacturing data) answer through the same devices.
+// manufacturing data) answer through the same devices. The two jog-wheel displays (UnitJogDisplay)
+// keep their elements, colours, brightness and uploaded pictures, echo the decode command (after
+// the device's reply delay) and show an image that tests read.
 //
 // What the devices send to the program leaves on the unit's own delivery thread, never inside the
 // program's send call, one message per receiver call, in the order sent, with time stamps from the
@@ -21,6 +23,7 @@
 // presses its pads on request; a loopback device can drop or alter one of the messages it echoes.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
+#include "Simulation/Unit/UnitJogDisplay.h"
 #include "Simulation/Unit/UnitLeds.h"
 
 #include <array>
@@ -49,6 +52,11 @@ constexpr unsigned char kEncoderStepUp = 0x01;
 constexpr unsigned char kEncoderStepDown = 0x7F;
 constexpr unsigned char kPadFirstNote = 0x40;
 MidiBytes EncoderStepMessage(int encoder, bool up);
+// The control surface's encoder that the display test steps with: control change 5 on channel 16,
+// BF 05 01 forward, BF 05 7F back.
+constexpr unsigned char kStepEncoderStatus = 0xBF;
+constexpr unsigned char kStepEncoderController = 0x05;
+MidiBytes StepEncoderMessage(bool forward);
 
 // How a processor treats manufacturing-data writes.
 enum class ManufacturingDataWrites
@@ -94,6 +102,8 @@ struct UnitMidiDeviceSettings
     // The control surface's LEDs and RGB LED calibration (see UnitLeds).
     bool hasLeds = false;
     UnitLedSettings leds;
+    // A jog-wheel display (see UnitJogDisplay).
+    bool hasJogDisplay = false;
 };
 
 struct UnitMidiSettings
@@ -147,6 +157,8 @@ public:
     // The control surface's input: steps of encoder e (positive up, negative down), pad presses.
     bool TurnEncoder(const std::string& name, int encoder, int steps, int delayMs = 0);
     bool PressPad(const std::string& name, int pad, int delayMs = 0);
+    // Steps of the display test's encoder (positive forward, negative back), one message each.
+    bool TurnStepEncoder(const std::string& name, int steps, int delayMs = 0);
     // The device keeps its input but offers no output of that name.
     bool RemoveOutput(const std::string& name);
     // The device sends the bytes to the program (split into messages), after delayMs.
@@ -154,6 +166,8 @@ public:
 
     // The device's LEDs and calibration store; null for a device without LEDs or an unknown name.
     UnitLeds* Leds(const std::string& name) const;
+    // The device's jog-wheel display; null for a device without one or an unknown name.
+    UnitJogDisplay* JogDisplay(const std::string& name) const;
     // Every message the device received, in order.
     std::vector<MidiBytes> Received(const std::string& name) const;
     void ClearReceived(const std::string& name);

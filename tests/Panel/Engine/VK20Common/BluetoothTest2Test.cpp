@@ -1,12 +1,15 @@
 #include "Panel/Engine/VK20Common/BluetoothTest2.h"
 
 #include "HardwareTestSupport.h"
+#include "tests/Panel/Engine/VK20Common/Platform/PrivateBus.h"
+#include "tests/Panel/Engine/VK20Common/Platform/StandInBlueZ.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -16,6 +19,9 @@ using QZ::String;
 using QZ::VK20::LIBluetooth;
 using QZ::VK20::LIBluetoothDevice;
 using QZTest::HardwareBench;
+
+using QZTest::CallStandInBlueZ;
+using QZTest::SetEmptyDiscoveryFilter;
 
 class Device : public LIBluetoothDevice
 {
@@ -187,6 +193,56 @@ TEST(BluetoothTest2Test, FailsWithoutTheApplicationsService)
     const QZTest::HardwareOutcome outcome = bench.Run("TID_IO_BLUETOOTH");
     EXPECT_EQ(QZ::LTestEngine::kEngineResultFailed, outcome.engineResult);
     EXPECT_EQ(std::vector<std::string>{"Bluetooth service not available"}, outcome.body);
+}
+
+// The test with the real Bluetooth service over the stand-in BlueZ on a private bus, provided as
+// the application will. Step by step on one bus: without an adapter the controller never powers
+// up; with an unnamed device only, the scan ends without a find; a named device passes with the
+// line BlueZ's properties give.
+TEST(BluetoothTest2Test, JudgesTheDevicesTheStandInBlueZLists)
+{
+    QZTest::StderrCapture err;
+    QZTest::PrivateBus bus;
+    bus.StartBlueZ();
+    RCPtr<QZ::VK20::LDBusClient> client = QZ::VK20::LDBusClient::GetInstance();
+    ASSERT_TRUE(QZTest::WaitFor([&] { return !client->GetNameOwner("org.bluez", 1000).empty(); }));
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::int32_t engineResult;
+        std::vector<std::string> body;
+    };
+    const Step steps[] = {
+        {"no adapter", [] {}, QZ::LTestEngine::kEngineResultFailed, {"Enabling bluetooth controller power"}},
+        {"unnamed device only",
+            [&] {
+                CallStandInBlueZ(*client, "/", "org.bluez.Mock", "AddAdapter", {"hci0", "unit"});
+                CallStandInBlueZ(*client, "/", "org.bluez.Mock", "AddDevice", {"hci0", "00:00:00:00:00:01", ""});
+                SetEmptyDiscoveryFilter(*client);
+            },
+            QZ::LTestEngine::kEngineResultFailed,
+            {"Enabling bluetooth controller power", "Starting blueooth devices scan",
+                "Number of bluetooth devices found: 0"}},
+        {"named device", [&] { CallStandInBlueZ(*client, "/", "org.bluez.Mock", "AddDevice", {"hci0", "11:22:33:44:55:66", "Speaker"}); },
+            QZ::LTestEngine::kEngineResultSucceeded,
+            {"Enabling bluetooth controller power", "Starting blueooth devices scan", "11:22:33:44:55:66: Speaker, rssi=-79",
+                "Number of bluetooth devices found: 1"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        HardwareBench bench;
+        RCPtr<QZ::VK20::LBluetooth> service = QZ::VK20::LBluetooth::Create(client);
+        QZ::VK20::SetBluetoothProvider([service] { return RCPtr<LIBluetooth>(service.Get()); });
+        const QZTest::HardwareOutcome outcome = bench.Run("TID_IO_BLUETOOTH");
+        QZ::VK20::SetBluetoothProvider({});
+        EXPECT_EQ(step.engineResult, outcome.engineResult);
+        EXPECT_EQ(step.body, outcome.body);
+        EXPECT_TRUE(QZTest::WaitFor([&] { return !service->IsDiscovering(); })) << "discovery is stopped after the scan";
+    }
+    client = nullptr;
+    QZ::VK20::LDBusClient::ReleaseInstance();
 }
 
 } // namespace

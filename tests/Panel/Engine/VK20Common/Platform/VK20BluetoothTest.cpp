@@ -1,6 +1,7 @@
 #include "Panel/Engine/VK20Common/Platform/VK20Bluetooth.h"
 
 #include "PrivateBus.h"
+#include "StandInBlueZ.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,7 @@ namespace {
 void Mock(LDBusClient& client, const char* path, const char* interface, const char* member,
     std::vector<std::string> arguments, int pathArgument = -1)
 {
-    DBusMessagePtr call = DBusMessagePtr::Adopt(dbus_message_new_method_call("org.bluez", path, interface, member));
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const char* text = arguments[i].c_str();
-        dbus_message_append_args(call.Get(), static_cast<int>(i) == pathArgument ? DBUS_TYPE_OBJECT_PATH : DBUS_TYPE_STRING,
-            &text, DBUS_TYPE_INVALID);
-    }
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessagePtr reply = client.SendWithReplyAndBlock(call, &error, 10000);
-    EXPECT_TRUE(reply) << member << ": " << (dbus_error_is_set(&error) ? error.message : "");
-    dbus_error_free(&error);
+    QZTest::CallStandInBlueZ(client, path, interface, member, arguments, pathArgument);
 }
 
 // A running stand-in BlueZ with one adapter (hci0) and one device, and the service over it.
@@ -42,17 +33,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !client->GetNameOwner("org.bluez", 1000).empty(); })) << "stand-in BlueZ";
         Mock(*client, "/", "org.bluez.Mock", "AddAdapter", {"hci0", "unit"});
         Mock(*client, "/", "org.bluez.Mock", "AddDevice", {"hci0", "11:22:33:44:55:66", "Speaker"});
-        // The stand-in's discovery methods expect a discovery filter to have been set.
-        DBusMessagePtr filter = DBusMessagePtr::Adopt(
-            dbus_message_new_method_call("org.bluez", "/org/bluez/hci0", "org.bluez.Adapter1", "SetDiscoveryFilter"));
-        DBusMessageIter it, dict;
-        dbus_message_iter_init_append(filter.Get(), &it);
-        dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &dict);
-        dbus_message_iter_close_container(&it, &dict);
-        DBusError error;
-        dbus_error_init(&error);
-        ASSERT_TRUE(client->SendWithReplyAndBlock(filter, &error, 10000));
-        dbus_error_free(&error);
+        QZTest::SetEmptyDiscoveryFilter(*client);
     }
     void TearDown() override
     {
