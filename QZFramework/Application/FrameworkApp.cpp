@@ -17,12 +17,7 @@
 
 #include "QZFramework/ControlBase/RootWindow.h"
 
-#if __has_include("QZFramework/Controls/StatusBar.h")
 #include "QZFramework/Controls/StatusBar.h"
-#define QZ_FRAME_HAS_STATUS_BAR 1
-#else
-#define QZ_FRAME_HAS_STATUS_BAR 0
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -201,13 +196,8 @@ bool LFrameworkApp::IsExitRequested() const
 
 void LFrameworkApp::GetStatusBar(RCPtr<LStatusBar>& statusBar)
 {
-    // The program has no status bar: the pointer is made empty (callers pass an empty one while
-    // the status bar class is not part of the build).
-#if QZ_FRAME_HAS_STATUS_BAR
+    // The program has no status bar.
     statusBar = RCPtr<LStatusBar>();
-#else
-    (void)statusBar;
-#endif
 }
 
 std::int32_t LFrameworkApp::GetCurrentSkinIndex()

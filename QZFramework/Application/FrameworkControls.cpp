@@ -8,16 +8,25 @@
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Controls/Button.h"
+#include "QZFramework/Controls/CenteredSlider.h"
 #include "QZFramework/Controls/CheckedListBox.h"
 #include "QZFramework/Controls/CheckedListBoxItem.h"
 #include "QZFramework/Controls/Dropper.h"
+#include "QZFramework/Controls/Knob.h"
 #include "QZFramework/Controls/Label.h"
+#include "QZFramework/Controls/LevelMeter.h"
 #include "QZFramework/Controls/ListBoxItem.h"
 #include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Controls/MultiColumnListBox.h"
+#include "QZFramework/Controls/NumericUpDown.h"
 #include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/ProgressBar.h"
 #include "QZFramework/Controls/ScrollBar.h"
+#include "QZFramework/Controls/Slider.h"
+#include "QZFramework/Controls/Splitter.h"
+#include "QZFramework/Controls/StatusBar.h"
 #include "QZFramework/Controls/TabControl.h"
+#include "QZFramework/Controls/ToolTip.h"
 #include "QZFramework/Controls/TreeView.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
@@ -50,28 +59,28 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.ComboBoxWithIcons", nullptr, 111},
     {"Framework.ComboSlider", nullptr, 112},
     {"Framework.ComboSlider.DropDownPanel", &CreateControlT<LPanel>, 113},
-    {"Framework.Slider", nullptr, 114},
-    {"Framework.Knob", nullptr, 115},
+    {"Framework.Slider", &CreateControlT<LSlider>, 114},
+    {"Framework.Knob", &CreateControlT<LKnob>, 115},
     {"Framework.TabControl", &CreateControlT<LTabControl>, 116},
     {"Framework.Label", &CreateControlT<LLabel>, 117},
     {"Framework.TextBox", nullptr, 118},
-    {"Framework.NumericUpDown", nullptr, 119},
+    {"Framework.NumericUpDown", &CreateControlT<LNumericUpDown>, 119},
     {"Framework.Panel", &CreateControlT<LPanel>, 120},
-    {"Framework.ToolTip", nullptr, 121},
+    {"Framework.ToolTip", &CreateControlT<LToolTip>, 121},
     {"Framework.PopupMenu", nullptr, 122},
     {"Framework.MenuItem", nullptr, 123},
     {"Framework.ComboMenu", nullptr, 124},
     {"Framework.MainMenu", nullptr, 125},
     {"Framework.FileDropper", &CreateControlT<LFileDropper>, 126},
-    {"Framework.StatusBar", nullptr, 127},
-    {"Framework.SplitterH", nullptr, 128},
-    {"Framework.SplitterV", nullptr, 129},
-    {"Framework.LevelMeter", nullptr, 130},
-    {"Framework.ProgressBar", nullptr, 131},
+    {"Framework.StatusBar", &CreateControlT<LStatusBar>, 127},
+    {"Framework.SplitterH", &CreateControlT<LSplitterH>, 128},
+    {"Framework.SplitterV", &CreateControlT<LSplitterV>, 129},
+    {"Framework.LevelMeter", &CreateControlT<LLevelMeter>, 130},
+    {"Framework.ProgressBar", &CreateControlT<LProgressBar>, 131},
     {"Framework.TreeView", &CreateControlT<LTreeView>, 132},
     {"Framework.TreeViewItem", &CreateControlT<LTreeViewItem>, 133},
     {"Framework.Dropper", &CreateControlT<LDropper>, 134},
-    {"Framework.CenteredSlider", nullptr, 136},
+    {"Framework.CenteredSlider", &CreateControlT<LCenteredSlider>, 136},
     {"Framework.CenteredSliderBounds", &CreateControlT<LPanel>, 137},
 };
 
