@@ -1,7 +1,6 @@
 // The framework's control classes as the application object registers them at start-up: one row
 // per class key, in registration order, with the creator of the class that the key makes and the
-// line a refused registration names. A key whose class is not part of this build yet has no
-// creator and is left out (the factory then makes a panel for it).
+// line a refused registration names.
 
 #include "QZFramework/Application/FrameworkApp.h"
 
@@ -9,23 +8,30 @@
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/Controls/Button.h"
 #include "QZFramework/Controls/CenteredSlider.h"
+#include "QZFramework/Controls/CheckedComboBox.h"
 #include "QZFramework/Controls/CheckedListBox.h"
 #include "QZFramework/Controls/CheckedListBoxItem.h"
+#include "QZFramework/Controls/ComboBox.h"
+#include "QZFramework/Controls/ComboMenu.h"
+#include "QZFramework/Controls/ComboSlider.h"
 #include "QZFramework/Controls/Dropper.h"
 #include "QZFramework/Controls/Knob.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/LevelMeter.h"
 #include "QZFramework/Controls/ListBoxItem.h"
 #include "QZFramework/Controls/Listbox.h"
+#include "QZFramework/Controls/MainMenu.h"
 #include "QZFramework/Controls/MultiColumnListBox.h"
 #include "QZFramework/Controls/NumericUpDown.h"
 #include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/PopupMenu.h"
 #include "QZFramework/Controls/ProgressBar.h"
 #include "QZFramework/Controls/ScrollBar.h"
 #include "QZFramework/Controls/Slider.h"
 #include "QZFramework/Controls/Splitter.h"
 #include "QZFramework/Controls/StatusBar.h"
 #include "QZFramework/Controls/TabControl.h"
+#include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/Controls/ToolTip.h"
 #include "QZFramework/Controls/TreeView.h"
 #include "QZFramework/ObjectBase/Exception.h"
@@ -42,7 +48,7 @@ struct FrameworkControlClass
 };
 
 const FrameworkControlClass kFrameworkControlClasses[] = {
-    {"Framework.Button", &CreateControlT<LButton>, 94},
+{"Framework.Button", &CreateControlT<LButton>, 94},
     {"Framework.OverlayButton", &CreateControlT<LListBoxItem>, 97},
     {"Framework.ListBox", &CreateControlT<LListBox>, 99},
     {"Framework.listboxNoScroll", &CreateControlT<LListBox>, 100},
@@ -53,24 +59,24 @@ const FrameworkControlClass kFrameworkControlClasses[] = {
     {"Framework.listbox2ColumnSortable", &CreateControlT<LMultiColumnListBox>, 105},
     {"Framework.ScrollBar", &CreateControlT<LScrollbar>, 106},
     {"Framework.ScrollChannel", &CreateControlT<LPanel>, 107},
-    {"Framework.ComboBox", nullptr, 108},
-    {"Framework.ComboTextBox", nullptr, 109},
-    {"Framework.CheckedComboBox", nullptr, 110},
-    {"Framework.ComboBoxWithIcons", nullptr, 111},
-    {"Framework.ComboSlider", nullptr, 112},
+    {"Framework.ComboBox", &CreateControlT<LComboBox>, 108},
+    {"Framework.ComboTextBox", &CreateControlT<LComboBox>, 109},
+    {"Framework.CheckedComboBox", &CreateControlT<LCheckedComboBox>, 110},
+    {"Framework.ComboBoxWithIcons", &CreateControlT<LCheckedComboBox>, 111},
+    {"Framework.ComboSlider", &CreateControlT<LComboSlider>, 112},
     {"Framework.ComboSlider.DropDownPanel", &CreateControlT<LPanel>, 113},
     {"Framework.Slider", &CreateControlT<LSlider>, 114},
     {"Framework.Knob", &CreateControlT<LKnob>, 115},
     {"Framework.TabControl", &CreateControlT<LTabControl>, 116},
     {"Framework.Label", &CreateControlT<LLabel>, 117},
-    {"Framework.TextBox", nullptr, 118},
+    {"Framework.TextBox", &CreateControlT<LTextBox>, 118},
     {"Framework.NumericUpDown", &CreateControlT<LNumericUpDown>, 119},
     {"Framework.Panel", &CreateControlT<LPanel>, 120},
     {"Framework.ToolTip", &CreateControlT<LToolTip>, 121},
-    {"Framework.PopupMenu", nullptr, 122},
-    {"Framework.MenuItem", nullptr, 123},
-    {"Framework.ComboMenu", nullptr, 124},
-    {"Framework.MainMenu", nullptr, 125},
+    {"Framework.PopupMenu", &CreateControlT<LPopupMenu>, 122},
+    {"Framework.MenuItem", &CreateControlT<LMenuListBoxItem>, 123},
+    {"Framework.ComboMenu", &CreateControlT<LComboMenu>, 124},
+    {"Framework.MainMenu", &CreateControlT<LMainMenu>, 125},
     {"Framework.FileDropper", &CreateControlT<LFileDropper>, 126},
     {"Framework.StatusBar", &CreateControlT<LStatusBar>, 127},
     {"Framework.SplitterH", &CreateControlT<LSplitterH>, 128},
@@ -93,8 +99,6 @@ void LFrameworkApp::RegisterFrameworkControls()
     // A class key nobody registered makes a panel.
     mControlFactoryRCPtr->SetPanelCreator(&CreateControlT<LPanel>);
     for (const FrameworkControlClass& row : kFrameworkControlClasses) {
-        if (row.creator == nullptr)
-            continue;
         ThrowIfFailed(mControlFactoryRCPtr->RegisterCreator(String(row.classKey), row.creator),
                       FrameworkAppTexts::kSourcePath, row.line);
     }

@@ -1,8 +1,10 @@
 // QZ::LControl: the control's data, its child list and orders, the tree operations, the creation
 // protocol, destruction, value and text.
 #include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/ControlBase/ValueParam.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationIds.h"
@@ -218,6 +220,9 @@ LControlFactory*& LControl::Factory()
 
 QZRESULT LControl::RemoveContainedReferences()
 {
+    // Children that listen to this control (sibling keys) hold registrations here that count on
+    // this control: they are asked to let go before the control checks its references.
+    NotifyClientsOfShutdown();
     return LNotificationClient::RemoveContainedReferences();
 }
 
@@ -255,6 +260,14 @@ QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     mLayout = descriptor->mLayoutDescriptor ? descriptor->mLayoutDescriptor->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor());
     if (mParent == nullptr && mRootWindow != nullptr)
         mLayout->mIsVisible = true;
+    if (skinChange && mParent == nullptr && mRootWindow != nullptr)
+    {
+        // The new skin may want another window size for the same content.
+        const RectT<int> window = mRootWindow->GetWindowRect();
+        const RectT<double> offered(window.x, window.y, mRect.width, mRect.height);
+        if (ShouldResizeWindow(offered) == 1)
+            mRootWindow->SetWindowBounds(RectT<int>(window.x, window.y, RoundToInt(mRect.width), RoundToInt(mRect.height)));
+    }
 
     if (skinChange)
     {
@@ -272,6 +285,14 @@ QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     }
 
     ResolveLooksFromDescriptor();
+    if (const LSkinDescriptor* skin = descriptor->mSkinDescriptor.Get())
+    {
+        mFontInheritsFromParent = skin->mFontInheritsFromParent;
+        mFontSizeRelativeFromSkin = skin->mFontSizeIsRelative;
+        // No font at all (no parent font, no default) leaves the looks without one: texts are
+        // then neither measured nor drawn.
+        SetFont(skin->mFontName, skin->mFontStyle, skin->mFontSizeIsRelative, skin->mFontSize);
+    }
 
     if (skinChange)
     {
@@ -343,6 +364,17 @@ QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     UpdateConditions();
     PostInitialize();
     mChildList.Touch();
+    if (mParent == nullptr && mRootWindow != nullptr)
+    {
+        // A window's top-level control fills its client area whatever the skin placed.
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            mLayout->mPosition[axis] = LLayoutDescriptor::PositionSpec();
+            mLayout->mSize[axis] = LLayoutDescriptor::SizeSpec();
+            mLayout->mSize[axis].mReference = LLayoutDescriptor::kSizeClient;
+            mLayout->mSize[axis].mRel = 1.0f;
+        }
+    }
     if (mParent == nullptr && GetHost() != nullptr)
     {
         RecalculateLayout();
@@ -381,6 +413,7 @@ QZRESULT LControl::Initialize()
     QZ_ASSERT(result >= 0, kSourcePath, kLineCreationStep);
     if (mStringTable)
         mStringTable->Lookup("TOOLTIP", mToolTipText);
+    InitializeLocalHotKeys();
     return 0;
 }
 
@@ -540,7 +573,9 @@ QZRESULT LControl::RemoveChild(const RCPtr<LControl>& child)
         LogAssertion(kSourcePath, kLineNotAChild);
         return kBadArgument;
     }
-    child->mCapture = false;
+    // The root window must not keep sending the pointer to a control that leaves the tree.
+    if (child->mCapture)
+        child->EndMouseCapture();
     child->SetVisible(false);
     if (mPendingRemovals.Append(child) < 0)
         return kBadArgument;
@@ -577,9 +612,10 @@ QZRESULT LControl::Detach()
     RCPtr<LControl> keep(this);
     if (mParent == nullptr)
         ProcessRootWindowReleased();
+    if (mCapture)
+        EndMouseCapture();
     SetVisible(false);
     SetClipToParent(true);
-    mCapture = false;
     while (mIdleRequests > 0)
         ReleaseIdle();
     if (mParent != nullptr)
@@ -594,9 +630,18 @@ QZRESULT LControl::AttachToRootWindow(LRootWindow* rootWindow)
         LogAssertion(kSourcePath, kLineAttachWithParent);
         return kFailed;
     }
+    // A tree under a root window is hosted by it; a tree taken away from one keeps no host.
+    LRootWindow* previous = mRootWindow;
     mRootWindow = rootWindow;
     if (rootWindow != nullptr)
+        mHost = rootWindow;
+    else if (previous != nullptr && mHost == static_cast<IControlHost*>(previous))
+        mHost = nullptr;
+    if (rootWindow != nullptr)
+    {
+        PassTitleToWindow();
         ProcessRootWindowAquired();
+    }
     return 0;
 }
 
@@ -727,6 +772,13 @@ double LControl::SetMappedValue(double v)
 
 // ---------------------------------------------------------------- text
 
+// A window's top-level control names the window: its text is the OS window's title.
+void LControl::PassTitleToWindow()
+{
+    if (mParent == nullptr && mRootWindow != nullptr && mRootWindow->GetOSWindow() != nullptr)
+        mRootWindow->GetOSWindow()->SetTitle(mText);
+}
+
 QZRESULT LControl::SetText(const String& text)
 {
     return SetTextInternal(text, true) == 1 ? 0 : 1;
@@ -737,6 +789,7 @@ QZRESULT LControl::SetTextInternal(const String& text, bool relayout)
     if (mText == text)
         return 0;
     mText = text;
+    PassTitleToWindow();
     for (std::int32_t i = static_cast<std::int32_t>(mLooks.GetCount()) - 1; i >= 0; --i)
         if (mLooks[static_cast<std::uint32_t>(i)])
             mLooks[static_cast<std::uint32_t>(i)]->SetText(text);
@@ -752,5 +805,10 @@ QZRESULT LControl::SetTextInternal(const String& text, bool relayout)
     InvalidateAll();
     return 1;
 }
+
+// The counted-pointer arrays over controls (children, pending removals, scratch lists of tree
+// operations), compiled whole once here.
+template class ConstRCPtrArray<LControl, 1u, 0u>;
+template class RCPtrArray<LControl, 1u, 0u>;
 
 } // namespace QZ

@@ -10,10 +10,13 @@
 //
 // Sources: Control.cpp (data, tree, creation, value and text), ControlLayout.cpp (rectangle
 // calculation, layout and placement), ControlLooks.cpp (looks, conditions, visibility and idle),
-// ControlPointer.cpp (pointer input, clicks, hit testing, tool tip and context menu),
-// ControlKeyboard.cpp (keys, focus, tab order, edit commands), ControlDrag.cpp (drag, drop and
-// kinetic scrolling).
+// ControlDrawing.cpp (drawing and pixel queries), ControlText.cpp (fonts and text-sized layout),
+// ControlLookParts.cpp (look bitmaps, drawing regions, text foregrounds), ControlOffscreen.cpp
+// (offscreen surfaces and drawing snapshots), ControlPointer.cpp (pointer input, clicks, hit
+// testing, tool tip and context menu), ControlKeyboard.cpp (keys, focus, tab order, edit
+// commands), ControlDrag.cpp (drag, drop and kinetic scrolling).
 
+#include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/ControlInterface.h"
@@ -27,6 +30,7 @@
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/ObjectBase/TaggableObject.h"
+#include "QZFramework/Renderer/Renderer.h"
 #include "QZFramework/Utilities/Graphics/CTTypes.h"
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
@@ -38,8 +42,7 @@
 namespace QZ {
 
 class LControlFactory;
-class LRenderer;
-class RgnLight;
+class LFont;
 
 namespace ControlTexts {
 constexpr const char* kSourcePath = "QZFramework/ControlBase/Control";
@@ -85,6 +88,14 @@ constexpr int kLineLookCount = 838;
 constexpr int kLineNoLooks = 844;
 constexpr int kLineReleaseIdle = 850;
 constexpr int kLineIdleRegistration = 856;
+// Fonts, text-sized layout, look parts, offscreen surfaces.
+constexpr int kLineTextExpansionFlat = 870; // a text box that does not grow with the control
+constexpr int kLineNoActiveLook = 876;      // IsTextClipped without a shown look
+constexpr int kLineMissingPart = 882;       // SetLookTextForeground with an empty part
+constexpr int kLineMissingLook = 888;       // a look index without a look
+constexpr int kLineSurfaceTooSmall = 894;   // a scrolled surface cannot hold the visible area
+constexpr const char* kSurfaceTooLarge = "Needed offscreen surface size is larger than max size renderer supports.";
+constexpr const char* kSurfaceShutOff = "Offscreen rendering will be shut off for the control \"%s\"";
 } // namespace ControlTexts
 
 // Half away from zero, as a double (2.5 gives 3, -2.5 gives -3).
@@ -105,6 +116,9 @@ public:
     virtual void InvalidateRootRect(const RectT<int>& rect) = 0;
     // The idle distributor the controls register "NID_IDLE" with; empty when the host has none.
     virtual RCPtr<LNotificationDistributor> GetIdleDistributor() = 0;
+    // The renderer offscreen surfaces of controls are made with when the tree has no root window
+    // (a root window's own renderer is used otherwise). Empty when there is none.
+    virtual RCPtr<LRenderer> GetOffscreenRenderer() { return RCPtr<LRenderer>(); }
 };
 
 class LControl : public LNotificationClient,
@@ -278,9 +292,9 @@ public:
     virtual PointT<double> SetScrollOffset(const PointT<double>& offset);
     PointT<double> SetScrollOffsetAxis(std::int32_t axis, double value);
     const PointT<double>& GetScrollOffset() const { return mScrollOffset; }
-    virtual void OnScrollOffsetChanged(const PointT<double>&, const PointT<double>&) {}
+    virtual void OnScrollOffsetChanged(const PointT<double>& oldOffset, const PointT<double>& newOffset);
     virtual void OnParentScrollOffsetChanged(const PointT<double>& oldOffset, const PointT<double>& newOffset);
-    virtual void OnChildRectChanged(LControl*) {}
+    virtual void OnChildRectChanged(LControl* child);
     virtual void OnLayoutInvalidated(LControl* child);
     virtual void BeginBoundsChange();
     virtual void EndBoundsChange();
@@ -355,6 +369,53 @@ public:
     QZRESULT InvalidateAll();
     void InvalidateUnclipped();
     std::int32_t CollectUnclipped(std::vector<LControl*>& list, bool visibleOnly, bool includeSelf);
+
+    // --- fonts and text-sized layout ---
+    // The font controls without an inherited font start from while no application object runs
+    // (tests, tools); with one, its default font is used.
+    static RCPtr<LFont>& DefaultFont();
+    const RCPtr<LFont>& GetFont() const { return mFont; }
+    // Resolves the font from the base font (the parent's when inherited, else the default): an
+    // empty name or a style of -1 take the base's; a size of 0 or less the base size; a positive
+    // size is a factor of the base size when the skin and `relative` both say so. 0x80000008 when
+    // no font could be made.
+    QZRESULT SetFont(const String& name, std::int32_t style, bool relative, float size);
+    // Gives every look the font; 1 when it equals the present one, else stores it, tells the
+    // children and lays out and redraws (0). 0x80000003 for an empty font.
+    QZRESULT ApplyFont(const RCPtr<LFont>& font);
+    virtual void UpdateFont();
+    virtual void OnFontChanged() {}
+    // Whether the first line of the active look's text is wider than its text box.
+    bool IsTextClipped();
+
+    // --- look parts ---
+    // Sets the look's overlay part from the bitmap (an empty bitmap removes it: 1 when there was
+    // none). 0x80000008 for a missing look.
+    QZRESULT SetLookBitmap(const RCPtr<LBitmap>& bitmap, std::int32_t resizeType, std::int32_t index,
+                           bool replacesClient);
+    QZRESULT SetAllLooksBitmap(const RCPtr<LBitmap>& bitmap, std::int32_t resizeType, bool replacesClient);
+    RCPtr<LBitmap> GetLookBitmap(std::int32_t index);
+    QZRESULT SetLookDrawingRegion(std::int32_t index, const RgnLight& region);
+    QZRESULT SetLookDrawingRegionExcluding(std::int32_t index, std::int32_t otherIndex);
+    // -1 clears every look's region.
+    QZRESULT ClearLookDrawingRegion(std::int32_t index);
+    QZRESULT SetLookTextForeground(const RCPtr<LVisualPart>& part, std::int32_t index);
+    // The child, searched from the last, that has a pixel at the point (own coordinates).
+    RCPtr<LControl> FindOpaqueChildAt(const PointT<int>& point);
+
+    // --- offscreen rendering and drawing snapshots ---
+    QZRESULT SetOffscreenRendering(bool on);
+    bool IsOffscreenRendering() const { return mOffscreenOn; }
+    QZRESULT RecreateOffscreenSurface();
+    const RCPtr<LRenderContextInfo>& GetOffscreenSurface() const { return mOffscreenSurface; }
+    const RgnLight& GetOffscreenDirtyRegion() const { return mOffscreenDirty; }
+    // Keeps children docked on an axis out of the surface (drawn straight on screen); on by default.
+    void SetKeepDockedOutside(bool keep) { mKeepDockedOutside = keep; }
+    // Flags: 1 the clearing of dirty parts, 4 the drawing of children into the surface.
+    void SetDebugDump(std::uint32_t flags, const String& folder);
+    void ClearDebugDump() { mDumpFlags = 0; }
+    bool IsDebugDumpOn(std::uint32_t flags) const { return (mDumpFlags & flags) != 0; }
+    std::int32_t GetDrawCount() const { return mDumpCounter; }
 
     // --- idle ---
     virtual QZRESULT RequestIdle();
@@ -525,6 +586,28 @@ protected:
                      double& target);
     void AdjustUnclippedUpwards(std::int32_t delta);
     void ResolveLooksFromDescriptor();
+    // The minimum an axis needs for the active look's text (overflow types expand and wrap).
+    double TextMinimum(std::int32_t axis, double minimum, const PointT<double>& size);
+    // The visible content area in whole pixels, for the offscreen surface.
+    RectT<double> OffscreenArea();
+    // Fits the surface to the visible area; false (surface released) when it does not fit.
+    bool FitOffscreenSurface();
+    // The renderer of the window the tree is shown in; empty without one.
+    RCPtr<LRenderer> WindowRenderer();
+    void PassTitleToWindow();
+    void MarkOffscreenDirty(const RectT<double>& rect);
+    // Draws the dirty parts of the surface, then copies it to the screen for the update region.
+    void DrawOffscreen(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::vector<LControl*>& unclipped);
+    // Draws the children of one look layer in their three runs (see ControlDrawing.cpp).
+    void DrawChildrenOfLook(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::uint32_t look,
+                            std::vector<LControl*>& unclipped, int firstRun, int lastRun);
+    // Client and non-client parts, content, then per look its text and children (runs firstRun to
+    // lastRun), then the overlay when asked.
+    void DrawLayers(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::vector<LControl*>& unclipped,
+                    int firstRun, int lastRun, bool overlay);
+    void DrawLookLayers(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::vector<LControl*>& unclipped,
+                        int firstRun, int lastRun, bool text = true);
+    void WriteSnapshot(std::uint32_t flag, std::int32_t step);
     bool StepAnimations(std::int64_t now);
 
     RCPtr<LNotificationHandler<LControl>> mNotificationHandlerRCPtr;
@@ -574,21 +657,64 @@ protected:
     std::int64_t mMoveStepTime = 0;
     RCPtrArray<LControl, 1u, 0u> mPendingRemovals;
     ChildControlList mChildList;
+    // Fonts.
+    RCPtr<LFont> mFont;
+    bool mFontInheritsFromParent = false;
+    bool mFontNameInherited = true;
+    bool mFontStyleInherited = true;
+    bool mFontSizeRelative = true;
+    bool mFontSizeRelativeFromSkin = false;
+    bool mFontRelativeArgument = false;
+    float mFontRelativeFactor = 0.0f;
+    // Offscreen rendering and snapshots.
+    bool mOffscreenOn = false;
+    bool mOffscreenAllowed = true;
+    bool mKeepDockedOutside = true;
+    RCPtr<LRenderContextInfo> mOffscreenSurface;
+    PointT<double> mOffscreenMaxSize;
+    RectT<double> mOffscreenArea;
+    RectT<double> mBoundsChangeLookRect;
+    RgnLight mOffscreenCovered;
+    RgnLight mOffscreenDirty;
+    std::uint32_t mDumpFlags = 0;
+    String mDumpFolder;
+    String mDumpName;
+    std::int32_t mDumpCounter = 0;
 
     // --- input state (ControlPointer.cpp, ControlKeyboard.cpp, ControlDrag.cpp) ---
+    // The root window's paint pass reads the opacity of the controls it draws apart.
+    friend class LRootWindow;
     // Helpers of the input code.
     LRootWindow* FindRootWindow();
     std::uint32_t NowMilliseconds();
     double NowSeconds();
     void StepKineticScroll();
     void FlickTest();
+    // Moves the hover to whatever control is now under the pointer.
+    void RehitHover();
+    QZRESULT DeliverClick(const RCPtr<LMouseButtonParam>& param, void (LControl::*hook)(const RCPtr<LMouseButtonParam>&),
+                          const char* id);
+    void ScrollContent(const PointT<double>& previousOffset, const PointT<double>& offset);
+    void UpdateDropTarget(const PointT<double>& windowPoint);
     void AutoScroll(const PointT<double>& windowPoint, const PointT<double>& parentPoint, bool clampedX,
                     bool clampedY, const RectT<double>& allowed);
     QZRESULT MarkAncestorFocused(LControl* child);
+    // A control shown or enabled under a parent that has the focus itself takes it over.
+    void TakeFocusFromParent();
     LControl* FindFocusBranch(LControl* skip);
+    // The root window's global hot keys, or the application's without a root window.
+    static QZRESULT ProcessGlobalKey(LRootWindow* root, const RCPtr<LKeyParam>& key);
+    // The control's local hot keys ("LHK"): whether it has any, and the command bound to a key.
+    bool HasLocalHotKeys() const { return mHasLocalHotKeys; }
+    bool FindLocalHotKey(const KeyCode& key, String& command) const;
+    // Loads the local hot keys from the string table's "LHK" rows and, with a parent, listens to
+    // the parent's sibling keys (creation step 3).
+    void InitializeLocalHotKeys();
     NotificationHandlerResultCode OnSiblingKey(const RCPtr<LNotificationDistributor>& from,
                                                const ConstRCPtr<LNotification>& notification);
 
+    HotKeyManager mLocalHotKeys;
+    bool mHasLocalHotKeys = false;
     bool mButtonDown[3] = {false, false, false};
     bool mButtonDragging[3] = {false, false, false};
     bool mHiddenFromHitTest = false;

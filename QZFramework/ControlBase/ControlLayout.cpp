@@ -243,7 +243,7 @@ QZRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
         double& s = Axis(size, axis);
         if (limit.mReference == LLayoutDescriptor::kLimitSelf)
         {
-            const double minimum = limit.mAbs;
+            const double minimum = TextMinimum(axis, limit.mAbs, size);
             if (minimum > s)
             {
                 const double old = s;
@@ -422,15 +422,6 @@ QZRESULT LControl::OnWindowMoved(const PointT<double>&)
     return 0;
 }
 
-void LControl::BeginBoundsChange()
-{
-    mInBoundsChange = true;
-}
-
-void LControl::EndBoundsChange()
-{
-    mInBoundsChange = false;
-}
 
 QZRESULT LControl::RecalculateChildrenFrom(std::uint32_t index)
 {
@@ -883,13 +874,46 @@ bool LControl::StepAnimations(std::int64_t now)
     return true;
 }
 
-QZRESULT LControl::SwapChildren(std::uint32_t a, std::uint32_t b, bool)
+// Two children trade places: each takes the other's placement, name and storage slot, so what
+// sits where in the layout stays as it was while the two controls (their looks, texts, values)
+// exchange positions. With keepValues each child keeps its own docked flags and absolute values.
+QZRESULT LControl::SwapChildren(std::uint32_t a, std::uint32_t b, bool keepValues)
 {
     if (a >= mChildList.GetCount() || b >= mChildList.GetCount())
         return kBadArgument;
+    if (a == b)
+        return 0;
+    LControl* first = mChildList.mChildren[a].Get();
+    LControl* second = mChildList.mChildren[b].Get();
+    if (first->mLayout && second->mLayout)
+    {
+        LLayoutDescriptor& la = *first->mLayout;
+        LLayoutDescriptor& lb = *second->mLayout;
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            LLayoutDescriptor::PositionSpec position = la.mPosition[axis];
+            LLayoutDescriptor::SizeSpec size = la.mSize[axis];
+            la.mPosition[axis] = lb.mPosition[axis];
+            la.mSize[axis] = lb.mSize[axis];
+            lb.mPosition[axis] = position;
+            lb.mSize[axis] = size;
+            if (keepValues)
+            {
+                std::swap(la.mPosition[axis].mIsDocked, lb.mPosition[axis].mIsDocked);
+                std::swap(la.mPosition[axis].mAbs, lb.mPosition[axis].mAbs);
+                std::swap(la.mSize[axis].mAbs, lb.mSize[axis].mAbs);
+            }
+        }
+    }
+    std::swap(first->mName, second->mName);
     std::swap(mChildList.mChildren[a], mChildList.mChildren[b]);
     mChildList.Touch();
-    RecalculateChildrenFrom(std::min(a, b));
+    LControl* lower = mChildList.mChildren[std::min(a, b)].Get();
+    if (lower->RecalculateLayout() == 1)
+    {
+        first->InvalidateAll();
+        second->InvalidateAll();
+    }
     return 0;
 }
 

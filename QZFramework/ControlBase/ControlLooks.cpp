@@ -171,6 +171,15 @@ std::int32_t LControl::ComputeConditions() const
         bits |= kHover;
     if (mCapture)
         bits |= kCapture;
+    static constexpr std::int32_t kDownBits[3] = {kLeftDown, kMiddleDown, kRightDown};
+    static constexpr std::int32_t kDragBits[3] = {kLeftDrag, kMiddleDrag, kRightDrag};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (mButtonDown[i])
+            bits |= kDownBits[i];
+        if (mButtonDragging[i])
+            bits |= kDragBits[i];
+    }
     if (IsEnabled(true))
         bits |= kEnabled;
     if (IsVisible(true))
@@ -188,8 +197,13 @@ void LControl::UpdateConditions()
     mConditions->mNewConditions = bits;
     mConditions->mX = mLastPointer.x;
     mConditions->mY = mLastPointer.y;
+    const std::int32_t old = mConditions->mOldConditions;
+    const std::int32_t changed = old ^ bits;
+    // A drag ends before the clients hear of the change and starts after they did, so a control
+    // can choose its drag mode in its condition hook while the press is handled.
+    if (mDragMode != 0 && (old & kLeftDrag) != 0 && (bits & kLeftDrag) == 0)
+        OnDragEnd();
     OnConditionsChanged(mConditions);
-    const std::int32_t changed = mConditions->mOldConditions ^ bits;
     if (mCreated)
     {
         const RCPtr<LRefCountedObject> payload(mConditions.Get());
@@ -198,6 +212,13 @@ void LControl::UpdateConditions()
             if ((changed & group.bits) != 0)
                 DeliverNow(group.id, payload);
     }
+    if (mDragMode != 0 && (old & kLeftDrag) == 0 && (bits & kLeftDrag) != 0)
+        OnDragStart();
+    const bool hiddenUnderPointer = (old & kPointerOver) != 0 && (old & kVisible) != 0 && (bits & kVisible) == 0 &&
+                                    (bits & kCapture) == 0;
+    const bool captureEndedAway = (old & kCapture) != 0 && (bits & kCapture) == 0 && (bits & kPointerOver) == 0;
+    if (hiddenUnderPointer || captureEndedAway)
+        RehitHover();
     if ((changed & (kEnabled | kVisible)) != 0)
     {
         for (std::int32_t i = static_cast<std::int32_t>(mChildList.GetCount()) - 1; i >= 0; --i)
@@ -252,6 +273,8 @@ bool LControl::SetVisible(bool show)
         InvalidateAll();
     }
     UpdateConditions();
+    if (show)
+        TakeFocusFromParent();
     return IsVisible(true);
 }
 
@@ -265,6 +288,8 @@ QZRESULT LControl::SetEnabled(bool enable)
         mParent->SetFocus();
     UpdateConditions();
     InvalidateAll();
+    if (enable)
+        TakeFocusFromParent();
     return 0;
 }
 
@@ -283,6 +308,8 @@ QZRESULT LControl::Invalidate(const RectT<double>& rect, bool clip)
 
 QZRESULT LControl::InvalidateRect(const RectT<double>& rootRect, bool clip, const RectT<double>& rect)
 {
+    if (mOffscreenOn && !mInBoundsChange && !mScrolling)
+        MarkOffscreenDirty(rect);
     if (!IsVisible(false))
         return 1;
     RectT<double> local = rect;
@@ -382,6 +409,7 @@ NotificationHandlerResultCode LControl::OnIdle(const RCPtr<LNotificationDistribu
     RCPtr<LControl> keep(this);
     IControlHost* host = GetHost();
     StepAnimations(host ? host->GetMilliseconds() : 0);
+    StepKineticScroll();
     FlushPendingRemovals();
     ProcessIdle();
     return 0;

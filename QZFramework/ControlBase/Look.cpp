@@ -1,17 +1,30 @@
-// QZ::LLook: binding a look descriptor, laying the look out for a size, its pixel queries and
-// the drawing of its parts.
+// QZ::LLook: binding a look descriptor, laying the look out for a size (parts and text box), its
+// text and font, its pixel queries and the drawing of its parts and text.
 #include "QZFramework/ControlBase/Look.h"
 
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/Exception.h"
 #include "QZFramework/Renderer/Renderer.h"
-#include "QZFramework/Utilities/Graphics/RgnLight.h"
-#include "QZFramework/Utilities/Storage/QZArray.h"
-
 #include "QZFramework/Utilities/Computation/MathUtils.h"
+#include "QZFramework/Utilities/Storage/ConstRCPtrArray.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace QZ {
+
+namespace {
+
+// The cached visual part of a docked part (empty for an empty part).
+RCPtr<LVisualPart> PartOf(const LDockedPart* docked)
+{
+    if (docked == nullptr || !docked->mPart)
+        return RCPtr<LVisualPart>();
+    return docked->mPart->CreateVisualPart();
+}
+
+} // namespace
 
 RCPtr<LLook> LLook::Create(const RCPtr<LLookDescriptor>& descriptor, bool wrap)
 {
@@ -23,13 +36,38 @@ RCPtr<LLook> LLook::Create(const RCPtr<LLookDescriptor>& descriptor, bool wrap)
 QZRESULT LLook::SetLookDescriptor(const RCPtr<LLookDescriptor>& descriptor, bool wrap)
 {
     mDescriptor = descriptor;
-    mWrap = wrap;
-    mNonClientRects.assign(descriptor ? descriptor->mNonClientParts.GetCount() : 0u, RectT<int>());
+    mTextForeground = descriptor && descriptor->mTextForegroundPart ? descriptor->mTextForegroundPart->CreateVisualPart()
+                                                                     : RCPtr<LVisualPart>();
+    if (descriptor && descriptor->mHasText)
+    {
+        if (!mFontText)
+            mFontText = RCPtr<LFontText>(new LFontText(String(), RCPtr<LFont>()));
+        mFontText->SetWrap(wrap);
+        mFontText->SetAlignment(descriptor->mText.mTextHAlign, descriptor->mText.mTextVAlign);
+    }
+    else
+    {
+        mFontText = RCPtr<LFontText>();
+    }
+    mNonClientRects.SetCount(0);
+    mNonClientRects.SetCount(descriptor ? descriptor->mNonClientParts.GetCount() : 0u);
     const PointT<int> previous = mSize;
     mSize = PointT<int>(0, 0);
     if (previous.x != 0 || previous.y != 0)
         SetSize(previous.x, previous.y);
     return 0;
+}
+
+PointT<float> LLook::TextBoxSizeFor(float width, float height) const
+{
+    if (!mDescriptor || !mDescriptor->mHasText)
+        return PointT<float>(0.0f, 0.0f);
+    const LLookDescriptor::TextProperties& t = mDescriptor->mText;
+    const float left = width * t.mTextLeftRel + static_cast<float>(t.mTextLeftAbs);
+    const float right = width * t.mTextRightRel + static_cast<float>(t.mTextRightAbs);
+    const float top = height * t.mTextTopRel + static_cast<float>(t.mTextTopAbs);
+    const float bottom = height * t.mTextBottomRel + static_cast<float>(t.mTextBottomAbs);
+    return PointT<float>(right - left, bottom - top);
 }
 
 QZRESULT LLook::SetSize(std::int32_t width, std::int32_t height)
@@ -48,7 +86,7 @@ QZRESULT LLook::SetSize(std::int32_t width, std::int32_t height)
     mClientRect.height = std::clamp(height - mClientRect.y + b, 0, std::max(height - mClientRect.y, 0));
     if (!mDescriptor)
         return 1;
-    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.size(); ++i)
+    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.GetCount(); ++i)
     {
         const LDockedPart* part = mDescriptor->mNonClientParts[i].Get();
         if (part == nullptr)
@@ -82,20 +120,60 @@ QZRESULT LLook::SetSize(std::int32_t width, std::int32_t height)
             top = (height - ph) / 2;
             bottom = top + ph;
         }
-        mNonClientRects[i] = RectT<int>(left, top, right - left, bottom - top);
+        mNonClientRects.GetAt(i) = RectT<int>(left, top, right - left, bottom - top);
     }
+    if (mFontText)
+    {
+        // The text box in single precision, its size rounded half away from zero.
+        const LLookDescriptor::TextProperties& tp = mDescriptor->mText;
+        const float w = static_cast<float>(width);
+        const float h = static_cast<float>(height);
+        const float left = w * tp.mTextLeftRel + static_cast<float>(tp.mTextLeftAbs);
+        const float top = h * tp.mTextTopRel + static_cast<float>(tp.mTextTopAbs);
+        const PointT<float> box = TextBoxSizeFor(w, h);
+        mTextBoxSize = PointT<int>(static_cast<int>(std::round(box.x)), static_cast<int>(std::round(box.y)));
+        mFontText->SetBoxSize(mTextBoxSize.x, mTextBoxSize.y);
+        mTextOrigin = PointT<int>(static_cast<int>(left), static_cast<int>(top));
+    }
+    // A new size ends any stencil the control set for the old one.
+    mClientClipStencil = RCPtr<LStencil>();
     return 1;
 }
 
 QZRESULT LLook::SetText(const String& text)
 {
-    if (!HasText())
+    if (!mFontText)
         return 1;
-    if (mText == text)
+    if (mFontText->GetText() == text)
         return 0;
-    mText = text;
+    mFontText->SetText(text);
     return 1;
 }
+
+QZRESULT LLook::SetFont(const RCPtr<LFont>& font)
+{
+    if (!mFontText)
+        return 1;
+    const RCPtr<LFont>& present = mFontText->GetFont();
+    const bool differs = !present || !font || !(present->GetName() == font->GetName()) ||
+                         present->GetSize() != font->GetSize() || present->GetStyle() != font->GetStyle();
+    mFontText->SetFont(font);
+    return differs ? 1 : 0;
+}
+
+void LLook::SetWrap(bool wrap)
+{
+    if (mFontText)
+        mFontText->SetWrap(wrap);
+}
+
+void LLook::SetOverlayPart(const RCPtr<LVisualPart>& part, bool replacesClient)
+{
+    mOverlayPart = part;
+    mOverlayReplacesClient = part && replacesClient;
+}
+
+void LLook::SetClientClipStencil(const RCPtr<LStencil>& stencil) { mClientClipStencil = stencil; }
 
 } // namespace QZ
 
@@ -105,74 +183,100 @@ namespace QZ {
 
 namespace {
 constexpr std::uint32_t kNoPixel = 0xFFFFFFu;
-}
 
-RCPtr<LVisualPart> LLook::PartOf(const LDockedPart* docked)
-{
-    if (docked == nullptr || !docked->mPart)
-        return RCPtr<LVisualPart>();
-    return docked->mPart->CreateVisualPart();
-}
+PointT<float> SizeOf(const RectT<int>& r) { return PointT<float>(static_cast<float>(r.width), static_cast<float>(r.height)); }
+} // namespace
 
+// An empty part (neither image nor colour) draws nothing and answers no pixel.
 std::uint32_t LLook::GetPixelAt(const PointT<int>& point) const
 {
     if (!mDescriptor)
         return kNoPixel;
-    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.size(); ++i)
+    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.GetCount(); ++i)
     {
         RCPtr<LVisualPart> part = PartOf(mDescriptor->mNonClientParts[i].Get());
         if (!part)
             continue;
-        const RectT<int>& r = mNonClientRects[i];
-        const std::uint32_t pixel = part->GetPixelInSize(PointT<int>(point.x - r.x, point.y - r.y),
-                                                         PointT<float>(static_cast<float>(r.width), static_cast<float>(r.height)));
+        const RectT<int>& r = mNonClientRects.GetAt(i);
+        const std::uint32_t pixel = part->GetPixelInSize(PointT<int>(point.x - r.x, point.y - r.y), SizeOf(r));
+        if (pixel > kNoPixel)
+            return pixel;
+    }
+    const PointT<int> inClient(point.x - mClientRect.x, point.y - mClientRect.y);
+    if (mOverlayPart)
+    {
+        const std::uint32_t pixel = mOverlayPart->GetPixelInSize(inClient, SizeOf(mClientRect));
         if (pixel > kNoPixel)
             return pixel;
     }
     RCPtr<LVisualPart> client = PartOf(mDescriptor->mClientPart.Get());
     if (!client)
         return kNoPixel;
-    return client->GetPixelInSize(PointT<int>(point.x - mClientRect.x, point.y - mClientRect.y),
-                                  PointT<float>(static_cast<float>(mClientRect.width), static_cast<float>(mClientRect.height)));
+    return client->GetPixelInSize(inClient, SizeOf(mClientRect));
 }
 
-void LLook::DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
-                     LVisualPart& part)
+template <class DrawFn>
+void LLook::ForEachUpdateRect(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
+                              const RectT<int>& area, const RCPtr<LStencil>& stencil, DrawFn draw) const
 {
     LRenderContextInfo* context = renderer->GetCurrentContext();
-    if (context == nullptr)
+    if (context == nullptr || target.width <= 0 || target.height <= 0)
         return;
-    const PointT<double> origin = context->mRenderState.mOrigin;
+    const int ox = RoundToInt(context->mRenderState.mOrigin.x);
+    const int oy = RoundToInt(context->mRenderState.mOrigin.y);
     Array<RectT<int>> rects;
-    updateRegion.GetRects(rects);
+    if (mDrawingRegion.IsEmpty())
+    {
+        updateRegion.GetRects(rects);
+    }
+    else
+    {
+        RgnLight limited;
+        limited.CopyFrom(mDrawingRegion);
+        limited.Offset(ox, oy);
+        limited.IntersectRegion(updateRegion);
+        limited.GetRects(rects);
+    }
+    const RectT<double>& current = context->mRenderState.mClipRect;
     for (std::uint32_t i = 0; i < rects.GetCount(); ++i)
     {
-        const RectT<int>& u = rects[i];
-        const int left = std::max(u.x - RoundToInt(origin.x), target.x);
-        const int top = std::max(u.y - RoundToInt(origin.y), target.y);
-        const int right = std::min(u.x + u.width - RoundToInt(origin.x), target.x + target.width);
-        const int bottom = std::min(u.y + u.height - RoundToInt(origin.y), target.y + target.height);
+        const RectT<int>& u = rects.GetAt(i);
+        const int left = std::max(u.x - ox, target.x);
+        const int top = std::max(u.y - oy, target.y);
+        const int right = std::min(u.x + u.width - ox, target.x + target.width);
+        const int bottom = std::min(u.y + u.height - oy, target.y + target.height);
         if (right <= left || bottom <= top)
+            continue;
+        if (right <= current.x || left >= current.x + current.width || bottom <= current.y ||
+            top >= current.y + current.height)
             continue;
         ClipDescriptor clip;
         clip.mFlavor = 1;
-        clip.mArea = RectT<double>(target.x, target.y, target.width, target.height);
+        clip.mArea = RectT<double>(area.x, area.y, area.width, area.height);
         clip.mClipRect = RectT<double>(left, top, right - left, bottom - top);
+        clip.mStencilRCPtr = stencil;
         clip.mRelative = true;
         ScopedClip scope(renderer, clip);
-        part.Draw(*renderer, PointT<float>(static_cast<float>(target.width), static_cast<float>(target.height)));
+        draw();
     }
+}
+
+void LLook::DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
+                     LVisualPart& part, const RCPtr<LStencil>& stencil) const
+{
+    ForEachUpdateRect(renderer, updateRegion, target, target, stencil,
+                      [&] { part.Draw(*renderer, SizeOf(target)); });
 }
 
 QZRESULT LLook::DrawNonClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion)
 {
     if (!mDescriptor)
         return 0;
-    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.size(); ++i)
+    for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.GetCount(); ++i)
     {
         RCPtr<LVisualPart> part = PartOf(mDescriptor->mNonClientParts[i].Get());
         if (part)
-            DrawPart(renderer, updateRegion, mNonClientRects[i], *part);
+            DrawPart(renderer, updateRegion, mNonClientRects.GetAt(i), *part, RCPtr<LStencil>());
     }
     return 0;
 }
@@ -180,37 +284,63 @@ QZRESULT LLook::DrawNonClient(const RCPtr<LRenderer>& renderer, const RgnLight& 
 QZRESULT LLook::DrawClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion)
 {
     RCPtr<LVisualPart> part = mDescriptor ? PartOf(mDescriptor->mClientPart.Get()) : RCPtr<LVisualPart>();
-    if (part)
-        DrawPart(renderer, updateRegion, mClientRect, *part);
+    if (part && !mOverlayReplacesClient)
+        DrawPart(renderer, updateRegion, mClientRect, *part, mClientClipStencil);
+    if (mOverlayPart)
+        DrawPart(renderer, updateRegion, mClientRect, *mOverlayPart, mClientClipStencil);
     return 0;
 }
 
 // A text foreground must be a solid colour. A bitmap or gradient foreground is a skin defect:
 // it is reported and the text is not drawn, instead of failing every paint of the window.
-QZRESULT LLook::DrawText(const RCPtr<LRenderer>&, const RgnLight&, const PointT<double>&)
+QZRESULT LLook::DrawText(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const PointT<double>& offset)
 {
-    if (!HasText())
+    if (!mFontText)
         return 1;
-    RCPtr<LVisualPart> foreground =
-        mDescriptor->mTextForegroundPart ? mDescriptor->mTextForegroundPart->CreateVisualPart() : RCPtr<LVisualPart>();
-    if (!foreground)
+    if (!mTextForeground)
         return 0;
-    if (foreground->GetBitmap())
+    if (mTextForeground->GetBitmap())
     {
         LogAssertion(LookTexts::kSourcePath, LookTexts::kLineBitmapForeground);
         return 0;
     }
-    if (!foreground->GetColorizer())
+    if (!mTextForeground->GetColorizer())
     {
         LogAssertion(LookTexts::kSourcePath, LookTexts::kLineForegroundNoColor);
         return 0;
     }
-    if (foreground->GetColorizer()->GetColorType() != IColorizer::kSolid)
+    if (mTextForeground->GetColorizer()->GetColorType() != IColorizer::kSolid)
     {
         LogAssertion(LookTexts::kSourcePath, LookTexts::kLineGradientForeground);
         return 0;
     }
+    if (!mFontText->GetFont() || mFontText->GetText().IsEmpty())
+        return 0;
+    const Color colour = Color::FromARGB(mTextForeground->GetPixel(PointT<int>(0, 0)));
+    const RectT<int> box(mTextOrigin.x, mTextOrigin.y, mTextBoxSize.x, mTextBoxSize.y);
+    const RectT<int> whole(0, 0, mSize.x, mSize.y);
+    ForEachUpdateRect(renderer, updateRegion, box, whole, mClientClipStencil, [&] {
+        ClipDescriptor inBox;
+        inBox.mFlavor = 1;
+        inBox.mArea = RectT<double>(box.x, box.y, box.width, box.height);
+        inBox.mClipRect = inBox.mArea;
+        inBox.mRelative = true;
+        ScopedClip scope(renderer, inBox);
+        const std::uint32_t lines = mFontText->GetLineCount();
+        for (std::uint32_t i = 0; i < lines; ++i)
+        {
+            const RectT<float> r = mFontText->GetLineRect(i);
+            renderer->DrawText(mFontText->GetLine(i), mFontText->GetFont(),
+                               PointT<int>(RoundToInt(r.x - offset.x), RoundToInt(r.y - offset.y)), colour);
+        }
+    });
     return 0;
 }
+
+// The counted-pointer arrays over looks (a control's looks) and the constant arrays over visual
+// parts, compiled whole once here.
+template class ConstRCPtrArray<LLook, 1u, 0u>;
+template class RCPtrArray<LLook, 1u, 0u>;
+template class ConstRCPtrArray<LVisualPart, 1u, 0u>;
 
 } // namespace QZ

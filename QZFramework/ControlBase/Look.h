@@ -9,6 +9,9 @@
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/Utilities/Graphics/CTTypes.h"
+#include "QZFramework/Utilities/Graphics/FontText.h"
+#include "QZFramework/Utilities/Graphics/RgnLight.h"
+#include "QZFramework/Utilities/Storage/QZArray.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
@@ -17,7 +20,7 @@
 namespace QZ {
 
 class LRenderer;
-class RgnLight;
+class LStencil;
 
 namespace LookTexts {
 constexpr const char* kSourcePath = "QZFramework/ControlBase/Look";
@@ -40,6 +43,22 @@ public:
     QZRESULT SetSize(std::int32_t width, std::int32_t height);
     // 1 without a text box, 0 when the text is unchanged, 1 after changing it.
     QZRESULT SetText(const String& text);
+    // 1 without a text box; otherwise true when the font differs from the present one in name,
+    // size or style (the text is laid out again). The font is stored in both cases.
+    QZRESULT SetFont(const RCPtr<LFont>& font);
+
+    // The part drawn over (or, with replacesClient, instead of) the client part; empty removes it.
+    void SetOverlayPart(const RCPtr<LVisualPart>& part, bool replacesClient);
+    const RCPtr<LVisualPart>& GetOverlayPart() const { return mOverlayPart; }
+    // When not empty, the look draws only inside this region (look coordinates).
+    void SetDrawingRegion(const RgnLight& region) { mDrawingRegion.CopyFrom(region); }
+    void ClearDrawingRegion() { mDrawingRegion.Clear(); }
+    const RgnLight& GetDrawingRegion() const { return mDrawingRegion; }
+    void SetClientClipStencil(const RCPtr<LStencil>& stencil);
+    const RCPtr<LStencil>& GetClientClipStencil() const { return mClientClipStencil; }
+    // The part whose pixel (0, 0) colours the text; empty without one.
+    void SetTextForegroundPart(const RCPtr<LVisualPart>& part) { mTextForeground = part; }
+    const RCPtr<LVisualPart>& GetTextForegroundPart() const { return mTextForeground; }
 
     // ARGB at a point of the look: the first non-client part with alpha there, else the client
     // part's (or overlay's) answer. A part with neither image nor colour answers 0xFFFFFF.
@@ -54,25 +73,42 @@ public:
     const RCPtr<LLookDescriptor>& GetLookDescriptor() const { return mDescriptor; }
     const PointT<int>& GetSize() const { return mSize; }
     const RectT<int>& GetClientRect() const { return mClientRect; }
-    const std::vector<RectT<int>>& GetNonClientRects() const { return mNonClientRects; }
-    bool HasText() const { return mDescriptor && mDescriptor->mHasText; }
-    const String& GetText() const { return mText; }
-    bool GetWrap() const { return mWrap; }
-    void SetWrap(bool wrap) { mWrap = wrap; }
+    const Array<RectT<int>>& GetNonClientRects() const { return mNonClientRects; }
+    bool HasText() const { return static_cast<bool>(mFontText); }
+    String GetText() const { return mFontText ? mFontText->GetText() : String(); }
+    // The laid-out text; empty for a look without text properties.
+    const RCPtr<LFontText>& GetFontText() const { return mFontText; }
+    // Switches word wrapping of the text; the text is laid out again when it changes.
+    void SetWrap(bool wrap);
+    bool GetWrap() const { return mFontText && mFontText->GetWrap(); }
+    // The text box's width and height at the look's size, and its top-left corner.
+    const PointT<int>& GetTextBoxSize() const { return mTextBoxSize; }
+    const PointT<int>& GetTextOrigin() const { return mTextOrigin; }
+    // The text box's width and height for a look of the given size (0 without text properties).
+    PointT<float> TextBoxSizeFor(float width, float height) const;
 
 private:
-    // The cached visual part of a docked part (empty for an empty part).
-    static RCPtr<LVisualPart> PartOf(const LDockedPart* docked);
     // Draws the part into the target once per update rectangle that meets it.
-    static void DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
-                         LVisualPart& part);
+    // Calls draw once per update rectangle (limited to the drawing region) that meets the target,
+    // inside a clip of the target (or, with an area given, of that area) cut to the rectangle.
+    template <class DrawFn>
+    void ForEachUpdateRect(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
+                           const RectT<int>& area, const RCPtr<LStencil>& stencil, DrawFn draw) const;
+    void DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
+                  LVisualPart& part, const RCPtr<LStencil>& stencil) const;
 
     RCPtr<LLookDescriptor> mDescriptor;
+    RCPtr<LVisualPart> mTextForeground;
     PointT<int> mSize;
     RectT<int> mClientRect;
-    std::vector<RectT<int>> mNonClientRects;
-    String mText;
-    bool mWrap = false;
+    Array<RectT<int>> mNonClientRects;
+    RCPtr<LVisualPart> mOverlayPart;
+    bool mOverlayReplacesClient = false;
+    RCPtr<LStencil> mClientClipStencil;
+    RCPtr<LFontText> mFontText;
+    PointT<int> mTextBoxSize;
+    PointT<int> mTextOrigin;
+    RgnLight mDrawingRegion;
 };
 
 } // namespace QZ

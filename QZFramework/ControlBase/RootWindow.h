@@ -31,10 +31,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace QZ {
 
+class LGlobalHotKeyManager;
 class LRenderer;
 class LRootWindow;
 
@@ -110,9 +112,12 @@ public:
     LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* osWindow);
     ~LRootWindow() override;
 
-    // The application every root window asks (null: none; tests and the application set it).
+    // The application every root window asks: the one set here, else the framework's
+    // application object while it exists, else none.
     static void SetApplication(IRootWindowApplication* application);
     static IRootWindowApplication* GetApplication();
+    // The framework application object's answers; null while there is none.
+    static IRootWindowApplication* GetFrameworkApplication();
 
     // --- tree ---
     QZRESULT SetRootControl(const RCPtr<LControl>& control);
@@ -133,6 +138,11 @@ public:
     // 1 when the size was changed, 0 when not.
     std::int32_t ConstrainWindowSize(PointT<int>& size);
     QZRESULT OnCloseButtonPressed();
+    // The dialog class ends a dialog root control with result 2 when the close button is
+    // pressed: its handler answers 0 when the root control was a dialog it ended, non-zero when
+    // not. The controls library installs it; without one the close is requested with result 0.
+    using CloseButtonHandler = QZRESULT (*)(LControl& rootControl);
+    static CloseButtonHandler& CloseButtonHook();
 
     // --- services for controls ---
     // The deepest control under a window point and the point in its coordinates; null for none.
@@ -185,8 +195,11 @@ public:
     bool IsClosePending() const { return mClosePending; }
     // The pump: queued keys, queued notifications, then a requested close.
     std::int32_t ProcessNotifications(bool deliverIdle);
+    // The services of the hosting OS window; null once the root window is torn down.
     IWindowOSServices* GetOSWindow() const { return mOSWindow; }
+    IWindowOSServices* GetOSServices() const { return mOSWindow; }
     const RCPtr<LRenderer>& GetRenderer() const { return mRendererRCPtr; }
+    const RCPtr<LGlobalHotKeyManager>& GetGlobalHotKeyManager() const { return mGlobalHotKeyManagerRCPtr; }
 
     // --- IControlHost ---
     PointT<double> GetClientSize() const override;
@@ -200,6 +213,8 @@ protected:
     // Refreshes the window rectangle from the OS window (message thread) and the snapshot that
     // other threads clip invalidations against.
     void RefreshWindowRect();
+    // Message thread: hands the repaints that other threads marked to the OS window.
+    void ForwardPendingRepaints();
 
 private:
     RCPtr<LRenderer> mRendererRCPtr;
@@ -209,6 +224,7 @@ private:
     RgnLight mInvalidRegion;
     Mutex mInvalidRegionMutex;
     std::uint32_t mDoubleClickButtons = 0;
+    RCPtr<LGlobalHotKeyManager> mGlobalHotKeyManagerRCPtr;
     RCPtr<LControl> mCurFocusedControlRCPtr;
     RCPtr<LControl> mPrevFocusedControlRCPtr;
     RCPtr<LControl> mHoverControlRCPtr;
@@ -222,6 +238,12 @@ private:
     // The client size as last read on the message thread, for invalidations from other threads
     // (width in the high half, height in the low half, so one load reads both).
     std::atomic<std::uint64_t> mSizeSnapshot;
+    // Other threads never call into the OS window (its repaint takes the message-manager lock,
+    // which a message thread waiting for them would never give up): they mark their rectangles
+    // here, under mInvalidRegionMutex, and the next pump on the message thread forwards them.
+    std::thread::id mMessageThread;
+    RgnLight mPendingRepaint;
+    std::atomic<bool> mRepaintPending{false};
 };
 
 } // namespace QZ

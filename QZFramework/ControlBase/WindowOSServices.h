@@ -13,11 +13,14 @@
 
 #include <cstdint>
 
+namespace juce {
+class MouseCursor;
+}
+
 namespace QZ {
 
-// An opaque cursor handle: what the application's cursor table holds and what showing a cursor
-// hands back (null for none).
-using CursorHandle = void*;
+// A cursor as the application hands it out (the toolkit's cursor object); null for none.
+using CursorHandle = const juce::MouseCursor*;
 
 class IWindowOSServices
 {

@@ -102,6 +102,9 @@ public:
     // Writes the drawing as a PNG file named path followed by ".png": 0, or kResultFailed when
     // the file could not be written.
     virtual QZRESULT WriteImageFile(const String& path) = 0;
+    // Makes the area of an offscreen context transparent again (context coordinates), so that
+    // what is drawn there next does not blend with the old drawing.
+    virtual void ClearArea(const RectT<int>& area) = 0;
 
     std::int32_t mNativeHandle;
     // Keeps its drawing as an image that other drawing reuses; otherwise its drawing is copied to

@@ -41,6 +41,7 @@ public:
     std::int64_t GetMilliseconds() const override { return mNow; }
     void InvalidateRootRect(const QZ::RectT<int>& rect) override { mInvalid.push_back(rect); }
     QZ::RCPtr<QZ::LNotificationDistributor> GetIdleDistributor() override { return mIdle; }
+    QZ::RCPtr<QZ::LRenderer> GetOffscreenRenderer() override { return mRenderer; }
 
     // Moves the clock on and delivers one idle notification.
     void Tick(std::int64_t milliseconds)
@@ -53,6 +54,8 @@ public:
     std::int64_t mNow = 0;
     std::vector<QZ::RectT<int>> mInvalid;
     QZ::RCPtr<QZ::LNotificationDistributor> mIdle;
+    // The window's renderer: offscreen surfaces are made with it (empty: none can be).
+    QZ::RCPtr<QZ::LRenderer> mRenderer;
 };
 
 } // namespace QZTest

@@ -42,6 +42,12 @@ PointT<int> LJUCERenderContextInfo::GetMaxSurfaceSize() const
     return PointT<int>(kMaxSurfaceSide, kMaxSurfaceSide);
 }
 
+void LJUCERenderContextInfo::ClearArea(const RectT<int>& area)
+{
+    if (juce::Image* image = GetFrontImage())
+        image->clear(juce::Rectangle<int>(area.x, area.y, area.width, area.height));
+}
+
 QZRESULT LJUCERenderContextInfo::WriteImageFile(const String& path)
 {
     juce::Image* image = GetFrontImage();

@@ -59,6 +59,7 @@ public:
     PointT<int> GetMaxSurfaceSize() const override;
     // The front image as PNG in the file named path followed by ".png" (truncated first).
     QZRESULT WriteImageFile(const String& path) override;
+    void ClearArea(const RectT<int>& area) override;
 
     bool IsOffscreen() const { return mOffscreen; }
     // The graphics the window paints with; asserts (and sets it all the same) on an offscreen context.

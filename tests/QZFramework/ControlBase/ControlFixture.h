@@ -23,6 +23,35 @@ inline QZ::RCPtr<QZ::LLookDescriptor> InsetLook(int left, int top, int right, in
     return look;
 }
 
+// A visual part filled with one colour.
+inline QZ::RCPtr<QZ::LVisualPartDescriptor> SolidPart(const QZ::Color& colour)
+{
+    QZ::RCPtr<QZ::LColorizer> colorizer(new QZ::LColorizer(QZ::String("c"), QZ::IColorizer::kSolid, colour, colour,
+                                                           QZ::PointT<float>(), QZ::PointT<float>()));
+    return QZ::RCPtr<QZ::LVisualPartDescriptor>(new QZ::LVisualPartDescriptor(
+        QZ::String("p"), QZ::String(), QZ::RectT<int>(), QZ::PointT<int>(4, 4), 0, colorizer, 1.0f, QZ::String(),
+        QZ::RectT<int>()));
+}
+
+// A look filled with background (inset by `inset`) whose text box is the look inset by `margin`
+// pixels on every side, drawn in foreground; alignment top left.
+inline QZ::RCPtr<QZ::LLookDescriptor> TextLook(const QZ::Color& background, const QZ::Color& foreground, int margin = 0,
+                                               int inset = 0)
+{
+    QZ::RCPtr<QZ::LLookDescriptor> look(new QZ::LLookDescriptor(QZ::String("text")));
+    look->mClientPart = QZ::RCPtr<QZ::LDockedPart>(
+        new QZ::LDockedPart(SolidPart(background), 0, inset, inset, -inset, -inset, false, 0, false, 0));
+    look->mHasText = true;
+    look->mText.mTextLeftAbs = margin;
+    look->mText.mTextRightRel = 1.0f;
+    look->mText.mTextRightAbs = -margin;
+    look->mText.mTextTopAbs = margin;
+    look->mText.mTextBottomRel = 1.0f;
+    look->mText.mTextBottomAbs = -margin;
+    look->mTextForegroundPart = SolidPart(foreground);
+    return look;
+}
+
 // A descriptor of a control sized width x height (self) with the looks given.
 inline QZ::RCPtr<QZ::LControlDescriptor> SizedDescriptor(const char* name, double width, double height,
                                                          std::vector<QZ::RCPtr<QZ::LLookDescriptor>> looks = {})
@@ -40,6 +69,19 @@ inline QZ::RCPtr<QZ::LControlDescriptor> SizedDescriptor(const char* name, doubl
             descriptor->mSkinDescriptor->mLookList->Append(look);
     }
     return descriptor;
+}
+
+// Places the control at (x, y) in its parent's client area with the size width x height.
+inline void Place(QZ::LControl& control, double x, double y, double width, double height)
+{
+    QZ::LLayoutDescriptor::PositionSpec position;
+    QZ::LLayoutDescriptor::SizeSpec size;
+    position.mAbs = x;
+    size.mAbs = width;
+    control.SetAxisPlacement(0, position, size);
+    position.mAbs = y;
+    size.mAbs = height;
+    control.SetAxisPlacement(1, position, size);
 }
 
 // Runs the creator of the plain control on the descriptor.

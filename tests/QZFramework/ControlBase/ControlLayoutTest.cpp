@@ -307,3 +307,39 @@ TEST_F(Layout, ExpandStepsOnePixelPerMillisecondUntilTheMaximum)
 }
 
 } // namespace
+
+namespace {
+
+// "a" at x 0, 10 wide and "b" at x 20, 30 wide trade places: without keepValues each takes the
+// other's name, slot and placement, so the layout reads as before with the controls exchanged;
+// with keepValues each keeps its own absolute values, so only names and slots change hands.
+TEST_F(Layout, SwappedChildrenTradeNamesSlotsAndPlacement)
+{
+    const struct
+    {
+        bool keepValues;
+        RectT<double> firstRect;  // the control made as "a"
+        RectT<double> secondRect; // the control made as "b"
+    } cases[] = {
+        {false, RectT<double>(20, 0, 30, 5), RectT<double>(0, 0, 10, 5)},
+        {true, RectT<double>(0, 0, 10, 5), RectT<double>(20, 0, 30, 5)},
+    };
+    for (const auto& c : cases)
+    {
+        RCPtr<LControl> a = QZTest::Create(QZTest::SizedDescriptor("a", 1, 1), mParent.Get());
+        RCPtr<LControl> b = QZTest::Create(QZTest::SizedDescriptor("b", 1, 1), mParent.Get());
+        QZTest::Place(*a, 0, 0, 10, 5);
+        QZTest::Place(*b, 20, 0, 30, 5);
+        EXPECT_EQ(0, mParent->SwapChildren(0, 1, c.keepValues));
+        EXPECT_EQ(b.Get(), mParent->GetChildren().GetAt(0));
+        EXPECT_EQ(a.Get(), mParent->FindChildByName(QZ::String("b")).Get()) << c.keepValues;
+        EXPECT_EQ(c.firstRect, a->GetRect()) << c.keepValues;
+        EXPECT_EQ(c.secondRect, b->GetRect()) << c.keepValues;
+        EXPECT_EQ(static_cast<QZ::QZRESULT>(0x80000003), mParent->SwapChildren(0, 2, false));
+        mParent->RemoveChild(a);
+        mParent->RemoveChild(b);
+        mParent->FlushPendingRemovals();
+    }
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #include "QZFramework/Renderer/Renderer.h"
 
 #include "AssertionRecorder.h"
-#include "../Utilities/Graphics/GraphicsTestEnvironment.h"
+#include "GraphicsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 

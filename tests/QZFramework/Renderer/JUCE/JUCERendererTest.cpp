@@ -1,7 +1,7 @@
 #include "QZFramework/Renderer/JUCE/JUCERenderer.h"
 
 #include "AssertionRecorder.h"
-#include "../../Utilities/Graphics/GraphicsTestEnvironment.h"
+#include "GraphicsTestEnvironment.h"
 #include "ToolkitDrawingFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "QZFramework/Renderer/JUCE/JUCERenderer.h"
 
-#include "../../Utilities/Graphics/GraphicsTestEnvironment.h"
+#include "GraphicsTestEnvironment.h"
 
 #include <gtest/gtest.h>
 

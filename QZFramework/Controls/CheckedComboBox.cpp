@@ -1,0 +1,102 @@
+// The checked combo box: a combo box over a checked list box, with a check box for the selection.
+#include "QZFramework/Controls/CheckedComboBox.h"
+
+#include "QZFramework/Controls/Button.h"
+#include "QZFramework/Controls/CheckedListBox.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/Assertion.h"
+
+namespace QZ {
+
+using namespace CheckedComboBoxTexts;
+
+LCheckedComboBox::LCheckedComboBox(LControl* parent, const String& name)
+    : LComboBox(parent, name)
+{
+}
+
+LCheckedComboBox::~LCheckedComboBox() = default;
+
+RCPtr<LButton> LCheckedComboBox::FindCheckBox() const
+{
+    return RCPtr<LButton>(FindChildByName(String(kCheckBoxName)));
+}
+
+QZRESULT LCheckedComboBox::SetItemCount(std::int32_t count)
+{
+    const QZRESULT result = LComboBox::SetItemCount(count);
+    UpdateLook();
+    return result;
+}
+
+std::int32_t LCheckedComboBox::SetSelectedIndex(std::int32_t index)
+{
+    const RCPtr<LButton> checkBox = FindCheckBox();
+    if (checkBox && mCheckedListBoxRCPtr)
+    {
+        // An index outside the items keeps the check box's last value.
+        if (index >= 0 && index < mCheckedListBoxRCPtr->GetItemCount())
+            checkBox->SetValue(mCheckedListBoxRCPtr->IsItemChecked(static_cast<std::uint32_t>(index)) ? 1.0 : 0.0);
+    }
+    return LComboBox::SetSelectedIndex(index);
+}
+
+QZRESULT LCheckedComboBox::UpdateLook()
+{
+    if (!mCheckedListBoxRCPtr)
+    {
+        LogAssertion(kHeaderPath, kLineLookWithoutList);
+        return kResultOk;
+    }
+    std::int32_t look = ChooseDropDownLook();
+    if (mCheckedListBoxRCPtr->GetCheckedCount() > 0)
+        look += kCheckedLookOffset;
+    if (HasLook(look))
+        SelectLook(look);
+    const RCPtr<LButton> checkBox = FindCheckBox();
+    if (mCheckBoxFollowsLook && checkBox && checkBox->HasLook(look))
+        checkBox->SelectLook(look);
+    return kResultOk;
+}
+
+NotificationHandlerResultCode LCheckedComboBox::OnItemCheckChange(const RCPtr<LNotificationDistributor>&,
+                                                                  const ConstRCPtr<LNotification>& notification)
+{
+    if (mCheckedListBoxRCPtr && mCheckedListBoxRCPtr->GetCheckedCount() < 2)
+        UpdateLook();
+    DeliverNow(NID_ITEM_CHECK_CHANGE,
+               RCPtr<LRefCountedObject>(const_cast<LRefCountedObject*>(notification->GetPayload().Get())));
+    return 1;
+}
+
+QZRESULT LCheckedComboBox::Initialize()
+{
+    mCheckedListBoxRCPtr = RCPtr<LCheckedListBox>(FindChildByName(String(ComboBoxTexts::kListBoxName)));
+    if (LComboBox::Initialize() < 0)
+        return kResultFailed;
+    if (!mCheckedListBoxRCPtr)
+    {
+        LogAssertion(kSourcePath, kLineNoCheckedList);
+        return kResultFailed;
+    }
+    mCheckedListBoxRCPtr->SetDropDownMode(true);
+    mNotificationHandlerRCPtr =
+        RCPtr<LNotificationHandler<LCheckedComboBox>>(new LNotificationHandler<LCheckedComboBox>(this));
+    if (!mNotificationHandlerRCPtr)
+    {
+        LogAssertion(kSourcePath, kLineNoHandler);
+        return kResultOk;
+    }
+    QZ_ASSERT(mNotificationHandlerRCPtr->AddHandler(&LCheckedComboBox::OnItemCheckChange,
+                                                    RCPtr<LNotificationDistributor>(mCheckedListBoxRCPtr.Get()),
+                                                    NID_ITEM_CHECK_CHANGE) >= 0,
+              kSourcePath, kLineRegisterCheck);
+    return kResultOk;
+}
+
+QZRESULT LCheckedComboBox::PostInitialize()
+{
+    return LComboBox::PostInitialize();
+}
+
+} // namespace QZ

@@ -1,0 +1,182 @@
+#include "QZFramework/Controls/PopupMenu.h"
+
+#include "QZFramework/Application/HotKeyManager.h"
+#include "QZFramework/ControlBase/MenuActivationParam.h"
+#include "QZFramework/Controls/Label.h"
+#include "QZFramework/Controls/Panel.h"
+
+#include "FixtureDir.h"
+#include "ListFixture.h"
+#include "MenuPairs.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using QZ::LMenuDescriptor;
+using QZ::LPopupMenu;
+using QZ::RCPtr;
+using QZ::String;
+namespace Texts = QZ::PopupMenuTexts;
+
+using QZTest::Pairs;
+
+// A window of 400 x 300 holding a popup menu (rows 14 high with a check box and a hot-key label)
+// at (x, 10), under a test application whose clock the tests move.
+class PopupMenuTest : public QZTest::ListFixture
+{
+protected:
+    PopupMenuTest()
+        : mApp(new QZTest::TestApplication(mDir.Path(), mFactory))
+    {
+        mFactory->RegisterCreator(String("Framework.Panel"), &QZ::CreateControlT<QZ::LPanel>);
+        mFactory->RegisterCreator(String("Framework.Label"), &QZ::CreateControlT<QZ::LLabel>);
+        mFactory->RegisterCreator(String("Framework.PopupMenu"), &QZ::CreateControlT<LPopupMenu>);
+        mFactory->RegisterCreator(String("Framework.MenuItem"), &QZ::CreateControlT<QZ::LMenuListBoxItem>);
+        mApp->SetMilliseconds(1000);
+    }
+
+    RCPtr<LPopupMenu> MakePopup(double x, const std::vector<LMenuDescriptor::Pair>& pairs)
+    {
+        RCPtr<QZ::LControlDescriptor> root = QZTest::ListDescriptor("Framework.Panel", "root", 400, 300, 0, nullptr);
+        RCPtr<QZ::LControlDescriptor> popup =
+            QZTest::CheckedListSkin("Framework.PopupMenu", 120, 100, 14, "Framework.MenuItem");
+        popup->mName = String("menu");
+        popup->mLayoutDescriptor->mPosition[0].mAbs = x;
+        popup->mLayoutDescriptor->mPosition[1].mAbs = 10;
+        QZTest::ListDescriptor("Framework.Label", Texts::kHotKeyLabelName, 30, 12, 1, popup->mSubControls[0].Get());
+        popup->mParent = root.Get();
+        root->mSubControls.Append(popup);
+        mRoot = Make<QZ::LControl>(root);
+        mPopup = RCPtr<LPopupMenu>(mRoot->FindChildByName(String("menu")));
+        if (mPopup)
+        {
+            mPopup->SetNotFocusable(false);
+            mPopup->SetMenu(LMenuDescriptor::BuildFromPairs(pairs));
+            mPopup->SetVisible(true);
+        }
+        return mPopup;
+    }
+
+    RCPtr<QZ::LKeyParam> Key(std::int32_t code)
+    {
+        QZ::KeyCode key(QZ::VirtualKey(0), 0);
+        key.mCode = code;
+        return RCPtr<QZ::LKeyParam>(new QZ::LKeyParam(key, 1));
+    }
+
+    // Moves the application clock on and runs one idle pass.
+    void Wait(std::uint32_t milliseconds)
+    {
+        mApp->AdvanceMilliseconds(milliseconds);
+        mHost.Tick(0);
+    }
+
+    QZTest::FixtureDir mDir;
+    RCPtr<QZTest::TestApplication> mApp;
+    RCPtr<QZ::LControl> mRoot;
+    RCPtr<LPopupMenu> mPopup;
+};
+
+TEST_F(PopupMenuTest, RowsShowTheMenuWithHotKeysAndKeepItsOrder)
+{
+    QZ::KeyCode ctrlC(static_cast<std::uint16_t>('C'), QZ::kModifierCtrl);
+    mApp->GetGlobalHotKeyManager()->GetTable().AddHotKey(ctrlC, "NID_EDIT_COPY_REQ");
+    MakePopup(10, Pairs({{"0.NID_EDIT_COPY_REQ", "Copy"}, {"1.-", ""}, {"2.other", "Other"}}));
+    ASSERT_TRUE(mPopup);
+    ASSERT_EQ(3, mPopup->GetItemCount());
+    EXPECT_FALSE(mPopup->GetMenu()->GetItem(0)->mHotKeyText.IsEmpty());
+    EXPECT_TRUE(mPopup->GetMenu()->GetItem(2)->mHotKeyText.IsEmpty());
+    EXPECT_STREQ("Copy", mPopup->GetItemText(0).GetCString());
+    EXPECT_TRUE(mPopup->IsItemSeparator(1));
+    EXPECT_EQ(0, mPopup->IsItemSelectable(1));
+    QZ::MenuItemState state;
+    mPopup->GetItemState(2, state);
+    state.mEnabled = false;
+    EXPECT_EQ(0, mPopup->SetItemState(2, state));
+    EXPECT_EQ(0, mPopup->IsItemSelectable(2));
+    EXPECT_EQ(1, mPopup->IsItemSelectable(0));
+    mPopup->SwapItems(0, 2);
+    EXPECT_STREQ("Copy", mPopup->GetItemText(0).GetCString());
+    EXPECT_EQ(QZ::kResultInvalidArgument, mPopup->SetMenu(RCPtr<LMenuDescriptor>()));
+}
+
+TEST_F(PopupMenuTest, ChoosingAnItemSendsItsCommandToTheTargetAndRemovesTheMenu)
+{
+    MakePopup(10, Pairs({{"0.NID_EDIT_COPY_REQ", "Copy"}, {"1.NID_EDIT_PASTE_REQ", "Paste"}}));
+    RCPtr<QZTest::Listener> target(new QZTest::Listener());
+    EXPECT_EQ(0, mPopup->SetCommandTarget(RCPtr<QZ::LNotificationReceiver>(target.Get())));
+    EXPECT_EQ(QZ::kResultFailed, mPopup->SetCommandTarget(RCPtr<QZ::LNotificationReceiver>(target.Get())));
+    const RCPtr<QZTest::Listener> activated = Listen(mPopup.Get(), {QZ::NID_ITEM_ACTIVATED});
+    mPopup->SelectItem(1, -1, true);
+    mPopup->ActivateItem(1);
+    EXPECT_EQ(1, activated->Count(QZ::NID_ITEM_ACTIVATED));
+    ASSERT_EQ((std::vector<std::string>{"NID_EDIT_PASTE_REQ"}), target->mIds);
+    const auto* param = dynamic_cast<const QZ::LMenuActivationParam*>(target->mPayloads[0].Get());
+    ASSERT_NE(nullptr, param);
+    EXPECT_EQ(1, param->mValue);
+    EXPECT_EQ(mPopup->GetMenu().Get(), param->GetMenu().Get());
+    // The menu leaves its parent on the next idle pass, as every removed control does.
+    EXPECT_TRUE(mPopup->IsClosing());
+    EXPECT_TRUE(mRoot->IsPendingRemoval(mPopup.Get()));
+    mHost.Tick(0);
+    EXPECT_FALSE(mRoot->FindChildByName(String("menu")));
+}
+
+TEST_F(PopupMenuTest, SubMenusOpenAfterTheHoverDelayAndCloseAgain)
+{
+    MakePopup(10, Pairs({{"0.S.", "More"}, {"1.b", "Plain"}, {"S.0.x", "X"}, {"S.1.y", "Y"}}));
+    // The pointer rests on the first row, which has a sub-menu.
+    mPopup->SelectItem(0, -1, true);
+    Wait(250);
+    EXPECT_FALSE(mPopup->GetSubMenu());
+    Wait(1);
+    ASSERT_TRUE(mPopup->GetSubMenu());
+    EXPECT_EQ(2, mPopup->GetSubMenu()->GetItemCount());
+    EXPECT_STREQ("Y", mPopup->GetSubMenu()->GetItemText(1).GetCString());
+    // Beside the row: at the popup's right edge, level with the row.
+    EXPECT_DOUBLE_EQ(mPopup->GetAbsoluteRect().x + mPopup->GetRect().width, mPopup->GetSubMenu()->GetAbsoluteRect().x);
+    EXPECT_DOUBLE_EQ(mPopup->GetAbsoluteRect().y, mPopup->GetSubMenu()->GetAbsoluteRect().y);
+
+    // A plain row closes it again after the same delay.
+    mPopup->SelectItem(1, -1, true);
+    Wait(250);
+    EXPECT_TRUE(mPopup->GetSubMenu());
+    Wait(1);
+    EXPECT_FALSE(mPopup->GetSubMenu());
+    mHost.Tick(0);
+    EXPECT_FALSE(mPopup->FindChildByName(String(Texts::kSubMenuName)));
+}
+
+TEST_F(PopupMenuTest, KeysOpenCloseAndLeaveTheMenuChain)
+{
+    MakePopup(10, Pairs({{"0.S.", "More"}, {"1.b", "Plain"}, {"S.0.x", "X"}, {"S.1.y", "Y"}}));
+    mPopup->SelectItem(0, -1, true);
+    EXPECT_EQ(0, mPopup->ProcessKey(Key(0x20270000)));
+    const RCPtr<LPopupMenu> sub = mPopup->GetSubMenu();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(0, sub->GetCaretIndex());
+    EXPECT_EQ(0, sub->ProcessKey(Key(0x20250000)));
+    EXPECT_FALSE(mPopup->GetSubMenu());
+
+    // Right again, then Escape in the sub-menu closes the whole chain.
+    EXPECT_EQ(0, mPopup->ProcessKey(Key(0x20270000)));
+    ASSERT_TRUE(mPopup->GetSubMenu());
+    EXPECT_EQ(0, mPopup->GetSubMenu()->ProcessKey(Key(0x201B0000)));
+    EXPECT_TRUE(mPopup->IsClosing());
+    mHost.Tick(0);
+    EXPECT_FALSE(mRoot->FindChildByName(String("menu")));
+}
+
+TEST_F(PopupMenuTest, ASubMenuNearTheRightEdgeOpensOnTheLeft)
+{
+    MakePopup(300, Pairs({{"0.S.", "More"}, {"S.0.x", "X"}}));
+    mPopup->SelectItem(0, -1, true);
+    mPopup->OpenSubMenu(0);
+    ASSERT_TRUE(mPopup->GetSubMenu());
+    const QZ::RectT<double> sub = mPopup->GetSubMenu()->GetAbsoluteRect();
+    EXPECT_DOUBLE_EQ(mPopup->GetAbsoluteRect().x, sub.x + sub.width);
+}
+
+} // namespace
