@@ -69,6 +69,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return mPid > 0; }
+    pid_t Pid() const { return mPid; }
 
     // Reads output until a line containing text arrives or the time runs out.
     bool WaitForLine(const std::string& text, std::chrono::milliseconds timeout)

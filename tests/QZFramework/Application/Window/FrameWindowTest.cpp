@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,13 +83,24 @@ protected:
         return QZTest::RunTool(argv, mDisplay, output);
     }
 
-    // The geometry of the window with that exact title, polled until it exists.
+    // The geometry of the first window the search finds (polled until one exists): a search by
+    // exact title ("Error") or, for the main window (whose title is its root control's text), by
+    // the program's process id.
     bool WindowGeometry(const std::string& title, int& x, int& y, int& width, int& height)
     {
-        if (!WaitForWindow(title, std::chrono::seconds(30)))
-            return false;
+        const std::vector<std::string> search = title.empty()
+            ? std::vector<std::string>{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(mProgram->Pid()), "--name", ""}
+            : std::vector<std::string>{"xdotool", "search", "--name", "^" + title + "$"};
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (Tool(search) != 0) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::vector<std::string> query(search);
+        query.insert(query.end(), {"getwindowgeometry", "--shell"});
         std::string text;
-        Tool({"xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}, &text);
+        Tool(query, &text);
         x = ShellValue(text, "X");
         y = ShellValue(text, "Y");
         width = ShellValue(text, "WIDTH");
@@ -107,24 +117,20 @@ protected:
         return mProgram->WaitForExit(std::chrono::seconds(20));
     }
 
+    // The ids of the windows shown on the display, one a line.
+    std::string VisibleWindows()
+    {
+        std::string windows;
+        Tool({"xdotool", "search", "--onlyvisible", "--name", ""}, &windows);
+        return windows;
+    }
+
     juce::Image Screenshot(const std::string& name)
     {
         const std::string path = mDir / (name + ".png");
         EXPECT_EQ(0, Tool({"import", "-window", "root", path}));
         mShots.push_back(path);
         return juce::ImageFileFormat::loadFrom(juce::File(path));
-    }
-
-    // Whether the window with that exact title exists (polled until the time runs out).
-    bool WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
-    {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            if (Tool({"xdotool", "search", "--name", "^" + title + "$"}) == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
     }
 
     QZTest::FixtureDir mDir;
@@ -143,11 +149,11 @@ TEST_F(FrameWindowTest, TheMainWindowComesUpFullScreen)
 {
     Start(LayOutProgram(true));
     int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_TRUE(WindowGeometry("Root window", x, y, width, height)) << mProgram->Output();
+    ASSERT_TRUE(WindowGeometry("", x, y, width, height)) << mProgram->Output();
     // The window grows to the screen once the program showed it.
     for (int attempt = 0; attempt < 50 && width != kScreenWidth; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        WindowGeometry("Root window", x, y, width, height);
+        WindowGeometry("", x, y, width, height);
     }
     EXPECT_EQ(0, x);
     EXPECT_EQ(0, y);
@@ -161,17 +167,20 @@ TEST_F(FrameWindowTest, ASecondStartEndsAtTheSingleInstanceCheckWithoutAWindow)
     const std::string program = LayOutProgram(true);
     Start(program);
     int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_TRUE(WindowGeometry("Root window", x, y, width, height)) << mProgram->Output();
+    ASSERT_TRUE(WindowGeometry("", x, y, width, height)) << mProgram->Output();
 
+    // The first program's window settles (it is shown full screen a moment after it appears).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string windowsBefore = VisibleWindows();
     QZTest::ChildProcess second({program},
                                 {"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "ASAN_OPTIONS=detect_leaks=0"}, true);
     EXPECT_EQ(0, second.WaitForExit(std::chrono::seconds(30)));
-    std::string windows;
-    Tool({"xdotool", "search", "--name", "^Root window$"}, &windows);
-    EXPECT_EQ(1, std::count(windows.begin(), windows.end(), '\n')) << windows;
+    // The second program made no window of its own.
+    // The display shows no more windows than before the second start.
+    EXPECT_EQ(windowsBefore, VisibleWindows());
 }
 
-TEST_F(FrameWindowTest, DISABLED_TheSkinsControlsArePaintedAtTheirPlaces)
+TEST_F(FrameWindowTest, TheSkinsControlsArePaintedAtTheirPlaces)
 {
     Start(LayOutProgram(true));
     ASSERT_TRUE(mProgram->WaitForLine("FIRST_FRAME", std::chrono::seconds(30))) << mProgram->Output();
@@ -201,7 +210,7 @@ TEST_F(FrameWindowTest, DISABLED_TheSkinsControlsArePaintedAtTheirPlaces)
     EXPECT_EQ(0, EndWithEscape()) << mProgram->Output();
 }
 
-TEST_F(FrameWindowTest, DISABLED_AClickReachesTheButtonAndKeysReachTheFocusedControl)
+TEST_F(FrameWindowTest, AClickReachesTheButtonAndKeysReachTheFocusedControl)
 {
     Start(LayOutProgram(true));
     ASSERT_TRUE(mProgram->WaitForLine("FIRST_FRAME", std::chrono::seconds(30))) << mProgram->Output();
@@ -224,6 +233,7 @@ TEST_F(FrameWindowTest, DISABLED_AClickReachesTheButtonAndKeysReachTheFocusedCon
 
 TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsCleanly)
 {
+    const std::string windowsBefore = VisibleWindows();
     Start(LayOutProgram(false));
     int x = -1, y = -1, width = 0, height = 0;
     ASSERT_TRUE(WindowGeometry("Error", x, y, width, height)) << mProgram->Output();
@@ -245,7 +255,8 @@ TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsCleanly)
                        "click", "1"}));
     EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
     EXPECT_EQ(std::string::npos, mProgram->Output().find("FIRST_FRAME"));
-    EXPECT_FALSE(WaitForWindow("Root window", std::chrono::milliseconds(200)));
+    // Nothing of the program is left on the display.
+    EXPECT_EQ(windowsBefore, VisibleWindows());
 }
 
 } // namespace
