@@ -29,6 +29,8 @@ packages=(
   libdrm-dev libinput-dev libudev-dev libxkbcommon-dev libdbus-1-dev libexpat1-dev libunwind-dev
   # process-level tests: a private bus with a stand-in Bluetooth service, a virtual display, audio tools
   dbus dbus-daemon python3-dbusmock xvfb xauth sox
+  # the real-window test of the application frame: sends pointer and keys, takes screenshots
+  xdotool imagemagick
   # the jog-wheel display pictures are checked with pngcheck
   pngcheck
 )

@@ -3,6 +3,8 @@
 #include "QZFramework/Application/ClipBoard.h"
 
 #include "QZFramework/Application/FrameworkApp.h"
+#include "QZFramework/ControlBase/Control.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/Notification/NotificationHandler.h"
 #include "QZFramework/ObjectBase/Assertion.h"
@@ -48,11 +50,11 @@ QZRESULT LClipboard::RegisterHandlers()
     static constexpr Handler kHandlers[] = {&LClipboard::OnCut, &LClipboard::OnCopy, &LClipboard::OnPaste,
                                             &LClipboard::OnDelete};
     try {
-        if (!mHandlers)
-            mHandlers = RCPtr<LNotificationHandler<LClipboard>>(new LNotificationHandler<LClipboard>(this));
+        if (!mNotificationHandlerRCPtr)
+            mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LClipboard>>(new LNotificationHandler<LClipboard>(this));
         const RCPtr<LNotificationDistributor> center(LFrameworkApp::GetApplicationNotificationCenter());
         for (int i = 0; i < 4; ++i)
-            ThrowIfFailed(mHandlers->AddHandler(kHandlers[i], center, kEditRequests[i]), ClipboardTexts::kSourcePath,
+            ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(kHandlers[i], center, kEditRequests[i]), ClipboardTexts::kSourcePath,
                           ClipboardTexts::kLineRegisterCut + i);
     } catch (const std::runtime_error&) {
         LogAssertion(ClipboardTexts::kSourcePath, ClipboardTexts::kLineRegisterRuntimeError);
@@ -76,31 +78,34 @@ RCPtr<LRefCountedObject> LClipboard::GetData()
     return mContent;
 }
 
-bool LClipboard::CanPerformEditOnFocus(std::int32_t)
+namespace {
+
+// The focused control's edit target in the active root window, when it takes edit commands.
+LControl* FindEditTarget()
 {
-    // The edit target is the focused control of the active root window; without root windows in
-    // this build there is none.
-    return false;
+    LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
+    const RCPtr<LRootWindow> rootWindow = app != nullptr ? app->GetActiveRootWindow() : RCPtr<LRootWindow>();
+    if (!rootWindow)
+        return nullptr;
+    const RCPtr<LControl>& focused = rootWindow->GetFocusedControl();
+    LControl* target = focused ? focused->FindEditTarget() : nullptr;
+    return target != nullptr && target->SupportsEdit() ? target : nullptr;
 }
 
-QZRESULT LClipboard::PerformEditOnFocus(std::int32_t)
+} // namespace
+
+bool LClipboard::CanPerformEditOnFocus(std::int32_t command)
 {
-    return 1;
+    LControl* target = FindEditTarget();
+    return target != nullptr && target->CanPerformEdit(command);
 }
 
-NotificationHandlerResultCode LClipboard::ReceiveNotification(const RCPtr<LNotificationDistributor>& from,
-                                                              const ConstRCPtr<LNotification>& notification)
+QZRESULT LClipboard::PerformEditOnFocus(std::int32_t command)
 {
-    if (!mRegistered || !mHandlers)
-        return 0;
-    return mHandlers->HandleNotification(from, notification);
-}
-
-QZRESULT LClipboard::UnregisterForNotification(const RCPtr<LNotificationDistributor>& from, const char* id)
-{
-    if (mHandlers)
-        mHandlers->RemoveHandler(from, id);
-    return LNotificationClient::UnregisterForNotification(from, id);
+    LControl* target = FindEditTarget();
+    if (target == nullptr || !target->CanPerformEdit(command))
+        return 1;
+    return target->PerformEdit(command);
 }
 
 NotificationHandlerResultCode LClipboard::OnCut(const RCPtr<LNotificationDistributor>&,

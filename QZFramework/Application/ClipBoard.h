@@ -7,15 +7,13 @@
 // box uses it for cut, copy and paste. Message thread only.
 
 #include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/Notification/NotificationReceiveChain.h"
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 
 #include <cstdint>
 
 namespace QZ {
-
-template <class T>
-class LNotificationHandler;
 
 namespace ClipboardTexts {
 // The system's texts name the clipboard's home among the system services.
@@ -57,9 +55,8 @@ public:
     // The focused control's edit result, or 1 when there is no target that can do it.
     QZRESULT PerformEditOnFocus(std::int32_t command);
 
-    NotificationHandlerResultCode ReceiveNotification(
-        const RCPtr<LNotificationDistributor>& from, const ConstRCPtr<LNotification>& notification) override;
-    QZRESULT UnregisterForNotification(const RCPtr<LNotificationDistributor>& from, const char* id) override;
+    // The handler table answers once the handlers are registered.
+    QZ_NOTIFICATION_CHAIN_ROOT(QZ::LClipboard, mRegistered)
 
     bool IsRegistered() const { return mRegistered; }
 
@@ -69,7 +66,7 @@ private:
     NotificationHandlerResultCode OnPaste(const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
     NotificationHandlerResultCode OnDelete(const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&);
 
-    RCPtr<LNotificationHandler<LClipboard>> mHandlers;
+    RCPtr<LNotificationHandler<LClipboard>> mNotificationHandlerRCPtr;
     RCPtr<LRefCountedObject> mContent;
     bool mRegistered = false;
 };

@@ -4,6 +4,7 @@
 #include "QZFramework/Application/FrameworkApp.h"
 
 #include "QZFramework/Application/ClipBoard.h"
+#include "QZFramework/Application/CursorNames.h"
 #include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/StringTable.h"
@@ -14,25 +15,9 @@
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
-#if __has_include("QZFramework/ControlBase/RootWindow.h")
 #include "QZFramework/ControlBase/RootWindow.h"
-#define QZ_FRAME_HAS_ROOT_WINDOW 1
-#else
-namespace QZ {
-// Until the root window lands the list holds nothing; this stands for its counted base only.
-class LRootWindow : public virtual LRefCountedObject
-{
-};
-} // namespace QZ
-#define QZ_FRAME_HAS_ROOT_WINDOW 0
-#endif
 
-#if __has_include("QZFramework/Controls/StatusBar.h")
 #include "QZFramework/Controls/StatusBar.h"
-#define QZ_FRAME_HAS_STATUS_BAR 1
-#else
-#define QZ_FRAME_HAS_STATUS_BAR 0
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -40,9 +25,56 @@ class LRootWindow : public virtual LRefCountedObject
 
 namespace QZ {
 
+// The application's root windows.
+template class RCPtrArray<LRootWindow, 1u, 0u>;
+
 LFrameworkApp* LFrameworkApp::sFrameworkApp = nullptr;
 
 namespace {
+
+// The application as every root window asks it.
+class RootWindowServices : public IRootWindowApplication
+{
+public:
+    explicit RootWindowServices(LFrameworkApp& app)
+        : mApp(app)
+    {
+    }
+    std::uint32_t GetMillisecondCounter() override { return mApp.GetMillisecondCounter(); }
+    double GetTimeSeconds() override { return mApp.GetTimeSeconds(); }
+    PointT<int> GetCursorPos() override
+    {
+        PointT<int> point;
+        mApp.GetCursorPos(point);
+        return point;
+    }
+    std::uint32_t GetMouseButtonState() override { return static_cast<std::uint32_t>(mApp.GetMouseButtonState()); }
+    bool IsKeyDown(std::int32_t virtualKey) override
+    {
+        bool down = false;
+        mApp.IsKeyDown(virtualKey, down);
+        return down;
+    }
+    CursorHandle LoadCursor(const String& id) override { return mApp.LoadCursor(id); }
+    std::int32_t GetRootWindowCount() override { return mApp.GetRootWindowCount(); }
+    LRootWindow* GetRootWindow(std::int32_t index) override { return mApp.GetRootWindow(index).Get(); }
+    QZRESULT ProcessGlobalHotKey(const RCPtr<LKeyParam>& key) override
+    {
+        const RCPtr<LGlobalHotKeyManager>& manager = mApp.GetGlobalHotKeyManager();
+        return manager && key ? manager->ProcessKey(key->mKey) : 1;
+    }
+    RectT<double> GetScreenArea() override
+    {
+        RectT<int> area;
+        mApp.GetScreenArea(area);
+        return RectT<double>(area.x, area.y, area.width, area.height);
+    }
+    // Window layouts refer to no named control outside their own tree: the origin.
+    PointT<double> GetReferencePoint() override { return PointT<double>(); }
+
+private:
+    LFrameworkApp& mApp;
+};
 
 const RCPtr<LRootWindow>& EmptyRootWindow()
 {
@@ -62,6 +94,8 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
     , mExitRequested(false)
 {
     sFrameworkApp = this;
+    mRootWindowServices = std::make_unique<RootWindowServices>(*this);
+    LRootWindow::SetApplication(mRootWindowServices.get());
     // What the application's global hot keys send is queued in the "application" center.
     const RCPtr<LNotificationCenter> center = GetApplicationNotificationCenter();
     RCPtr<LNotificationReceiver> target;
@@ -76,6 +110,8 @@ LFrameworkApp::~LFrameworkApp()
     UnregisterAll();
     LNotificationCenterManager::ReleaseInstance();
     LNotification::SetRecyclingEnabled(false);
+    if (LRootWindow::GetApplication() == mRootWindowServices.get())
+        LRootWindow::SetApplication(nullptr);
     if (sFrameworkApp == this)
         sFrameworkApp = nullptr;
 }
@@ -101,14 +137,12 @@ NotificationHandlerResultCode LFrameworkApp::HandleExitRequest(const ConstRCPtr<
     if (std::strcmp(id.GetCString(), FrameworkAppTexts::kExitRequestId) != 0)
         return 0;
     mExitRequested = true;
-#if QZ_FRAME_HAS_ROOT_WINDOW
     for (std::int32_t index = GetRootWindowCount() - 1; index >= 1; --index) {
         LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineClosingSecondaryWindow);
         const RCPtr<LRootWindow> rootWindow = GetRootWindow(index);
         if (rootWindow)
             rootWindow->RequestClose(0);
     }
-#endif
     return 0;
 }
 
@@ -129,13 +163,11 @@ std::int32_t LFrameworkApp::ExtraHook()
 
 std::int32_t LFrameworkApp::Run()
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow> main = GetRootWindow(0)) {
         main->InvalidateWindow();
-        if (IWindowOSServices* services = main->GetOSServices())
+        if (IWindowOSServices* services = main->GetOSWindow())
             services->Invalidate();
     }
-#endif
     OnMainWindowReady();
     ProcessNotifications(true);
     try {
@@ -164,13 +196,8 @@ bool LFrameworkApp::IsExitRequested() const
 
 void LFrameworkApp::GetStatusBar(RCPtr<LStatusBar>& statusBar)
 {
-    // The program has no status bar: the pointer is made empty (callers pass an empty one while
-    // the status bar class is not part of the build).
-#if QZ_FRAME_HAS_STATUS_BAR
+    // The program has no status bar.
     statusBar = RCPtr<LStatusBar>();
-#else
-    (void)statusBar;
-#endif
 }
 
 std::int32_t LFrameworkApp::GetCurrentSkinIndex()
@@ -198,14 +225,32 @@ std::int32_t LFrameworkApp::LoadSkin(std::int32_t skinIndex)
         mControlFactoryRCPtr->GetCurrentSkinFont(fontName, fontHeight, fontStyle);
     }
     mDefaultFontRCPtr = RCPtr<LFont>(new LFont(fontName, fontStyle, fontHeight));
-#if QZ_FRAME_HAS_ROOT_WINDOW
     ApplySkinToRootWindows();
-#endif
     if (IniFileHandle handle = GetIniFile(1)) {
         if (GetIniFileManager()->SetInt(handle, String(FrameworkAppTexts::kSkinIndexKey), skinIndex) < 0)
             LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineSkinIndexNotStored);
     }
     return 0;
+}
+
+void LFrameworkApp::ApplySkinToRootWindows()
+{
+    for (std::int32_t index = 0; index < GetRootWindowCount(); ++index) {
+        const RCPtr<LRootWindow> rootWindow = GetRootWindow(index);
+        if (!rootWindow)
+            continue;
+        const WaitCursor wait{String(FrameworkAppTexts::kLoadingSkinText)};
+        IWindowOSServices* window = rootWindow->GetOSWindow();
+        const bool active = window != nullptr && window->IsActiveWindow();
+        if (active)
+            rootWindow->ReleaseFocusAndHover();
+        if (mControlFactoryRCPtr
+            && mControlFactoryRCPtr->ApplyDescriptorTo(RCPtr<IControl>(rootWindow->GetRootControl())) < 0)
+            LogAssertion(FrameworkAppTexts::kSourcePath, FrameworkAppTexts::kLineApplySkinFailed);
+        rootWindow->InvalidateWindow();
+        if (active)
+            rootWindow->RestoreFocus();
+    }
 }
 
 std::int32_t LFrameworkApp::AddRootWindow(LRootWindow* rootWindow)
@@ -239,22 +284,18 @@ const IIniFileManager* LFrameworkApp::GetIniFileManager() const
 void LFrameworkApp::GetCursorPos(PointT<int>& screenPoint)
 {
     screenPoint = PointT<int>();
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow> active = GetActiveRootWindow()) {
         const PointT<int> local = active->GetMousePosition();
-        screenPoint = active->GetOSServices()->ClientToScreen(local);
+        screenPoint = active->GetOSWindow()->ClientToScreen(local);
         return;
     }
-#endif
     screenPoint = GetToolkitMousePosition();
 }
 
 std::int32_t LFrameworkApp::GetMouseButtonState()
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     if (const RCPtr<LRootWindow> active = GetActiveRootWindow())
         return active->GetMouseButtonState();
-#endif
     // Virtual keys 1, 4 and 2 are the left, middle and right buttons.
     static constexpr std::int32_t kButtons[][2] = {{1, 1}, {4, 2}, {2, 4}};
     std::int32_t mask = 0;
@@ -272,7 +313,6 @@ bool LFrameworkApp::ProcessNotifications(bool idle)
     bool queued = false;
     if (const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::GetInstance())
         queued = manager->DeliverAll(idle) != 0;
-#if QZ_FRAME_HAS_ROOT_WINDOW
     for (std::int32_t index = GetRootWindowCount() - 1; index >= 0; --index) {
         // A pump may close windows: hold this one while it runs and re-check the index.
         if (index >= GetRootWindowCount())
@@ -281,7 +321,6 @@ bool LFrameworkApp::ProcessNotifications(bool idle)
         if (rootWindow && rootWindow->ProcessNotifications(idle))
             queued = true;
     }
-#endif
     return queued;
 }
 
@@ -345,14 +384,12 @@ std::int32_t LFrameworkApp::GetRootWindowCount() const
 
 RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
 {
-#if QZ_FRAME_HAS_ROOT_WINDOW
     for (std::int32_t index = GetRootWindowCount() - 1; index >= 0; --index) {
         const RCPtr<LRootWindow>& rootWindow = GetRootWindow(index);
-        IWindowOSServices* services = rootWindow ? rootWindow->GetOSServices() : nullptr;
+        IWindowOSServices* services = rootWindow ? rootWindow->GetOSWindow() : nullptr;
         if (services != nullptr && services->IsActiveWindow())
             return rootWindow;
     }
-#endif
     return RCPtr<LRootWindow>();
 }
 

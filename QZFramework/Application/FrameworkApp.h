@@ -14,6 +14,7 @@
 // Message thread only; other threads reach the application by posting notifications to its
 // centers.
 
+#include "QZFramework/ControlBase/WindowOSServices.h"
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
@@ -23,15 +24,16 @@
 #include "QZFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace juce {
 class Image;
-class MouseCursor;
 } // namespace juce
 
 namespace QZ {
 
 class IControl;
+class IRootWindowApplication;
 class IWindowOSServices;
 class LClipboard;
 class LControl;
@@ -44,9 +46,6 @@ class LRenderer;
 class LRootWindow;
 class LStatusBar;
 class LStringTable;
-
-// A cursor as the application hands it out: valid until the next LoadCursor; null shows nothing.
-using CursorHandle = const juce::MouseCursor*;
 
 // The local time as GetLocalTime gives it.
 struct LocalTimeRecord
@@ -225,12 +224,16 @@ protected:
     void RegisterFrameworkControls();
     // For Shutdown: releases the control factory, the global hot keys and the clipboard.
     void ReleaseServices();
+    // LoadSkin's window step: every root window's tree takes the current skin under a wait cursor.
+    void ApplySkinToRootWindows();
     // The toolkit's main mouse position in screen coordinates, asked when no root window is
     // active (the application base asks the toolkit; the framework alone knows none: 0, 0).
     virtual PointT<int> GetToolkitMousePosition();
 
     RCPtr<LControlFactory> mControlFactoryRCPtr;
     StringT<char, unsigned short> mCommandLine;
+    // What root windows ask of the application (installed while this object lives).
+    std::unique_ptr<IRootWindowApplication> mRootWindowServices;
     RCPtrArray<LRootWindow, 1u, 0u> mRootWindows;
     RCPtr<LStringTable> mFrameworkStringTableRCPtr;
     RCPtr<LStringTable> mStringTableRCPtr;

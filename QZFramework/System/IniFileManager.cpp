@@ -16,7 +16,8 @@ namespace {
 using IniFileInfo = CIniFileManagerProxy::MemberData::IniFileInfo;
 
 // The document a new settings file starts from; the application name goes in verbatim.
-constexpr const char* kInitialDocument = "<dict><key>Application</key><string>%s</string></dict>";
+constexpr const char* kInitialDocument = "<dict><key>Application</key><string></string></dict>";
+constexpr const char* kApplicationKey = "Application";
 // Where an unreadable settings file is kept before a save replaces it.
 constexpr const char* kKeptAsideSuffix = ".unreadable";
 constexpr int kMaxKeptAside = 100;
@@ -178,14 +179,17 @@ std::int32_t CIniFileManagerProxy::OpenIniFile(const String& path, const String&
     info->tree = XNode::LoadFile(path.GetCString(), nullptr);
     if (info->tree == nullptr) {
         info->keepAside = PathExists(path.GetCString());
-        const char* name = applicationName.GetCString();
-        std::string document(kInitialDocument);
-        document.replace(document.find("%s"), 2, name);
+        // The fixed document is parsed and the name set as the string's value, so that a name
+        // with markup characters stays text and cannot change the file's structure.
+        const std::string document(kInitialDocument);
         info->tree = XNode::Parse(document.c_str(), document.size(), nullptr, nullptr);
-        if (info->tree == nullptr) {
+        XNode* nameNode = info->tree != nullptr ? info->tree->FindChild(kApplicationKey) : nullptr;
+        if (nameNode == nullptr) {
+            DestroyTree(info->tree);
             delete info;
             return kFailed;
         }
+        nameNode->SetString(applicationName.GetCString());
     }
     mData->files.Add(info);
     handle = info;

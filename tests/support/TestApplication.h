@@ -12,6 +12,7 @@
 #include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/ControlInterface.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/ControlBase/StringTable.h"
 #include "QZFramework/ObjectBase/Exception.h"
 #include "QZFramework/Renderer/Renderer.h"
@@ -131,7 +132,13 @@ public:
             QZ::ThrowOutOfRange("Out of Range : Unknown Path ID. :  : QZFramework/Application/ApplicationBaseJuce : Line 483");
         path = QZ::String(found->second.c_str());
     }
-    void GetRenderer(QZ::RCPtr<QZ::LRenderer>& renderer) override { renderer = mRenderer; }
+    // The renderer the test set, else root window 0's.
+    void GetRenderer(QZ::RCPtr<QZ::LRenderer>& renderer) override
+    {
+        renderer = mRenderer;
+        if (!renderer && GetRootWindow(0))
+            renderer = GetRootWindow(0)->GetRenderer();
+    }
     double GetTimeSeconds() override { return mNow / 1000.0; }
     std::uint32_t GetMillisecondCounter() override { return mNow; }
     std::int32_t GetLocalTime(QZ::LocalTimeRecord& time) override

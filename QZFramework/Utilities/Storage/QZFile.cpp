@@ -26,7 +26,8 @@ constexpr int kLineDeleteFolder = 1154;
 constexpr int kLineDeleteDirectory = 1243;
 constexpr int kLineCrcOpen = 1309;
 constexpr mode_t kNewFileMode = 0664;
-constexpr mode_t kNewFolderMode = 0777;
+// New folders are readable by all and writable by the owner only (never world-writable).
+constexpr mode_t kNewFolderMode = 0755;
 constexpr std::uint32_t kCrcBlock = 4096;
 // The characters MakeValidFileName replaces by an underscore.
 constexpr const char* kInvalidNameChars = "\\/:*?\"<>|&;,^()";
