@@ -11,9 +11,6 @@
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/Notification/NotificationClient.h"
 
-// The stand-in OS window comes with the root window's own tests.
-#if __has_include("FakeWindowOSServices.h")
-
 #include "AssertionRecorder.h"
 #include "FakeWindowOSServices.h"
 #include "FixtureDir.h"
@@ -240,4 +237,3 @@ TEST_F(FrameworkAppWindowsTest, ASkinChangeReachesEveryRootWindowUnderAWaitCurso
 
 } // namespace
 
-#endif

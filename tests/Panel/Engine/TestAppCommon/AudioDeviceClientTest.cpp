@@ -221,9 +221,9 @@ TEST_F(AudioDeviceClientTest, PassesTheCallbacksOnWithItselfAndKeepsItsReceiverW
         bench->Pump(1);
         ASSERT_TRUE(QZTest::Eventually([&] { return probe->periods.load() == i + 2; }));
     }
-    // a receiver that only ever answers the period it is handed never catches up
-    ASSERT_TRUE(QZTest::Eventually([&] { return probe->late.load() == 4; }));
-    EXPECT_EQ(probe->lastMissing.load(), 256);
+    // the silence already played is written off: a receiver that answers each period it is
+    // handed is on time from then on
+    EXPECT_EQ(probe->late.load(), 1);
     EXPECT_TRUE(probe->sawItsClient);
     EXPECT_EQ(client->GetCaptureOverrunCount(), 0);
 
