@@ -72,7 +72,10 @@ function(qz_add_benchmark_suite name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  # Benchmarks are built on request (scripts/bench.sh, or the "benchmarks" target), not with
+  # everything: the test command does not need them.
+  add_executable(${name} EXCLUDE_FROM_ALL ${srcs})
+  add_dependencies(benchmarks ${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
   qz_our_code(${name})
 endfunction()

@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" release
+bash "$root/scripts/build.sh" release all benchmarks
 for exe in "$root"/build/release/bench/*_bench; do
   [ -x "$exe" ] || continue
   if [ $# -gt 0 ]; then

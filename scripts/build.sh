@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration into build/<name>.
 #   scripts/build.sh test      ASan + UBSan (what the tests run)
-#   scripts/build.sh release   optimised (the application and the benchmarks)
+#   scripts/build.sh release   optimised (the application; add the target "benchmarks" for those)
 #   scripts/build.sh tsan      ThreadSanitizer
 #   scripts/build.sh board     the board build (toolkit with our DRM/libinput backend), Test config
 #   scripts/build.sh board-release   the board build, optimised (its benchmarks)

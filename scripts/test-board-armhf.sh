@@ -12,8 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # CI runs the framework, notification, platform and board-backend suites and the file checks
-# under emulation; the rest would not fit its time.
-ci_labels='^(foundation_tests|notification_tests|application_tests|controlbase_tests|controls_tests|midiaudio_tests|panel_platform_tests|toolkit_backend_tests|portability)$'
+# under emulation; the rest (the screen framework's suites among them, which hold no code that
+# differs on the board) would not fit its time.
+ci_labels='^(foundation_tests|notification_tests|application_tests|midiaudio_tests|panel_platform_tests|toolkit_backend_tests|portability)$'
 
 # Tests that cannot run under qemu-user, for a reason of the emulator and not of the code:
 # - CommandLauncher.RealArgvPassesArgumentsWithoutAShell: it expects posix_spawn to report a
@@ -22,8 +23,8 @@ ci_labels='^(foundation_tests|notification_tests|application_tests|controlbase_t
 not_emulated='^(CommandLauncher\.RealArgvPassesArgumentsWithoutAShell)$'
 
 # CI builds only what its part runs: those suites, and the file checks' writer.
-ci_targets=(foundation_tests notification_tests application_tests controlbase_tests controls_tests
-            midiaudio_tests panel_platform_tests toolkit_backend_tests portable_files)
+ci_targets=(foundation_tests notification_tests application_tests midiaudio_tests panel_platform_tests
+            toolkit_backend_tests portable_files)
 
 selection=()
 targets=()
