@@ -23,6 +23,7 @@
 #include "QZFramework/ControlBase/Look.h"
 #include "QZFramework/ControlBase/StringTable.h"
 #include "QZFramework/ControlBase/UITarget.h"
+#include "QZFramework/ControlBase/WindowOSServices.h"
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/Notification/NotificationDistributor.h"
 #include "QZFramework/Notification/NotificationHandler.h"
@@ -345,6 +346,11 @@ public:
     virtual bool SetVisible(bool show);
     virtual QZRESULT SetEnabled(bool enable);
     void SetPointerOverDescendant(bool over);
+    // The control's own pointer cursor (none: the window's stays), shown while the pointer is over
+    // it; ApplyCursor shows it (or the arrow) in the window and answers the cursor shown before.
+    void SetCursor(CursorHandle cursor);
+    CursorHandle GetCursor() const { return mCursor; }
+    CursorHandle ApplyCursor();
     bool HasFocus() const { return mHasFocus; }
     bool ContainsFocus() const { return mContainsFocus; }
     bool IsNotFocusable() const { return mNotFocusable; }
@@ -623,6 +629,11 @@ protected:
     bool mPointerOver = false;
     bool mCapture = false;
     bool mPointerOverDescendant = false;
+    void UpdateCursorForConditions(std::int32_t oldBits, std::int32_t newBits);
+    CursorHandle mCursor = nullptr;
+    // The window's cursor from before this control's replaced it, while it is replaced.
+    CursorHandle mReplacedCursor = nullptr;
+    bool mCursorReplaced = false;
     PointT<double> mLastPointer;
     double mValue = 0.0;
     double mRangeMinimum = 0.0;

@@ -199,6 +199,7 @@ void LControl::UpdateConditions()
     mConditions->mY = mLastPointer.y;
     const std::int32_t old = mConditions->mOldConditions;
     const std::int32_t changed = old ^ bits;
+    UpdateCursorForConditions(old, bits);
     // A drag ends before the clients hear of the change and starts after they did, so a control
     // can choose its drag mode in its condition hook while the press is handled.
     if (mDragMode != 0 && (old & kLeftDrag) != 0 && (bits & kLeftDrag) == 0)

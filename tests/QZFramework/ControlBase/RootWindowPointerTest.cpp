@@ -337,3 +337,39 @@ TEST_F(RootWindowPointer, WheelWalksUpUntilAControlUsesIt)
 }
 
 } // namespace
+
+namespace {
+
+// A control's own cursor shows while the pointer is over it and the window's earlier one comes
+// back when it leaves; under a capture the control's cursor stays until the release away from it.
+TEST_F(RootWindowPointer, AControlsCursorShowsWhileThePointerIsOverIt)
+{
+    const QZ::CursorHandle sizing = mApp.Cursor("UI_CURSOR_SIZEWE");
+    const QZ::CursorHandle beam = mApp.Cursor("UI_CURSOR_IBEAM");
+    mWindow.SetCursor(beam); // the window's cursor before the pointer comes
+    mA->SetCursor(sizing);
+    EXPECT_EQ(beam, mWindow.mCursors.back()) << "set away from the pointer: nothing shown yet";
+
+    Move(25, 25);
+    EXPECT_EQ(sizing, mWindow.mCursors.back());
+    Move(150, 50); // over "b", which has no cursor of its own
+    EXPECT_EQ(beam, mWindow.mCursors.back());
+
+    // A press on "a" captures the pointer: leaving keeps its cursor, the release away restores.
+    Move(25, 25);
+    Press(25, 25);
+    Move(150, 50);
+    EXPECT_EQ(sizing, mWindow.mCursors.back());
+    Release(150, 50);
+    EXPECT_EQ(beam, mWindow.mCursors.back());
+
+    // Changing the cursor while the pointer is over the control shows it at once.
+    Move(25, 25);
+    mA->SetCursor(beam);
+    EXPECT_EQ(beam, mWindow.mCursors.back());
+    mA->SetCursor(sizing);
+    Move(150, 50);
+    EXPECT_EQ(beam, mWindow.mCursors.back());
+}
+
+} // namespace

@@ -205,10 +205,10 @@ TEST_F(IniFileManagerTest, InvalidHandlesAndClosedFiles)
         EXPECT_EQ(-3, manager->SetArrayString(bad, String("v"), 0, text));
         EXPECT_EQ(-3, manager->RemoveArrayItem(bad, String("v"), 0));
     }
-    // An application name that breaks the first document: no file.
-    IniFileHandle broken = reinterpret_cast<IniFileHandle>(1);
-    EXPECT_EQ(-1, manager->OpenIniFile(String((dir / "x.plist").c_str()), String("s"), String("A & B <"), broken));
-    EXPECT_EQ(nullptr, broken);
+    // An application name holding markup is stored as text in the first document: the file opens.
+    IniFileHandle named = nullptr;
+    EXPECT_EQ(0, manager->OpenIniFile(String((dir / "x.plist").c_str()), String("s"), String("A & B <"), named));
+    EXPECT_NE(nullptr, named);
 }
 
 TEST_F(IniFileManagerTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)

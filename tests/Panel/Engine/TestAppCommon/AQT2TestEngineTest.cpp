@@ -193,8 +193,8 @@ Prediction Predict(const Configuration& c, const SubtestDescription& d, const st
 TEST_F(EngineFixture, RunsMeasureWhatTheChannelModelPredicts)
 {
     // The bench's clock is pumped at a steady pace with long periods: a device worker that falls a
-    // whole ring behind (a loaded test machine) would lose periods, and the audio layer's render
-    // queue does not recover from that (see the report), which would spoil the measurement.
+    // whole ring behind (a loaded test machine) would lose periods, and the render stream that
+    // starts again after them would spoil the measurement.
     Start(SimulatedAudioBench::Clock::Pumped);
     std::atomic<bool> pumping{true};
     std::thread pump([&] {

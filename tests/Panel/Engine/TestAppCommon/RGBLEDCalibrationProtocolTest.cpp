@@ -3,7 +3,9 @@
 #include "AssertionRecorder.h"
 #include "LEDTestSupport.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -381,6 +383,9 @@ TEST_F(RGBLEDCalibrationOnTheUnitTest, RoundTripInEveryForm)
         Write(cleared);
         ASSERT_TRUE(Read(readBack)) << Name(variant);
         EXPECT_EQ(readBack, cleared) << Name(variant);
+        // The unit stores what it was sent on its own MIDI thread: wait for it there.
+        for (int i = 0; i < 500 && Expected(mLeds->StoredCalibration(), hasChannel) != cleared; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(Expected(mLeds->StoredCalibration(), hasChannel), cleared) << Name(variant);
         for (const MidiBytes& sent : Midi().Received(QZSim::kControlSurfaceName))
             EXPECT_EQ(QZTest::SysExRuleBreach(sent), "") << Name(variant);
