@@ -73,9 +73,12 @@ QZRESULT LDropDownControl::Initialize()
 QZRESULT LDropDownControl::SetFocus(bool forward)
 {
     const QZRESULT result = LControl::SetFocus(forward);
-    mClosedByFocus = IsDropDownOpen();
-    if (mClosedByFocus)
+    // Hiding a part that holds the focus hands the focus back to this control, which runs this
+    // operation again: the flag is set once the part is closed, so that inner run cannot clear it.
+    const bool open = IsDropDownOpen();
+    if (open)
         ShowDropDown(false);
+    mClosedByFocus = open;
     return result;
 }
 

@@ -90,9 +90,6 @@ protected:
 
 TEST_F(ComboBoxTest, APressOpensWithTheCurrentItemAndTheNextPressCloses)
 {
-    // Known fault, kept visible: with the control base's focus rules a press on the control
-    // while its open part holds the focus closes the part and opens it again at once.
-    GTEST_SKIP() << "a press while the open part holds the focus reopens the drop-down";
     MakeCombo(20);
     Add(4);
     mCombo->SetText(String("item 2"));

@@ -86,9 +86,6 @@ struct DropDownTest : ::testing::Test
 
 TEST_F(DropDownTest, APressOpensAndTheNextPressClosesWithoutReopening)
 {
-    // Known fault, kept visible: with the control base's focus rules a press on the control
-    // while its open part holds the focus closes the part and opens it again at once.
-    GTEST_SKIP() << "a press while the open part holds the focus reopens the drop-down";
     Press();
     EXPECT_TRUE(mDrop->IsDropDownOpen());
 
