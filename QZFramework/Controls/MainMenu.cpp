@@ -2,6 +2,7 @@
 #include "QZFramework/Controls/MainMenu.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Controls/PopupMenu.h"
 #include "QZFramework/ObjectBase/Assertion.h"
@@ -13,11 +14,6 @@
 namespace QZ {
 
 using namespace MainMenuTexts;
-
-namespace ControlsRootWindow {
-RCPtr<LNotificationReceiver> CreateQueueReceiver(LRootWindow* root);
-LControl* GetPreviousFocusedControl(LRootWindow* root);
-} // namespace ControlsRootWindow
 
 LMainMenu::LMainMenu(LControl* parent, const String& name)
     : LControl(parent, name)
@@ -93,7 +89,7 @@ void LMainMenu::ConnectButton(LComboMenu& button)
         return;
     popup->SetStateControl(this);
     if (GetRootWindow() != nullptr && !popup->GetCommandTarget())
-        popup->SetCommandTarget(ControlsRootWindow::CreateQueueReceiver(GetRootWindow()));
+        popup->SetCommandTarget(GetRootWindow()->GetPostingReceiver());
 }
 
 void LMainMenu::RenameButton(LComboMenu& button, const String& name)
@@ -275,7 +271,8 @@ void LMainMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
         return;
     if ((conditions->mNewConditions & kContainsFocus) != 0 && (conditions->mOldConditions & kContainsFocus) == 0)
     {
-        LControl* previous = ControlsRootWindow::GetPreviousFocusedControl(GetRootWindow());
+        LRootWindow* root = GetRootWindow();
+        LControl* previous = root != nullptr ? root->GetPreviousFocusedControl().Get() : nullptr;
         if (previous != nullptr && !previous->IsDescendantOf(this))
             mRememberedFocusRCPtr = RCPtr<LControl>(previous);
     }
@@ -289,7 +286,7 @@ void LMainMenu::ProcessRootWindowAquired()
         {
             const RCPtr<LPopupMenu> popup = button->GetPopup();
             if (popup && !popup->GetCommandTarget())
-                popup->SetCommandTarget(ControlsRootWindow::CreateQueueReceiver(root));
+                popup->SetCommandTarget(root->GetPostingReceiver());
         }
     }
     LControl::ProcessRootWindowAquired();

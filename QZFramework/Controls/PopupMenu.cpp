@@ -6,6 +6,7 @@
 #include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/MenuActivationParam.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/MainMenu.h"
@@ -24,12 +25,6 @@
 namespace QZ {
 
 using namespace PopupMenuTexts;
-
-// The root window's calls live in MenuRootWindowCalls.cpp (the root window's header and the
-// application's cannot share a file).
-namespace ControlsRootWindow {
-PointT<int> GetMousePosition(LRootWindow* root);
-} // namespace ControlsRootWindow
 
 namespace {
 
@@ -166,7 +161,7 @@ QZRESULT LPopupMenu::ShowAtPointer()
         return kResultFailed;
     }
     LRootWindow* root = GetRootWindow();
-    const PointT<int> pointer = ControlsRootWindow::GetMousePosition(root);
+    const PointT<int> pointer = root != nullptr ? root->GetMousePosition() : PointT<int>();
     IControlHost* host = GetHost();
     const PointT<double> window = host != nullptr ? host->GetClientSize() : PointT<double>();
     const PointT<double> origin = parent->LocalToRoot(PointT<double>(0.0, 0.0));

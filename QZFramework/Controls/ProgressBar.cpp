@@ -1,7 +1,7 @@
 #include "QZFramework/Controls/ProgressBar.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
-#include "QZFramework/Controls/WidgetClock.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 namespace QZ {

@@ -5,7 +5,7 @@
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/ControlBase/ValueParam.h"
-#include "QZFramework/Controls/WidgetClock.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Holder.h"

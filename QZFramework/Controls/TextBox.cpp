@@ -4,6 +4,7 @@
 
 #include "QZFramework/Application/ClipBoard.h"
 #include "QZFramework/Application/FrameworkApp.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/WrapperStringable.h"
@@ -523,14 +524,6 @@ namespace QZ {
 
 using namespace TextBoxTexts;
 
-// The root window's calls live in MenuRootWindowCalls.cpp: the root window's header and the
-// application's cannot be included in one file (both declare the cursor handle their own way).
-namespace ControlsRootWindow {
-void SetTextInputActive(LRootWindow* root, bool active, LControl* control);
-PointT<int> GetMousePosition(LRootWindow* root);
-void SetCursorById(LRootWindow* root, const String& id);
-} // namespace ControlsRootWindow
-
 namespace {
 
 LFrameworkApp* App()
@@ -1012,7 +1005,7 @@ PointT<double> LTextBox::GetPointerPosition()
     LRootWindow* root = GetRootWindow();
     if (root == nullptr)
         return mLastPointer;
-    const PointT<int> pointer = ControlsRootWindow::GetMousePosition(root);
+    const PointT<int> pointer = root->GetMousePosition();
     return RootToLocal(PointT<double>(pointer.x, pointer.y));
 }
 
@@ -1051,7 +1044,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     if ((changed & kHasFocus) != 0 && (newBits & kHasFocus) != 0)
     {
         if (root != nullptr)
-            ControlsRootWindow::SetTextInputActive(root, true, this);
+            root->SetTextInputActive(true, this);
         ScrollCaretIntoView();
         UpdateLooks();
         mEdit.RestartBlink();
@@ -1061,7 +1054,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     else if ((changed & kHasFocus) != 0)
     {
         if (root != nullptr)
-            ControlsRootWindow::SetTextInputActive(root, false, this);
+            root->SetTextInputActive(false, this);
         ReleaseIdle();
         mEdit.HideCaret();
         LScrollView::SetScrollOffset(PointT<double>(0.0, 0.0));
@@ -1072,7 +1065,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     else
     {
         if ((changed & kPointerOver) != 0 && (newBits & kPointerOver) != 0 && GetRootWindow() != nullptr)
-            ControlsRootWindow::SetCursorById(GetRootWindow(), String(kIBeamCursor));
+            GetRootWindow()->SetCursorById(String(kIBeamCursor));
         if ((changed & kLeftDrag) != 0 && (newBits & kLeftDrag) == 0)
         {
             StopKineticScroll(0);

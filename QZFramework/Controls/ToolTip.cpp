@@ -2,7 +2,7 @@
 
 #include "QZFramework/ControlBase/ControlFactory.h"
 #include "QZFramework/ControlBase/RootWindow.h"
-#include "QZFramework/Controls/WidgetClock.h"
+#include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 namespace QZ {

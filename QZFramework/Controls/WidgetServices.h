@@ -1,8 +1,7 @@
 #pragma once
 // What the widgets ask of the application object: its clocks, the modal run of a control in a
-// window of its own, and the global hot keys. Kept in one file so that the widgets that also talk
-// to their root window need not include the application object's header beside the root
-// window's. Message thread only.
+// window of its own, and the global hot keys, with the fallbacks widgets need when no application
+// object runs. Message thread only.
 //
 // The clocks (running seconds for autorepeat, simulated presses and channel paging; a 32-bit
 // millisecond counter for animated scrolling) are the application object's; without one (a tree
