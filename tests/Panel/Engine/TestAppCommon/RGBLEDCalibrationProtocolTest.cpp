@@ -292,6 +292,8 @@ public:
     // Passes over replies that came after the one taken (in the SD52 form the start message and
     // the request each get one).
     void SkipTaken() { mTaken = mReplies.Items().size(); }
+    // Waits until the given number of replies beyond the ones taken have come (or the time ran out).
+    void WaitForMore(std::size_t count, int waitMs) { mReplies.WaitFor(mTaken + count, waitMs); }
     std::vector<QZ::QZRESULT> Results()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -321,6 +323,7 @@ protected:
         mClient = QZ::LMidiClient::Create(QZSim::kControlSurfaceName, QZSim::kControlSurfaceName, mReceiver);
         ASSERT_GE(mClient->Open(), 0);
         mLeds = Midi().Leds(QZSim::kControlSurfaceName);
+        mTwoReplies = variant == PortVariant::SD52;
     }
     void TearDown() override
     {
@@ -336,6 +339,10 @@ protected:
         mClient->SendMessage(mProtocol->CreateRequestCalibrationDataMessage());
         const bool replied = mReceiver->Next(out, kReplyWaitMs);
         Midi().WaitUntilDelivered(2000);
+        // The SD52 form answers the start message too: its second reply may still be on its way
+        // back, and must not be taken as the answer to the next request.
+        if (replied && mTwoReplies)
+            mReceiver->WaitForMore(1, kReplyWaitMs);
         mReceiver->SkipTaken();
         return replied;
     }
@@ -349,6 +356,7 @@ protected:
     QZ::RCPtr<CalibrationReceiver> mReceiver;
     QZ::RCPtr<QZ::LMidiClient> mClient;
     QZSim::UnitLeds* mLeds = nullptr;
+    bool mTwoReplies = false;
 };
 
 RGBLEDCalibrationEntries Expected(const std::vector<QZSim::CalibrationEntryState>& states, bool hasChannel)
