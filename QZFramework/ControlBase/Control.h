@@ -266,7 +266,9 @@ public:
     virtual QZRESULT SetText(const String& text);
     QZRESULT SetTextInternal(const String& text, bool relayout);
     const String& GetText() const { return mText; }
-    String GetToolTipText() const { return mToolTipText; }
+    // The text the tool tip shows: the tool tip text set for the control. Controls that show
+    // text of their own answer their whole text while it does not fit their look.
+    virtual String GetToolTipText() const { return mToolTipText; }
 
     // --- layout rectangle ---
     // The rectangle calculation of one layout: with a parent control, or with a parent rectangle,
@@ -392,7 +394,7 @@ public:
     virtual void UpdateFont();
     virtual void OnFontChanged() {}
     // Whether the first line of the active look's text is wider than its text box.
-    bool IsTextClipped();
+    bool IsTextClipped() const;
 
     // --- look parts ---
     // Sets the look's overlay part from the bitmap (an empty bitmap removes it: 1 when there was
@@ -487,6 +489,8 @@ public:
     // Shows (with the pointer position) or hides the control's tool tip; 0.
     virtual QZRESULT ShowToolTip(bool show, const PointT<double>& position);
     bool UsesParentToolTip() const { return mUseParentToolTip; }
+    // Parts of a compound control share the tool tip of the control they belong to.
+    void SetUseParentToolTip(bool use) { mUseParentToolTip = use; }
     // The context menu descriptor set for the control; empty unless one was set.
     virtual RCPtr<LRefCountedObject> GetContextMenu() { return mContextMenu; }
     // Hook called with the popup menu just before it shows.

@@ -492,7 +492,7 @@ LControl::PopupHooks& LControl::GetPopupHooks()
 
 QZRESULT LControl::ShowToolTip(bool show, const PointT<double>& position)
 {
-    if (show && mToolTipText.IsEmpty())
+    if (show && GetToolTipText().IsEmpty())
     {
         LogAssertion(kSourcePath, kLineEmptyToolTip);
         return 0;

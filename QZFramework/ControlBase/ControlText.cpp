@@ -165,7 +165,7 @@ double LControl::TextMinimum(std::int32_t axis, double minimum, const PointT<dou
     return minimum;
 }
 
-bool LControl::IsTextClipped()
+bool LControl::IsTextClipped() const
 {
     const std::int32_t active = GetActiveLookIndex();
     if (active < 0)
