@@ -491,6 +491,9 @@ public:
     bool UsesParentToolTip() const { return mUseParentToolTip; }
     // Parts of a compound control share the tool tip of the control they belong to.
     void SetUseParentToolTip(bool use) { mUseParentToolTip = use; }
+    // The control's local hot-key table ("LHK" rows of its creation parameters); menus read the
+    // key bound to a command from it.
+    const HotKeyManager& GetLocalHotKeyTable() const { return mLocalHotKeys; }
     // The context menu descriptor set for the control; empty unless one was set.
     virtual RCPtr<LRefCountedObject> GetContextMenu() { return mContextMenu; }
     // Hook called with the popup menu just before it shows.

@@ -5,6 +5,7 @@
 #include "QZFramework/Controls/CheckedListBox.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/Renderer/Renderer.h"
 
 namespace QZ {
 
@@ -34,11 +35,23 @@ std::int32_t LCheckedComboBox::SetSelectedIndex(std::int32_t index)
     const RCPtr<LButton> checkBox = FindCheckBox();
     if (checkBox && mCheckedListBoxRCPtr)
     {
-        // An index outside the items keeps the check box's last value.
+        // An index outside the items keeps the check box's last value and shows no icon.
+        RCPtr<LBitmap> icon;
         if (index >= 0 && index < mCheckedListBoxRCPtr->GetItemCount())
+        {
             checkBox->SetValue(mCheckedListBoxRCPtr->IsItemChecked(static_cast<std::uint32_t>(index)) ? 1.0 : 0.0);
+            icon = mCheckedListBoxRCPtr->GetItemIcon(static_cast<std::uint32_t>(index));
+        }
+        ShowIcon(*checkBox, icon);
     }
     return LComboBox::SetSelectedIndex(index);
+}
+
+void LCheckedComboBox::ShowIcon(LButton& checkBox, const RCPtr<LBitmap>& icon)
+{
+    for (std::int32_t look = checkBox.GetLookCount() - 1; look >= 0; --look)
+        if (checkBox.HasLook(look))
+            checkBox.SetLookBitmap(icon, kResizeStretch, look, false);
 }
 
 QZRESULT LCheckedComboBox::UpdateLook()
@@ -79,6 +92,14 @@ QZRESULT LCheckedComboBox::Initialize()
         LogAssertion(kSourcePath, kLineNoCheckedList);
         return kResultFailed;
     }
+    if (const RCPtr<LButton> checkBox = FindCheckBox())
+    {
+        // The check box is part of the combo box: it shows the combo box's tool tip, and over a
+        // list of pictures it only shows the selected item's picture.
+        checkBox->SetUseParentToolTip(true);
+        mCheckBoxInert = mCheckedListBoxRCPtr->GetIconCount() > kMaxIconsWithLiveCheckBox;
+        checkBox->SetPointerTransparent(mCheckBoxInert);
+    }
     mCheckedListBoxRCPtr->SetDropDownMode(true);
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LCheckedComboBox>>(new LNotificationHandler<LCheckedComboBox>(this));
@@ -96,6 +117,14 @@ QZRESULT LCheckedComboBox::Initialize()
 
 QZRESULT LCheckedComboBox::PostInitialize()
 {
+    const RCPtr<LButton> checkBox = FindCheckBox();
+    if (checkBox && mCheckedListBoxRCPtr)
+    {
+        const std::int32_t selected = GetSelectedIndex();
+        ShowIcon(*checkBox, selected >= 0 && selected < mCheckedListBoxRCPtr->GetItemCount()
+                                ? mCheckedListBoxRCPtr->GetItemIcon(static_cast<std::uint32_t>(selected))
+                                : RCPtr<LBitmap>());
+    }
     return LComboBox::PostInitialize();
 }
 

@@ -7,6 +7,7 @@
 
 namespace QZ {
 
+class LBitmap;
 class LButton;
 class LCheckedListBox;
 
@@ -20,6 +21,8 @@ constexpr int kLineLookWithoutList = 63;  // header: UpdateLook without the chec
 constexpr const char* kCheckBoxName = "checkBox";
 // Looks added while any item is checked.
 constexpr std::int32_t kCheckedLookOffset = 7;
+// Over a list with more pictures than this the check box only shows the selected item's picture.
+constexpr std::int32_t kMaxIconsWithLiveCheckBox = 3;
 } // namespace CheckedComboBoxTexts
 
 class LCheckedComboBox : public LComboBox
@@ -42,6 +45,8 @@ public:
 
 private:
     RCPtr<LButton> FindCheckBox() const;
+    // Puts the picture (none: removes it) into every look of the check box, the highest first.
+    static void ShowIcon(LButton& checkBox, const RCPtr<LBitmap>& icon);
     NotificationHandlerResultCode OnItemCheckChange(const RCPtr<LNotificationDistributor>& from,
                                                     const ConstRCPtr<LNotification>& notification);
 

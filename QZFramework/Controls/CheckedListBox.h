@@ -97,6 +97,8 @@ public:
     bool AreCheckBoxesInert() const { return mCheckBoxesInert; }
     bool IsAutoCheck() const { return mAutoCheck; }
     bool IsIconMode() const { return mIcons.GetCount() != 0; }
+    // How many pictures the skin's icon look holds (0 without icon mode).
+    std::int32_t GetIconCount() const { return static_cast<std::int32_t>(mIcons.GetCount()); }
     RCPtr<LCheckedListBoxItem> GetCheckedItemControl(std::int32_t row);
 
     NotificationHandlerResultCode OnCheckBoxValueChange(const RCPtr<LNotificationDistributor>& from,

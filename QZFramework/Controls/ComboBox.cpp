@@ -231,6 +231,13 @@ QZRESULT LComboBox::RemoveAllItems()
     return mListBoxRCPtr->RemoveAllItems();
 }
 
+String LComboBox::GetToolTipText() const
+{
+    if (GetActiveLookIndex() >= 0 && IsTextClipped())
+        return GetText();
+    return LDropDownControl::GetToolTipText();
+}
+
 QZRESULT LComboBox::SetText(const String& text)
 {
     const QZRESULT result = LControl::SetText(text);

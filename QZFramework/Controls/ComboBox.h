@@ -72,6 +72,8 @@ public:
     void SetExactTextMatch(bool on) { mExactTextMatch = on; }
 
     QZRESULT SetText(const String& text) override;
+    // The whole text while it does not fit the look, else the tool tip text.
+    String GetToolTipText() const override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     QZRESULT OnUnhandledChildKey(const RCPtr<LKeyParam>& key) override;

@@ -139,13 +139,24 @@ QZRESULT LPopupMenu::FillHotKeyTexts(LMenuDescriptor& menu)
         }
         if (!item->mHotKeyText.IsEmpty() || item->mCommandId.IsEmpty())
             continue;
+        // The first key bound to the command: the target's own keys, then the window's, then
+        // the application's.
+        const HotKeyManager* tables[] = {
+            owner != nullptr ? &owner->GetLocalHotKeyTable() : nullptr,
+            root != nullptr && root->GetGlobalHotKeyManager() ? &root->GetGlobalHotKeyManager()->GetTable() : nullptr,
+            App() != nullptr && App()->GetGlobalHotKeyManager() ? &App()->GetGlobalHotKeyManager()->GetTable()
+                                                                : nullptr,
+        };
         String text;
-        if (App() != nullptr && App()->GetGlobalHotKeyManager())
+        for (const HotKeyManager* table : tables)
         {
             const std::vector<KeyCode> keys =
-                App()->GetGlobalHotKeyManager()->GetTable().GetHotKeys(item->mCommandId.GetCString());
+                table != nullptr ? table->GetHotKeys(item->mCommandId.GetCString()) : std::vector<KeyCode>();
             if (!keys.empty())
+            {
                 text = KeyCodeToDisplayText(keys.front());
+                break;
+            }
         }
         item->mHotKeyText = text;
     }
@@ -743,42 +754,60 @@ void LPopupMenu::OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param)
     if (!param)
         return;
     const PointT<double> point(param->mX, param->mY);
-    const bool inside = point.x >= 0 && point.y >= 0 && point.x < mRect.width && point.y < mRect.height;
-    if (inside || !IsButtonDragging(1))
+    if (ContainsPoint(point) || !IsButtonDragging(1))
         return;
     // A drag that left this popup moves the current row of the popup under the pointer, when that
     // popup belongs to this menu chain (a combo menu title takes the move as well).
-    LControl* top = GetTopLevelControl();
     const PointT<double> rootPoint = LocalToRoot(point);
+    LControl* target = FindChainTargetAt(rootPoint);
+    if (target == nullptr)
+        return;
+    const PointT<double> local = target->RootToLocal(rootPoint);
+    if (auto* popup = dynamic_cast<LPopupMenu*>(target))
+        popup->HandleDropDownPointerMove(local);
+    else
+        target->OnMouseMoved(RCPtr<LPointWithModifiersParam>(new LPointWithModifiersParam(
+            static_cast<std::int32_t>(local.x), static_cast<std::int32_t>(local.y), param->mModifiers,
+            param->mPointerIndex)));
+}
+
+void LPopupMenu::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
+{
+    LCheckedListBox::OnLeftButtonUp(param);
+    if (!param)
+        return;
+    const PointT<double> point(param->mX, param->mY);
+    if (ContainsPoint(point))
+        return;
+    // A press dragged into another popup of the chain (a sub-menu or a parent) and released on
+    // one of its rows chooses that row.
+    const PointT<double> rootPoint = LocalToRoot(point);
+    if (auto* popup = dynamic_cast<LPopupMenu*>(FindChainTargetAt(rootPoint)))
+        popup->HandleDropDownButtonUp(popup->RootToLocal(rootPoint));
+}
+
+LControl* LPopupMenu::FindChainTargetAt(const PointT<double>& rootPoint)
+{
+    LControl* top = GetTopLevelControl();
     PointT<double> hitPoint;
     std::int32_t bestZ = std::numeric_limits<std::int32_t>::min();
     LControl* hit = top->HitTest(top->RootToLocal(rootPoint), false, hitPoint, bestZ);
     for (LControl* c = hit; c != nullptr; c = c->GetParent())
     {
         if (dynamic_cast<LComboMenu*>(c) != nullptr)
-        {
-            c->OnMouseMoved(RCPtr<LPointWithModifiersParam>(new LPointWithModifiersParam(
-                static_cast<std::int32_t>(c->RootToLocal(rootPoint).x), static_cast<std::int32_t>(c->RootToLocal(rootPoint).y),
-                param->mModifiers, param->mPointerIndex)));
-            return;
-        }
+            return c;
         auto* popup = dynamic_cast<LPopupMenu*>(c);
         if (popup == nullptr || popup == this)
             continue;
-        bool inChain = false;
-        for (LPopupMenu* p = mSubMenuRCPtr.Get(); p != nullptr && !inChain; p = p->mSubMenuRCPtr.Get())
-            inChain = p == popup;
-        for (LPopupMenu* p = GetParentPopup(); p != nullptr && !inChain; p = p->GetParentPopup())
-            inChain = p == popup;
-        if (inChain)
-        {
-            const PointT<double> local = popup->RootToLocal(rootPoint);
-            popup->OnMouseMoved(RCPtr<LPointWithModifiersParam>(new LPointWithModifiersParam(
-                static_cast<std::int32_t>(local.x), static_cast<std::int32_t>(local.y), param->mModifiers,
-                param->mPointerIndex)));
-        }
-        return;
+        for (LPopupMenu* p = mSubMenuRCPtr.Get(); p != nullptr; p = p->mSubMenuRCPtr.Get())
+            if (p == popup)
+                return popup;
+        for (LPopupMenu* p = GetParentPopup(); p != nullptr; p = p->GetParentPopup())
+            if (p == popup)
+                return popup;
+        return nullptr;
     }
+    return nullptr;
 }
 
 QZRESULT LPopupMenu::SetFocus(bool forward)

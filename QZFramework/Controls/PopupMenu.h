@@ -123,6 +123,8 @@ public:
     QZRESULT ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     QZRESULT RequestFocus(LControl* requester) override;
     void OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param) override;
+    // A release outside the popup over a row of another popup of its chain chooses that row.
+    void OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param) override;
     QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     void ProcessIdle() override;
     QZRESULT Initialize() override;
@@ -146,6 +148,9 @@ private:
     void ExecuteItem(std::int32_t index);
     LPopupMenu* GetParentPopup() const;
     LControl* GetStateControl();
+    // Under the root point: a menu title, or a popup of this menu chain (an open sub-menu of this
+    // popup or one of its parents); null for anything else.
+    LControl* FindChainTargetAt(const PointT<double>& rootPoint);
     void ApplySizing();
     // Hears the hover of every row (status texts).
     void RegisterRows();

@@ -12,6 +12,7 @@
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Graphics/FontText.h"
 #include "QZFramework/Utilities/Graphics/GraphicsEnvironment.h"
+#include "QZFramework/Utilities/Graphics/RgnLight.h"
 
 #include <algorithm>
 #include <cctype>
@@ -639,14 +640,19 @@ RectT<double> LTextBox::GetTextArea()
 
 RectT<float> LTextBox::GetFirstLineRect()
 {
+    return LayOutFirstLine(GetText());
+}
+
+RectT<float> LTextBox::LayOutFirstLine(const String& text)
+{
     const RectT<double> area = GetTextArea();
     if (!mLayoutText)
-        mLayoutText = RCPtr<LFontText>(new LFontText(GetText(), GetTextFont()));
+        mLayoutText = RCPtr<LFontText>(new LFontText(text, GetTextFont()));
     const RCPtr<LLook> look = HasLook(0) ? GetLook(0) : RCPtr<LLook>();
     if (look && look->GetLookDescriptor())
         mLayoutText->SetAlignment(look->GetLookDescriptor()->mText.mTextHAlign,
                                   look->GetLookDescriptor()->mText.mTextVAlign);
-    mLayoutText->SetText(GetText());
+    mLayoutText->SetText(text);
     mLayoutText->SetFont(GetTextFont());
     mLayoutText->SetWrap(mEdit.mMultiLine);
     mLayoutText->SetBoxSize(static_cast<std::int32_t>(area.width), static_cast<std::int32_t>(area.height));
@@ -804,6 +810,13 @@ void LTextBox::OnCaretMoved()
 // ---------------------------------------------------------------------------------------------
 // Looks
 
+String LTextBox::GetToolTipText() const
+{
+    if (!mEdit.mMultiLine && GetActiveLookIndex() >= 0 && IsTextClipped())
+        return GetText();
+    return LScrollView::GetToolTipText();
+}
+
 void LTextBox::UpdateLooks()
 {
     if (!mCreated && mLooks.GetCount() == 0)
@@ -811,13 +824,17 @@ void LTextBox::UpdateLooks()
     const bool hovered = mPointerOver || IsLeftDragging();
     std::int32_t base = kLookNormal;
     std::int32_t overlay = -1;
+    RectT<double> overlayRect;
     if (!IsEnabled())
         base = kLookDisabled;
     else if (HasFocus())
     {
         base = hovered ? kLookFocusedHover : kLookFocused;
         if (mEdit.HasSelection())
+        {
             overlay = hovered ? kLookSelectionHover : kLookSelection;
+            overlayRect = GetSelectionRect();
+        }
     }
     else
     {
@@ -826,13 +843,52 @@ void LTextBox::UpdateLooks()
         {
             base = kLookHint;
             overlay = kLookHintText;
+            overlayRect = GetHintRect();
         }
     }
+    ClearLookDrawingRegion(-1);
     if (HasLook(base))
         SetLookAlpha(base, true, 1.0f);
-    // The control base has no clip regions for looks yet: the overlay shows whole over the base.
-    if (overlay >= 0 && HasLook(overlay))
-        SetLookAlpha(overlay, false, 1.0f);
+    // The overlay (selection or hint) draws only over its own rectangle and the base look around
+    // it. An overlay with nothing to cover stays hidden: an empty region would not limit it.
+    if (overlay < 0 || !HasLook(overlay) || overlayRect.width <= 0.0 || overlayRect.height <= 0.0)
+        return;
+    RgnLight region;
+    region.AddArea(overlayRect);
+    if (region.IsEmpty())
+        return;
+    SetLookDrawingRegion(overlay, region);
+    if (HasLook(base))
+        SetLookDrawingRegionExcluding(base, overlay);
+    SetLookAlpha(overlay, false, 1.0f);
+}
+
+RectT<double> LTextBox::GetSelectionRect()
+{
+    const std::int32_t first = mEdit.GetSelectionStart();
+    const std::int32_t last = first + mEdit.GetSelectionLength() - 1;
+    const RectT<double> a = GetCharacterRect(first);
+    const RectT<double> b = GetCharacterRect(last);
+    const PointT<double>& scroll = GetScrollOffset();
+    // Content to control coordinates first, so that a scrolled text is cut at the visible edges.
+    const double left = std::min(a.x, b.x) - scroll.x;
+    const double right = std::max(a.x + a.width, b.x + b.width) - scroll.x;
+    const double top = std::min(a.y, b.y) - scroll.y;
+    const double bottom = std::max(a.y + a.height, b.y + b.height) - scroll.y;
+    RectT<double> visible;
+    if (!RectT<double>::GetIntersection(RectT<double>(left, top, right - left, bottom - top), GetTextArea(), visible))
+        return RectT<double>();
+    return visible;
+}
+
+RectT<double> LTextBox::GetHintRect()
+{
+    // Laid out as the box lays out its own text, then the box's text goes back into the layout
+    // that the caret and hit tests read.
+    const RectT<float> line = LayOutFirstLine(mHintText);
+    GetFirstLineRect();
+    const RectT<double> area = GetTextArea();
+    return RectT<double>(area.x + line.x, area.y + line.y, line.width, line.height);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1017,10 +1073,11 @@ PointT<double> LTextBox::SetScrollOffset(const PointT<double>& offset)
     const PointT<double> result = LScrollView::SetScrollOffset(offset);
     if (IsKineticScrolling(0) && (mScrollOffset.x <= 0.0 || mScrollOffset.x >= GetMaximumHorizontalScroll()))
         StopKineticScroll(0);
+    // While selecting by drag the selection follows the pointer over the scrolled text; the looks
+    // follow either way, as the selection's rectangle moved with the text.
     if (IsLeftDragging())
         ExtendSelectionToPoint(GetPointerPosition());
-    else
-        UpdateLooks();
+    UpdateLooks();
     mScrollGuard = false;
     return result;
 }

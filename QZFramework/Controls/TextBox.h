@@ -303,9 +303,16 @@ public:
     QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     void ProcessIdle() override;
     void DrawContent(const RCPtr<LRenderer>& renderer) override;
+    // A one-line box answers its whole text while it does not fit; else the tool tip text.
+    String GetToolTipText() const override;
 
-    // Chooses the looks for focus, hover, selection and hint.
+    // Chooses the looks for focus, hover, selection and hint; the selection and hint looks draw
+    // only over their rectangles, the base look around them.
     void UpdateLooks();
+    // The selected characters' rectangle in control coordinates, cut to the text area.
+    RectT<double> GetSelectionRect();
+    // The hint's first line laid out in the text area, in control coordinates.
+    RectT<double> GetHintRect();
 
     // --- ITextEditHost ---
     const String& GetEditText() const override { return GetText(); }
@@ -321,6 +328,8 @@ private:
     RCPtr<LFont> GetTextFont();
     // Look 0's text laid out in the text area; the first line's rectangle relative to the area.
     RectT<float> GetFirstLineRect();
+    // The first line of the text laid out as the box's own text is.
+    RectT<float> LayOutFirstLine(const String& text);
     double MeasureWidth(const String& text);
     void UpdateCaretRect();
     bool IsLeftDragging() const { return mConditions && (mConditions->mNewConditions & kLeftDrag) != 0; }

@@ -5,8 +5,10 @@
 #include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/ObjectBase/WrapperStringable.h"
+#include "QZFramework/Utilities/Graphics/Font.h"
 
 #include "ListFixture.h"
+#include "TextLookFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +32,16 @@ protected:
     }
 
     RCPtr<LComboBox> MakeCombo(double top, bool withList = true, bool withTextBox = false,
-                               std::initializer_list<std::pair<const char*, const char*>> params = {})
+                               std::initializer_list<std::pair<const char*, const char*>> params = {},
+                               const RCPtr<QZ::LookList>& looks = RCPtr<QZ::LookList>())
     {
         RCPtr<QZ::LControlDescriptor> root = QZTest::ListDescriptor("Framework.Panel", "root", 400, 300, 0, nullptr);
         RCPtr<QZ::LControlDescriptor> combo =
             QZTest::ListDescriptor("Framework.ComboBox", "combo", 100, 20, 7, root.Get());
         combo->mLayoutDescriptor->mPosition[0].mAbs = 10;
         combo->mLayoutDescriptor->mPosition[1].mAbs = top;
+        if (looks)
+            combo->mSkinDescriptor->mLookList = looks;
         if (params.size() != 0)
         {
             QZ::StringMap map;
@@ -264,6 +269,31 @@ TEST_F(ComboBoxTest, InitialSelectedIndexFromTheCreationParameters)
 
     MakeCombo(20, true, false, {{"INITIAL_SELECTED_INDEX", "2"}, {"ITEM.0", "zero"}, {"ITEM.1", "one"}});
     EXPECT_EQ(-1, mCombo->GetSelectedIndex());
+}
+
+// Seven looks whose text box leaves 5 pixels each side of the combo box's 100: nine characters fit.
+TEST_F(ComboBoxTest, TextTooLongForTheBoxIsItsToolTip)
+{
+    RCPtr<QZ::LookList> looks = QZTest::PlainLooks(7);
+    for (std::uint32_t i = 0; i < looks->GetCount(); ++i)
+        QZTest::GiveTextBox(*(*looks)[i]);
+    const std::string table = std::string("<StringTables><StringTable ID=\"Framework.Panel|combo\">") +
+                              "<String ID=\"TOOLTIP\"><Locale LCID=\"9\">Output level</Locale></String>" +
+                              "</StringTable></StringTables>";
+    ASSERT_EQ(1, mFactory->ParseStrings(String(table.c_str()), 9));
+    // The looks lay their text out in the default font (10 pixels a character here).
+    QZ::LControl::DefaultFont() = QZ::LFont::Get(String("Sans"), 0, 12.0f);
+    MakeCombo(10, true, false, {}, looks);
+    const std::pair<const char*, const char*> cases[] = {
+        {"-10 dB", "Output level"},
+        {"-10 dB attenuated", "-10 dB attenuated"},
+    };
+    for (const auto& c : cases)
+    {
+        mCombo->SetText(String(c.first));
+        EXPECT_STREQ(c.second, mCombo->GetToolTipText().GetCString()) << c.first;
+    }
+    QZ::LControl::DefaultFont() = RCPtr<QZ::LFont>();
 }
 
 TEST_F(ComboBoxTest, AMissingListIsReportedAndNeverUsed)

@@ -7,6 +7,7 @@
 #include "QZFramework/Notification/Notification.h"
 
 #include "ListFixture.h"
+#include "MenuTitleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,7 @@ protected:
 
     static void Title(QZ::LControlDescriptor* bar, const char* name, double x, double popupWidth = 100)
     {
-        RCPtr<QZ::LControlDescriptor> title = QZTest::ListDescriptor("Framework.ComboMenu", name, 60, 20, 4, bar);
-        title->mLayoutDescriptor->mPosition[0].mAbs = x;
-        RCPtr<QZ::LControlDescriptor> popup =
-            QZTest::CheckedListSkin("Framework.PopupMenu", popupWidth, 60, 14, "Framework.MenuItem");
-        popup->mName = String(QZ::ComboMenuTexts::kPopupName);
-        popup->mLayoutDescriptor->mPosition[1].mRel = 1.0f;
-        popup->mLayoutDescriptor->mPosition[1].mReference = QZ::LLayoutDescriptor::kPositionParent;
-        QZTest::ListDescriptor("Framework.Label", QZ::PopupMenuTexts::kHotKeyLabelName, 30, 12, 1,
-                               popup->mSubControls[0].Get());
-        popup->mParent = title.Get();
-        title->mSubControls.Append(popup);
+        QZTest::MenuTitleSkin(bar, name, x, popupWidth);
     }
 
     RCPtr<LMainMenu> MakeBar(std::initializer_list<const char*> fixed, bool withTemplate,

@@ -102,6 +102,32 @@ TEST_F(PopupMenuTest, RowsShowTheMenuWithHotKeysAndKeepItsOrder)
     EXPECT_EQ(QZ::kResultInvalidArgument, mPopup->SetMenu(RCPtr<LMenuDescriptor>()));
 }
 
+// The menu's owner binds F3 to Copy itself; the application binds Ctrl+C to Copy and F5 to Paste.
+TEST_F(PopupMenuTest, HotKeyTextsComeFromTheOwnersKeysBeforeTheApplications)
+{
+    const QZ::KeyCode f3 = QZ::KeyCodeFromText(String("VKEY_F3"));
+    const QZ::KeyCode f5 = QZ::KeyCodeFromText(String("VKEY_F5"));
+    QZ::HotKeyManager& global = mApp->GetGlobalHotKeyManager()->GetTable();
+    global.AddHotKey(QZ::KeyCode(static_cast<std::uint16_t>('C'), QZ::kModifierCtrl), "NID_EDIT_COPY_REQ");
+    global.AddHotKey(f5, "NID_EDIT_PASTE_REQ");
+    // The window's top-level control "root" owns the menu; its string table binds its own keys.
+    const std::string table = std::string("<StringTables><StringTable ID=\"ListTests|root\">") +
+                              "<String ID=\"LHK.NID_EDIT_COPY_REQ\"><Locale LCID=\"9\">VKEY_F3</Locale></String>" +
+                              "</StringTable></StringTables>";
+    ASSERT_EQ(1, mFactory->ParseStrings(String(table.c_str()), 9));
+    MakePopup(10, Pairs({{"0.NID_EDIT_COPY_REQ", "Copy"}, {"1.NID_EDIT_PASTE_REQ", "Paste"}, {"2.other", "Other"}}));
+    ASSERT_TRUE(mPopup);
+    const RCPtr<LMenuDescriptor> menu = mPopup->GetMenu();
+    EXPECT_STREQ(QZ::KeyCodeToDisplayText(f3).GetCString(), menu->GetItem(0)->mHotKeyText.GetCString());
+    EXPECT_STREQ(QZ::KeyCodeToDisplayText(f5).GetCString(), menu->GetItem(1)->mHotKeyText.GetCString());
+    EXPECT_STREQ("", menu->GetItem(2)->mHotKeyText.GetCString());
+    // The row shows it in its hot-key label.
+    const RCPtr<QZ::LControl> row = mPopup->GetItemControl(0);
+    ASSERT_TRUE(row);
+    EXPECT_STREQ(menu->GetItem(0)->mHotKeyText.GetCString(),
+                 row->FindChildByName(String(Texts::kHotKeyLabelName))->GetText().GetCString());
+}
+
 TEST_F(PopupMenuTest, ChoosingAnItemSendsItsCommandToTheTargetAndRemovesTheMenu)
 {
     MakePopup(10, Pairs({{"0.NID_EDIT_COPY_REQ", "Copy"}, {"1.NID_EDIT_PASTE_REQ", "Paste"}}));

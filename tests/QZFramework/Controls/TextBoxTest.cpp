@@ -423,11 +423,13 @@ TEST(TextValidationParamsTest, LimitInteger)
 #include "QZFramework/Application/ClipBoard.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/WrapperStringable.h"
+#include "QZFramework/Utilities/Graphics/Font.h"
 
 #include "../ControlBase/ControlFixture.h"
 #include "../Utilities/Graphics/GraphicsTestEnvironment.h"
 #include "AssertionRecorder.h"
 #include "FixtureDir.h"
+#include "TextLookFixture.h"
 #include "TestApplication.h"
 
 #include <functional>
@@ -444,11 +446,7 @@ std::vector<RCPtr<QZ::LLookDescriptor>> TextLooks()
     for (int i = 0; i < 12; ++i)
     {
         RCPtr<QZ::LLookDescriptor> look(new QZ::LLookDescriptor(String(std::to_string(i).c_str())));
-        look->mHasText = true;
-        look->mText.mTextLeftAbs = 5;
-        look->mText.mTextRightRel = 1.0f;
-        look->mText.mTextRightAbs = -5;
-        look->mText.mTextBottomRel = 1.0f;
+        QZTest::GiveTextBox(*look);
         looks.push_back(look);
     }
     return looks;
@@ -642,6 +640,44 @@ TEST_F(TextBoxControlTest, MovingTheFocusOnValidatesAndLosingItStopsTheCaret)
     EXPECT_EQ(0, box->GetIdleRequests());
     EXPECT_FALSE(box->GetEditModel().IsCaretShown());
     validations->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(box.Get()), QZ::NID_TEXTBOX_VALIDATING);
+}
+
+// A text box with a tool tip text of its own (the skin's string table gives it in the program).
+class TippedTextBox : public LTextBox
+{
+public:
+    using LTextBox::LTextBox;
+    void SetTip(const char* text) { mToolTipText = String(text); }
+};
+
+TEST_F(TextBoxControlTest, AOneLineBoxTooNarrowForItsTextOffersTheTextAsItsToolTip)
+{
+    // The looks lay their text out in the default font (10 pixels a character here).
+    QZ::LControl::DefaultFont() = QZ::LFont::Get(String("Sans"), 0, 12.0f);
+    RCPtr<QZ::IControl> made;
+    QZ::CreateControlT<TippedTextBox>(made, nullptr, QZTest::SizedDescriptor("text", 60, 20, TextLooks()));
+    RCPtr<TippedTextBox> box(dynamic_cast<TippedTextBox*>(made.Get()));
+    mHost.Adopt(RCPtr<QZ::LControl>(box.Get()));
+    box->SetTip("Serial number");
+    struct Case
+    {
+        const char* text;
+        bool multiLine;
+        const char* tip;
+    };
+    // The text area is 50 pixels wide: five characters fit.
+    const Case cases[] = {
+        {"12345", false, "Serial number"},
+        {"0123456789", false, "0123456789"},
+        {"0123456789", true, "Serial number"},
+    };
+    for (const Case& c : cases)
+    {
+        box->SetMultiLine(c.multiLine);
+        box->SetText(String(c.text));
+        EXPECT_STREQ(c.tip, box->GetToolTipText().GetCString()) << c.text << (c.multiLine ? " multi-line" : "");
+    }
+    QZ::LControl::DefaultFont() = RCPtr<QZ::LFont>();
 }
 
 TEST_F(TextBoxControlTest, LineQueries)
