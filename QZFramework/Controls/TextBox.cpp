@@ -200,9 +200,7 @@ void TextEditModel::DeleteSelection()
     if (!HasSelection())
         return;
     const std::int32_t start = mSelectionStart;
-    String text(GetText());
-    text.Delete(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(mSelectionLength));
-    if (SetTextAndNotify(text, false) == kResultOk)
+    if (SetTextAndNotify(Spliced(start, mSelectionLength, nullptr, 0), false) == kResultOk)
         SetCaretPosition(start, true);
 }
 
@@ -212,9 +210,7 @@ QZRESULT TextEditModel::DeleteRange(std::int32_t index, std::int32_t count)
         return 1;
     if (index < 0 || count <= 0 || index + count > GetLength())
         return 1;
-    String text(GetText());
-    text.Delete(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(count));
-    if (SetTextAndNotify(text, false) != kResultOk)
+    if (SetTextAndNotify(Spliced(index, count, nullptr, 0), false) != kResultOk)
         return 1;
     SetCaretPosition(index, true);
     return kResultOk;
@@ -226,10 +222,8 @@ QZRESULT TextEditModel::ReplaceSelection(const String& text)
     if (!HasSelection() || !FitsMaxLength(added))
         return kResultFailed;
     const std::int32_t start = mSelectionStart;
-    String replaced(GetText());
-    replaced.Delete(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(mSelectionLength));
-    replaced.Insert(static_cast<std::uint32_t>(start), text);
-    const QZRESULT result = SetTextAndNotify(replaced, false);
+    const QZRESULT result =
+        SetTextAndNotify(Spliced(start, mSelectionLength, text.GetCString(), text.GetLength()), false);
     SetCaretPosition(start + added, true);
     ClearSelection();
     return result;
@@ -239,19 +233,17 @@ QZRESULT TextEditModel::InsertCharacter(char character)
 {
     if (mReadOnly)
         return 1;
-    String text(GetText());
     std::int32_t at = mCaret;
+    std::int32_t removed = 0;
     if (HasSelection())
     {
         at = mSelectionStart;
-        text.Delete(static_cast<std::uint32_t>(mSelectionStart), static_cast<std::uint32_t>(mSelectionLength));
+        removed = mSelectionLength;
         ClearSelection();
         mCaret = at;
     }
-    const bool room = mMaxLength <= 0 || static_cast<std::int32_t>(text.GetLength()) < mMaxLength;
-    if (room)
-        text.Insert(static_cast<std::uint32_t>(at), String(character));
-    if (SetTextAndNotify(text, false) != kResultOk)
+    const bool room = mMaxLength <= 0 || GetLength() - removed < mMaxLength;
+    if (SetTextAndNotify(Spliced(at, removed, &character, room ? 1u : 0u), false) != kResultOk)
         return 1;
     // Only an inserted character moves the caret on; a removed selection leaves it at its start.
     SetCaretPosition(room ? at + 1 : at, true);
@@ -263,10 +255,32 @@ bool TextEditModel::AcceptsCharacter(std::uint32_t character) const
     // The text is 8-bit: wider characters are never typed into it.
     if (character > 0xFF || character == kTabCharacter || std::isprint(static_cast<int>(character)) == 0)
         return false;
-    if (mFilter.IsEmpty())
+    if (mFilterCharacters.none())
         return true;
-    const bool listed = std::memchr(mFilter.GetCString(), static_cast<int>(character), mFilter.GetLength()) != nullptr;
-    return listed == mFilterOnly;
+    return mFilterCharacters.test(character) == mFilterOnly;
+}
+
+void TextEditModel::SetFilter(const String& filter, bool filterOnly)
+{
+    mFilter = filter;
+    mFilterOnly = filterOnly;
+    mFilterCharacters.reset();
+    for (std::uint32_t i = 0; i < filter.GetLength(); ++i)
+        mFilterCharacters.set(static_cast<unsigned char>(filter[i]));
+}
+
+String TextEditModel::Spliced(std::int32_t index, std::int32_t count, const char* inserted,
+                              std::uint32_t insertedLength) const
+{
+    const String& text = GetText();
+    const char* chars = text.GetCString() != nullptr ? text.GetCString() : "";
+    const std::size_t length = text.GetLength();
+    const std::size_t at = static_cast<std::size_t>(index);
+    const std::size_t after = std::min(length, at + static_cast<std::size_t>(count));
+    mSplice.assign(chars, at);
+    mSplice.append(inserted != nullptr ? inserted : "", insertedLength);
+    mSplice.append(chars + after, length - after);
+    return String(mSplice.c_str());
 }
 
 bool TextEditModel::AcceptsText(const String& text) const
@@ -307,10 +321,9 @@ QZRESULT TextEditModel::PerformEdit(std::int32_t code, const String* clipboardTe
             return ReplaceSelection(*clipboardText);
         if (!FitsMaxLength(static_cast<std::int32_t>(clipboardText->GetLength())))
             return kResultFailed;
-        String text(GetText());
         const std::int32_t at = mCaret;
-        text.Insert(static_cast<std::uint32_t>(at), *clipboardText);
-        if (SetTextAndNotify(text, false) != kResultOk)
+        if (SetTextAndNotify(Spliced(at, 0, clipboardText->GetCString(), clipboardText->GetLength()), false) !=
+            kResultOk)
             return kResultFailed;
         SetCaretPosition(at + static_cast<std::int32_t>(clipboardText->GetLength()), true);
         return kResultOk;

@@ -20,7 +20,9 @@
 #include "QZFramework/System/KeyUtils.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
 
+#include <bitset>
 #include <cstdint>
+#include <string>
 
 namespace QZ {
 
@@ -142,11 +144,7 @@ public:
     bool AcceptsCharacter(std::uint32_t character) const;
     // The character filter: with filterOnly, only its characters may be typed, without, they may
     // not; an empty filter lets every printable character through.
-    void SetFilter(const String& filter, bool filterOnly)
-    {
-        mFilter = filter;
-        mFilterOnly = filterOnly;
-    }
+    void SetFilter(const String& filter, bool filterOnly);
     const String& GetFilter() const { return mFilter; }
     bool GetFilterMode() const { return mFilterOnly; }
 
@@ -184,10 +182,17 @@ private:
     bool FitsMaxLength(std::int32_t added) const;
     // Text typed through paste obeys the same filter as typed characters.
     bool AcceptsText(const String& text) const;
+    // The text with count characters at index replaced by the inserted ones, built in one piece
+    // (an edit per key makes one new text, not a copy and a change of it).
+    String Spliced(std::int32_t index, std::int32_t count, const char* inserted, std::uint32_t insertedLength) const;
 
     ITextEditHost& mHost;
     String mFilter;
+    // The filter's characters, looked up per typed key.
+    std::bitset<256> mFilterCharacters;
     bool mFilterOnly = true;
+    // Where Spliced builds the new text; kept to reuse its room.
+    mutable std::string mSplice;
     std::int32_t mCaret = 0;
     std::int32_t mSelectionStart = 0;
     std::int32_t mSelectionLength = 0;

@@ -1,7 +1,8 @@
 // Typing into the text box's edit model: 32 characters through the key table with a strict digit
 // filter, then 32 Backspaces, beside a plain std::string doing the same inserts, filter test and
 // erases at a caret index in the same run. The model's cost over the plain one is the key-table
-// dispatch, the counted string's copy per change, and the host's change steps.
+// dispatch, one new counted string per change (the control keeps its text as one; the plain one
+// edits in place), the host's compare and store, and the caret and selection steps.
 
 #include "QZFramework/Controls/TextBox.h"
 

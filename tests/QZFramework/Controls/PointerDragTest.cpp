@@ -233,6 +233,21 @@ TEST_F(MenuDrag, PressOnTheTitleDragOntoARowAndReleaseChoosesIt)
     EXPECT_FALSE(mTitle->IsDropDownOpen());
 }
 
+// Without keys of the menu's owner, the window's hot keys name the rows' keys.
+TEST_F(MenuDrag, RowsShowTheWindowsHotKeys)
+{
+    const std::vector<QZ::LMenuDescriptor::Pair> pairs = QZTest::Pairs({{"0.CMD_OPEN", "Open"}, {"1.CMD_SAVE", "Save"}});
+    MakeTitle(pairs);
+    ASSERT_TRUE(mTitle);
+    // The window's table is filled once its top-level control is set; the menu is set again.
+    const QZ::KeyCode f5 = QZ::KeyCodeFromText(String("VKEY_F5"));
+    ASSERT_EQ(0, mRoot->GetGlobalHotKeyManager()->GetTable().AddHotKey(f5, "CMD_SAVE"));
+    mTitle->GetPopup()->SetMenu(QZ::LMenuDescriptor::BuildFromPairs(pairs));
+    const RCPtr<QZ::LMenuDescriptor> menu = mTitle->GetPopup()->GetMenu();
+    EXPECT_STREQ("", menu->GetItem(0)->mHotKeyText.GetCString());
+    EXPECT_STREQ(QZ::KeyCodeToDisplayText(f5).GetCString(), menu->GetItem(1)->mHotKeyText.GetCString());
+}
+
 TEST_F(MenuDrag, ReleasingOutsideTheMenuChoosesNothing)
 {
     MakeTitle(QZTest::Pairs({{"0.CMD_OPEN", "Open"}, {"1.CMD_SAVE", "Save"}}));
