@@ -79,6 +79,11 @@ void LListBoxItem::SetForwardCapture(bool forward)
 
 QZRESULT LListBoxItem::BeginMouseCapture(std::int32_t button, const PointT<double>& point)
 {
+    if (mDeclinePressCapture)
+    {
+        mDeclinePressCapture = false;
+        return 1;
+    }
     if (mForwardCapture)
     {
         LControl* parent = GetParent();
@@ -106,6 +111,14 @@ QZRESULT LListBoxItem::PostInitialize()
 {
     SetNotFocusable(true);
     return LControl::PostInitialize();
+}
+
+String LListBoxItem::GetToolTipText() const
+{
+    // A row that shows no look yet has no text area to be cut off by.
+    if (GetActiveLookIndex() >= 0 && IsTextClipped())
+        return mText;
+    return LControl::GetToolTipText();
 }
 
 } // namespace QZ
