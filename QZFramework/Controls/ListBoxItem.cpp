@@ -115,8 +115,7 @@ QZRESULT LListBoxItem::PostInitialize()
 
 String LListBoxItem::GetToolTipText() const
 {
-    // A row that shows no look yet has no text area to be cut off by.
-    if (GetActiveLookIndex() >= 0 && IsTextClipped())
+    if (IsTextClipped())
         return mText;
     return LControl::GetToolTipText();
 }
