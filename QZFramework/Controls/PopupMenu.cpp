@@ -773,17 +773,18 @@ void LPopupMenu::OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param)
 
 void LPopupMenu::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
 {
-    LCheckedListBox::OnLeftButtonUp(param);
-    if (!param)
-        return;
-    const PointT<double> point(param->mX, param->mY);
-    if (ContainsPoint(point))
-        return;
     // A press dragged into another popup of the chain (a sub-menu or a parent) and released on
-    // one of its rows chooses that row.
-    const PointT<double> rootPoint = LocalToRoot(point);
-    if (auto* popup = dynamic_cast<LPopupMenu*>(FindChainTargetAt(rootPoint)))
-        popup->HandleDropDownButtonUp(popup->RootToLocal(rootPoint));
+    // one of its rows chooses that row. That comes first: the list's own handling of a release
+    // outside it hides this popup, and with it its sub-menus.
+    // Choosing closes the chain, which may let go of this popup: it is held to the end.
+    const RCPtr<LPopupMenu> keep(this);
+    if (param && !ContainsPoint(PointT<double>(param->mX, param->mY)))
+    {
+        const PointT<double> rootPoint = LocalToRoot(PointT<double>(param->mX, param->mY));
+        if (auto* popup = dynamic_cast<LPopupMenu*>(FindChainTargetAt(rootPoint)))
+            popup->HandleDropDownButtonUp(popup->RootToLocal(rootPoint));
+    }
+    LCheckedListBox::OnLeftButtonUp(param);
 }
 
 LControl* LPopupMenu::FindChainTargetAt(const PointT<double>& rootPoint)

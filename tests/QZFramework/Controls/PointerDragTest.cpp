@@ -166,6 +166,31 @@ TEST_F(TextBoxDrag, DraggingSelectsFromThePressToThePointer)
     EXPECT_EQ((std::vector<std::int32_t>{0, 1, 0}), Selection(*box));
 }
 
+// Held in the zone at the right end of the text area, the drag scrolls the text on the window's
+// clock and the selection follows the text that comes into view.
+TEST_F(TextBoxDrag, HoldingTheDragAtTheRightEdgeScrollsAndSelectsOn)
+{
+    const RCPtr<LTextBox> box = MakeBox("abcdefghijklmnopqrst");
+    ASSERT_TRUE(box);
+    box->SetAutoScroll(0, true);
+    // Box x 95 is the text area's right edge: the zone starts at 75, so the speed is
+    // (95 - 75 + 1) * 5 = 105 pixels a second; the text is 200 wide, the area 90.
+    PressAndDrag(26, 50, {{27, 50}, {115, 50}});
+    EXPECT_DOUBLE_EQ(0, box->GetScrollOffset().x);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 8, 9}), Selection(*box));
+    mApp.Advance(500);
+    mRoot->ProcessNotifications(true);
+    EXPECT_DOUBLE_EQ(53, box->GetScrollOffset().x);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 13, 14}), Selection(*box));
+    // At the end of the text the scrolling stops there.
+    mApp.Advance(2000);
+    mRoot->ProcessNotifications(true);
+    EXPECT_DOUBLE_EQ(box->GetMaximumHorizontalScroll(), box->GetScrollOffset().x);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 19, 20}), Selection(*box));
+    Release(115, 50);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 19, 20}), Selection(*box));
+}
+
 TEST_F(TextBoxDrag, ADoubleClickSelectsTheWordUnderThePointer)
 {
     const RCPtr<LTextBox> box = MakeBox("one two six");
