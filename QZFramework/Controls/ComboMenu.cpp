@@ -57,6 +57,30 @@ QZRESULT LComboMenu::ShowDropDown(bool show)
     return kResultOk;
 }
 
+bool LComboMenu::OpenInsteadOfOpenSibling()
+{
+    LControl* parent = GetParent();
+    if (parent == nullptr)
+    {
+        LogAssertion(kSourcePath, kLineNoParent);
+        return false;
+    }
+    // The open menu of the bar, if another one is open, gives way to this one.
+    LComboMenu* open = nullptr;
+    LControl::ChildControlList& children = parent->GetChildren();
+    for (std::uint32_t i = children.GetCount(); i-- > 0 && open == nullptr;)
+    {
+        auto* title = dynamic_cast<LComboMenu*>(children.GetAt(i));
+        if (title != nullptr && title->IsDropDownOpen())
+            open = title;
+    }
+    if (open == nullptr || open == this)
+        return false;
+    open->ShowDropDown(false);
+    ShowDropDown(true);
+    return true;
+}
+
 void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     if (conditions)
@@ -65,28 +89,7 @@ void LComboMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
         const std::int32_t now = conditions->mNewConditions;
         if (IsEnabled() && (changed & kPointerOver) != 0 && (now & kPointerOver) != 0)
         {
-            LControl* parent = GetParent();
-            if (parent == nullptr)
-            {
-                LogAssertion(kSourcePath, kLineNoParent);
-            }
-            else
-            {
-                // The open menu of the bar, if another one is open, gives way to this one.
-                LComboMenu* open = nullptr;
-                LControl::ChildControlList& children = parent->GetChildren();
-                for (std::uint32_t i = children.GetCount(); i-- > 0 && open == nullptr;)
-                {
-                    auto* title = dynamic_cast<LComboMenu*>(children.GetAt(i));
-                    if (title != nullptr && title->IsDropDownOpen())
-                        open = title;
-                }
-                if (open != nullptr && open != this)
-                {
-                    open->ShowDropDown(false);
-                    ShowDropDown(true);
-                }
-            }
+            OpenInsteadOfOpenSibling();
         }
         SelectTitleLook();
         if ((now & kLeftDown) != 0 && (conditions->mOldConditions & kLeftDown) == 0)

@@ -42,6 +42,9 @@ public:
     bool IsDropDownOpen() override;
     QZRESULT ShowDropDown(bool show) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    // When another title of the same bar has its menu open, that menu closes and this one opens
+    // (the pointer came onto this title); true when it did.
+    bool OpenInsteadOfOpenSibling();
     QZRESULT Initialize() override;
     QZRESULT PostInitialize() override;
 

@@ -762,13 +762,19 @@ void LPopupMenu::OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param)
     LControl* target = FindChainTargetAt(rootPoint);
     if (target == nullptr)
         return;
-    const PointT<double> local = target->RootToLocal(rootPoint);
     if (auto* popup = dynamic_cast<LPopupMenu*>(target))
-        popup->HandleDropDownPointerMove(local);
-    else
-        target->OnMouseMoved(RCPtr<LPointWithModifiersParam>(new LPointWithModifiersParam(
-            static_cast<std::int32_t>(local.x), static_cast<std::int32_t>(local.y), param->mModifiers,
-            param->mPointerIndex)));
+    {
+        popup->HandleDropDownPointerMove(popup->RootToLocal(rootPoint));
+        return;
+    }
+    // Dragged onto another title of the menu bar: its menu opens instead of this chain and takes
+    // the drag over, so that its rows follow the pointer and the release chooses among them.
+    auto* title = dynamic_cast<LComboMenu*>(target);
+    const RCPtr<LPopupMenu> keep(this);
+    if (title == nullptr || !title->OpenInsteadOfOpenSibling())
+        return;
+    if (const RCPtr<LPopupMenu> opened = title->GetPopup())
+        opened->BeginMouseCapture(1, opened->RootToLocal(rootPoint));
 }
 
 void LPopupMenu::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
@@ -792,7 +798,9 @@ LControl* LPopupMenu::FindChainTargetAt(const PointT<double>& rootPoint)
     LControl* top = GetTopLevelControl();
     PointT<double> hitPoint;
     std::int32_t bestZ = std::numeric_limits<std::int32_t>::min();
-    LControl* hit = top->HitTest(top->RootToLocal(rootPoint), false, hitPoint, bestZ);
+    // As the window's own hit test does: a point inside a control hits it even when it clips to
+    // its parent (the titles of a menu bar do).
+    LControl* hit = top->HitTest(top->RootToLocal(rootPoint), true, hitPoint, bestZ);
     for (LControl* c = hit; c != nullptr; c = c->GetParent())
     {
         if (dynamic_cast<LComboMenu*>(c) != nullptr)

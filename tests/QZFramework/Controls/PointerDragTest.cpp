@@ -273,6 +273,37 @@ TEST_F(MenuDrag, RowsShowTheWindowsHotKeys)
     EXPECT_STREQ(QZ::KeyCodeToDisplayText(f5).GetCString(), menu->GetItem(1)->mHotKeyText.GetCString());
 }
 
+// Two titles side by side form a menu bar: a press on one dragged onto the other opens the other's
+// menu instead, and a release on its row chooses that.
+TEST_F(MenuDrag, DraggingOntoTheNextTitleOpensItsMenu)
+{
+    RCPtr<QZ::LControlDescriptor> top = Panel();
+    QZTest::MenuTitleSkin(top.Get(), "file", 10, 80);
+    QZTest::MenuTitleSkin(top.Get(), "edit", 70, 80);
+    Show(top);
+    RCPtr<QZTest::Listener> target(new QZTest::Listener());
+    std::vector<RCPtr<LComboMenu>> titles;
+    for (const char* name : {"file", "edit"})
+    {
+        RCPtr<LComboMenu> title(mTop->FindChildByName(String(name)));
+        ASSERT_TRUE(title);
+        title->SetNotFocusable(false);
+        title->GetPopup()->SetMenu(QZ::LMenuDescriptor::BuildFromPairs(
+            QZTest::Pairs({{"0.CMD_A", "A"}, {(std::string("1.CMD_") + name).c_str(), name}})));
+        title->GetPopup()->SetCommandTarget(RCPtr<QZ::LNotificationReceiver>(target.Get()));
+        titles.push_back(title);
+    }
+    PressAndDrag(30, 10, {{31, 10}, {40, 30}});
+    ASSERT_TRUE(titles[0]->IsDropDownOpen());
+    Move(100, 10);
+    EXPECT_FALSE(titles[0]->IsDropDownOpen());
+    ASSERT_TRUE(titles[1]->IsDropDownOpen());
+    const std::pair<int, int> edit = RowPoint(*titles[1]->GetPopup(), 1);
+    Move(edit.first, edit.second);
+    Release(edit.first, edit.second);
+    EXPECT_EQ((std::vector<std::string>{"CMD_edit"}), target->mIds);
+}
+
 TEST_F(MenuDrag, ReleasingOutsideTheMenuChoosesNothing)
 {
     MakeTitle(QZTest::Pairs({{"0.CMD_OPEN", "Open"}, {"1.CMD_SAVE", "Save"}}));
