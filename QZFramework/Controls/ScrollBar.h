@@ -121,8 +121,10 @@ protected:
     std::int32_t RegionAt(double along) const;
     // Look 1 of the channel over the pressed part while the pointer is in it, else look 0 alone.
     void UpdateChannelHighlight();
-    // Whether the pointer (the root's current pointer, or the last one the channel saw) lies in the
-    // pressed region.
+    // The window's current pointer in the channel's coordinates; false without a window.
+    bool WindowPointerInChannel(PointT<double>& pointer);
+    // Whether the pointer (the window's, or in a tree without a window the last one the channel
+    // saw) lies in the pressed region.
     bool PointerInPressedRegion();
     // The base SetValue limited to [0, 1], then the thumb follows.
     double ApplyValue(double value);
