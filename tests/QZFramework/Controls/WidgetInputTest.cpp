@@ -243,6 +243,19 @@ TEST_F(ScrollBarInputTest, DraggedThumbSetsTheValueAndAValueSetMeanwhileWaitsFor
     EXPECT_DOUBLE_EQ(13.0, thumb->GetRect().y);
 }
 
+TEST_F(WidgetInputTest, PressedLabelPassesTheFocusToItsNearestFocusableAncestor)
+{
+    // The label's skin entry asks for the focus; a label never takes it.
+    RCPtr<LControl> top = Top({N("Framework.Panel", "holder", 0, 0, 200, 100,
+                                 {N("Framework.Label", "label", 10, 10, 60, 20).Looks(1).Param("NOT_FOCUSABLE", "false")})
+                                   .Looks(1),
+                               N("Framework.Button", "other", 300, 200, 20, 20).Looks(14)});
+    Find(top, "other")->SetFocus();
+    Click(20, 20);
+    EXPECT_FALSE(Find(top, "holder/label")->HasFocus());
+    EXPECT_TRUE(Find(top, "holder")->HasFocus());
+}
+
 TEST_F(WidgetInputTest, TabMovesThroughNestedPanelsAndWrapsInsideAKeepInsidePanel)
 {
     auto button = [](const char* name, double x, int tab) {
