@@ -256,6 +256,35 @@ TEST_F(WidgetInputTest, PressedLabelPassesTheFocusToItsNearestFocusableAncestor)
     EXPECT_TRUE(Find(top, "holder")->HasFocus());
 }
 
+TEST_F(WidgetInputTest, KeysAFocusedButtonLeavesMoveTheScrollBarBesideIt)
+{
+    RCPtr<LControl> top = Top({N("Framework.Panel", "page", 0, 0, 200, 200,
+                                 {N("Framework.Button", "b", 10, 10, 40, 20).Looks(14), QZTest::VerticalBar("bar", 100, 0)})
+                                   .Looks(1)});
+    RCPtr<LScrollbar> bar = Find<LScrollbar>(top, "page/bar");
+    Find(top, "page/b")->SetFocus();
+    struct Case
+    {
+        std::uint32_t key;
+        double value;
+    };
+    const Case cases[] = {
+        {40, 0.02}, // Down: a line
+        {34, 0.22}, // Page Down: a page
+        {38, 0.20}, // Up
+        {39, 0.20}, // Right: not on a vertical bar
+        {35, 1.0},  // End
+        {36, 0.0},  // Home
+    };
+    for (const Case& c : cases)
+    {
+        Key(c.key);
+        EXPECT_NEAR(c.value, bar->GetValue(), 1e-9) << c.key;
+    }
+    Key(40, QZ::kModifierCtrl);
+    EXPECT_DOUBLE_EQ(0.0, bar->GetValue()) << "keys with a modifier are left";
+}
+
 TEST_F(WidgetInputTest, TabMovesThroughNestedPanelsAndWrapsInsideAKeepInsidePanel)
 {
     auto button = [](const char* name, double x, int tab) {
