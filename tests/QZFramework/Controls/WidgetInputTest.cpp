@@ -241,6 +241,13 @@ TEST_F(ScrollBarInputTest, DraggedThumbSetsTheValueAndAValueSetMeanwhileWaitsFor
     EXPECT_FALSE(mBar->IsThumbDragging());
     EXPECT_DOUBLE_EQ(0.25, mBar->GetValue());
     EXPECT_DOUBLE_EQ(13.0, thumb->GetRect().y);
+    // Grabbed 11 pixels into the thumb, now at window y 29, it keeps that grip.
+    Tick(1000);
+    Press(8, 40);
+    Move(8, 50);
+    EXPECT_DOUBLE_EQ(23.0, thumb->GetRect().y);
+    EXPECT_NEAR(23.0 / 52.0, mBar->GetValue(), 1e-9);
+    Release(8, 50);
 }
 
 TEST_F(WidgetInputTest, PressedLabelPassesTheFocusToItsNearestFocusableAncestor)
