@@ -1,5 +1,7 @@
 #include "QZFramework/Controls/Splitter.h"
 
+#include "QZFramework/Application/CursorNames.h"
+#include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 #include <algorithm>
@@ -53,9 +55,11 @@ LSplitterH::~LSplitterH() = default;
 
 QZRESULT LSplitterBase::Initialize()
 {
-    // CURSOR: the sizing cursors ("UI_CURSOR_SIZE_WE", "UI_CURSOR_SIZE_NS") are set here once the
-    // control base keeps a cursor per control.
-    return LControl::Initialize();
+    const QZRESULT result = LControl::Initialize();
+    // The sizing cursor along the splitter's axis shows while the pointer is over it.
+    if (LFrameworkApp* app = LFrameworkApp::sFrameworkApp)
+        SetCursor(app->LoadCursor(GetCursorName(mOrientation == 1 ? CursorId::SizeWE : CursorId::SizeNS)));
+    return result;
 }
 
 bool LSplitterBase::ComputeLimits(double p, bool skipUnchanged, RCPtr<LControl>& attached, double& lower,
@@ -153,8 +157,9 @@ void LSplitterBase::OnDragStart()
         mAttachedSavedSize = attachedSize.mAbs;
         mAttachedControlRCPtr = attached;
     }
-    // Into the drag's coordinates: the placement the drag starts from.
-    const double shift = Along(mDragStartPlacement, axis) - p;
+    // Into the drag's coordinates: the drag keeps the pointer, not the splitter, inside the
+    // rectangle of ConstrainDragRect, so the limits move by where the splitter was gripped.
+    const double shift = Along(mPressPoint, axis) - p;
     mLowerLimit += shift;
     mUpperLimit += shift;
     LControl::OnDragStart();
@@ -162,8 +167,17 @@ void LSplitterBase::OnDragStart()
 
 void LSplitterBase::ConstrainDragRect(RectT<double>& rect)
 {
-    rect.x = mLowerLimit;
-    rect.width = mUpperLimit - mLowerLimit;
+    // On the axis the splitter moves along; the other axis keeps the parent's area.
+    if (Axis() == 0)
+    {
+        rect.x = mLowerLimit;
+        rect.width = mUpperLimit - mLowerLimit;
+    }
+    else
+    {
+        rect.y = mLowerLimit;
+        rect.height = mUpperLimit - mLowerLimit;
+    }
 }
 
 void LSplitterBase::OnDragMoved(const RCPtr<LPointWithModifiersParam>&)
