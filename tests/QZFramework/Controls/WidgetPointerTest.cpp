@@ -4,6 +4,7 @@
 
 #include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Controls/Knob.h"
+#include "QZFramework/Controls/LevelMeter.h"
 #include "QZFramework/Controls/Slider.h"
 #include "QZFramework/Controls/Splitter.h"
 
@@ -262,7 +263,7 @@ TEST_F(WidgetPointer, SliderThumbFollowsThePointerAndLooksHeldOffIt)
     log->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(slider.Get()), QZ::NID_VALUE_CHANGE_CAPTURE);
 }
 
-TEST_F(WidgetPointer, HeldTrackRepeatsOnTheApplicationClock)
+TEST_F(WidgetPointer, HeldTrackRepeatsOnTheApplicationsClock)
 {
     MakeTop(SliderInPanel());
     RCPtr<QZ::LSlider> slider = Find<QZ::LSlider>("box/slider");
@@ -276,11 +277,15 @@ TEST_F(WidgetPointer, HeldTrackRepeatsOnTheApplicationClock)
         std::uint32_t held; // ms since the press, clear of the 10 ms tick boundaries
         double value;
     } checks[] = {{290, 0.0}, {320, 0.1}, {390, 0.1}, {430, 0.2}, {540, 0.3}};
+    // Only the application's clock moves: the slider times itself on it, not on the window's.
     std::uint32_t held = 0;
     for (const auto& c : checks)
     {
         for (; held < c.held; held += 10)
-            Tick(10);
+        {
+            mFrameworkApp->AdvanceMilliseconds(10);
+            mRoot->ProcessNotifications(true);
+        }
         EXPECT_NEAR(c.value, slider->GetValue(), 1e-9) << c.held << " ms";
     }
     Release(150, 40);
@@ -345,6 +350,65 @@ TEST_F(WidgetPointer, KnobDragWithCtrlMovesInQuarterSteps)
     Release(104, 50);
     // Four pixels at a quarter step each, on the fine grid of 511 steps.
     EXPECT_NEAR(4.0 / 511.0, knob->GetValue(), 1e-9);
+}
+
+// ------------------------------------------------------------------ level meter
+
+// A meter that has a tool tip of its own.
+class TippedMeter : public QZ::LLevelMeter
+{
+public:
+    using LLevelMeter::LLevelMeter;
+    String GetToolTipText() const override { return String("Input level"); }
+};
+
+// Records which control the root window asks to show a tool tip.
+std::vector<std::string>* gTipsShown = nullptr;
+QZ::QZRESULT RecordTip(LControl& owner, bool show, const QZ::PointT<double>&)
+{
+    if (gTipsShown != nullptr && show)
+        gTipsShown->push_back(owner.GetName().GetCString());
+    return 0;
+}
+
+TEST_F(WidgetPointer, MeterBarAndPeakMarkerShowTheMetersToolTip)
+{
+    mFactory->RegisterCreator(String("Test.LevelMeter"), &QZ::CreateControlT<TippedMeter>);
+    // A meter of 100 x 10 at (10, 10): the bar from its left end, the peak marker's home at 0 and
+    // its far end at 90, the clip light at its right end.
+    MakeTop(At("Test.LevelMeter", "meter", 10, 10, 100, 10) + Skin(1) + At("Framework.Panel", "activeOverlay", 0, 0, 2, 10) +
+            Skin(1) + "</SubControl>" + At("Framework.Panel", "peakLo", 0, 0, 2, 10) + Skin(1) + "</SubControl>" +
+            At("Framework.Panel", "peakHi", 90, 0, 2, 10) + "</SubControl>" +
+            At("Framework.Button", "clipButton", 96, 0, 4, 10) + Skin(14) + "</SubControl></SubControl>");
+    RCPtr<QZ::LLevelMeter> meter = Find<QZ::LLevelMeter>("meter");
+    ASSERT_TRUE(meter);
+    meter->SetLevel(0, 0.3, 0.5); // the bar to x 30, the marker at 45
+
+    std::vector<std::string> shown;
+    gTipsShown = &shown;
+    const auto previous = LControl::GetPopupHooks().showToolTip;
+    LControl::GetPopupHooks().showToolTip = &RecordTip;
+    const struct
+    {
+        const char* what;
+        int x;
+        std::vector<std::string> tips;
+    } cases[] = {
+        {"the bar", 25, {"meter"}},
+        {"the peak marker", 56, {"meter"}},
+        {"the meter past the bar", 80, {"meter"}},
+        {"the clip light, which has no tip of its own", 107, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Move(150, 80); // off the meter first
+        shown.clear();
+        Move(c.x, 15);
+        EXPECT_EQ(c.tips, shown);
+    }
+    LControl::GetPopupHooks().showToolTip = previous;
+    gTipsShown = nullptr;
 }
 
 } // namespace
