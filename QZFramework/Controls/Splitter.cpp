@@ -101,14 +101,17 @@ bool LSplitterBase::ComputeLimits(double p, bool skipUnchanged, RCPtr<LControl>&
                                    layout.mSize[axis].mReference != LLayoutDescriptor::kSizeSelf;
         if (!sizeNames && !positionNames)
             continue;
-        const double s = LengthAlong(sibling->GetRect(), axis);
+        double s = LengthAlong(sibling->GetRect(), axis);
         if (skipUnchanged)
         {
+            // After a resize of the parent the sibling is not laid out yet: the size it is about
+            // to take counts, and a sibling whose size stays is left out.
             RectT<double> calculated;
             CalcRectangle(sibling->GetLayout().Get(), mParent, mParent->GetRect(), PointT<double>(), PointT<double>(),
                           calculated);
             if (std::fabs(LengthAlong(calculated, axis) - s) <= kSameSize)
                 continue;
+            s = LengthAlong(calculated, axis);
         }
         const double n = Along(sibling->MeasureNaturalSize(), axis);
         const double m = Along(sibling->GetMaximumSize(), axis);

@@ -211,6 +211,37 @@ TEST_F(WidgetPointer, DraggingAVerticalSplitterResizesThePaneAndTiesToItAfterwar
     EXPECT_EQ(30, first->GetRect().width);
 }
 
+TEST_F(WidgetPointer, ANarrowerWindowNarrowsThePaneBeforeTheOneBeyondTheSplitter)
+{
+    // Beyond the splitter a pane from it to the window's edge, at least 60 wide.
+    MakeTop(Panes(true) + At("Framework.Panel", "second", 0, 0, 0, 100,
+                             {{"XPositionToControl", "split"}, {"XPositionRel", "1"}, {"XSizeToControl", "Client"},
+                              {"XSizeRel", "1"}, {"XMinSizeAbs", "60"}, {"LayoutOrder", "2"}}) +
+            Skin(1) + "</SubControl>");
+    RCPtr<LControl> first = Find<LControl>("first");
+    RCPtr<LControl> split = Find<LControl>("split");
+    RCPtr<LControl> second = Find<LControl>("second");
+    ASSERT_EQ(96, second->GetRect().width);
+    const struct
+    {
+        int windowWidth;
+        double firstWidth; // the splitter stands right of it
+    } cases[] = {
+        {180, 100}, // room enough: only the second pane narrows
+        {150, 86},  // the second pane keeps its 60: the first gives way
+        {200, 86},  // wider again: the first keeps what it has
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.windowWidth);
+        mRoot->SetWindowBounds(QZ::RectT<int>(0, 0, c.windowWidth, kHeight));
+        mRoot->OnWindowMoved(QZ::PointT<int>(c.windowWidth, kHeight));
+        EXPECT_EQ(c.firstWidth, first->GetRect().width);
+        EXPECT_EQ(c.firstWidth, split->GetRect().x);
+        EXPECT_EQ(c.windowWidth - c.firstWidth - 4, second->GetRect().width);
+    }
+}
+
 // ------------------------------------------------------------------ slider
 
 // A horizontal slider of 120 x 20 at (40, 30), inside a panel at (10, 10): the segment from
