@@ -297,19 +297,25 @@ void LScrollbar::UpdateChannelHighlight()
         return;
     const RCPtr<LConditionsParam>& c = mChannelRCPtr->GetConditionsParam();
     const bool down = c && (c->mNewConditions & kLeftDown) != 0;
+    // The pressed part of the channel, across its whole thickness: from the channel's start to
+    // the thumb, or from the thumb to the channel's end.
+    RectT<double> part;
     if (down && mThumbRCPtr && PointerInPressedRegion())
     {
-        // Look 1 over the pressed part of the channel, across its whole thickness; look 0 over
-        // the rest.
         const RectT<double>& channel = mChannelRCPtr->GetRect();
         const bool vertical = mOrientation == kVertical;
         const double nearEdge = ThumbPosition();
         const double from = mPressedRegion == 1 ? 0.0 : nearEdge + mThumbLength;
         const double to = mPressedRegion == 1 ? nearEdge : (vertical ? channel.height : channel.width);
-        RgnLight pressed;
         if (to > from)
-            pressed.AddArea(vertical ? RectT<double>(0.0, from, channel.width, to - from)
-                                     : RectT<double>(from, 0.0, to - from, channel.height));
+            part = vertical ? RectT<double>(0.0, from, channel.width, to - from)
+                            : RectT<double>(from, 0.0, to - from, channel.height);
+    }
+    if (part.width > 0.0 && part.height > 0.0)
+    {
+        // Look 1 over the pressed part, look 0 over the rest.
+        RgnLight pressed;
+        pressed.AddArea(part);
         mChannelRCPtr->SetLookDrawingRegion(1, pressed);
         mChannelRCPtr->SetLookDrawingRegionExcluding(0, 1);
         mChannelRCPtr->SetLookAlpha(1, false, 1.0f);

@@ -3,8 +3,9 @@
 // [0, 100]) is shown by a thumb in a channel between two arrow buttons: the arrows step a line
 // while held, a press in the channel pages towards the pointer and repeats while held, the thumb
 // drags the value, and arrow, page, Home and End keys that a sibling leaves unhandled move it.
-// Every change posts "NID_VALUE_CHANGE". The scroll view owns two ("hBar", "vBar") and sets their
-// range, thumb size and steps.
+// While the channel is held with the pointer in its pressed part, the channel's second look shows
+// over that part. Every change posts "NID_VALUE_CHANGE". The scroll view owns two ("hBar",
+// "vBar") and sets their range, thumb size and steps.
 //
 // Parts: "dec" and "inc" (buttons), "channel" and, inside it, "thumb" (a button). Each is optional.
 // Message thread only.
