@@ -1,7 +1,8 @@
 // The widgets driven through a root window as the operator drives them: pointer sequences on
 // buttons, check boxes and radio groups, the autorepeat of held arrows, the scroll bar's channel
-// and thumb, Tab through nested panels, tab pages chosen by their buttons, a dropped token, and
-// the tool tips of cut-off texts.
+// and thumb, keys a focused control leaves to the scroll bar beside it, Tab through nested panels,
+// a pressed label, tab pages chosen by their buttons, a dropped token, and the tool tips of cut-off
+// texts.
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
 
@@ -191,7 +192,8 @@ TEST_F(ScrollBarInputTest, HeldArrowStepsAtOnceAfterThreeTenthsThenEveryTenthWhi
 
 TEST_F(ScrollBarInputTest, HeldChannelPagesUntilTheThumbReachesThePointer)
 {
-    // The channel is pressed at y 70 (54 into it), below the thumb at value 0.
+    // The channel is pressed at y 70 (54 into it), below the thumb at value 0, with no move before
+    // the press, as a touch comes.
     Press(8, 70);
     const struct
     {
