@@ -2,6 +2,7 @@
 #include "QZFramework/Controls/ComboBox.h"
 
 #include "QZFramework/ControlBase/KeyParam.h"
+#include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Controls/TextBox.h"
 #include "QZFramework/Notification/NotificationIds.h"
@@ -233,9 +234,7 @@ QZRESULT LComboBox::RemoveAllItems()
 
 String LComboBox::GetToolTipText() const
 {
-    if (GetActiveLookIndex() >= 0 && IsTextClipped())
-        return GetText();
-    return LDropDownControl::GetToolTipText();
+    return WholeTextWhileClipped(*this);
 }
 
 QZRESULT LComboBox::SetText(const String& text)

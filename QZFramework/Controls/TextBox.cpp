@@ -5,6 +5,7 @@
 #include "QZFramework/Application/ClipBoard.h"
 #include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ControlBase/RootWindow.h"
+#include "QZFramework/Controls/Label.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/WrapperStringable.h"
@@ -825,9 +826,7 @@ void LTextBox::OnCaretMoved()
 
 String LTextBox::GetToolTipText() const
 {
-    if (!mEdit.mMultiLine && GetActiveLookIndex() >= 0 && IsTextClipped())
-        return GetText();
-    return LScrollView::GetToolTipText();
+    return mEdit.mMultiLine ? LScrollView::GetToolTipText() : WholeTextWhileClipped(*this);
 }
 
 void LTextBox::UpdateLooks()
