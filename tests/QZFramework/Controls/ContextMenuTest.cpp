@@ -287,7 +287,7 @@ TEST_F(ContextMenu, ReplacingTheMenuUnbindsTheOldCommandsAndBindsTheNewOnesInSub
     EXPECT_EQ(Log{}, Forwarded({"CMD_KEPT"}));
     QZTest::AssertionRecorder asserts;
     EXPECT_EQ(QZ::kResultInvalidArgument, mOwner->RegisterMenuCommands(RCPtr<QZ::LRefCountedObject>(), true));
-    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, 1268));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, 1268)); // RegisterMenuCommands without a menu
 }
 
 TEST_F(ContextMenu, ASecondRightClickReplacesTheMenuAndAnEntryOfAnotherClassShowsNothing)
