@@ -5,6 +5,7 @@
 #include "QZFramework/ControlBase/KeyParam.h"
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/ControlBase/RootWindow.h"
+#include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
@@ -234,6 +235,11 @@ void LButton::ProcessIdle()
             DistributeAutoRepeat();
         }
     }
+}
+
+String LButton::GetToolTipText() const
+{
+    return WholeTextWhileClipped(*this);
 }
 
 NotificationHandlerResultCode LButton::OnSimulateClick(const RCPtr<LNotificationDistributor>&,

@@ -68,6 +68,8 @@ public:
     QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     void ProcessIdle() override;
     QZRESULT Initialize() override;
+    // The whole text while the look cuts it off, else the tool tip text.
+    String GetToolTipText() const override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LButton, QZ::LControl, mCreated)
 
     // The owner's switches (the scroll bar and numeric up-down, the checked list box, the slider).

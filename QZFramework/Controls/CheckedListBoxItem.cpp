@@ -34,7 +34,10 @@ QZRESULT LCheckedListBoxItem::Initialize()
                                                            NID_HOVER_CONDITION_CHANGE) < 0)
         LogAssertion(kSourcePath, kLineCheckBoxHover);
     if (checkBox)
+    {
         checkBox->SetNotFocusable(true);
+        checkBox->SetUseParentToolTip(true);
+    }
     return base;
 }
 
@@ -65,8 +68,7 @@ void LCheckedListBoxItem::SetCheckBoxBitmap(const RCPtr<LBitmap>& bitmap)
         LogAssertion(kSourcePath, kLineBitmapNoCheckBox);
         return;
     }
-    mCheckBoxBitmap = bitmap;
-    checkBox->InvalidateAll();
+    checkBox->SetAllLooksBitmap(bitmap, 0, true);
 }
 
 void LCheckedListBoxItem::ShowCheckBox(bool show)

@@ -39,9 +39,9 @@ public:
     void SetCheckBoxAutoToggle(bool autoToggle);
     // Sets the check box's value to 1 or 0.
     void SetCheckBoxValue(bool checked);
-    // The bitmap the check box shows over its looks (an empty one removes it).
+    // The bitmap the check box shows over every one of its looks, in place of their client parts
+    // (an empty one removes it).
     void SetCheckBoxBitmap(const RCPtr<LBitmap>& bitmap);
-    const RCPtr<LBitmap>& GetCheckBoxBitmap() const { return mCheckBoxBitmap; }
     void ShowCheckBox(bool show);
     // The check box's SelectLook once the row is created; 1 before.
     QZRESULT SelectCheckBoxLook(std::int32_t look);
@@ -57,9 +57,6 @@ public:
 protected:
     RCPtr<LNotificationHandler<LCheckedListBoxItem>> mNotificationHandlerRCPtr;
     bool mCheckBoxFollowsLook = false;
-    // What SetCheckBoxBitmap was last given: the look bitmaps of the check box are the control
-    // base's to draw once it offers them.
-    RCPtr<LBitmap> mCheckBoxBitmap;
 };
 
 } // namespace QZ

@@ -26,6 +26,18 @@ constexpr StandardButton kStandardButtons[] = {
     {"buttonYes", LDialog::kResultYes, false},    {"buttonNo", LDialog::kResultNo, false},
 };
 
+// The OS window's close button on a window whose root control is a dialog ends the dialog as its
+// Cancel button would (the dialog then asks for the close itself); other root controls are left
+// to the root window.
+QZRESULT CloseDialogRootControl(LControl& rootControl)
+{
+    LDialog* dialog = dynamic_cast<LDialog*>(&rootControl);
+    if (dialog == nullptr)
+        return 1;
+    dialog->Close(LDialog::kResultCancel);
+    return 0;
+}
+
 } // namespace
 
 LDialog::LDialog(LControl* parent, const String& name)
@@ -39,6 +51,7 @@ QZRESULT LDialog::Initialize()
 {
     const QZRESULT base = LScrollView::Initialize();
     QZ_ASSERT(GetParent() == nullptr, kSourcePath, kLineHasParent);
+    LRootWindow::CloseButtonHook() = &CloseDialogRootControl;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LDialog>>(new LNotificationHandler<LDialog>(this));
     if (!mNotificationHandlerRCPtr)
     {

@@ -2,8 +2,11 @@
 
 #include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ControlBase/KeyParam.h"
+#include "QZFramework/ControlBase/LookDescriptor.h"
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/ControlBase/ValueParam.h"
+#include "QZFramework/ControlBase/VisualPart.h"
+#include "QZFramework/ControlBase/VisualPartDescriptor.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Holder.h"
@@ -77,8 +80,9 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     const std::int32_t now = conditions->mNewConditions;
     if ((now & kLeftDrag) != 0 && (before & kLeftDrag) == 0)
     {
-        const PointT<std::int32_t> press(static_cast<std::int32_t>(RoundHalfAway(conditions->mX - mRect.x)),
-                                         static_cast<std::int32_t>(RoundHalfAway(conditions->mY - mRect.y)));
+        // The conditions carry the pointer in the knob's own coordinates.
+        const PointT<std::int32_t> press(static_cast<std::int32_t>(RoundHalfAway(conditions->mX)),
+                                         static_cast<std::int32_t>(RoundHalfAway(conditions->mY)));
         mPreviousPoint = press;
         mLastPoint = press;
         if (mRadialGesture != 0)
@@ -100,8 +104,39 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
         mKeyHeld = false;
         DeliverNow(NID_VALUE_CHANGE_KEY_UP);
     }
-    // FOCUS-OVERLAY: the focus and disabled overlays are copied into the value looks once the
-    // control base can replace a look's bitmap; until then the indices are only recorded.
+    // The focus and disabled overlays are not shown as looks of their own: their bitmap is laid
+    // over whichever value frame shows.
+    const std::int32_t changed = before ^ now;
+    if ((changed & kHasFocus) != 0 && mFocusLookIndex > 0)
+        SetValueLooksOverlay((now & kHasFocus) != 0 ? mFocusLookIndex : -1);
+    if ((changed & kEnabled) != 0 && mDisabledLookIndex > 0)
+        SetValueLooksOverlay((now & kEnabled) == 0 ? mDisabledLookIndex : -1);
+}
+
+RCPtr<LBitmap> LKnob::GetFirstPartBitmap(std::int32_t lookIndex)
+{
+    const RCPtr<LLook> look = GetLook(lookIndex);
+    const LLookDescriptor* descriptor = look ? look->GetLookDescriptor().Get() : nullptr;
+    if (descriptor == nullptr)
+        return RCPtr<LBitmap>();
+    const LDockedPart* first = descriptor->mClientPart ? descriptor->mClientPart.Get()
+                                                        : (descriptor->mNonClientParts.GetCount() > 0
+                                                               ? descriptor->mNonClientParts[0].Get()
+                                                               : nullptr);
+    if (first == nullptr || !first->mPart)
+        return RCPtr<LBitmap>();
+    const RCPtr<LVisualPart> part = first->mPart->CreateVisualPart();
+    return part ? part->GetBitmap() : RCPtr<LBitmap>();
+}
+
+void LKnob::SetValueLooksOverlay(std::int32_t overlayLookIndex)
+{
+    RCPtr<LBitmap> bitmap;
+    const std::int32_t resizeType = LVisualPartDescriptor::kStretch;
+    if (overlayLookIndex >= 0)
+        bitmap = GetFirstPartBitmap(overlayLookIndex);
+    for (std::int32_t frame = mValueLookCount - 1; frame >= 0; --frame)
+        SetLookBitmap(bitmap, resizeType, frame, false);
 }
 
 bool LKnob::IsFineAdjust() const
@@ -284,6 +319,10 @@ QZRESULT LKnob::PostInitialize()
     mValueLookCount = n;
     mFocusLookIndex = HasLook(n + 1) ? n + 1 : -1;
     mDisabledLookIndex = HasLook(n + 2) ? n + 2 : -1;
+    if (mFocusLookIndex > 0 && HasFocus())
+        SetValueLooksOverlay(mFocusLookIndex);
+    if (mDisabledLookIndex > 0 && !IsEnabled(true))
+        SetValueLooksOverlay(mDisabledLookIndex);
     if (mRadialGesture == 0 && mLinearGestureFullRange == 0)
         mLinearGestureFullRange = n > 0 ? static_cast<std::int32_t>(RoundHalfAway(128.0 / n)) * n : kRangeWithoutLooks;
     const std::int32_t active = GetActiveLookIndex();

@@ -73,6 +73,11 @@ public:
 private:
     static void Deliver(LControl& control, const char* id, const RCPtr<LRefCountedObject>& payload);
     bool IsFineAdjust() const;
+    // The bitmap of the look's first part (its client part, else its first frame part); empty
+    // when the part has no image.
+    RCPtr<LBitmap> GetFirstPartBitmap(std::int32_t lookIndex);
+    // Lays the overlay look's bitmap over every value frame; -1 takes it away.
+    void SetValueLooksOverlay(std::int32_t overlayLookIndex);
     void StepLinear(const PointT<std::int32_t>& point);
 
     std::int32_t mRadialGesture = 0;

@@ -56,10 +56,15 @@ QZRESULT LLevelMeter::SetLevel(std::int32_t clip, double level, double peak)
             LLayoutDescriptor::PositionSpec position;
             LLayoutDescriptor::SizeSpec size;
             mActiveOverlayRCPtr->GetAxisPlacement(mOrientation, position, size);
-            size.mReference = LLayoutDescriptor::kSizeSelf;
-            size.mRel = 0.0f;
-            size.mAbs = pixels;
-            mActiveOverlayRCPtr->SetAxisPlacement(mOrientation, position, size);
+            // Meters are fed many times a second, mostly with the bar where it was: an unchanged
+            // bar is neither laid out nor redrawn again.
+            if (size.mReference != LLayoutDescriptor::kSizeSelf || size.mRel != 0.0f || size.mAbs != pixels)
+            {
+                size.mReference = LLayoutDescriptor::kSizeSelf;
+                size.mRel = 0.0f;
+                size.mAbs = pixels;
+                mActiveOverlayRCPtr->SetAxisPlacement(mOrientation, position, size);
+            }
         }
         else
         {
@@ -77,8 +82,11 @@ QZRESULT LLevelMeter::SetLevel(std::int32_t clip, double level, double peak)
             LLayoutDescriptor::PositionSpec position;
             LLayoutDescriptor::SizeSpec size;
             mPeakLoRCPtr->GetAxisPlacement(mOrientation, position, size);
-            position.mAbs = offset;
-            mPeakLoRCPtr->SetAxisPlacement(mOrientation, position, size);
+            if (position.mAbs != offset)
+            {
+                position.mAbs = offset;
+                mPeakLoRCPtr->SetAxisPlacement(mOrientation, position, size);
+            }
         }
         else
         {
@@ -148,8 +156,10 @@ QZRESULT LLevelMeter::Initialize()
     mPeakLoRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String(kPeakLoName)).Get()));
     mActiveOverlayRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String(kActiveOverlayName)).Get()));
     mClipButtonRCPtr = FindChildByName(String(kClipButtonName));
-    // TOOLTIP-PARENT: the bar and the marker show the meter's own tooltip once the control base
-    // offers its use-parent-tooltip switch to other classes.
+    // The bar and the marker cover the meter: over them the meter's own tool tip shows.
+    for (LPanel* part : {mPeakLoRCPtr.Get(), mActiveOverlayRCPtr.Get()})
+        if (part != nullptr)
+            part->SetUseParentToolTip(true);
     return result;
 }
 

@@ -79,6 +79,11 @@ void LListBoxItem::SetForwardCapture(bool forward)
 
 QZRESULT LListBoxItem::BeginMouseCapture(std::int32_t button, const PointT<double>& point)
 {
+    if (mDeclinePressCapture)
+    {
+        mDeclinePressCapture = false;
+        return 1;
+    }
     if (mForwardCapture)
     {
         LControl* parent = GetParent();
@@ -106,6 +111,13 @@ QZRESULT LListBoxItem::PostInitialize()
 {
     SetNotFocusable(true);
     return LControl::PostInitialize();
+}
+
+String LListBoxItem::GetToolTipText() const
+{
+    if (IsTextClipped())
+        return mText;
+    return LControl::GetToolTipText();
 }
 
 } // namespace QZ

@@ -70,9 +70,9 @@ public:
     // menus). A row without parent asserts; the flag is stored all the same.
     void SetForwardCapture(bool forward);
     bool GetForwardCapture() const { return mForwardCapture; }
-
-    // Rows show their list box's tool tip.
-    void UseParentToolTip() { mUseParentToolTip = true; }
+    // The list box carried the press being handled over to the row that now shows the pressed
+    // item: the capture this row would begin once the press's notification returns is not taken.
+    void DeclinePressCapture() { mDeclinePressCapture = true; }
 
     // With forward capture the parent list box captures the pointer (the point moved into its
     // coordinates) and its answer is returned; otherwise the row captures it itself.
@@ -81,11 +81,15 @@ public:
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     // Rows never take the keyboard focus: it stays on the list box.
     QZRESULT PostInitialize() override;
+    // A row whose text is cut off offers the whole text as its tool tip; otherwise its own tool
+    // tip text (empty for stamped rows, which then show their list box's).
+    String GetToolTipText() const override;
 
 private:
     bool mHighlighted = false;
     bool mForwardCapture = false;
     bool mBlank = false;
+    bool mDeclinePressCapture = false;
 };
 
 } // namespace QZ

@@ -1012,7 +1012,7 @@ QZRESULT LListBox::AddItemControl()
     }
     RegisterRow(row, kLineRowRegistration);
     row->SetForwardCapture(mDropDownMode);
-    row->UseParentToolTip();
+    row->SetUseParentToolTip(true);
     row->SetDragThreshold(mItemDragThreshold);
     mItemControls.push_back(static_cast<std::uint32_t>(IndexOfChild(row.Get())));
     std::int32_t bound = -1;

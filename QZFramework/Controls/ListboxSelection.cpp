@@ -3,6 +3,8 @@
 #include "QZFramework/Controls/Listbox.h"
 
 #include "QZFramework/ControlBase/ConditionsParam.h"
+#include "QZFramework/Controls/ComboBox.h"
+#include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ControlBase/RootWindow.h"
@@ -401,6 +403,10 @@ void LListBox::HandOverPress(LListBoxItem* pressedRow, std::int32_t item, std::i
         return;
     const PointT<double> inRow = ConvertPoint(this, pressedRow, point);
     const PointT<double> rounded(RoundHalfAway(inRow.x), RoundHalfAway(inRow.y));
+    // The pressed row begins its capture only after this notification of the press returns; it
+    // must not take the press back from the row that shows the item now.
+    if (pressedRow != nullptr && !pressedRow->HoldsCapture())
+        pressedRow->DeclinePressCapture();
     showing->BeginMouseCapture(button, rounded);
     LRootWindow* root = GetRootWindow();
     if (root == nullptr)
@@ -479,12 +485,22 @@ void LListBox::HandleDropDownButtonUp(const PointT<double>& point)
     if (!mDropDownMode)
         return;
     const std::int32_t item = HitTestItem(point);
+    LControl* parent = GetParent();
     if (item >= 0)
     {
-        QZ_ASSERT(GetParent() != nullptr, kSourcePath, kLineButtonUpNoParent);
-        if (GetParent() != nullptr)
+        QZ_ASSERT(parent != nullptr, kSourcePath, kLineButtonUpNoParent);
+        if (parent != nullptr)
             ActivateItem(item);
+        return;
     }
+    // A release on no item and outside the combo box that opened the list closes the list: the
+    // press that opened it was dragged away and let go elsewhere.
+    if (dynamic_cast<LComboBox*>(parent) == nullptr && dynamic_cast<LComboMenu*>(parent) == nullptr)
+        return;
+    const PointT<double> inParent = ConvertPoint(this, parent, point);
+    const RectT<double> bounds(0.0, 0.0, parent->GetRect().width, parent->GetRect().height);
+    if (!bounds.Contains(inParent))
+        SetVisible(false);
 }
 
 void LListBox::OnMouseMoved(const RCPtr<LPointWithModifiersParam>& param)

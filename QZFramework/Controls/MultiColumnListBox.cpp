@@ -52,6 +52,16 @@ LMultiColumnListBox::LMultiColumnListBox(LControl* parent, const String& name)
 
 LMultiColumnListBox::~LMultiColumnListBox() = default;
 
+void LMultiColumnListBox::KeepVerticalPlace(LControl& part)
+{
+    LLayoutDescriptor::PositionSpec position;
+    LLayoutDescriptor::SizeSpec size;
+    if (part.GetAxisPlacement(1, position, size) < 0)
+        return;
+    position.mIsDocked = true;
+    part.SetAxisPlacement(1, position, size);
+}
+
 QZRESULT LMultiColumnListBox::Initialize()
 {
     const QZRESULT base = LPanel::Initialize();
@@ -81,6 +91,7 @@ QZRESULT LMultiColumnListBox::Initialize()
         if (!column)
             break;
         mColumns.Append(column);
+        KeepVerticalPlace(*column);
         const RCPtr<LNotificationDistributor> sender(column.Get());
         for (int i = 0; i < 5; ++i)
             if (mNotificationHandlerRCPtr->AddHandler(columnBindings[i].method, sender, columnBindings[i].id) < 0)
@@ -101,6 +112,7 @@ QZRESULT LMultiColumnListBox::Initialize()
         if (!header)
             break;
         mHeaders.Append(header);
+        KeepVerticalPlace(*header);
         if (mNotificationHandlerRCPtr->AddHandler(&LMultiColumnListBox::OnHeaderClick,
                                                   RCPtr<LNotificationDistributor>(header.Get()), NID_LEFT_CLICK) < 0)
             LogAssertion(kSourcePath, kLineHeaderRegistration);

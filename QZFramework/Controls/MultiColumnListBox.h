@@ -127,6 +127,9 @@ protected:
     QZRESULT ForEachColumn(int line, Step step);
     void UpdateClientExtent();
     void RegisterSelectionChanges(bool on, int line);
+    // Docks a column or header on the vertical axis: the panel's vertical scrolling does not move
+    // it, since the columns scroll their own rows in step with the panel and the headers stay on top.
+    static void KeepVerticalPlace(LControl& part);
 
     RCPtr<LNotificationHandler<LMultiColumnListBox>> mNotificationHandlerRCPtr;
     RCPtrArray<LListBox, 1u, 0u> mColumns;

@@ -28,7 +28,7 @@ LNumericUpDown::~LNumericUpDown() = default;
 QZRESULT LNumericUpDown::Initialize()
 {
     const QZRESULT result = LPanel::Initialize();
-    mTextBoxRCPtr = FindChildByName(String("textBox"));
+    mTextBoxRCPtr = RCPtr<LTextBox>(dynamic_cast<LTextBox*>(FindChildByName(String("textBox")).Get()));
     mButtonUpRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("buttonUp")).Get()));
     mButtonDownRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("buttonDown")).Get()));
     if (!mTextBoxRCPtr || !mButtonUpRCPtr || !mButtonDownRCPtr)
@@ -105,8 +105,9 @@ void LNumericUpDown::ShowNumber()
 void LNumericUpDown::UpdateAllowedCharacters()
 {
     mAllowedCharacters = GetAllowedCharacters();
-    // TEXTBOX-FILTER: handed to the text box as its character filter (only these may be typed)
-    // once the text box class is there.
+    // Only these characters may be typed into the box.
+    if (mTextBoxRCPtr)
+        mTextBoxRCPtr->SetFilter(mAllowedCharacters, true);
     ShowNumber();
 }
 
@@ -191,8 +192,14 @@ NotificationHandlerResultCode LNumericUpDown::OnTextValidating(const RCPtr<LNoti
 {
     // The up-down's clients see the validation first and may refuse the text.
     DeliverNow(NID_TEXTBOX_VALIDATING, notification->GetPayload());
-    // TEXTBOX-PARAMS: the typed text, the valid flag and the corrected text travel in the text
-    // box's validation parameters; CorrectTypedText is applied to them once that class is there.
+    auto* params = dynamic_cast<LTextValidationParams*>(notification->GetPayload().Get());
+    if (params == nullptr || !params->mValid)
+        return 1;
+    // The box shows the corrected text; the up-down corrects and never refuses.
+    const Correction correction = CorrectTypedText(params->mNewText);
+    if (correction.changesNumber)
+        SetNumber(correction.number);
+    params->mNewText = correction.text;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "QZFramework/Controls/Button.h"
 #include "QZFramework/Controls/Panel.h"
+#include "QZFramework/Controls/TextBox.h"
 
 #include <cstdint>
 
@@ -76,7 +77,7 @@ protected:
     void ShowNumber();
 
     RCPtr<LNotificationHandler<LNumericUpDown>> mNotificationHandlerRCPtr;
-    RCPtr<LControl> mTextBoxRCPtr; // the text box ("textBox")
+    RCPtr<LTextBox> mTextBoxRCPtr; // the text box ("textBox")
     RCPtr<LButton> mButtonUpRCPtr;
     RCPtr<LButton> mButtonDownRCPtr;
     double mIncrement = 1.0;

@@ -9,6 +9,7 @@
 #include "QZFramework/Controls/WidgetServices.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/Utilities/Graphics/RgnLight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,17 +265,22 @@ std::int32_t LScrollbar::RegionAt(double along) const
     return 0;
 }
 
+bool LScrollbar::WindowPointerInChannel(PointT<double>& pointer)
+{
+    LRootWindow* root = mChannelRCPtr ? GetTopLevelControl()->GetRootWindow() : nullptr;
+    if (root == nullptr)
+        return false;
+    const PointT<int> window = root->GetMousePosition();
+    pointer = mChannelRCPtr->RootToLocal(PointT<double>(window.x, window.y));
+    return true;
+}
+
 bool LScrollbar::PointerInPressedRegion()
 {
     if (mPressedRegion == 0 || !mChannelRCPtr)
         return false;
     PointT<double> pointer;
-    if (LRootWindow* root = GetTopLevelControl()->GetRootWindow())
-    {
-        const PointT<int> window = root->GetMousePosition();
-        pointer = mChannelRCPtr->RootToLocal(PointT<double>(window.x, window.y));
-    }
-    else
+    if (!WindowPointerInChannel(pointer))
     {
         // A tree without a window: the pointer where the channel last saw it.
         const RCPtr<LConditionsParam>& c = mChannelRCPtr->GetConditionsParam();
@@ -291,10 +297,34 @@ void LScrollbar::UpdateChannelHighlight()
         return;
     const RCPtr<LConditionsParam>& c = mChannelRCPtr->GetConditionsParam();
     const bool down = c && (c->mNewConditions & kLeftDown) != 0;
-    if (down && PointerInPressedRegion())
+    // The pressed part of the channel, across its whole thickness: from the channel's start to
+    // the thumb, or from the thumb to the channel's end.
+    RectT<double> part;
+    if (down && mThumbRCPtr && PointerInPressedRegion())
+    {
+        const RectT<double>& channel = mChannelRCPtr->GetRect();
+        const bool vertical = mOrientation == kVertical;
+        const double nearEdge = ThumbPosition();
+        const double from = mPressedRegion == 1 ? 0.0 : nearEdge + mThumbLength;
+        const double to = mPressedRegion == 1 ? nearEdge : (vertical ? channel.height : channel.width);
+        if (to > from)
+            part = vertical ? RectT<double>(0.0, from, channel.width, to - from)
+                            : RectT<double>(from, 0.0, to - from, channel.height);
+    }
+    if (part.width > 0.0 && part.height > 0.0)
+    {
+        // Look 1 over the pressed part, look 0 over the rest.
+        RgnLight pressed;
+        pressed.AddArea(part);
+        mChannelRCPtr->SetLookDrawingRegion(1, pressed);
+        mChannelRCPtr->SetLookDrawingRegionExcluding(0, 1);
         mChannelRCPtr->SetLookAlpha(1, false, 1.0f);
+    }
     else
+    {
+        mChannelRCPtr->ClearLookDrawingRegion(-1);
         mChannelRCPtr->SelectLook(0);
+    }
 }
 
 NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotificationDistributor>&,
@@ -305,7 +335,11 @@ NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotific
         return 1;
     if (TurnedOn(*c, kLeftDown))
     {
-        const double along = mOrientation == kVertical ? c->mY : c->mX;
+        // Where the window shows the pointer now: a press with no move before it (a touch)
+        // leaves the channel's last pointer where an earlier gesture left it.
+        PointT<double> pointer(c->mX, c->mY);
+        WindowPointerInChannel(pointer);
+        const double along = mOrientation == kVertical ? pointer.y : pointer.x;
         mPressedRegion = RegionAt(along);
         if (mPressedRegion == 1)
             SetValue(GetValue() - mPageStep);

@@ -3,8 +3,9 @@
 // [0, 100]) is shown by a thumb in a channel between two arrow buttons: the arrows step a line
 // while held, a press in the channel pages towards the pointer and repeats while held, the thumb
 // drags the value, and arrow, page, Home and End keys that a sibling leaves unhandled move it.
-// Every change posts "NID_VALUE_CHANGE". The scroll view owns two ("hBar", "vBar") and sets their
-// range, thumb size and steps.
+// While the channel is held with the pointer in its pressed part, the channel's second look shows
+// over that part. Every change posts "NID_VALUE_CHANGE". The scroll view owns two ("hBar",
+// "vBar") and sets their range, thumb size and steps.
 //
 // Parts: "dec" and "inc" (buttons), "channel" and, inside it, "thumb" (a button). Each is optional.
 // Message thread only.
@@ -121,8 +122,10 @@ protected:
     std::int32_t RegionAt(double along) const;
     // Look 1 of the channel over the pressed part while the pointer is in it, else look 0 alone.
     void UpdateChannelHighlight();
-    // Whether the pointer (the root's current pointer, or the last one the channel saw) lies in the
-    // pressed region.
+    // The window's current pointer in the channel's coordinates; false without a window.
+    bool WindowPointerInChannel(PointT<double>& pointer);
+    // Whether the pointer (the window's, or in a tree without a window the last one the channel
+    // saw) lies in the pressed region.
     bool PointerInPressedRegion();
     // The base SetValue limited to [0, 1], then the thumb follows.
     double ApplyValue(double value);

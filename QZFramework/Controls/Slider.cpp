@@ -100,8 +100,8 @@ QZRESULT LSlider::Initialize()
                 mNotificationHandlerRCPtr->AddHandler(&LSlider::OnThumbLeftClick, thumb, NID_LEFT_CLICK);
                 mNotificationHandlerRCPtr->AddHandler(&LSlider::OnThumbDragCondition, thumb, NID_LEFT_DRAG_CONDITION_CHANGE);
             }
-            // THUMB-FLAG: the button's thumb flag (its look counts it as held down) is set here once
-            // the button offers it.
+            // The thumb looks held while it is dragged, also when the pointer leaves it.
+            mThumbRCPtr->SetShowPressedOutside(true);
             QZ_ASSERT(mThumbRCPtr->GetParent() == this, kSourcePath, kLineThumbParent);
         }
     }
@@ -292,8 +292,9 @@ NotificationHandlerResultCode LSlider::OnThumbDragCondition(const RCPtr<LNotific
     if (now && !was)
     {
         mThumbDragging = true;
-        mGrabOffsetX = static_cast<std::int32_t>(RoundHalfAway(conditions->mX - mThumbRCPtr->GetRect().x));
-        mGrabOffsetY = static_cast<std::int32_t>(RoundHalfAway(conditions->mY - mThumbRCPtr->GetRect().y));
+        // The conditions carry the pointer in the thumb's own coordinates: that is the grip.
+        mGrabOffsetX = static_cast<std::int32_t>(RoundHalfAway(conditions->mX));
+        mGrabOffsetY = static_cast<std::int32_t>(RoundHalfAway(conditions->mY));
         mPendingValue = -1.0;
         DeliverNow(NID_VALUE_CHANGE_CAPTURE, CaptureFlag(true));
     }

@@ -1,5 +1,7 @@
 #include "QZFramework/Controls/Splitter.h"
 
+#include "QZFramework/Application/CursorNames.h"
+#include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 #include <algorithm>
@@ -53,9 +55,11 @@ LSplitterH::~LSplitterH() = default;
 
 QZRESULT LSplitterBase::Initialize()
 {
-    // CURSOR: the sizing cursors ("UI_CURSOR_SIZE_WE", "UI_CURSOR_SIZE_NS") are set here once the
-    // control base keeps a cursor per control.
-    return LControl::Initialize();
+    const QZRESULT result = LControl::Initialize();
+    // The sizing cursor along the splitter's axis shows while the pointer is over it.
+    if (LFrameworkApp* app = LFrameworkApp::sFrameworkApp)
+        SetCursor(app->LoadCursor(GetCursorName(mOrientation == 1 ? CursorId::SizeWE : CursorId::SizeNS)));
+    return result;
 }
 
 bool LSplitterBase::ComputeLimits(double p, bool skipUnchanged, RCPtr<LControl>& attached, double& lower,
@@ -97,14 +101,17 @@ bool LSplitterBase::ComputeLimits(double p, bool skipUnchanged, RCPtr<LControl>&
                                    layout.mSize[axis].mReference != LLayoutDescriptor::kSizeSelf;
         if (!sizeNames && !positionNames)
             continue;
-        const double s = LengthAlong(sibling->GetRect(), axis);
+        double s = LengthAlong(sibling->GetRect(), axis);
         if (skipUnchanged)
         {
+            // After a resize of the parent the sibling is not laid out yet: the size it is about
+            // to take counts, and a sibling whose size stays is left out.
             RectT<double> calculated;
             CalcRectangle(sibling->GetLayout().Get(), mParent, mParent->GetRect(), PointT<double>(), PointT<double>(),
                           calculated);
             if (std::fabs(LengthAlong(calculated, axis) - s) <= kSameSize)
                 continue;
+            s = LengthAlong(calculated, axis);
         }
         const double n = Along(sibling->MeasureNaturalSize(), axis);
         const double m = Along(sibling->GetMaximumSize(), axis);
@@ -153,8 +160,9 @@ void LSplitterBase::OnDragStart()
         mAttachedSavedSize = attachedSize.mAbs;
         mAttachedControlRCPtr = attached;
     }
-    // Into the drag's coordinates: the placement the drag starts from.
-    const double shift = Along(mDragStartPlacement, axis) - p;
+    // Into the drag's coordinates: the drag keeps the pointer, not the splitter, inside the
+    // rectangle of ConstrainDragRect, so the limits move by where the splitter was gripped.
+    const double shift = Along(mPressPoint, axis) - p;
     mLowerLimit += shift;
     mUpperLimit += shift;
     LControl::OnDragStart();
@@ -162,8 +170,17 @@ void LSplitterBase::OnDragStart()
 
 void LSplitterBase::ConstrainDragRect(RectT<double>& rect)
 {
-    rect.x = mLowerLimit;
-    rect.width = mUpperLimit - mLowerLimit;
+    // On the axis the splitter moves along; the other axis keeps the parent's area.
+    if (Axis() == 0)
+    {
+        rect.x = mLowerLimit;
+        rect.width = mUpperLimit - mLowerLimit;
+    }
+    else
+    {
+        rect.y = mLowerLimit;
+        rect.height = mUpperLimit - mLowerLimit;
+    }
 }
 
 void LSplitterBase::OnDragMoved(const RCPtr<LPointWithModifiersParam>&)

@@ -46,13 +46,24 @@ struct Meter
         factory->RegisterCreator(QZ::String("Framework.LevelMeter"), &QZ::CreateControlT<QZ::LLevelMeter>);
         factory->RegisterCreator(QZ::String("Framework.Panel"), &QZ::CreateControlT<QZ::LPanel>);
         factory->RegisterCreator(QZ::String("Framework.Button"), &QZ::CreateControlT<QZ::LButton>);
-        const std::string skin = "<Resources><Application Name=\"App\"/><Skins><Skin Name=\"s\">" +
+        // The clip light has the button's fourteen looks, so lighting it selects a real look.
+        std::string lookList = "<LookList Name=\"light\" NumLooks=\"14\">";
+        for (int i = 0; i < 14; ++i)
+            lookList += "<Look Name=\"lit\" Index=\"" + std::to_string(i) + "\"/>";
+        lookList += "</LookList>";
+        const std::string resources =
+            "<Colorizers><Colorizer Name=\"red\" ColorType=\"Solid\" Color=\"0xFFFF0000\"/></Colorizers>"
+            "<Parts><Part Name=\"fill\" Width=\"4\" Height=\"4\" ResizeType=\"Stretch\" ColorizerName=\"red\"/></Parts>"
+            "<Looks><Look Name=\"lit\"><ClientPart Name=\"fill\" OffsetLeft=\"0\" OffsetTop=\"0\" OffsetRight=\"0\""
+            " OffsetBottom=\"0\"/></Look></Looks><LookLists>" + lookList + "</LookLists>";
+        const std::string skin = "<Resources><Application Name=\"App\"/>" + resources + "<Skins><Skin Name=\"s\">" +
                                  Placement("Framework.Panel", "root", 0, 400, 100) +
                                  Placement("Framework.LevelMeter", "meter", 0, 200, 10) +
                                  Placement("Framework.Panel", "activeOverlay", 0, 2, 10) + "</SubControl>" +
                                  Placement("Framework.Panel", "peakLo", 0, 2, 10) + "</SubControl>" +
                                  Placement("Framework.Panel", "peakHi", 198, 2, 10) + "</SubControl>" +
-                                 Placement("Framework.Button", "clipButton", 190, 10, 10) + "</SubControl>" +
+                                 Placement("Framework.Button", "clipButton", 190, 10, 10) +
+                                 "<Skin Name=\"s\" LookList=\"light\"/></SubControl>" +
                                  "</SubControl></SubControl></Skin></Skins></Resources>";
         factory->ParseXml(skin.c_str(), static_cast<std::uint32_t>(skin.size()));
         QZ::RCPtr<QZ::IControl> made;
@@ -96,6 +107,21 @@ void BM_LevelMeterSetLevel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LevelMeterSetLevel);
+
+// A meter fed faster than its signal moves: each level and peak comes sixteen times in a row.
+void BM_LevelMeterSetLevelSteady(benchmark::State& state)
+{
+    Meter m;
+    int i = 0;
+    for (auto _ : state)
+    {
+        const double level = Level(i / 16);
+        m.meter->SetLevel(i / 1024, level, std::min(1.0, level + 0.05));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LevelMeterSetLevelSteady);
 
 // The same arithmetic into plain fields: bar width, marker position, light.
 void BM_LevelMeterReference(benchmark::State& state)

@@ -4,9 +4,15 @@
 #include "QZFramework/ControlBase/PointParam.h"
 #include "QZFramework/ObjectBase/Holder.h"
 
+#include "../Renderer/JUCE/ToolkitDrawingFixture.h"
 #include "SkinnedWidgetFixture.h"
 
+#include <juce_graphics/juce_graphics.h>
+
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -25,11 +31,18 @@ public:
         const std::int32_t bits = on ? (mConditions->mNewConditions | kLeftDrag) : (mConditions->mNewConditions & ~kLeftDrag);
         mConditions->mOldConditions = mConditions->mNewConditions;
         mConditions->mNewConditions = bits;
-        mConditions->mX = mRect.x + x;
-        mConditions->mY = mRect.y + y;
+        mConditions->mX = x; // the pointer in the knob's own coordinates, as the control base gives it
+        mConditions->mY = y;
         OnConditionsChanged(mConditions);
     }
     void Move(int x, int y) { OnMouseMoved(RCPtr<QZ::LPointWithModifiersParam>(new QZ::LPointWithModifiersParam(x, y, 0, 0))); }
+    // Turns condition bits on or off as the control base does when focus or enabling change.
+    void Change(std::int32_t on, std::int32_t off)
+    {
+        mConditions->mOldConditions = mConditions->mNewConditions;
+        mConditions->mNewConditions = (mConditions->mNewConditions | on) & ~off;
+        OnConditionsChanged(mConditions);
+    }
     void LoseFocus()
     {
         mConditions->mOldConditions = mConditions->mNewConditions | kHasFocus;
@@ -247,6 +260,115 @@ TEST_F(Knob, WithoutValueLooksTheValueStillWorks)
     knob->Move(5, 0);
     EXPECT_NEAR(5.0 / 127.0, knob->GetValue(), 1e-12);
     EXPECT_EQ(0u, asserts.Count());
+}
+
+// Overlay images in a folder of their own: the skin reader lower-cases image paths, so the folder's
+// path is lower case too.
+class OverlayImages
+{
+public:
+    OverlayImages()
+        : mFolder(std::filesystem::temp_directory_path() / ("qz-knob-overlays-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(mFolder);
+        // The focus ring: the left half red, the right half clear so the frame shows through.
+        Write("focus.png", juce::Colours::red, juce::Rectangle<int>(0, 0, 20, 40));
+        // The disabled veil: the right half blue.
+        Write("disabled.png", juce::Colours::blue, juce::Rectangle<int>(20, 0, 20, 40));
+    }
+    ~OverlayImages()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+    std::string Path(const std::string& name) const { return (mFolder / name).string(); }
+
+private:
+    void Write(const std::string& name, juce::Colour colour, juce::Rectangle<int> area) const
+    {
+        juce::Image image(juce::Image::ARGB, 40, 40, true);
+        image.clear(area, colour);
+        juce::File file(Path(name));
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+    }
+    std::filesystem::path mFolder;
+};
+
+class KnobOverlays : public QZTest::ToolkitDrawing, public QZTest::SkinnedWidgets
+{
+protected:
+    // Three grey frames, the gap, the focus overlay and the disabled overlay.
+    RCPtr<DraggedKnob> MakeKnob()
+    {
+        mFactory->RegisterCreator(String("Test.Knob"), &QZ::CreateControlT<DraggedKnob>);
+        const std::string image = "Width=\"40\" Height=\"40\" ResizeType=\"Stretch\" ImageLocX=\"0\" ImageLocY=\"0\" ImageFile=\"";
+        const std::string client = "OffsetLeft=\"0\" OffsetTop=\"0\" OffsetRight=\"0\" OffsetBottom=\"0\"/>";
+        const std::string resources =
+            "<Colorizers><Colorizer Name=\"grey\" ColorType=\"Solid\" Color=\"0xFF808080\"/></Colorizers>"
+            "<Parts><Part Name=\"fill\" Width=\"4\" Height=\"4\" ResizeType=\"Stretch\" ColorizerName=\"grey\"/>"
+            "<Part Name=\"ring\" " + image + mImages.Path("focus.png") + "\"/>"
+            "<Part Name=\"veil\" " + image + mImages.Path("disabled.png") + "\"/></Parts>"
+            "<Looks><Look Name=\"frame\"><ClientPart Name=\"fill\" " + client + "</Look>"
+            "<Look Name=\"focus\"><ClientPart Name=\"ring\" " + client + "</Look>"
+            "<Look Name=\"disabled\"><ClientPart Name=\"veil\" " + client + "</Look></Looks>"
+            "<LookLists><LookList Name=\"knob\" NumLooks=\"6\"><Look Name=\"frame\" Index=\"0\"/>"
+            "<Look Name=\"frame\" Index=\"1\"/><Look Name=\"frame\" Index=\"2\"/>"
+            "<Look Name=\"focus\" Index=\"4\"/><Look Name=\"disabled\" Index=\"5\"/></LookList></LookLists>";
+        ReadSkin(QZTest::At("Test.Knob", "knob", 0, 0, 40, 40) + "<Skin Name=\"s\" LookList=\"knob\"/></SubControl>",
+                 resources);
+        return Make<DraggedKnob>("knob");
+    }
+    // The knob drawn alone: the colours at the left and the right half.
+    std::pair<std::uint32_t, std::uint32_t> Drawn(DraggedKnob& knob)
+    {
+        RCPtr<QZ::LRenderContextInfo> context = Context(40, 40);
+        QZ::RgnLight region;
+        region.AddArea(QZ::RectT<double>(0, 0, 40, 40));
+        std::vector<QZ::LControl*> unclipped;
+        mRenderer->RenderStart(context);
+        knob.Draw(mRenderer, region, unclipped, false);
+        mRenderer->RenderFinish(context);
+        return {Pixel(context, 10, 20), Pixel(context, 30, 20)};
+    }
+
+    OverlayImages mImages;
+};
+
+TEST_F(KnobOverlays, FocusAndDisabledImagesLieOverEveryFrame)
+{
+    RCPtr<DraggedKnob> knob = MakeKnob();
+    ASSERT_TRUE(knob);
+    ASSERT_EQ(3, knob->GetValueLookCount());
+    constexpr std::uint32_t grey = 0xFF808080u, red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    const std::int32_t kHasFocus = QZ::LControl::kHasFocus, kEnabled = QZ::LControl::kEnabled;
+    const struct
+    {
+        std::int32_t on, off;
+        bool overlaid;
+        std::pair<std::uint32_t, std::uint32_t> pixels;
+    } steps[] = {
+        {0, 0, false, {grey, grey}},
+        {kHasFocus, 0, true, {red, grey}},     // focus: the ring over the frame
+        {0, kHasFocus, false, {grey, grey}},   // focus gone: the bare frame
+        {0, kEnabled, true, {grey, blue}},     // disabled: the veil
+        {kEnabled, 0, false, {grey, grey}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step.on) + "/" + std::to_string(step.off));
+        if (step.on != 0 || step.off != 0)
+            knob->Change(step.on, step.off);
+        for (std::int32_t frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(step.overlaid, static_cast<bool>(knob->GetLookBitmap(frame))) << "frame " << frame;
+        // Every frame carries it: the value moves to another frame and the overlay stays.
+        for (double value : {0.0, 1.0})
+        {
+            knob->SetValue(value);
+            EXPECT_EQ(step.pixels, Drawn(*knob)) << "value " << value;
+        }
+    }
 }
 
 } // namespace

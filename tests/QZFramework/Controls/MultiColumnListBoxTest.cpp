@@ -1,6 +1,6 @@
 // The multi-column list box: columns found by number, rows across the columns, sorting by a
 // header (without case, flipping), highlight and selection moving with their rows, hover shown
-// across the columns, scrolling together and bad indexes.
+// across the columns, scrolling together with columns and headers kept in place, and bad indexes.
 #include "ListFixture.h"
 
 #include "QZFramework/Controls/MultiColumnListBox.h"
@@ -112,6 +112,40 @@ TEST_F(MultiColumnListBoxTest, SelectionAndHoverGoAcrossTheColumns)
     report(over, enabled, 0, false);
     EXPECT_EQ(table->GetHoveredRow(), -1);
     EXPECT_EQ(neighbour->GetActiveLookIndex(), QZ::LListBoxItem::kLookNormal);
+}
+
+TEST_F(MultiColumnListBoxTest, ColumnsAndHeadersKeepTheirPlaceWhileTheRowsScroll)
+{
+    QZ::RCPtr<LMultiColumnListBox> table = MakeTable({1, 2}, 2);
+    ASSERT_TRUE(table);
+    for (int r = 0; r < 10; ++r)
+        table->InsertRowTexts(r, {String::Format("a%d", r), String::Format("b%d", r)});
+    std::vector<QZ::LControl*> parts = {table->GetColumn(0).Get(), table->GetColumn(1).Get()};
+    for (const char* header : {"buttonColumnHeader1", "buttonColumnHeader2"})
+        parts.push_back(table->FindChildByName(String(header)).Get());
+    std::vector<double> tops;
+    for (QZ::LControl* part : parts)
+    {
+        EXPECT_TRUE(part->GetLayout()->mPosition[1].mIsDocked) << part->GetName().GetCString();
+        EXPECT_FALSE(part->GetLayout()->mPosition[0].mIsDocked) << part->GetName().GetCString();
+        tops.push_back(part->GetRootOrigin().y);
+    }
+
+    // Scrolling the first column to the last row scrolls the table and the other column with it;
+    // the columns and headers themselves stay where they stand, their rows show rows 6 to 9.
+    EXPECT_EQ(table->GetColumn(0)->ScrollItemIntoView(9), 0);
+    EXPECT_EQ(table->GetScrollOffset().y, 120.0);
+    EXPECT_EQ(table->GetColumn(1)->GetScrollOffset().y, 120.0);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(parts[i]->GetRootOrigin().y, tops[i]) << parts[i]->GetName().GetCString();
+    EXPECT_EQ(RowTexts(*table->GetColumn(1))[0], "b6");
+
+    // And back through the table's own offset.
+    table->SetScrollOffset(QZ::PointT<double>(0, 40));
+    EXPECT_EQ(table->GetColumn(0)->GetScrollOffset().y, 40.0);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(parts[i]->GetRootOrigin().y, tops[i]) << parts[i]->GetName().GetCString();
+    EXPECT_EQ(RowTexts(*table->GetColumn(0))[0], "a2");
 }
 
 TEST_F(MultiColumnListBoxTest, BadIndexesAndListLengths)

@@ -56,10 +56,13 @@ protected:
     }
     static double X(const RCPtr<LSlider>& slider) { return slider->GetThumb()->GetRect().x; }
     static double Y(const RCPtr<LSlider>& slider) { return slider->GetThumb()->GetRect().y; }
-    // The thumb's drag beginning or ending with the pointer at (x, y) of the slider.
+    // The thumb's drag beginning or ending with the pointer at (x, y) of the slider (the
+    // conditions carry it in the thumb's own coordinates, as the control base gives them).
     static void ThumbDrag(const RCPtr<LSlider>& slider, bool on, double x, double y)
     {
-        RCPtr<QZ::LConditionsParam> conditions(new QZ::LConditionsParam(on ? 0 : 0x80, on ? 0x80 : 0, x, y));
+        const QZ::RectT<double>& thumb = slider->GetThumb()->GetRect();
+        RCPtr<QZ::LConditionsParam> conditions(
+            new QZ::LConditionsParam(on ? 0 : 0x80, on ? 0x80 : 0, x - thumb.x, y - thumb.y));
         slider->GetThumb()->DistributeNotification(
             QZ::LNotification::Create(QZ::NID_LEFT_DRAG_CONDITION_CHANGE, RCPtr<QZ::LRefCountedObject>(conditions.Get())));
     }

@@ -17,7 +17,7 @@ public:
     using LSplitterV::LSplitterV;
     void Start()
     {
-        mDragStartPlacement = mRect; // the drag starts where the splitter stands
+        mPressPoint = QZ::PointT<double>(mRect.x, mRect.y); // gripped at its corner
         OnDragStart();
     }
     void MoveTo(double x)

@@ -1,9 +1,10 @@
-// Drawn widgets: the pixels show the look a button's state selects and where a scroll bar's thumb
-// lies.
+// Drawn widgets: the pixels show the look a button's state selects, where a scroll bar's thumb
+// lies and which part of a held channel is highlighted.
 #include "QZFramework/Utilities/Graphics/RgnLight.h"
 
 #include "../Renderer/JUCE/ToolkitDrawingFixture.h"
 #include "WidgetFixture.h"
+#include "WidgetWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,37 @@ using QZ::LScrollbar;
 using QZ::RCPtr;
 using QZTest::N;
 
+// Draws the tree whole into the context.
+void DrawInto(const RCPtr<QZ::LRenderer>& renderer, const RCPtr<QZ::LRenderContextInfo>& context,
+              const RCPtr<LControl>& root, int width, int height)
+{
+    QZ::RgnLight region;
+    region.AddArea(QZ::RectT<double>(0, 0, width, height));
+    std::vector<LControl*> unclipped;
+    renderer->RenderStart(context);
+    EXPECT_EQ(0, root->Draw(renderer, region, unclipped, false));
+    renderer->RenderFinish(context);
+}
+
 class WidgetDrawing : public QZTest::ToolkitDrawing, public QZTest::WidgetWorld
 {
 protected:
     RCPtr<QZ::LRenderContextInfo> DrawTree(const RCPtr<LControl>& root, int width, int height)
     {
         RCPtr<QZ::LRenderContextInfo> context = Context(width, height);
-        QZ::RgnLight region;
-        region.AddArea(QZ::RectT<double>(0, 0, width, height));
-        std::vector<LControl*> unclipped;
-        mRenderer->RenderStart(context);
-        EXPECT_EQ(0, root->Draw(mRenderer, region, unclipped, false));
-        mRenderer->RenderFinish(context);
+        DrawInto(mRenderer, context, root, width, height);
+        return context;
+    }
+};
+
+// The same in a root window, where pointer input reaches the widgets.
+class WindowDrawing : public QZTest::ToolkitDrawing, public QZTest::WidgetWindow
+{
+protected:
+    RCPtr<QZ::LRenderContextInfo> DrawTree(const RCPtr<LControl>& root, int width, int height)
+    {
+        RCPtr<QZ::LRenderContextInfo> context = Context(width, height);
+        DrawInto(mRenderer, context, root, width, height);
         return context;
     }
 };
@@ -94,6 +114,52 @@ TEST_F(WidgetDrawing, ThumbIsDrawnWhereTheValuePutsIt)
         RCPtr<QZ::LRenderContextInfo> context = DrawTree(root, 16, 100);
         EXPECT_EQ(kThumb, Pixel(context, 8, c.thumbY)) << c.value;
         EXPECT_EQ(kChannel, Pixel(context, 8, c.channelY)) << c.value;
+    }
+}
+
+TEST_F(WindowDrawing, HeldChannelIsHighlightedFromTheThumbToThePressedEnd)
+{
+    constexpr std::uint32_t kChannel = 0xFF404040u;
+    constexpr std::uint32_t kHighlight = 0xFF800000u;
+    constexpr std::uint32_t kThumb = 0xFFE0E0E0u;
+    QZTest::Node bar = QZTest::VerticalBar();
+    bar.Colours({0xFF202020u});
+    bar.children[2].Colours({kChannel, kHighlight});
+    bar.children[2].children[0].Colours(std::vector<std::uint32_t>(14, kThumb));
+    RCPtr<LControl> root = Show(N("Framework.Panel", "root", 0, 0, kWidth, kHeight, {bar}).Colours({kBackground}));
+    RCPtr<LScrollbar> scrollbar = Find<LScrollbar>(root, "bar");
+    scrollbar->SetValue(0.5);
+    // The channel lies at window y 16..84, the thumb at 42..58.
+    struct Case
+    {
+        const char* what;
+        int pressY;          // where the channel is held; -1: not held
+        std::uint32_t above; // the channel at y 24, above the thumb
+        std::uint32_t below; // at y 76, below it
+    };
+    const Case cases[] = {
+        {"not held", -1, kChannel, kChannel},
+        {"held below the thumb", 76, kChannel, kHighlight},
+        {"held above the thumb", 20, kHighlight, kChannel},
+    };
+    for (const Case& c : cases)
+    {
+        scrollbar->SetPageStep(0.0); // the press leaves the thumb where it is
+        if (c.pressY >= 0)
+        {
+            Tick(1000);
+            Press(8, c.pressY);
+            Tick(500);
+        }
+        RCPtr<QZ::LRenderContextInfo> context = DrawTree(root, 16, 100);
+        EXPECT_EQ(c.above, Pixel(context, 8, 24)) << c.what;
+        EXPECT_EQ(c.below, Pixel(context, 8, 76)) << c.what;
+        EXPECT_EQ(kThumb, Pixel(context, 8, 50)) << c.what;
+        if (c.pressY >= 0)
+            Release(8, c.pressY);
+        RCPtr<QZ::LRenderContextInfo> released = DrawTree(root, 16, 100);
+        EXPECT_EQ(kChannel, Pixel(released, 8, 24)) << c.what << ": released";
+        EXPECT_EQ(kChannel, Pixel(released, 8, 76)) << c.what << ": released";
     }
 }
 
