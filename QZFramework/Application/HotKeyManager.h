@@ -73,6 +73,8 @@ public:
 
     HotKeyManager& GetTable() { return mTable; }
     const HotKeyManager& GetTable() const { return mTable; }
+    // Where bound commands go (context-menu commands of the same name go there too).
+    const RCPtr<LNotificationReceiver>& GetTarget() const { return mTarget; }
 
 private:
     HotKeyManager mTable;

@@ -233,6 +233,10 @@ IControlHost* LControl::GetHost()
 
 void LControl::DeliverNow(const char* id, const RCPtr<LRefCountedObject>& payload)
 {
+    // Pointer moves, hover and condition changes come at the pointer's rate and most controls
+    // have no clients: nothing is made for nobody.
+    if (GetRegisteredClientCount() == 0)
+        return;
     RCPtr<LNotification> notification = LNotification::Create(id, payload);
     if (notification)
         DistributeNotification(notification);

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace QZ {
@@ -500,13 +501,26 @@ public:
     virtual void OnContextMenuShowing(const RCPtr<LControl>&) {}
     // Unregisters the previous menu's commands, stores the menu and registers its commands; 0.
     QZRESULT SetContextMenu(const RCPtr<LRefCountedObject>& menu);
+    // Binds (add) or unbinds every command of the menu and its sub-menus that a global hot key
+    // knows, so that choosing it reaches the hot key's receiver; 0, 0x80000003 for no menu.
+    QZRESULT RegisterMenuCommands(const RCPtr<LRefCountedObject>& menu, bool add);
+    // One command of such a menu: bound or unbound when the root window's or the application's
+    // global hot keys know it (0), else left alone (1).
+    QZRESULT BindMenuCommand(const String& command, bool add);
+    // The menus the "CONTEXT_MENU" creation parameters describe, appended to the list: the keys
+    // "CONTEXT_MENU.<pair key>" make one menu; without them each "CONTEXT_MENU<suffix>." group
+    // makes one, in sorted order of the groups. 1.
+    std::int32_t BuildMenusFromCreateParams(std::vector<RCPtr<LRefCountedObject>>& menus);
     // The tool tip and the context menu are widgets of the controls library, which installs
-    // these hooks; until then no tool tip or menu shows and no menu command is registered.
+    // these hooks; until then no tool tip or menu shows, no menu command is registered and no
+    // menu is built from creation parameters.
     struct PopupHooks
     {
+        using MenuPairs = std::vector<std::pair<String, String>>;
         QZRESULT (*showToolTip)(LControl& owner, bool show, const PointT<double>& position) = nullptr;
         QZRESULT (*showContextMenu)(LControl& owner, const RCPtr<LRefCountedObject>& menu) = nullptr;
         QZRESULT (*registerMenuCommands)(LControl& owner, const RCPtr<LRefCountedObject>& menu, bool add) = nullptr;
+        RCPtr<LRefCountedObject> (*buildMenu)(const MenuPairs& pairs) = nullptr;
     };
     static PopupHooks& GetPopupHooks();
 
@@ -587,6 +601,10 @@ public:
     const PointT<double>& GetDragSpeed() const { return mDragSpeed; }
 
 protected:
+    // A chosen context-menu command that a global hot key knows: handed on by name, without
+    // payload, to the receiver of the hot keys that know it; 1.
+    NotificationHandlerResultCode ForwardMenuCommand(const RCPtr<LNotificationDistributor>& from,
+                                                     const ConstRCPtr<LNotification>& notification);
     // Delivers a notification at once to this control's own clients.
     void DeliverNow(const char* id, const RCPtr<LRefCountedObject>& payload = RCPtr<LRefCountedObject>());
     // One axis of the rectangle calculation.

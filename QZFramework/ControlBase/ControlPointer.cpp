@@ -1,6 +1,7 @@
 // QZ::LControl: pointer input, capture, clicks, the wheel chain, hit testing, the tool tip and
 // the context menu.
 
+#include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/Notification/NotificationIds.h"
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 
 namespace QZ {
 
@@ -26,6 +29,8 @@ constexpr int kLineNoCapture = 1090;        // EndMouseCapture without the captu
 constexpr int kLineNullMove = 1104;         // OnMouseMove without parameter
 constexpr int kLineNullWheel = 1160;        // the wheel without parameter
 constexpr int kLineEmptyToolTip = 1190;     // a tool tip shown without text
+constexpr int kLineNoMenu = 1268;           // RegisterMenuCommands without a menu
+constexpr int kLineUnknownMenuCommand = 1300; // a bound menu command no global hot key knows any more
 
 constexpr std::int32_t kSmallestZ = std::numeric_limits<std::int32_t>::min();
 
@@ -504,13 +509,103 @@ QZRESULT LControl::ShowToolTip(bool show, const PointT<double>& position)
 
 QZRESULT LControl::SetContextMenu(const RCPtr<LRefCountedObject>& menu)
 {
-    const auto registerCommands = GetPopupHooks().registerMenuCommands;
-    if (mContextMenu && registerCommands != nullptr)
-        registerCommands(*this, mContextMenu, false);
+    if (mContextMenu)
+        RegisterMenuCommands(mContextMenu, false);
     mContextMenu = menu;
-    if (mContextMenu && registerCommands != nullptr)
-        registerCommands(*this, mContextMenu, true);
+    if (mContextMenu)
+        RegisterMenuCommands(mContextMenu, true);
     return 0;
+}
+
+QZRESULT LControl::RegisterMenuCommands(const RCPtr<LRefCountedObject>& menu, bool add)
+{
+    if (!menu)
+    {
+        LogAssertion(kSourcePath, kLineNoMenu);
+        return kResultInvalidArgument;
+    }
+    // The menu's items are the controls library's; it walks them and binds each command here.
+    if (GetPopupHooks().registerMenuCommands != nullptr)
+        return GetPopupHooks().registerMenuCommands(*this, menu, add);
+    return 0;
+}
+
+namespace {
+
+// The global hot keys that know the command: the root window's first, then the application's.
+LGlobalHotKeyManager* HotKeysKnowing(LRootWindow* root, const char* command)
+{
+    if (root != nullptr && root->GetGlobalHotKeyManager() &&
+        root->GetGlobalHotKeyManager()->GetTable().HasHotKeys(command))
+        return root->GetGlobalHotKeyManager().Get();
+    LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
+    if (app != nullptr && app->GetGlobalHotKeyManager() && app->GetGlobalHotKeyManager()->GetTable().HasHotKeys(command))
+        return app->GetGlobalHotKeyManager().Get();
+    return nullptr;
+}
+
+} // namespace
+
+QZRESULT LControl::BindMenuCommand(const String& command, bool add)
+{
+    if (command.IsEmpty() || !mNotificationHandlerRCPtr || HotKeysKnowing(GetRootWindow(), command.GetCString()) == nullptr)
+        return 1;
+    // The menu hands its command to this control directly, so the entry has no sender.
+    if (add)
+        mNotificationHandlerRCPtr->AddDirectHandler(&LControl::ForwardMenuCommand, command.GetCString());
+    else
+        mNotificationHandlerRCPtr->RemoveHandler(RCPtr<LNotificationDistributor>(), command.GetCString());
+    return 0;
+}
+
+NotificationHandlerResultCode LControl::ForwardMenuCommand(const RCPtr<LNotificationDistributor>&,
+                                                           const ConstRCPtr<LNotification>& notification)
+{
+    const char* command = notification->GetId();
+    LGlobalHotKeyManager* hotKeys = HotKeysKnowing(GetRootWindow(), command);
+    if (hotKeys == nullptr || !hotKeys->GetTarget())
+    {
+        LogAssertion(kSourcePath, kLineUnknownMenuCommand);
+        return 1;
+    }
+    const RCPtr<LNotification> forwarded = LNotification::Create(command);
+    if (forwarded)
+        hotKeys->GetTarget()->ReceiveNotification(RCPtr<LNotificationDistributor>(), ConstRCPtr<LNotification>(forwarded));
+    return 1;
+}
+
+std::int32_t LControl::BuildMenusFromCreateParams(std::vector<RCPtr<LRefCountedObject>>& menus)
+{
+    const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();
+    const auto buildMenu = GetPopupHooks().buildMenu;
+    if (!params || buildMenu == nullptr)
+        return 1;
+    static constexpr char kPrefix[] = "CONTEXT_MENU";
+    static constexpr std::size_t kPrefixLength = sizeof(kPrefix) - 1;
+    // The keys of one group: the group's name and dot removed, in the table's key order.
+    std::map<String, PopupHooks::MenuPairs, StringByteLess> groups;
+    PopupHooks::MenuPairs single;
+    for (const auto& entry : params->GetStrings())
+    {
+        const char* key = entry.first.GetCString();
+        if (std::strncmp(key, kPrefix, kPrefixLength) != 0)
+            continue;
+        const char* dot = std::strchr(key + kPrefixLength, '.');
+        if (dot == nullptr)
+            continue;
+        if (dot == key + kPrefixLength)
+            single.emplace_back(String(dot + 1), entry.second);
+        else
+            groups[String(entry.first, 0, static_cast<std::uint32_t>(dot - key))].emplace_back(String(dot + 1), entry.second);
+    }
+    if (!single.empty())
+    {
+        menus.push_back(buildMenu(single));
+        return 1;
+    }
+    for (const auto& group : groups)
+        menus.push_back(buildMenu(group.second));
+    return 1;
 }
 
 } // namespace QZ

@@ -14,17 +14,18 @@
 
 namespace QZ {
 
-namespace {
-
-// The cached visual part of a docked part (empty for an empty part).
-RCPtr<LVisualPart> PartOf(const LDockedPart* docked)
+LVisualPart* LLook::PartOf(PartSlot& slot, const LDockedPart* docked)
 {
     if (docked == nullptr || !docked->mPart)
-        return RCPtr<LVisualPart>();
-    return docked->mPart->CreateVisualPart();
+        return nullptr;
+    // An empty slot asks again each time: a part whose image could not be made may come later.
+    if (!slot.part || slot.source != docked->mPart.Get())
+    {
+        slot.part = docked->mPart->CreateVisualPart();
+        slot.source = docked->mPart.Get();
+    }
+    return slot.part.Get();
 }
-
-} // namespace
 
 RCPtr<LLook> LLook::Create(const RCPtr<LLookDescriptor>& descriptor, bool wrap)
 {
@@ -51,6 +52,8 @@ QZRESULT LLook::SetLookDescriptor(const RCPtr<LLookDescriptor>& descriptor, bool
     }
     mNonClientRects.SetCount(0);
     mNonClientRects.SetCount(descriptor ? descriptor->mNonClientParts.GetCount() : 0u);
+    mClientSlot = PartSlot();
+    mNonClientSlots.assign(descriptor ? descriptor->mNonClientParts.GetCount() : 0u, PartSlot());
     const PointT<int> previous = mSize;
     mSize = PointT<int>(0, 0);
     if (previous.x != 0 || previous.y != 0)
@@ -194,8 +197,8 @@ std::uint32_t LLook::GetPixelAt(const PointT<int>& point) const
         return kNoPixel;
     for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.GetCount(); ++i)
     {
-        RCPtr<LVisualPart> part = PartOf(mDescriptor->mNonClientParts[i].Get());
-        if (!part)
+        const LVisualPart* part = PartOf(mNonClientSlots[i], mDescriptor->mNonClientParts[i].Get());
+        if (part == nullptr)
             continue;
         const RectT<int>& r = mNonClientRects.GetAt(i);
         const std::uint32_t pixel = part->GetPixelInSize(PointT<int>(point.x - r.x, point.y - r.y), SizeOf(r));
@@ -209,8 +212,8 @@ std::uint32_t LLook::GetPixelAt(const PointT<int>& point) const
         if (pixel > kNoPixel)
             return pixel;
     }
-    RCPtr<LVisualPart> client = PartOf(mDescriptor->mClientPart.Get());
-    if (!client)
+    const LVisualPart* client = PartOf(mClientSlot, mDescriptor->mClientPart.Get());
+    if (client == nullptr)
         return kNoPixel;
     return client->GetPixelInSize(inClient, SizeOf(mClientRect));
 }
@@ -274,8 +277,8 @@ QZRESULT LLook::DrawNonClient(const RCPtr<LRenderer>& renderer, const RgnLight& 
         return 0;
     for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.GetCount(); ++i)
     {
-        RCPtr<LVisualPart> part = PartOf(mDescriptor->mNonClientParts[i].Get());
-        if (part)
+        LVisualPart* part = PartOf(mNonClientSlots[i], mDescriptor->mNonClientParts[i].Get());
+        if (part != nullptr)
             DrawPart(renderer, updateRegion, mNonClientRects.GetAt(i), *part, RCPtr<LStencil>());
     }
     return 0;
@@ -283,8 +286,8 @@ QZRESULT LLook::DrawNonClient(const RCPtr<LRenderer>& renderer, const RgnLight& 
 
 QZRESULT LLook::DrawClient(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion)
 {
-    RCPtr<LVisualPart> part = mDescriptor ? PartOf(mDescriptor->mClientPart.Get()) : RCPtr<LVisualPart>();
-    if (part && !mOverlayReplacesClient)
+    LVisualPart* part = mDescriptor ? PartOf(mClientSlot, mDescriptor->mClientPart.Get()) : nullptr;
+    if (part != nullptr && !mOverlayReplacesClient)
         DrawPart(renderer, updateRegion, mClientRect, *part, mClientClipStencil);
     if (mOverlayPart)
         DrawPart(renderer, updateRegion, mClientRect, *mOverlayPart, mClientClipStencil);

@@ -97,7 +97,20 @@ private:
     void DrawPart(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, const RectT<int>& target,
                   LVisualPart& part, const RCPtr<LStencil>& stencil) const;
 
+    // A visual part the look draws and samples, held by the look: the descriptor's cache keeps a
+    // part only while someone else holds it, so without this every pixel query of a hit test and
+    // every paint made the part again. Refetched when the docked part names another descriptor.
+    struct PartSlot
+    {
+        const LVisualPartDescriptor* source = nullptr;
+        RCPtr<LVisualPart> part;
+    };
+    // The docked part's visual part (null for an empty part).
+    static LVisualPart* PartOf(PartSlot& slot, const LDockedPart* docked);
+
     RCPtr<LLookDescriptor> mDescriptor;
+    mutable PartSlot mClientSlot;
+    mutable std::vector<PartSlot> mNonClientSlots;
     RCPtr<LVisualPart> mTextForeground;
     PointT<int> mSize;
     RectT<int> mClientRect;

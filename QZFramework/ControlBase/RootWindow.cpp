@@ -243,8 +243,8 @@ QZRESULT LRootWindow::ProcessMouseMove(const PointT<int>& point, std::uint32_t m
     if (mOSWindow == nullptr || !mOSWindow->IsActiveWindow())
         return 0;
     RCPtr<LRootWindow> keep(this);
-    if (kTraceLevelMove <= DebugTracer::kTraceLevel)
-        gDebugTracer.Trace(kTraceLevelMove, kMoveTrace, point.x, point.y);
+    // Below the tracer's threshold: the tracer drops it without taking its lock.
+    gDebugTracer.Trace(kTraceLevelMove, kMoveTrace, point.x, point.y);
     const PointT<double> windowPoint(point.x, point.y);
     PointT<double> hitPoint;
     RCPtr<LControl> hit = HitTest(windowPoint, hitPoint, true);

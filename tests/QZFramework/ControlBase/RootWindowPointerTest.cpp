@@ -2,8 +2,11 @@
 // wheel chain and hit testing, as scripted sequences against small trees.
 
 #include "RootWindowFixture.h"
+#include "StderrCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -71,6 +74,30 @@ TEST_F(RootWindowPointer, CaptureKeepsMovesAndReleaseOnThePressedControl)
     EXPECT_EQ(expected, mLog);
     EXPECT_FALSE(mRoot->GetCaptureControl());
     EXPECT_EQ(mB.Get(), mRoot->GetHoverControl().Get());
+}
+
+TEST_F(RootWindowPointer, MovesTraceBelowTheThresholdWhileFocusMismatchesAreWritten)
+{
+    mA->SetFocus();
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        std::string written;
+    } cases[] = {
+        {"move", [this] { Move(25, 25); }, ""},
+        {"move with capture", [this] { Press(25, 25); Move(150, 50); Release(150, 50); }, ""},
+        {"focus loss of another control", [this] { mRoot->OnControlUnfocused(mB.Get()); },
+         "LRootWindow::OnControlUnfocused: passed control: b  mCurFocusedControlRCPtr: a\n"},
+    };
+    mLog.clear();
+    for (const auto& c : cases)
+    {
+        QZTest::StderrCapture err;
+        c.act();
+        EXPECT_EQ(c.written, err.Stop()) << c.what;
+    }
+    EXPECT_NE(std::find(mLog.begin(), mLog.end(), "a:move 130,30"), mLog.end()); // the moves still arrived
 }
 
 TEST_F(RootWindowPointer, ReleaseWithoutCaptureReachesNobodyButClearsThePointer)

@@ -132,6 +132,27 @@ TEST(LookPixels, AnEmptyPartAnswersNoPixelAndASolidClientAnswersItsColour)
     EXPECT_EQ(0xFFFFFFu, solid->GetPixelAt(PointT<int>(1, 1)));
 }
 
+// Hit tests ask a look for pixels at every pointer move: the look keeps the part it samples
+// instead of having it made again for every query, and follows a docked part that changes.
+TEST(LookPixels, TheLookKeepsItsPartsAndFollowsAReplacedPart)
+{
+    const RCPtr<QZ::LVisualPartDescriptor> blue = SolidPart(Color(0, 0, 1, 1));
+    RCPtr<QZ::LLookDescriptor> descriptor = LookWith(blue, 0, 0, 0, 0);
+    RCPtr<QZ::LLook> look = QZ::LLook::Create(descriptor, false);
+    look->SetSize(20, 20);
+    EXPECT_EQ(0xFF0000FFu, look->GetPixelAt(PointT<int>(5, 5)));
+    const LVisualPart* made = blue->GetCachedVisualPart().Get();
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(0xFF0000FFu, look->GetPixelAt(PointT<int>(6, 6)));
+    EXPECT_EQ(made, blue->GetCachedVisualPart().Get());
+
+    descriptor->mClientPart->mPart = SolidPart(Color(1, 0, 0, 1));
+    EXPECT_EQ(0xFFFF0000u, look->GetPixelAt(PointT<int>(5, 5)));
+    // Once no look holds it, the old part goes with its descriptor's cache.
+    look->SetLookDescriptor(LookWith(RCPtr<QZ::LVisualPartDescriptor>(), 0, 0, 0, 0), false);
+    EXPECT_FALSE(blue->GetCachedVisualPart());
+}
+
 // A gradient or bitmap text foreground is reported and draws nothing; the paint goes on.
 TEST(LookText, AForegroundThatIsNotSolidIsReportedInsteadOfThrown)
 {
