@@ -14,6 +14,7 @@
 #include "QZFramework/Controls/ComboBox.h"
 #include "QZFramework/Controls/ComboMenu.h"
 #include "QZFramework/Controls/ComboSlider.h"
+#include "QZFramework/Controls/ContextMenu.h"
 #include "QZFramework/Controls/Dropper.h"
 #include "QZFramework/Controls/Knob.h"
 #include "QZFramework/Controls/Label.h"
@@ -102,6 +103,9 @@ void LFrameworkApp::RegisterFrameworkControls()
         ThrowIfFailed(mControlFactoryRCPtr->RegisterCreator(String(row.classKey), row.creator),
                       FrameworkAppTexts::kSourcePath, row.line);
     }
+    // The control base shows tool tips and context menus through hooks these widgets fill.
+    LToolTip::InstallHook();
+    InstallContextMenuHooks();
 }
 
 } // namespace QZ

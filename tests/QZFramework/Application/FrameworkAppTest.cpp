@@ -247,4 +247,17 @@ TEST(FrameworkControlsTest, StartupRegistersTheFrameworkClassKeysAndUnknownKeysM
     EXPECT_NE(nullptr, creator);
 }
 
+// Without these hooks the running program would show no tool tip and no context menu.
+TEST(FrameworkControlsTest, StartupSwitchesOnToolTipsAndContextMenus)
+{
+    QZTest::FixtureDir dir;
+    QZ::RCPtr<QZTest::TestApplication> app(new QZTest::TestApplication(dir.Path()));
+    QZ::LControl::GetPopupHooks() = QZ::LControl::PopupHooks();
+    ASSERT_EQ(0, app->RunApplicationStartup());
+    const QZ::LControl::PopupHooks& hooks = QZ::LControl::GetPopupHooks();
+    EXPECT_NE(nullptr, hooks.showToolTip);
+    EXPECT_NE(nullptr, hooks.showContextMenu);
+    EXPECT_NE(nullptr, hooks.registerMenuCommands);
+}
+
 } // namespace
