@@ -27,12 +27,17 @@ function(qz_add_area name)
   endif()
 endfunction()
 
-# qz_add_test_suite(NAME DIRS <folders below tests/> [EXCLUDE <folders>] LIBS <libraries>)
+# qz_add_test_suite(NAME DIRS <folders below tests/> [EXCLUDE <folders>] LIBS <libraries>
+#                   [PCH <headers>])
 # One GoogleTest executable from the *.cpp below the folders; every test case is registered with
 # CTest on its own, so each runs in a process of its own (the framework keeps process-wide state).
 # Every test case carries the executable's name as its label (ctest -L selects areas by it).
+# Compile time: the test framework's headers, and the toolkit headers given as PCH, are parsed
+# once per suite (a precompiled header) instead of once per file, and test code is not optimised
+# (the code under test keeps its configuration's optimisation and checks): optimising test bodies
+# full of assertion macros took most of a cold build's time and bought nothing.
 function(qz_add_test_suite name)
-  cmake_parse_arguments(A "" "TIMEOUT" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "DIRS;EXCLUDE;LIBS;PCH" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
@@ -50,6 +55,8 @@ function(qz_add_test_suite name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qz_test_support GTest::gmock GTest::gtest_main)
   qz_our_code(${name})
+  target_compile_options(${name} PRIVATE -O0)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${A_PCH})
   target_link_options(${name} PRIVATE ${QZ_TEST_LINK_FLAGS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -29,6 +29,9 @@ esac
 # ccache keys on paths relative to the checkout, so clones and worktrees share one cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Test suites use precompiled headers; ccache caches them and the files using them only when
+# told that the headers' macros and time macros may be ignored in its hash.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
 build="$root/build/$kind"
 if [ ! -f "$build/build.ninja" ]; then
