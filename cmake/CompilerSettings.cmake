@@ -31,15 +31,21 @@ set(CMAKE_C_FLAGS_RELEASE "-O2 -g1")
 # configuration. Our code gets the full set; the toolkit only the memory or thread checker
 # (its own undefined-behaviour findings are not ours to fix).
 set(QZ_SANITIZE_FLAGS "")
+set(QZ_TEST_CODE_SANITIZE_FLAGS "")
 set(QZ_TOOLKIT_SANITIZE_FLAGS "")
 set(QZ_TEST_ENVIRONMENT "")
 set(QZ_TEST_LINK_FLAGS "")
 if(QZ_TSAN)
   set(QZ_SANITIZE_FLAGS -fsanitize=thread)
+  set(QZ_TEST_CODE_SANITIZE_FLAGS -fsanitize=thread)
   set(QZ_TEST_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp second_deadlock_stack=1")
   set(QZ_TOOLKIT_SANITIZE_FLAGS -fsanitize=thread)
 elseif(CMAKE_BUILD_TYPE STREQUAL "Test")
   set(QZ_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  # Test code itself gets the memory checker only: the undefined-behaviour checks belong to the
+  # code under test (compiled with them in its libraries), and instrumenting test bodies with them
+  # took about 40 % of each test file's compile time.
+  set(QZ_TEST_CODE_SANITIZE_FLAGS -fsanitize=address)
   set(QZ_TOOLKIT_SANITIZE_FLAGS -fsanitize=address)
   # Every test case starts a process of its own. In a position-independent executable the
   # sanitizers' metadata means hundreds of thousands of start-up relocations per process; a
@@ -53,4 +59,9 @@ endif()
 # Applied to every target whose sources are ours.
 function(qz_our_code target)
   target_compile_options(${target} PRIVATE -Wall -Wextra ${QZ_FP_FLAGS} ${QZ_SANITIZE_FLAGS})
+endfunction()
+
+# Applied to test executables instead: unoptimised, with the test code's sanitizer set.
+function(qz_test_code target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra ${QZ_FP_FLAGS} ${QZ_TEST_CODE_SANITIZE_FLAGS} -O0)
 endfunction()

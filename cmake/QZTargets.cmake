@@ -34,8 +34,9 @@ endfunction()
 # Every test case carries the executable's name as its label (ctest -L selects areas by it).
 # Compile time: the test framework's headers, and the toolkit headers given as PCH, are parsed
 # once per suite (a precompiled header) instead of once per file, and test code is not optimised
-# (the code under test keeps its configuration's optimisation and checks): optimising test bodies
-# full of assertion macros took most of a cold build's time and bought nothing.
+# and gets the memory checker only (qz_test_code); the code under test keeps its configuration's
+# optimisation and checks. Optimising and instrumenting test bodies full of assertion macros took
+# most of a cold build's time and bought nothing.
 function(qz_add_test_suite name)
   cmake_parse_arguments(A "" "TIMEOUT" "DIRS;EXCLUDE;LIBS;PCH" ${ARGN})
   set(srcs)
@@ -54,8 +55,7 @@ function(qz_add_test_suite name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qz_test_support GTest::gmock GTest::gtest_main)
-  qz_our_code(${name})
-  target_compile_options(${name} PRIVATE -O0)
+  qz_test_code(${name})
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${A_PCH})
   target_link_options(${name} PRIVATE ${QZ_TEST_LINK_FLAGS})
   gtest_discover_tests(${name}
