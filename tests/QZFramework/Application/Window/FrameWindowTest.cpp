@@ -125,6 +125,21 @@ protected:
         return windows;
     }
 
+    // The visible windows once the list has stayed the same for a second (at most 20 s).
+    std::string SettledWindows()
+    {
+        std::string windows = VisibleWindows();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int sameReads = 0;
+        while (sameReads < 4 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const std::string now = VisibleWindows();
+            sameReads = now == windows ? sameReads + 1 : 0;
+            windows = now;
+        }
+        return windows;
+    }
+
     juce::Image Screenshot(const std::string& name)
     {
         const std::string path = mDir / (name + ".png");
@@ -169,9 +184,9 @@ TEST_F(FrameWindowTest, ASecondStartEndsAtTheSingleInstanceCheckWithoutAWindow)
     int x = -1, y = -1, width = 0, height = 0;
     ASSERT_TRUE(WindowGeometry("", x, y, width, height)) << mProgram->Output();
 
-    // The first program's window settles (it is shown full screen a moment after it appears).
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string windowsBefore = VisibleWindows();
+    // The first program's window settles (it is shown full screen a moment after it appears,
+    // which can take seconds on a loaded machine).
+    const std::string windowsBefore = SettledWindows();
     QZTest::ChildProcess second({program},
                                 {"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "ASAN_OPTIONS=detect_leaks=0"}, true);
     EXPECT_EQ(0, second.WaitForExit(std::chrono::seconds(30)));
