@@ -1,5 +1,6 @@
 // QZ::LListBoxItem: the row control's look table and its flags.
 #include "QZFramework/Controls/ListBoxItem.h"
+#include "QZFramework/Controls/Label.h"
 
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/Utilities/Computation/MathUtils.h"
@@ -115,9 +116,7 @@ QZRESULT LListBoxItem::PostInitialize()
 
 String LListBoxItem::GetToolTipText() const
 {
-    if (IsTextClipped())
-        return mText;
-    return LControl::GetToolTipText();
+    return WholeTextWhileClipped(*this);
 }
 
 } // namespace QZ
