@@ -1,7 +1,7 @@
 #pragma once
 // QZ::LMultiLookLabel: a label whose skin gives up to five looks, one per small state (a test
 // result, an arrow's direction, a finger marker, an LED meter segment), chosen by index with
-// QZ::LControl::SelectLook like any control's looks (Part 16.103). It adds only the question which
+// QZ::LControl::SelectLook like any control's looks. It adds only the question which
 // indices the multi-look skins provide. Text, font and looks come from the skin and QZ::LLabel.
 //
 // Creator: QZ::CreateControlT<QZ::LMultiLookLabel> (instantiated in the .cpp); the looks

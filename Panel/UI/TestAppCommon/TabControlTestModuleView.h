@@ -1,6 +1,6 @@
 #pragma once
 // QZ::LTabControlTestModuleView: the test view whose pages are the tabs of its direct child
-// "tabControl" (Part 16.102). Each page is a test module and a child of the view (only the pages,
+// "tabControl". Each page is a test module and a child of the view (only the pages,
 // not what lies below them); each tab button, a QZ::LMultiStateButton, shows its page's result,
 // plus 4 while the focus may be inside the selected page (its page holder enabled): states 0 to 8.
 // When a page passes, the view moves the operator on to the next page after it that is enabled and
@@ -58,7 +58,7 @@ constexpr int kLineUnselectedNoPage = 329;       // ... naming an index without 
 constexpr int kLineTabPageNoTabControl = 71;
 constexpr int kLineTabPageNoPage = 73;
 constexpr int kLineTabPageWrongInterface = 75;
-// Assertions of the two open cases (Part 16.102 leaves them to the implementer).
+// Assertions of the two open cases (no rule names them; the lines are our own).
 constexpr int kLineTabKeyNoPage = 400;           // Ctrl+Tab in a view whose tab control has no page
 constexpr int kLineNotAMultiStateButton = 410;   // UpdateTabButtons meets a plain tab button
 // Trace lines (level -1).

@@ -10,7 +10,7 @@ namespace QZ {
 
 using namespace TestModuleViewTexts;
 
-// The counted-pointer array of child test modules (Part 3.204: G 1, R 0, both kinds).
+// The counted-pointer array of child test modules.
 template class ConstRCPtrArray<ITestModule, 1u, 0u>;
 template class RCPtrArray<ITestModule, 1u, 0u>;
 

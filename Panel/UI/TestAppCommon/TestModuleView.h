@@ -1,5 +1,5 @@
 #pragma once
-// QZ::LTestModuleView: the base of every test view (Part 16.101). It is a panel that is at the same
+// QZ::LTestModuleView: the base of every test view. It is a panel that is at the same
 // time a test module: it keeps a list of child test modules, reports the combination of their
 // results as its own, resets them, and re-announces every result a child delivers as a change of
 // its own result, inside the child's delivery. So a leaf's change reaches the top of the view tree

@@ -1,5 +1,5 @@
 #pragma once
-// The result labels (Part 16.103): QZ::LTestStatusMultiLookLabel, a multi-look label that can turn
+// The result labels: QZ::LTestStatusMultiLookLabel, a multi-look label that can turn
 // a test-module result into its look index (each concrete class brings its translation; the label
 // that tests one hardware control brings its own), and
 // QZ::LFixedTestStatusMultiLookLabel<Tag>, the label whose translation a tag selects

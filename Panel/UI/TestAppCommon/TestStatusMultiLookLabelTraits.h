@@ -1,5 +1,5 @@
 #pragma once
-// How a result label turns a test-module result into one of its looks (Part 16.103). A tag type
+// How a result label turns a test-module result into one of its looks. A tag type
 // selects the translation; QZ::GenericTestStatusLabelTag is the one of the generic result label
 // (QZ::LFixedTestStatusMultiLookLabel<QZ::GenericTestStatusLabelTag>, TestStatusMultiLookLabel.h):
 //

@@ -1,5 +1,5 @@
 #pragma once
-// Control names by position in the control tree (Part 16.104): test views and the tables that bind
+// Control names by position in the control tree: test views and the tables that bind
 // hardware messages to on-screen controls name a control by the child names that lead to it from
 // a starting control, as a list (outermost first) or as a path joined by "/" ("groupPanel/pad3").
 // Each step takes a direct child by name (QZ::LControl::FindChildByName: the last child of that

@@ -26,7 +26,7 @@ constexpr std::uint32_t kPassed = 0xFF30A040u;
 constexpr std::uint32_t kTesting = 0xFFE0C020u;
 
 // Result labels as the look names create them ("TestApp.MultiStateLabel.TestLabel" and
-// "TestApp.TestResultLabel"; Part 19.105 registers them with the application), each with the four
+// "TestApp.TestResultLabel"; the application registers them at start-up), each with the four
 // looks of a generic result skin.
 class ResultLabel : public QZTest::ViewTest
 {
