@@ -643,12 +643,22 @@ bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
 template <class C, class O>
 void StringT<C, O>::Append(const StringT& other)
 {
-    if (!other.CheckBuffer())
+    // The size is asked once: each question is a virtual call through the buffer's virtual base.
+    const std::uint32_t otherUnits = other.BufferUnits();
+    if (otherUnits == 0) {
+        LogAssertion(kSourcePath, kLineEmptyBuffer);
         return;
+    }
     if (other.mChars[0] == 0)
         return;
-    // A copy keeps the appended text alive and unchanged while this buffer is rewritten (it may be
-    // this very string, or share its buffer).
+    // Only this string's own buffer is rewritten (and may move): text in another buffer is read
+    // where it lies, without the two reference-count changes of a copy, which took most of the
+    // time of appending short pieces. The string itself, or one sharing its buffer, is read from
+    // a copy that keeps the text alive and unchanged meanwhile.
+    if (&other != this && other.mBuffer.Get() != mBuffer.Get()) {
+        AppendUnits(other.mChars, other.IsExclusive() ? TextLength(other.mChars, otherUnits) : otherUnits - 1);
+        return;
+    }
     const StringT tail(other);
     AppendUnits(tail.mChars, tail.GetLength());
 }
