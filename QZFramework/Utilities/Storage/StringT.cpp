@@ -598,10 +598,33 @@ bool StringT<C, O>::AssignPieces(const C* a, std::uint32_t na, const C* b, std::
 }
 
 template <class C, class O>
-bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
+inline bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
 {
     if (added == 0)
         return true;
+    if (!mBuffer || IsExclusive() || mBuffer->IsShared())
+        return AppendUnitsToOtherBuffer(text, added);
+    // The usual case, kept small enough to be inlined into Append: a shared-state buffer that no
+    // one else holds grows in place. Its size is exactly the text and its NUL, so the old length
+    // comes back from the same call.
+    std::uint32_t oldBytes = 0;
+    void* data = mBuffer->GrowForAppend(added * kUnit, oldBytes);
+    if (data != nullptr && oldBytes < kUnit) // a buffer without room for even the NUL
+        data = mBuffer->ResizeForAppend((added + 1) * kUnit);
+    if (!data) {
+        LogAssertion(kSourcePath, kLineBufferSize);
+        return false;
+    }
+    mChars = static_cast<C*>(data);
+    const std::uint32_t oldLength = oldBytes < kUnit ? 0 : oldBytes / kUnit - 1;
+    std::memcpy(mChars + oldLength, text, std::size_t(added) * kUnit);
+    mChars[oldLength + added] = 0;
+    return true;
+}
+
+template <class C, class O>
+bool StringT<C, O>::AppendUnitsToOtherBuffer(const C* text, std::uint32_t added)
+{
     const bool exclusive = IsExclusive();
     const std::uint32_t bufferUnits = BufferUnits();
     const std::uint32_t oldLength = exclusive ? TextLength(mChars, bufferUnits) : (bufferUnits > 0 ? bufferUnits - 1 : 0);

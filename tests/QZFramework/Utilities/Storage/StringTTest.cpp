@@ -261,11 +261,11 @@ TEST(StringT, AppendFromEverySourceKeepsBothTexts)
             String copy;
             String other("xyz");
             if (privateTarget) {
-                char* p = target.GetBuffer(17);
-                ASSERT_NE(p, nullptr);
+                ASSERT_NE(target.GetBuffer(17), nullptr);
             }
-            if (source == Source::PrivateOther)
+            if (source == Source::PrivateOther) {
                 ASSERT_NE(other.GetBuffer(8), nullptr); // "xyz" in a private 8-byte buffer
+            }
             std::string expected = "0123456789abcdef";
             for (int round = 0; round < 6; ++round) {
                 std::string appended;
@@ -296,8 +296,9 @@ TEST(StringT, AppendFromEverySourceKeepsBothTexts)
                 ASSERT_EQ(target.GetLength(), expected.size());
             }
             EXPECT_EQ(target.IsBufferPrivate(), privateTarget && source != Source::ConcatenatedWithItself);
-            if (source == Source::PrivateOther)
+            if (source == Source::PrivateOther) {
                 EXPECT_TRUE(other.IsBufferPrivate());
+            }
         }
     }
 }
