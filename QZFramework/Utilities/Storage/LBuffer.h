@@ -32,6 +32,10 @@ public:
     // Returns the data (moved when the block grew), or null when there is no memory (the buffer
     // unchanged).
     virtual void* ResizeForAppend(std::uint32_t size) = 0;
+    // ResizeForAppend to the size plus added bytes, with the size before in oldSize: one virtual
+    // call where an appending holder would otherwise ask the size and then resize. Null when the
+    // sum exceeds the largest buffer or there is no memory (the buffer unchanged).
+    virtual void* GrowForAppend(std::uint32_t added, std::uint32_t& oldSize) = 0;
 };
 
 template <std::uint32_t G, std::uint32_t S, std::uint32_t A, typename P, AllocatorGetter Alloc>
@@ -78,6 +82,15 @@ public:
         if (!Storage::GrowWithinCapacity(size) && Storage::ResizeGeometric(size) < 0)
             return nullptr;
         return Storage::GetData();
+    }
+
+    void* GrowForAppend(std::uint32_t added, std::uint32_t& oldSize) override
+    {
+        oldSize = Storage::GetSize();
+        const std::uint64_t size = std::uint64_t{oldSize} + added;
+        if (size > kMaxBufferSize)
+            return nullptr;
+        return LBufferT::ResizeForAppend(static_cast<std::uint32_t>(size));
     }
 
 private:

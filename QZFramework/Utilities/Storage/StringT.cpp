@@ -598,10 +598,33 @@ bool StringT<C, O>::AssignPieces(const C* a, std::uint32_t na, const C* b, std::
 }
 
 template <class C, class O>
-bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
+inline bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
 {
     if (added == 0)
         return true;
+    if (!mBuffer || IsExclusive() || mBuffer->IsShared())
+        return AppendUnitsToOtherBuffer(text, added);
+    // The usual case, kept small enough to be inlined into Append: a shared-state buffer that no
+    // one else holds grows in place. Its size is exactly the text and its NUL, so the old length
+    // comes back from the same call.
+    std::uint32_t oldBytes = 0;
+    void* data = mBuffer->GrowForAppend(added * kUnit, oldBytes);
+    if (data != nullptr && oldBytes < kUnit) // a buffer without room for even the NUL
+        data = mBuffer->ResizeForAppend((added + 1) * kUnit);
+    if (!data) {
+        LogAssertion(kSourcePath, kLineBufferSize);
+        return false;
+    }
+    mChars = static_cast<C*>(data);
+    const std::uint32_t oldLength = oldBytes < kUnit ? 0 : oldBytes / kUnit - 1;
+    std::memcpy(mChars + oldLength, text, std::size_t(added) * kUnit);
+    mChars[oldLength + added] = 0;
+    return true;
+}
+
+template <class C, class O>
+bool StringT<C, O>::AppendUnitsToOtherBuffer(const C* text, std::uint32_t added)
+{
     const bool exclusive = IsExclusive();
     const std::uint32_t bufferUnits = BufferUnits();
     const std::uint32_t oldLength = exclusive ? TextLength(mChars, bufferUnits) : (bufferUnits > 0 ? bufferUnits - 1 : 0);
@@ -643,12 +666,22 @@ bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
 template <class C, class O>
 void StringT<C, O>::Append(const StringT& other)
 {
-    if (!other.CheckBuffer())
+    // The size is asked once: each question is a virtual call through the buffer's virtual base.
+    const std::uint32_t otherUnits = other.BufferUnits();
+    if (otherUnits == 0) {
+        LogAssertion(kSourcePath, kLineEmptyBuffer);
         return;
+    }
     if (other.mChars[0] == 0)
         return;
-    // A copy keeps the appended text alive and unchanged while this buffer is rewritten (it may be
-    // this very string, or share its buffer).
+    // Only this string's own buffer is rewritten (and may move): text in another buffer is read
+    // where it lies, without the two reference-count changes of a copy, which took most of the
+    // time of appending short pieces. The string itself, or one sharing its buffer, is read from
+    // a copy that keeps the text alive and unchanged meanwhile.
+    if (&other != this && other.mBuffer.Get() != mBuffer.Get()) {
+        AppendUnits(other.mChars, other.IsExclusive() ? TextLength(other.mChars, otherUnits) : otherUnits - 1);
+        return;
+    }
     const StringT tail(other);
     AppendUnits(tail.mChars, tail.GetLength());
 }

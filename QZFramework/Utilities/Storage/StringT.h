@@ -182,6 +182,9 @@ private:
     // Appends added characters (not in this string's buffer unless it is shared); false
     // (asserted) when the text cannot grow.
     bool AppendUnits(const CharType* text, std::uint32_t added);
+    // AppendUnits into a private buffer, into a buffer that others hold too (the text moves to a
+    // new one) or into none.
+    bool AppendUnitsToOtherBuffer(const CharType* text, std::uint32_t added);
 
     template <class C, class O>
     friend class StringT;

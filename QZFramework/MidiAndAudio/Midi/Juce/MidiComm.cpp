@@ -14,6 +14,8 @@ namespace {
 constexpr int kPoolThreadCount = 1;
 constexpr int kPoolQueuePriority = 7;
 constexpr int kCaptureJobPriority = 5;
+// 512 KB: thousands of short messages, a system-exclusive message of up to about 512 KB.
+constexpr std::uint32_t kCaptureRingSlots = 8192;
 
 using CapturePayloadPool = ReuseAllocator<LMidiCaptureNotificationData, 4>;
 
@@ -143,10 +145,13 @@ QZRESULT LMidiCommInterface::DistributeCapturedData(const RCPtr<LMidiCaptureNoti
         return 1;
 
     RCPtr<LNotification> notification;
+    const RCPtr<LNotificationDistributor> from(this);
     std::int32_t index = pool->GetRegistrationCount();
     while (index - 1 >= 0) {
         const std::int32_t at = index - 1;
-        RCPtr<LNotificationClient> client;
+        // The client's address serves only as the key of its filter: the delivery below takes its
+        // own reference, and skips a client that left meanwhile.
+        const LNotificationClient* client = nullptr;
         {
             ScopedMutexLock lock(&pool->GetMutex());
             const std::int32_t count = pool->GetRegistrationCount();
@@ -154,16 +159,15 @@ QZRESULT LMidiCommInterface::DistributeCapturedData(const RCPtr<LMidiCaptureNoti
                 index = count; // clients left meanwhile: go on from the new last one
                 continue;
             }
-            client = pool->GetRegistrationAt(at)->GetClient();
+            client = pool->GetRegistrationAt(at)->GetClient().Get();
         }
-        if (!IsAcceptedBy(client.Get(), data->mMessage)) {
+        if (!IsAcceptedBy(client, data->mMessage)) {
             index = at;
             continue;
         }
         if (notification.Get() == nullptr)
             notification = LNotification::Create(capturedId, RCPtr<LRefCountedObject>(data));
-        client = RCPtr<LNotificationClient>();
-        index = pool->DeliverToClientAt(this, at, notification);
+        index = pool->DeliverToClientAt(from, at, notification);
     }
     return kResultOk;
 }
@@ -176,11 +180,15 @@ LMidiCapturePort::LMidiCapturePort(const StringT<char, unsigned short>& name, LM
     , mServiceRCPtr(service)
     , mPortID(NextCapturePortID())
 {
+    if (service != nullptr)
+        service->AddCapturePortName(mPortID, mName);
 }
 
 LMidiCapturePort::~LMidiCapturePort()
 {
     CloseDevice();
+    if (mServiceRCPtr.Get() != nullptr)
+        mServiceRCPtr->RetireCapturePortName(mPortID);
 }
 
 QZRESULT LMidiCapturePort::RemoveContainedReferences()
@@ -215,12 +223,7 @@ void LMidiCapturePort::CloseDevice()
 
 void LMidiCapturePort::OnMidiInput(const unsigned char* bytes, std::uint32_t count, double timeStampSeconds)
 {
-    RCPtr<LMidiCaptureNotificationData> data(new LMidiCaptureNotificationData());
-    data->mCapturePortID = mPortID;
-    data->mPortName = mName;
-    data->mTimeStamp = static_cast<std::uint32_t>(timeStampSeconds * 1000.0);
-    data->mMessage.SetBytes(bytes, count);
-    mServiceRCPtr->QueueCapturedData(data);
+    mServiceRCPtr->CaptureMessage(mPortID, static_cast<std::uint32_t>(timeStampSeconds * 1000.0), bytes, count);
 }
 
 LMidiRenderPort::LMidiRenderPort(const StringT<char, unsigned short>& name, LMidiComm* service)
@@ -285,6 +288,7 @@ RCPtr<LMidiCommInterface> CreateMidiCommInterface()
 
 LMidiComm::LMidiComm()
     : mThreadPoolRCPtr(new LThreadPool(kPoolThreadCount, kPoolQueuePriority))
+    , mCaptured(kCaptureRingSlots)
 {
 }
 
@@ -300,17 +304,17 @@ StringT<char, unsigned short> LMidiComm::ToString() const
     return *name;
 }
 
-void LMidiComm::QueueCapturedData(const RCPtr<LMidiCaptureNotificationData>& data)
+void LMidiComm::CaptureMessage(std::uint32_t portID, std::uint32_t timeStamp, const unsigned char* bytes,
+    std::uint32_t count)
 {
-    bool startDrain = false;
-    {
-        ScopedMutexLock lock(&mPendingMutex);
-        if (mPending.Push(data) < 0)
-            return; // no room: the message is lost, as a full input buffer would lose it
-        startDrain = !mDrainQueued;
-        mDrainQueued = true;
+    if (!mCaptured.Push(portID, timeStamp, bytes, count)) {
+        mLostCaptures.fetch_add(1, std::memory_order_relaxed);
+        return; // a job is pending: the ring fills only while it waits
     }
-    if (startDrain)
+    // The exchange orders the message before the flag: the pool thread clears the flag before it
+    // looks at the ring a last time, so either it sees the message or this thread sees the flag
+    // cleared and queues a job.
+    if (!mDrainQueued.exchange(true, std::memory_order_acq_rel))
         mThreadPoolRCPtr->QueueWork(RCPtr<LThreadWorker>(this), RCPtr<LRefCountedObject>(), kCaptureJobPriority);
 }
 
@@ -318,17 +322,102 @@ int LMidiComm::Run(const RCPtr<LRefCountedObject>& param)
 {
     if (param.Get() != nullptr)
         return DistributeCapturedData(RCPtr<LMidiCaptureNotificationData>(param));
+    DistributeCaptured();
+    return kResultOk;
+}
+
+void LMidiComm::DistributeCaptured()
+{
+    // The notifications of a burst go back to their pool together.
+    LNotification::RecycleBatch recycleBatch;
     for (;;) {
         RCPtr<LMidiCaptureNotificationData> data;
-        {
-            ScopedMutexLock lock(&mPendingMutex);
-            if (mPending.GetCount() == 0) {
-                mDrainQueued = false;
-                return kResultOk;
-            }
-            data = mPending.Pop();
+        const auto take = [this, &data](const CapturedMidiRing::Message& message) {
+            // A payload that no receiver kept is filled anew for the next message: nobody else
+            // can reach it any more, and its port name is usually the one it holds already.
+            if (data.Get() == nullptr || data->IsShared())
+                data = RCPtr<LMidiCaptureNotificationData>(new LMidiCaptureNotificationData());
+            data->mCapturePortID = message.portID;
+            data->mPortName = CapturePortName(message.portID);
+            data->mTimeStamp = message.timeStamp;
+            data->mMessage.SetBytes(message.bytes, message.count);
+        };
+        while (mCaptured.Pop(take))
+            DistributeCapturedData(data);
+        data = RCPtr<LMidiCaptureNotificationData>();
+        if (mRetiredPortNames.load(std::memory_order_acquire) != 0)
+            ForgetRetiredPortNames();
+        mDrainQueued.exchange(false, std::memory_order_acq_rel);
+        // A message published before the flag was cleared is seen here; one published after it
+        // queues a job of its own.
+        if (!mCaptured.HasPublished() || mDrainQueued.exchange(true, std::memory_order_acq_rel))
+            return;
+    }
+}
+
+void LMidiComm::AddCapturePortName(std::uint32_t portID, const StringT<char, unsigned short>& name)
+{
+    ScopedMutexLock lock(&mPortNameMutex);
+    mPortNames.push_back({portID, name, false, 0});
+}
+
+void LMidiComm::RetireCapturePortName(std::uint32_t portID)
+{
+    ScopedMutexLock lock(&mPortNameMutex);
+    for (CapturePortNameEntry& entry : mPortNames) {
+        if (entry.portID != portID || entry.retired)
+            continue;
+        // The device is stopped: every message of the port has claimed its slots by now.
+        const std::uint64_t claimed = mCaptured.GetClaimedPosition();
+        if (mCaptured.GetReadPosition() >= claimed) {
+            // all distributed (the pool thread's last lookup may keep its own copy of the name)
+            mPortNames.erase(mPortNames.begin() + (&entry - mPortNames.data()));
+            return;
         }
-        DistributeCapturedData(data);
+        entry.retired = true;
+        entry.retiredAt = claimed;
+        mRetiredPortNames.fetch_add(1, std::memory_order_release);
+        return;
+    }
+}
+
+std::uint32_t LMidiComm::GetCapturePortNameCount()
+{
+    ScopedMutexLock lock(&mPortNameMutex);
+    return static_cast<std::uint32_t>(mPortNames.size());
+}
+
+const StringT<char, unsigned short>& LMidiComm::CapturePortName(std::uint32_t portID)
+{
+    if (portID == mLastPortID)
+        return mLastPortName;
+    ScopedMutexLock lock(&mPortNameMutex);
+    for (const CapturePortNameEntry& entry : mPortNames) {
+        if (entry.portID == portID) {
+            mLastPortID = portID;
+            mLastPortName = entry.name;
+            return mLastPortName;
+        }
+    }
+    return StringT<char, unsigned short>::GetEmptyString();
+}
+
+void LMidiComm::ForgetRetiredPortNames()
+{
+    const std::uint64_t read = mCaptured.GetReadPosition();
+    std::vector<CapturePortNameEntry> forgotten; // released after the lock
+    ScopedMutexLock lock(&mPortNameMutex);
+    for (std::size_t i = mPortNames.size(); i-- > 0;) {
+        CapturePortNameEntry& entry = mPortNames[i];
+        if (!entry.retired || entry.retiredAt > read)
+            continue;
+        if (entry.portID == mLastPortID) {
+            mLastPortID = 0;
+            mLastPortName = StringT<char, unsigned short>();
+        }
+        forgotten.push_back(std::move(entry));
+        mPortNames.erase(mPortNames.begin() + static_cast<std::ptrdiff_t>(i));
+        mRetiredPortNames.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 

@@ -4,12 +4,15 @@
 // MIDI port provider (MidiPortProvider.h), shares each open port among all its users, sends bytes on render
 // ports, and hands every captured message to the registered MIDI clients whose filters accept it.
 //
-// Captured messages leave the provider's input thread at once: each becomes a pooled payload that
-// the service's own one-thread pool distributes, so receivers never run on the input thread and
-// run one message at a time, in capture order. Payloads wait in the service's own queue; one pool
-// job drains it, so a burst costs one hand-over between threads rather than one per message. Clients register with the service itself for
-// "NID_MIDI_DATA_CAPTURED"; the notification is made once per message, on the first client that
-// accepts it, and delivered synchronously, last registered client first.
+// Captured messages leave the provider's input thread at once: the capture callback only copies
+// the bytes into the service's ring (CapturedMidiRing.h), with no lock, counted reference or
+// allocation, and queues a pool job when none is pending. The service's own one-thread pool takes
+// them out in capture order, makes each one a pooled payload and distributes it, so receivers
+// never run on the input thread and run one message at a time; a burst costs one hand-over
+// between threads rather than one per message. A message that finds the ring full is lost, as a
+// full input buffer would lose it (GetLostCaptureCount). Clients register with the service itself
+// for "NID_MIDI_DATA_CAPTURED"; the notification is made once per message, on the first client
+// that accepts it, and delivered synchronously, last registered client first.
 //
 // Port handles are counted pointers to the ports' counted part; callers treat them as opaque and
 // pass them back. A port is reused by every opening whose name is contained in its name (the last
@@ -18,8 +21,11 @@
 // Locks: the port-list mutex guards both port lists and is held for a whole opening (the device
 // open included) and for a port's removal; the filter-table mutex guards the filter entries and is
 // held while a filter decides. Neither is held while a receiver runs, so a receiver may open ports,
-// send, install filters and unregister. Sending takes no lock of the service.
+// send, install filters and unregister. Sending takes no lock of the service. The port-name mutex
+// guards the capture ports' names, which the pool thread looks up by port id (taken after the
+// port-list mutex when a port closes); the capture callback takes no lock at all.
 
+#include "QZFramework/MidiAndAudio/Midi/Juce/CapturedMidiRing.h"
 #include "QZFramework/MidiAndAudio/Midi/MidiFilter.h"
 #include "QZFramework/MidiAndAudio/Midi/MidiMessage.h"
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
@@ -30,16 +36,17 @@
 #include "QZFramework/Utilities/Storage/LBuffer.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
-#include "QZFramework/Utilities/Storage/RCPtrQueue.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 #include "QZFramework/Utilities/Threading/Thread.h"
 #include "QZFramework/Utilities/Threading/ThreadPool.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace QZ {
 
@@ -54,7 +61,7 @@ constexpr int kLineRenderEmptyName = 331;
 class LMidiComm;
 
 // The payload of "NID_MIDI_DATA_CAPTURED": one captured message. Objects come from a process-wide
-// block pool, so the input thread takes no trip to the heap once the pool has warmed up.
+// block pool, so the pool thread takes no trip to the heap once the pool has warmed up.
 class LMidiCaptureNotificationData : public virtual LRefCountedObject
 {
 public:
@@ -125,7 +132,8 @@ class LMidiCapturePort : public virtual LRefCountedObject, private IMidiInputRec
 {
 public:
     LMidiCapturePort(const StringT<char, unsigned short>& name, LMidiComm* service);
-    // Stops and closes the device, then lets go of the service.
+    // Stops and closes the device, tells the service that no message of this port follows, then
+    // lets go of the service.
     ~LMidiCapturePort() override;
     // Leaves the service's list (the last handle outside it went).
     QZRESULT RemoveContainedReferences() override;
@@ -138,7 +146,7 @@ public:
     void CloseDevice();
 
 private:
-    // The provider's input thread: pooled payload, one queued job, no wait.
+    // The provider's input thread: the bytes into the service's ring, no wait, no lock.
     void OnMidiInput(const unsigned char* bytes, std::uint32_t count, double timeStampSeconds) override;
 
     StringT<char, unsigned short> mName;
@@ -186,13 +194,22 @@ public:
     // "LMidiComm": the pool names its worker thread after it at every hand-over, so the text is made
     // once and shared rather than formatted anew on the input thread.
     StringT<char, unsigned short> ToString() const override;
-    // The pool thread: distributes the payload given, or (without one) every queued payload in
-    // capture order.
+    // The pool thread: distributes the payload given, or (without one) every captured message
+    // waiting in the ring, in capture order.
     int Run(const RCPtr<LRefCountedObject>& param) override;
 
     Mutex& GetPortListMutex() { return mPortListMutex; }
-    // Queues a payload on the pool (the capture ports' input threads).
-    void QueueCapturedData(const RCPtr<LMidiCaptureNotificationData>& data);
+    // The capture ports' input threads: copies the message into the ring and queues a pool job to
+    // distribute it unless one is pending. No lock, counted reference or allocation, except for
+    // the job of a burst's first message.
+    void CaptureMessage(std::uint32_t portID, std::uint32_t timeStamp, const unsigned char* bytes, std::uint32_t count);
+    // A capture port's name, which the payloads of its id carry, from its creation until every
+    // message it captured before RetireCapturePortName has been distributed.
+    void AddCapturePortName(std::uint32_t portID, const StringT<char, unsigned short>& name);
+    void RetireCapturePortName(std::uint32_t portID);
+    // Messages lost because the ring was full, and the port names kept (diagnostics and tests).
+    std::uint64_t GetLostCaptureCount() const { return mLostCaptures.load(std::memory_order_relaxed); }
+    std::uint32_t GetCapturePortNameCount();
     // Removal of a port whose last outside handle went: 0, or 0x80000008 (asserted) when the port
     // is not in its list.
     QZRESULT RemoveCapturePort(LMidiCapturePort* port);
@@ -207,15 +224,35 @@ private:
     template <class Port>
     QZRESULT RemovePort(RCPtrArray<Port, 1u, 0u>& ports, Port* port, int notInListLine);
     QZRESULT SendBytes(const RCPtr<LRefCountedObject>& port, const void* bytes, std::uint32_t count);
+    // The pool thread: distributes what the ring holds until it is empty and no job is pending.
+    void DistributeCaptured();
+    const StringT<char, unsigned short>& CapturePortName(std::uint32_t portID);
+    void ForgetRetiredPortNames();
 
     RCPtrArray<LMidiCapturePort, 1u, 0u> mCapturePorts;
     RCPtrArray<LMidiRenderPort, 1u, 0u> mRenderPorts;
     RCPtr<LThreadPool> mThreadPoolRCPtr;
     Mutex mPortListMutex;
-    // Captured payloads waiting for the pool thread, and whether a job to drain them is queued.
-    Mutex mPendingMutex;
-    RCPtrQueue<LMidiCaptureNotificationData> mPending{&mPendingMutex};
-    bool mDrainQueued = false;
+    // Captured messages waiting for the pool thread, and whether a job to distribute them is
+    // queued or running.
+    CapturedMidiRing mCaptured;
+    std::atomic<bool> mDrainQueued{false};
+    std::atomic<std::uint64_t> mLostCaptures{0};
+    // The capture ports' names by id; a retired entry goes once the ring's read position has
+    // passed the position claimed when its port closed.
+    struct CapturePortNameEntry
+    {
+        std::uint32_t portID;
+        StringT<char, unsigned short> name;
+        bool retired;
+        std::uint64_t retiredAt;
+    };
+    Mutex mPortNameMutex;
+    std::vector<CapturePortNameEntry> mPortNames;
+    std::atomic<std::uint32_t> mRetiredPortNames{0};
+    // The pool thread's last name lookup.
+    std::uint32_t mLastPortID = 0;
+    StringT<char, unsigned short> mLastPortName;
 };
 
 // A new service, as its interface (the MIDI manager makes one).

@@ -1,6 +1,15 @@
 // Building text piece by piece and splitting it again, each beside std::string doing the same
 // work: 1 MB appended in 16-byte pieces and character by character, and a 1 MB text of 32-byte
 // lines split into its lines at once and as a stream arriving in 4 KB pieces.
+//
+// BM_StringAppendVersusPlain times both sides itself, alternating within every iteration, so that
+// a loaded machine slows both alike: 16-byte pieces appended 32k or 256k times, on a warm heap
+// (the memory the previous round freed is reused) or a cold one (the allocator hands its free
+// memory back to the system before each round, so the round faults its pages in again). For the
+// heap to stay warm, it keeps freed memory and serves large blocks from the heap too while this
+// benchmark runs (left to itself, the allocator maps large blocks anew, and trims the heap, at
+// thresholds it moves as the program runs, which made "warm" differ from round to round). It
+// reports ns per piece of each and their ratio.
 
 #include "QZFramework/Utilities/Storage/StreamTokenizer.h"
 #include "QZFramework/Utilities/Storage/StringArrayT.h"
@@ -8,7 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -61,6 +74,74 @@ void BM_PlainStringAppendPieces(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTextBytes));
 }
 BENCHMARK(BM_PlainStringAppendPieces)->Unit(benchmark::kMillisecond);
+
+// Appends the piece that many times to an empty text of type Text; the seconds it took.
+template <class Text, class Piece>
+double TimeAppends(const Piece& piece, std::size_t pieces, bool coldHeap)
+{
+    if (coldHeap)
+        malloc_trim(0);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Text text;
+        for (std::size_t n = 0; n < pieces; ++n) {
+            if constexpr (std::is_same<Text, std::string>::value)
+                text += piece;
+            else
+                text.Append(piece);
+        }
+        if constexpr (std::is_same<Text, std::string>::value)
+            benchmark::DoNotOptimize(text.data());
+        else
+            benchmark::DoNotOptimize(text.GetCString());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// range(0): pieces per round; range(1): 1 for a warm heap, 0 for a cold one.
+void BM_StringAppendVersusPlain(benchmark::State& state)
+{
+    const auto pieces = static_cast<std::size_t>(state.range(0));
+    const bool coldHeap = state.range(1) == 0;
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const QZ::String piece(Piece());
+    const std::string plainPiece(Piece());
+    double ours = 0.0;
+    double plain = 0.0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double oursRound = 0.0;
+        double plainRound = 0.0;
+        if (oursFirst) {
+            oursRound = TimeAppends<QZ::String>(piece, pieces, coldHeap);
+            plainRound = TimeAppends<std::string>(plainPiece, pieces, coldHeap);
+        } else {
+            plainRound = TimeAppends<std::string>(plainPiece, pieces, coldHeap);
+            oursRound = TimeAppends<QZ::String>(piece, pieces, coldHeap);
+        }
+        oursFirst = !oursFirst;
+        ours += oursRound;
+        plain += plainRound;
+        state.SetIterationTime(oursRound);
+    }
+    const double count = static_cast<double>(state.iterations()) * static_cast<double>(pieces);
+    state.counters["ns_per_piece"] = benchmark::Counter(ours * 1e9 / count);
+    state.counters["plain_ns_per_piece"] = benchmark::Counter(plain * 1e9 / count);
+    state.counters["ratio"] = benchmark::Counter(plain > 0.0 ? ours / plain : 0.0);
+    // the allocator's usual thresholds (fixed from here on)
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+}
+BENCHMARK(BM_StringAppendVersusPlain)
+    ->ArgNames({"pieces", "warm"})
+    ->Args({32 << 10, 0})
+    ->Args({32 << 10, 1})
+    ->Args({256 << 10, 0})
+    ->Args({256 << 10, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StringAppendChar(benchmark::State& state)
 {

@@ -39,6 +39,46 @@ TEST(LBuffer, CreateGivesZeroBytesOfExactCapacityWithOneReference)
     EXPECT_EQ(empty->GetSize(), 0u);
 }
 
+// Growing step by step: each step reports the size before it and keeps the bytes; the block grows
+// at least twofold when it must grow at all, so n steps reallocate O(log n) times; a sum beyond
+// the largest buffer is refused with the buffer unchanged. Also from an empty buffer.
+TEST(LBuffer, GrowForAppendReportsTheOldSizeKeepsTheBytesAndGrowsGeometrically)
+{
+    for (const std::uint32_t start : {0u, 1u, 17u}) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        QZ::RCPtr<QZ::LIBuffer> buffer;
+        QZ::LByteBuffer::Create(buffer, start);
+        if (start > 0)
+            std::memset(buffer->GetData(), 's', start);
+        std::string expected(start, 's');
+        int reallocations = 0;
+        for (int step = 0; step < 2000; ++step) {
+            const std::uint32_t added = 1 + step % 7;
+            const std::uint32_t capacity = buffer->GetAllocatedSize();
+            std::uint32_t oldSize = 12345;
+            void* data = buffer->GrowForAppend(added, oldSize);
+            ASSERT_NE(data, nullptr);
+            ASSERT_EQ(oldSize, expected.size());
+            ASSERT_EQ(buffer->GetSize(), expected.size() + added);
+            if (buffer->GetAllocatedSize() != capacity) {
+                ++reallocations;
+                EXPECT_GE(buffer->GetAllocatedSize(), 2 * capacity);
+            }
+            std::memset(static_cast<char*>(data) + oldSize, 'a' + step % 26, added);
+            expected.append(added, static_cast<char>('a' + step % 26));
+        }
+        EXPECT_EQ(Bytes(*buffer), expected);
+        EXPECT_LE(reallocations, 16);
+
+        std::uint32_t oldSize = 0;
+        const void* before = buffer->GetData();
+        EXPECT_EQ(buffer->GrowForAppend(QZ::kMaxBufferSize, oldSize), nullptr);
+        EXPECT_EQ(oldSize, expected.size());
+        EXPECT_EQ(buffer->GetData(), before);
+        EXPECT_EQ(Bytes(*buffer), expected);
+    }
+}
+
 TEST(LBuffer, CopyIsExactAndShareableWhateverTheSource)
 {
     QZ::RCPtr<QZ::LIBuffer> source;

@@ -244,6 +244,65 @@ TEST(StringT, AppendingPieceByPieceKeepsEveryHolderIntact)
     EXPECT_EQ(std::string(self.GetCString()), std::string("abababababababababababababababab"));
 }
 
+// Append reads the appended text straight from its string unless that string is the target or
+// shares its buffer: every source, onto a shared and onto a private target, whose buffer grows
+// (and may move) on the way, leaves the target whole and the source as it was.
+TEST(StringT, AppendFromEverySourceKeepsBothTexts)
+{
+    enum class Source { Self, SharingCopy, Unrelated, PrivateOther, ConcatenatedWithItself };
+    const Source sources[] = {Source::Self, Source::SharingCopy, Source::Unrelated, Source::PrivateOther,
+        Source::ConcatenatedWithItself};
+    for (const bool privateTarget : {false, true}) {
+        for (const Source source : sources) {
+            SCOPED_TRACE(testing::Message() << "source " << static_cast<int>(source) << (privateTarget ? ", private target" : ""));
+            if (privateTarget && source == Source::ConcatenatedWithItself)
+                continue; // assigning to a private buffer keeps its size: not an append
+            String target("0123456789abcdef");
+            String copy;
+            String other("xyz");
+            if (privateTarget) {
+                ASSERT_NE(target.GetBuffer(17), nullptr);
+            }
+            if (source == Source::PrivateOther) {
+                ASSERT_NE(other.GetBuffer(8), nullptr); // "xyz" in a private 8-byte buffer
+            }
+            std::string expected = "0123456789abcdef";
+            for (int round = 0; round < 6; ++round) {
+                std::string appended;
+                switch (source) {
+                case Source::Self:
+                    appended = target.GetCString();
+                    target.Append(target);
+                    break;
+                case Source::SharingCopy:
+                    copy = target; // shares the target's buffer (a private target's text is copied)
+                    appended = copy.GetCString();
+                    target.Append(copy);
+                    EXPECT_EQ(std::string(copy.GetCString()), appended);
+                    break;
+                case Source::Unrelated:
+                case Source::PrivateOther:
+                    appended = "xyz";
+                    target.Append(other);
+                    EXPECT_STREQ(other.GetCString(), "xyz");
+                    break;
+                case Source::ConcatenatedWithItself:
+                    appended = target.GetCString();
+                    target = String(target, target);
+                    break;
+                }
+                expected += appended;
+                ASSERT_EQ(std::string(target.GetCString()), expected) << "round " << round;
+                ASSERT_EQ(target.GetLength(), expected.size());
+            }
+            EXPECT_EQ(target.IsBufferPrivate(), privateTarget && source != Source::ConcatenatedWithItself);
+            if (source == Source::PrivateOther) {
+                EXPECT_TRUE(other.IsBufferPrivate());
+            }
+        }
+    }
+}
+
 TEST(StringT, BufferConstructorNeverChangesTheBufferHandedOver)
 {
     // A buffer holding exactly its text is shared.

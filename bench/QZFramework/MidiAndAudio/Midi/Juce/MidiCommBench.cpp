@@ -1,9 +1,17 @@
-// Captured MIDI through the communication service: the capture callback (the MIDI input thread)
-// queues a pooled payload, the service's pool thread asks four clients' filters and delivers to the
-// three that accept. Beside it, the plain reference: the same bytes handed to one thread through a
-// mutex and a condition variable. Both report messages per second and the capture-to-receiver
-// latency (to the last receiver); the service also reports what the capture callback allocated
-// after warm-up and the payload blocks it keeps.
+// Captured MIDI through the communication service beside a plain reference doing the same work,
+// alternating within every iteration so that a loaded machine slows both alike.
+//
+// The service: the capture callback (called here as the MIDI input thread calls it) hands each
+// message to the service's pool thread, which asks the clients' prefix filters and delivers to
+// those that accept. With one client, its filter accepts every control change; with four, each has
+// a filter and three accept. The reference: the same bytes handed to one thread through a mutex
+// and a condition variable, which runs the same prefix tests and calls a receiver for each client
+// that accepts.
+//
+// Per burst of state.range(0) messages it reports the time from the first capture to the last
+// delivery (us_per_burst and plain_us_per_burst, their ratio), the time the capturing thread spent
+// handing the messages over (input_ns_per_msg and plain_input_ns_per_msg, their ratio), and what
+// the capture callback allocated after the first burst.
 
 #include "QZFramework/MidiAndAudio/Midi/Juce/MidiComm.h"
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
@@ -53,26 +61,13 @@ void operator delete(void* block, std::size_t) noexcept
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t kBatch = 4096;
 
-std::int64_t NowNs()
+// Arrivals at the client served last.
+struct Arrivals
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// What both paths share: send times by sequence number, arrivals and summed latency.
-struct Timing
-{
-    std::vector<std::int64_t> sent = std::vector<std::int64_t>(kBatch);
     std::atomic<std::uint32_t> received{0};
-    std::atomic<std::int64_t> latencyNs{0};
 
-    void Arrived(const unsigned char* bytes)
-    {
-        const std::uint32_t index = bytes[1] * 128u + bytes[2];
-        latencyNs.fetch_add(NowNs() - sent[index], std::memory_order_relaxed);
-        received.fetch_add(1, std::memory_order_release);
-    }
+    void Arrived() { received.fetch_add(1, std::memory_order_release); }
     void WaitFor(std::uint32_t count) const
     {
         while (received.load(std::memory_order_acquire) < count)
@@ -86,6 +81,17 @@ void ControlChange(std::uint32_t index, unsigned char out[3])
     out[1] = static_cast<unsigned char>((index >> 7) & 0x7F);
     out[2] = static_cast<unsigned char>(index & 0x7F);
 }
+
+// The clients' filters: the first (served last, the one timed) allows control changes; with four
+// clients the others deny clock, allow control changes and allow notes only.
+struct PrefixRule
+{
+    bool deny;
+    unsigned char prefix;
+
+    bool Accepts(const unsigned char* bytes) const { return (bytes[0] == prefix) != deny; }
+};
+constexpr PrefixRule kRules[] = {{false, 0xB0}, {true, 0xF8}, {false, 0xB0}, {false, 0x90}};
 
 // One input whose receiver the benchmark calls itself, as the MIDI input thread would.
 class DirectProvider : public QZ::IMidiPortProvider
@@ -123,38 +129,36 @@ public:
 class BenchClient : public QZ::LNotificationClient
 {
 public:
-    explicit BenchClient(Timing* timing) : mTiming(timing) {}
+    explicit BenchClient(Arrivals* arrivals) : mArrivals(arrivals) {}
     QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>&,
         const QZ::ConstRCPtr<QZ::LNotification>& notification) override
     {
-        const auto* data = static_cast<const QZ::LMidiCaptureNotificationData*>(
-            dynamic_cast<const QZ::LMidiCaptureNotificationData*>(notification->GetPayload().Get()));
-        if (mTiming != nullptr && data != nullptr)
-            mTiming->Arrived(reinterpret_cast<const unsigned char*>(data->mMessage.GetData()));
+        const auto* data = dynamic_cast<const QZ::LMidiCaptureNotificationData*>(notification->GetPayload().Get());
+        if (mArrivals != nullptr && data != nullptr && data->mMessage.GetCount() == 3)
+            mArrivals->Arrived();
         return 1;
     }
 
 private:
-    Timing* mTiming;
+    Arrivals* mArrivals;
 };
 
-QZ::RCPtr<QZ::LIMidiFilter> Filter(bool deny, unsigned char prefix)
+QZ::RCPtr<QZ::LIMidiFilter> Filter(const PrefixRule& rule)
 {
     auto filter = QZ::LMidiFilterByDenyAllowPrefixLists::Create();
     QZ::Array<QZ::MidiMessage> list;
-    list.Append(QZ::MidiMessage(static_cast<signed char>(prefix)));
-    if (deny)
+    list.Append(QZ::MidiMessage(static_cast<signed char>(rule.prefix)));
+    if (rule.deny)
         filter->SetDenyPrefixes(list);
     else
         filter->SetAllowPrefixes(list);
     return QZ::RCPtr<QZ::LIMidiFilter>(filter);
 }
 
-// The service with its port open and four clients: the timing one (registered first, so served
-// last) without a filter, one denying clock, one allowing control changes, one allowing notes only.
+// The service with its port open and the clients registered, the timed one first (so served last).
 struct ServiceSetup
 {
-    ServiceSetup()
+    explicit ServiceSetup(int clientCount)
     {
         // as the application frame does at start-up
         QZ::LNotification::SetRecyclingEnabled(true);
@@ -162,13 +166,10 @@ struct ServiceSetup
         service = QZ::LMidiComm::Create();
         service->OpenCapturePort(QZ::StringT<char, unsigned short>("Bench In"), port);
         const QZ::RCPtr<QZ::LNotificationDistributor> from(service);
-        const std::pair<bool, unsigned char> filters[] = {{true, 0xF8}, {false, 0xB0}, {false, 0x90}};
-        clients.emplace_back(new BenchClient(&timing));
-        clients.back()->RegisterForNotification(from, QZ::NID_MIDI_DATA_CAPTURED);
-        for (const auto& filter : filters) {
-            clients.emplace_back(new BenchClient(nullptr));
+        for (int i = 0; i < clientCount; ++i) {
+            clients.emplace_back(new BenchClient(i == 0 ? &arrivals : nullptr));
             clients.back()->RegisterForNotification(from, QZ::NID_MIDI_DATA_CAPTURED);
-            service->SetMidiFilter(QZ::RCPtr<QZ::LNotificationClient>(clients.back()), Filter(filter.first, filter.second));
+            service->SetMidiFilter(QZ::RCPtr<QZ::LNotificationClient>(clients.back()), Filter(kRules[i]));
         }
     }
     ~ServiceSetup()
@@ -186,30 +187,45 @@ struct ServiceSetup
     {
         unsigned char bytes[3];
         ControlChange(index, bytes);
-        timing.sent[index] = NowNs();
-        tCounting = true;
         provider->receiver->OnMidiInput(bytes, 3, 0.0);
-        tCounting = false;
     }
 
     std::shared_ptr<DirectProvider> provider = std::make_shared<DirectProvider>();
     QZ::RCPtr<QZ::LMidiComm> service;
     QZ::RCPtr<QZ::LRefCountedObject> port;
     std::vector<QZ::RCPtr<BenchClient>> clients;
-    Timing timing;
+    Arrivals arrivals;
 };
 
-// The reference: one consumer thread fed through a mutex and a condition variable.
+// The reference: one consumer thread fed through a mutex and a condition variable, testing the
+// same prefixes and calling a receiver per accepting client, the timed one last.
 struct HandOffSetup
 {
     struct Bytes
     {
         unsigned char b[3];
     };
-
-    HandOffSetup()
-        : consumer([this] { Consume(); })
+    struct Receiver
     {
+        virtual ~Receiver() = default;
+        virtual void Receive(const unsigned char* bytes) = 0;
+    };
+    struct CountingReceiver : Receiver
+    {
+        explicit CountingReceiver(Arrivals* arrivals) : mArrivals(arrivals) {}
+        void Receive(const unsigned char*) override
+        {
+            if (mArrivals != nullptr)
+                mArrivals->Arrived();
+        }
+        Arrivals* mArrivals;
+    };
+
+    explicit HandOffSetup(int clientCount)
+    {
+        for (int i = 0; i < clientCount; ++i)
+            receivers.emplace_back(new CountingReceiver(i == 0 ? &arrivals : nullptr));
+        consumer = std::thread([this] { Consume(); });
     }
     ~HandOffSetup()
     {
@@ -219,12 +235,13 @@ struct HandOffSetup
         }
         wake.notify_one();
         consumer.join();
+        for (Receiver* receiver : receivers)
+            delete receiver;
     }
     void Capture(std::uint32_t index)
     {
         Bytes bytes;
         ControlChange(index, bytes.b);
-        timing.sent[index] = NowNs();
         {
             std::lock_guard<std::mutex> lock(mutex);
             queue.push_back(bytes);
@@ -241,65 +258,101 @@ struct HandOffSetup
             const Bytes bytes = queue.front();
             queue.pop_front();
             lock.unlock();
-            timing.Arrived(bytes.b);
+            for (std::size_t i = receivers.size(); i-- > 0;)
+                if (kRules[i].Accepts(bytes.b))
+                    receivers[i]->Receive(bytes.b);
             lock.lock();
         }
     }
 
+    std::vector<Receiver*> receivers;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Bytes> queue;
     bool stopping = false;
-    Timing timing;
+    Arrivals arrivals;
     std::thread consumer;
 };
 
-template <class Setup>
-void Report(benchmark::State& state, Setup& setup, std::uint64_t messages)
+struct BurstTimes
 {
-    state.SetItemsProcessed(static_cast<std::int64_t>(messages));
-    state.counters["latency_us"] = benchmark::Counter(
-        static_cast<double>(setup.timing.latencyNs.load()) / 1000.0 / static_cast<double>(messages));
+    double burstSeconds = 0.0;
+    double inputSeconds = 0.0;
+};
+
+// One burst sent as fast as the capture callback takes it, until the timed client has it all.
+template <class Setup>
+BurstTimes RunBurst(Setup& setup, std::uint32_t burst, std::int64_t& allocations)
+{
+    const std::uint32_t before = setup.arrivals.received.load();
+    const std::int64_t allocationsBefore = tAllocations;
+    const auto start = Clock::now();
+    tCounting = true;
+    for (std::uint32_t i = 0; i < burst; ++i)
+        setup.Capture(i);
+    tCounting = false;
+    const auto captured = Clock::now();
+    setup.arrivals.WaitFor(before + burst);
+    const auto delivered = Clock::now();
+    allocations += tAllocations - allocationsBefore;
+    return {std::chrono::duration<double>(delivered - start).count(),
+        std::chrono::duration<double>(captured - start).count()};
 }
 
-// Bursts of state.range(0) messages (up to kBatch) sent as fast as the capture callback takes
-// them; latency includes the wait behind earlier messages of the burst. With one message per burst
-// it is the latency of an idle path. Allocations of the capture callback are counted after the
-// first burst.
-template <class Setup>
-void Burst(benchmark::State& state)
+// range(0): messages per burst; range(1): clients.
+void BM_CapturedMidiBurstVersusPlain(benchmark::State& state)
 {
     const auto burst = static_cast<std::uint32_t>(state.range(0));
-    Setup setup;
-    std::uint64_t messages = 0;
-    std::int64_t allocationsAfterWarmUp = 0;
-    bool warm = false;
+    const auto clientCount = static_cast<int>(state.range(1));
+    ServiceSetup service(clientCount);
+    HandOffSetup plain(clientCount);
+    std::int64_t serviceAllocations = 0;
+    std::int64_t plainAllocations = 0;
+    // a first burst each warms the pools and the queues
+    RunBurst(service, burst, serviceAllocations);
+    RunBurst(plain, burst, plainAllocations);
+    serviceAllocations = 0;
+    plainAllocations = 0;
+
+    BurstTimes ours;
+    BurstTimes reference;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const std::uint32_t before = setup.timing.received.load();
-        const std::int64_t allocationsBefore = tAllocations;
-        for (std::uint32_t i = 0; i < burst; ++i)
-            setup.Capture(i);
-        setup.timing.WaitFor(before + burst);
-        if (warm)
-            allocationsAfterWarmUp += tAllocations - allocationsBefore;
-        warm = true;
-        messages += burst;
+        BurstTimes oursRound;
+        BurstTimes plainRound;
+        if (oursFirst) {
+            oursRound = RunBurst(service, burst, serviceAllocations);
+            plainRound = RunBurst(plain, burst, plainAllocations);
+        } else {
+            plainRound = RunBurst(plain, burst, plainAllocations);
+            oursRound = RunBurst(service, burst, serviceAllocations);
+        }
+        oursFirst = !oursFirst;
+        ours.burstSeconds += oursRound.burstSeconds;
+        ours.inputSeconds += oursRound.inputSeconds;
+        reference.burstSeconds += plainRound.burstSeconds;
+        reference.inputSeconds += plainRound.inputSeconds;
+        state.SetIterationTime(oursRound.burstSeconds);
     }
-    Report(state, setup, messages);
-    state.counters["capture_allocs"] = benchmark::Counter(static_cast<double>(allocationsAfterWarmUp));
+    const double rounds = static_cast<double>(state.iterations());
+    const double messages = rounds * burst;
+    state.SetItemsProcessed(static_cast<std::int64_t>(messages));
+    state.counters["us_per_burst"] = benchmark::Counter(ours.burstSeconds * 1e6 / rounds);
+    state.counters["plain_us_per_burst"] = benchmark::Counter(reference.burstSeconds * 1e6 / rounds);
+    state.counters["ratio"] = benchmark::Counter(ours.burstSeconds / reference.burstSeconds);
+    state.counters["input_ns_per_msg"] = benchmark::Counter(ours.inputSeconds * 1e9 / messages);
+    state.counters["plain_input_ns_per_msg"] = benchmark::Counter(reference.inputSeconds * 1e9 / messages);
+    state.counters["input_ratio"] = benchmark::Counter(ours.inputSeconds / reference.inputSeconds);
+    state.counters["capture_allocs_per_burst"] = benchmark::Counter(static_cast<double>(serviceAllocations) / rounds);
 }
-
-void BM_MidiCommCapture(benchmark::State& state)
-{
-    Burst<ServiceSetup>(state);
-    state.counters["payload_blocks"] = benchmark::Counter(QZ::LMidiCaptureNotificationData::GetPoolBlockCount());
-}
-void BM_ReferenceHandOff(benchmark::State& state)
-{
-    Burst<HandOffSetup>(state);
-}
-
-BENCHMARK(BM_MidiCommCapture)->Arg(1)->Arg(256)->Arg(kBatch)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ReferenceHandOff)->Arg(1)->Arg(256)->Arg(kBatch)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CapturedMidiBurstVersusPlain)
+    ->ArgNames({"messages", "clients"})
+    ->Args({1, 1})
+    ->Args({256, 1})
+    ->Args({256, 4})
+    ->Args({4096, 1})
+    ->Args({4096, 4})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +47,8 @@ public:
         const auto* data = dynamic_cast<const LMidiCaptureNotificationData*>(notification->GetPayload().Get());
         if (data == nullptr)
             return 0;
+        if (mHold.valid())
+            std::exchange(mHold, std::shared_future<void>()).wait();
         const auto* bytes = reinterpret_cast<const unsigned char*>(data->mMessage.GetData());
         mCaptures.Add({MidiBytes(bytes, bytes + data->mMessage.GetCount()), data->mCapturePortID, data->mTimeStamp,
             data->mPortName.GetCString(), notification.Get()});
@@ -50,9 +57,12 @@ public:
 
     bool WaitFor(std::size_t count, int timeoutMs = 5000) { return mCaptures.WaitFor(count, timeoutMs); }
     std::vector<Capture> Captures() const { return mCaptures.Items(); }
+    // The next delivery waits until the future is ready (set before the messages are sent).
+    void HoldNextDeliveryUntil(std::shared_future<void> release) { mHold = std::move(release); }
 
 private:
     QZTest::WaitableList<Capture> mCaptures;
+    std::shared_future<void> mHold;
 };
 
 class MidiCommTest : public ::testing::Test
@@ -319,6 +329,114 @@ TEST_F(MidiCommTest, BurstsArriveInCaptureOrder)
     const auto captures = client->Captures();
     for (int i = 0; i < kMessages; ++i)
         ASSERT_EQ(captures[i].bytes[1] * 128 + captures[i].bytes[2], i % 16384) << "at " << i;
+}
+
+// Four clients with prefix filters and a burst of control changes, notes, aftertouch and
+// system-exclusive messages long enough to span several of the service's ring slots: each client
+// gets exactly the messages its filter accepts, each once and in capture order, and the clients
+// that accept one message share one notification for it.
+TEST_F(MidiCommTest, FilteredClientsGetEachAcceptedMessageOnceInOrderThroughOneNotification)
+{
+    struct Rule
+    {
+        bool deny;
+        unsigned char prefix;
+        bool Accepts(const MidiBytes& bytes) const { return (bytes[0] == prefix) != deny; }
+    };
+    const Rule rules[] = {{false, 0xB0}, {true, 0xF8}, {false, 0x90}, {true, 0xF0}};
+    std::vector<RCPtr<CaptureClient>> clients;
+    for (const Rule& rule : rules) {
+        clients.push_back(AddClient());
+        auto filter = QZ::LMidiFilterByDenyAllowPrefixLists::Create();
+        QZ::Array<MidiMessage> list;
+        list.Append(MidiMessage(static_cast<signed char>(rule.prefix)));
+        if (rule.deny)
+            filter->SetDenyPrefixes(list);
+        else
+            filter->SetAllowPrefixes(list);
+        mService->SetMidiFilter(RCPtr<QZ::LNotificationClient>(clients.back()), RCPtr<QZ::LIMidiFilter>(filter));
+    }
+
+    // Message i carries i in its first two data bytes.
+    constexpr int kMessages = 3000;
+    std::vector<MidiBytes> messages;
+    MidiBytes burst;
+    for (int i = 0; i < kMessages; ++i) {
+        const unsigned char hi = static_cast<unsigned char>((i >> 7) & 0x7F);
+        const unsigned char lo = static_cast<unsigned char>(i & 0x7F);
+        MidiBytes message;
+        switch (i % 5) {
+        case 0:
+        case 1: message = {0xB0, hi, lo}; break;
+        case 2: message = {0x90, hi, lo}; break;
+        case 3: message = {0xA0, hi, lo}; break;
+        default:
+            message = {0xF0, hi, lo};
+            message.resize(3 + (i % 3) * 70, static_cast<unsigned char>(i % 100)); // up to 4 slots
+            message.push_back(0xF7);
+            break;
+        }
+        burst.insert(burst.end(), message.begin(), message.end());
+        messages.push_back(message);
+    }
+    RCPtr<LRefCountedObject> capture = OpenCapture(QZSim::kControlSurfaceName);
+    mUnit->Midi().SendFromDevice(QZSim::kControlSurfaceName, burst);
+
+    std::map<int, const QZ::LNotification*> notificationOf;
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        std::vector<MidiBytes> expected;
+        for (const MidiBytes& message : messages)
+            if (rules[c].Accepts(message))
+                expected.push_back(message);
+        ASSERT_TRUE(clients[c]->WaitFor(expected.size(), 20000)) << "client " << c;
+        ASSERT_TRUE(mUnit->Midi().WaitUntilDelivered(5000));
+        const auto captures = clients[c]->Captures();
+        ASSERT_EQ(captures.size(), expected.size()) << "client " << c;
+        for (std::size_t k = 0; k < captures.size(); ++k) {
+            ASSERT_EQ(captures[k].bytes, expected[k]) << "client " << c << ", capture " << k;
+            const int index = captures[k].bytes[1] * 128 + captures[k].bytes[2];
+            const auto known = notificationOf.emplace(index, captures[k].notification);
+            ASSERT_EQ(known.first->second, captures[k].notification) << "message " << index;
+        }
+    }
+    EXPECT_EQ(mService->GetLostCaptureCount(), 0u);
+}
+
+// Messages still waiting when their port closes carry its name and id all the same; the service
+// forgets a closed port's name once they are delivered, and at once when none waits.
+TEST_F(MidiCommTest, MessagesCapturedBeforeTheirPortClosesKeepItsName)
+{
+    RCPtr<CaptureClient> client = AddClient();
+    std::promise<void> release;
+    client->HoldNextDeliveryUntil(release.get_future().share());
+    RCPtr<LRefCountedObject> capture = OpenCapture(QZSim::kControlSurfaceName);
+    const std::uint32_t portID = mService->GetCapturePortID(capture);
+    EXPECT_EQ(mService->GetCapturePortNameCount(), 1u);
+    constexpr int kMessages = 50;
+    MidiBytes burst;
+    for (int i = 0; i < kMessages; ++i)
+        burst.insert(burst.end(), {0xB0, 0x01, static_cast<unsigned char>(i)});
+    mUnit->Midi().SendFromDevice(QZSim::kControlSurfaceName, burst);
+    ASSERT_TRUE(mUnit->Midi().WaitUntilDelivered(5000)); // all captured, the first held in delivery
+
+    capture = RCPtr<LRefCountedObject>();
+    EXPECT_EQ(mService->GetOpenCapturePortCount(), 0u);
+    release.set_value();
+    ASSERT_TRUE(client->WaitFor(kMessages));
+    const auto captures = client->Captures();
+    for (int i = 0; i < kMessages; ++i) {
+        EXPECT_EQ(captures[i].bytes, (MidiBytes{0xB0, 0x01, static_cast<unsigned char>(i)}));
+        EXPECT_EQ(captures[i].portName, QZSim::kControlSurfaceName) << "message " << i;
+        EXPECT_EQ(captures[i].portID, portID);
+    }
+    for (int waited = 0; mService->GetCapturePortNameCount() != 0 && waited < 5000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(mService->GetCapturePortNameCount(), 0u);
+
+    // opened and closed with nothing captured: nothing is kept
+    for (int i = 0; i < 5; ++i)
+        OpenCapture(QZSim::kJogDisplayLeftName);
+    EXPECT_EQ(mService->GetCapturePortNameCount(), 0u);
 }
 
 TEST(ToolkitMidiPortProviderTest, WithoutASequencerListsAndOpensNothing)
