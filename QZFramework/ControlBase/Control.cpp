@@ -223,6 +223,7 @@ QZRESULT LControl::RemoveContainedReferences()
     // Children that listen to this control (sibling keys) hold registrations here that count on
     // this control: they are asked to let go before the control checks its references.
     NotifyClientsOfShutdown();
+    ReleaseMenuItemUpdater();
     return LNotificationClient::RemoveContainedReferences();
 }
 
@@ -439,6 +440,7 @@ QZRESULT LControl::ApplyCreateParams()
 QZRESULT LControl::Destroy()
 {
     NotifyClientsOfShutdown();
+    ReleaseMenuItemUpdater();
     while (mChildList.GetCount() > 0)
         mChildList.Remove(RCPtr<LControl>(mChildList.mChildren[mChildList.GetCount() - 1]));
     if (mNotificationHandlerRCPtr)
@@ -450,6 +452,22 @@ QZRESULT LControl::Destroy()
         return kFailed;
     }
     return 0;
+}
+
+const RCPtr<LMenuItemUpdater>& LControl::EnsureMenuItemUpdater()
+{
+    if (!mOwnMenuItemUpdaterRCPtr)
+        mOwnMenuItemUpdaterRCPtr = RCPtr<LMenuItemUpdater>(new LMenuItemUpdater(this));
+    return mOwnMenuItemUpdaterRCPtr;
+}
+
+void LControl::ReleaseMenuItemUpdater()
+{
+    // Menus may still hold the updater: they find its link cleared.
+    if (!mOwnMenuItemUpdaterRCPtr)
+        return;
+    mOwnMenuItemUpdaterRCPtr->Destroy();
+    mOwnMenuItemUpdaterRCPtr = RCPtr<LMenuItemUpdater>();
 }
 
 String LControl::GetCreateParam(const String& key) const

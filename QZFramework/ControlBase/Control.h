@@ -21,6 +21,7 @@
 #include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/ControlInterface.h"
 #include "QZFramework/ControlBase/Look.h"
+#include "QZFramework/ControlBase/MenuItemUpdater.h"
 #include "QZFramework/ControlBase/StringTable.h"
 #include "QZFramework/ControlBase/UITarget.h"
 #include "QZFramework/ControlBase/WindowOSServices.h"
@@ -217,6 +218,8 @@ public:
     virtual QZRESULT ApplyCreateParams();
     virtual QZRESULT PostInitialize() { return 0; }
     virtual QZRESULT Destroy();
+    // The updater the control's menus ask for command states, made on first use.
+    const RCPtr<LMenuItemUpdater>& EnsureMenuItemUpdater();
     // The factory that creators and deferred sub-controls use (the application's; tests set one).
     static LControlFactory*& Factory();
     bool IsCreated() const { return mCreated; }
@@ -601,6 +604,8 @@ public:
     const PointT<double>& GetDragSpeed() const { return mDragSpeed; }
 
 protected:
+    // Clears the menu item updater's link to this control and lets go of the updater.
+    void ReleaseMenuItemUpdater();
     // A chosen context-menu command that a global hot key knows: handed on by name, without
     // payload, to the receiver of the hot keys that know it; 1.
     NotificationHandlerResultCode ForwardMenuCommand(const RCPtr<LNotificationDistributor>& from,
@@ -692,6 +697,8 @@ protected:
     PointT<double> mMoveCurrent;
     std::int64_t mMoveStepTime = 0;
     RCPtrArray<LControl, 1u, 0u> mPendingRemovals;
+    // This control's own updater (EnsureMenuItemUpdater); a popup menu keeps the one it was given apart.
+    RCPtr<LMenuItemUpdater> mOwnMenuItemUpdaterRCPtr;
     ChildControlList mChildList;
     // Fonts.
     RCPtr<LFont> mFont;

@@ -311,15 +311,15 @@ QZRESULT LControl::OnKeyDown(const RCPtr<LKeyParam>& key)
     if (!IsVisible(true) || !IsEnabled(true))
         return 1;
     RCPtr<LControl> keep(this);
-    // The control's own local hot keys come first, through the handler that serves its siblings.
-    if (HasLocalHotKeys())
-    {
-        RCPtr<LSiblingKeyParam> sibling(new LSiblingKeyParam(key->mKey, RCPtr<IControl>(this)));
-        OnSiblingKey(RCPtr<LNotificationDistributor>(this),
-                     ConstRCPtr<LNotification>(LNotification::Create(NID_SIBLING_KEY, RCPtr<LRefCountedObject>(sibling.Get()))));
-        if (sibling->mResult == LSiblingKeyParam::kHandled)
-            return 0;
-    }
+    // The control's own sibling-key handler comes first: the copy is handed to the control itself
+    // without a sender, so whichever class level bound a handler for it (local hot keys, a scroll
+    // bar's keys) sees the key before the control's own key handling and before its siblings,
+    // which skip the control as the key's sender.
+    RCPtr<LSiblingKeyParam> sibling(new LSiblingKeyParam(key->mKey, RCPtr<IControl>(this)));
+    ReceiveNotification(RCPtr<LNotificationDistributor>(),
+                        ConstRCPtr<LNotification>(LNotification::Create(NID_SIBLING_KEY, RCPtr<LRefCountedObject>(sibling.Get()))));
+    if (sibling->mResult == LSiblingKeyParam::kHandled)
+        return 0;
     if (ProcessKey(key) != 1)
         return 0;
     key->mPath.Append(RCPtr<IControl>(this));
@@ -522,9 +522,13 @@ void LControl::InitializeLocalHotKeys()
         if (std::strncmp(row.first.GetCString(), prefix.c_str(), prefix.size()) == 0 &&
             *mLocalHotKeys.GetCommandForKey(KeyCodeFromText(row.second)) != '\0')
             mHasLocalHotKeys = true;
-    if (mHasLocalHotKeys && mParent != nullptr && mNotificationHandlerRCPtr)
+    if (!mHasLocalHotKeys || !mNotificationHandlerRCPtr)
+        return;
+    if (mParent != nullptr)
         mNotificationHandlerRCPtr->AddHandler(&LControl::OnSiblingKey, RCPtr<LNotificationDistributor>(mParent),
                                               NID_SIBLING_KEY);
+    // The copy of each key that OnKeyDown hands the control itself.
+    mNotificationHandlerRCPtr->AddDirectHandler(&LControl::OnSiblingKey, NID_SIBLING_KEY);
 }
 
 bool LControl::FindLocalHotKey(const KeyCode& key, String& command) const

@@ -575,14 +575,17 @@ QZRESULT LListBox::HandleKey(const KeyCode& key)
         move(1, false);
     else if (IsKey(key, kKeyDown, kModifierShift))
         move(1, true);
+    // A list without the bar a scroll key is meant for (the columns of a table, which scroll with
+    // their parent) leaves the key unused, so that it goes on to the parent and its bars.
     else if (IsKey(key, kKeyLeft) || IsKey(key, kKeyRight))
-        PassKeyToScrollBar(0, key);
+        return PassKeyToScrollBar(0, key) ? 0 : 1;
     else if (IsKey(key, kKeyPageUp) || IsKey(key, kKeyPageDown))
-        PassKeyToScrollBar(1, key);
+        return PassKeyToScrollBar(1, key) ? 0 : 1;
     else if (IsKey(key, kKeyHome) || IsKey(key, kKeyEnd))
     {
-        PassKeyToScrollBar(0, key);
-        PassKeyToScrollBar(1, key);
+        const bool horizontal = PassKeyToScrollBar(0, key);
+        const bool vertical = PassKeyToScrollBar(1, key);
+        return horizontal || vertical ? 0 : 1;
     }
     else if (IsKey(key, kKeyReturn))
     {

@@ -87,7 +87,7 @@ void LMainMenu::ConnectButton(LComboMenu& button)
     const RCPtr<LPopupMenu> popup = button.GetPopup();
     if (!popup)
         return;
-    popup->SetStateControl(this);
+    popup->SetMenuItemUpdater(EnsureMenuItemUpdater());
     if (GetRootWindow() != nullptr && !popup->GetCommandTarget())
         popup->SetCommandTarget(GetRootWindow()->GetPostingReceiver());
 }

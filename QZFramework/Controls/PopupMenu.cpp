@@ -105,10 +105,21 @@ QZRESULT LPopupMenu::SetCommandTarget(const RCPtr<LNotificationReceiver>& target
     return kResultOk;
 }
 
+const RCPtr<LMenuItemUpdater>& LPopupMenu::GetMenuItemUpdater()
+{
+    if (!mMenuItemUpdaterRCPtr)
+        if (LControl* owner = GetOwnerControl())
+            mMenuItemUpdaterRCPtr = owner->EnsureMenuItemUpdater();
+    return mMenuItemUpdaterRCPtr;
+}
+
 LControl* LPopupMenu::GetStateControl()
 {
-    if (mStateControl != nullptr)
-        return mStateControl;
+    return mMenuItemUpdaterRCPtr ? mMenuItemUpdaterRCPtr->GetControl() : GetOwnerControl();
+}
+
+LControl* LPopupMenu::GetOwnerControl()
+{
     if (LControl* control = dynamic_cast<LControl*>(mCommandReceiverRCPtr.Get()))
         return control;
     // Without a set target the nearest ancestor that is not a popup menu owns the menu.
@@ -230,8 +241,9 @@ QZRESULT LPopupMenu::SetItemState(std::uint32_t index, const MenuItemState& stat
 
 QZRESULT LPopupMenu::UpdateItemStates()
 {
-    LControl* control = GetStateControl();
-    if (control == nullptr || !mMenuDescriptorRCPtr)
+    const RCPtr<LMenuItemUpdater> updater = GetMenuItemUpdater();
+    const RCPtr<LControl> control(updater ? updater->GetControl() : nullptr);
+    if (!control || !mMenuDescriptorRCPtr)
         return kResultOk;
     ClearSelection();
     const LMenuDescriptor& menu = *mMenuDescriptorRCPtr;
@@ -546,7 +558,7 @@ QZRESULT LPopupMenu::OpenSubMenu(std::int32_t index)
     mSubMenuRCPtr = child;
     mSubMenuDescriptorRCPtr = RCPtr<LMenuDescriptor>(item.Get());
     child->mCommandReceiverRCPtr = mCommandReceiverRCPtr;
-    child->mStateControl = mStateControl;
+    child->mMenuItemUpdaterRCPtr = mMenuItemUpdaterRCPtr;
     child->mClosesOnFocusChange = mClosesOnFocusChange;
     child->ShowSubMenu(index);
 

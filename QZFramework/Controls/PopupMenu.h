@@ -93,9 +93,11 @@ public:
     QZRESULT SetCommandTarget(const RCPtr<LNotificationReceiver>& target);
     // The receiver itself, for targets that are not controls (the root window's queue).
     const RCPtr<LNotificationReceiver>& GetCommandTarget() const { return mCommandReceiverRCPtr; }
-    // The control asked about the items' enabled and checked states; without one, the command
-    // target when it is a control.
-    void SetStateControl(LControl* control) { mStateControl = control; }
+    // The updater whose control is asked about the items' enabled and checked states, handed on
+    // to sub-menus. Without one set, the menu takes its owner's (the command target when it is a
+    // control, else the nearest ancestor that is not a popup menu) on first use.
+    void SetMenuItemUpdater(const RCPtr<LMenuItemUpdater>& updater) { mMenuItemUpdaterRCPtr = updater; }
+    const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
     // Places the popup at the root window's pointer inside the window and gives it the focus.
     QZRESULT ShowAtPointer();
     QZRESULT GetItemState(std::uint32_t index, MenuItemState& state) const;
@@ -147,6 +149,9 @@ private:
     void StopHoverTimer();
     void ExecuteItem(std::int32_t index);
     LPopupMenu* GetParentPopup() const;
+    // The control the menu belongs to (see SetMenuItemUpdater), or null.
+    LControl* GetOwnerControl();
+    // The control that answers for the items: the updater's once the menu has one, else the owner.
     LControl* GetStateControl();
     // Under the root point: a menu title, or a popup of this menu chain (an open sub-menu of this
     // popup or one of its parents); null for anything else.
@@ -164,7 +169,7 @@ private:
     RCPtr<LPopupMenu> mSubMenuRCPtr;
     RCPtr<LMenuDescriptor> mSubMenuDescriptorRCPtr;
     RCPtr<LNotificationReceiver> mCommandReceiverRCPtr;
-    LControl* mStateControl = nullptr;
+    RCPtr<LMenuItemUpdater> mMenuItemUpdaterRCPtr;
     bool mIdleRequested = false;
     std::uint32_t mIdleStartMilliseconds = 0;
     bool mKeepOpenOnFocusChange = false;

@@ -32,20 +32,27 @@ CenterManagerInstance& GetCenterManagerInstance()
     return *instance;
 }
 
-// Clears a drain's busy mark also when a handler throws out of the drain.
+// Clears a drain's busy mark and the count of what it holds also when a handler throws out of the
+// drain.
 class BusyScope
 {
 public:
-    explicit BusyScope(std::atomic<bool>& busy)
+    BusyScope(std::atomic<bool>& busy, std::atomic<std::uint32_t>& held)
         : mBusy(busy)
+        , mHeld(held)
     {
     }
-    ~BusyScope() { mBusy.store(false, std::memory_order_release); }
+    ~BusyScope()
+    {
+        mHeld.store(0, std::memory_order_release);
+        mBusy.store(false, std::memory_order_release);
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     std::atomic<bool>& mBusy;
+    std::atomic<std::uint32_t>& mHeld;
 };
 
 } // namespace
@@ -102,6 +109,7 @@ QZRESULT LNotificationQueue::LPostingReceiver::UnregisterForNotification(
 LNotificationQueue::LNotificationQueue()
     : mBusy(false)
     , mDiscards(0)
+    , mHeldByDrain(0)
     , mQueue(&GetNotificationQueueMutex())
 {
     mPostingReceiverRCPtr = RCPtr<LPostingReceiver>(new LPostingReceiver(RCPtr<LNotificationQueue>(this)));
@@ -129,7 +137,7 @@ RCPtr<LNotificationQueue::LPostingReceiver> LNotificationQueue::GetPostingReceiv
 
 std::int32_t LNotificationQueue::GetQueuedCount() const
 {
-    return static_cast<std::int32_t>(mQueue.GetCount());
+    return static_cast<std::int32_t>(mQueue.GetCount() + mHeldByDrain.load(std::memory_order_acquire));
 }
 
 QZRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notification)
@@ -195,7 +203,7 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
 {
     RCPtr<LNotificationDistributor> distributor = GetDistributor();
     if (!mBusy.exchange(true, std::memory_order_acq_rel)) {
-        BusyScope busy(mBusy);
+        BusyScope busy(mBusy, mHeldByDrain);
         // Declared before the batch array, so that it closes after the last notification of the
         // drain has been let go.
         LNotification::RecycleBatch recycled;
@@ -212,11 +220,13 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
             for (std::uint32_t i = 0; i < taken; ++i) {
                 // Each notification is let go here, never under the queue's lock.
                 RCPtr<LNotification> notification = std::move(batch[i]);
+                const bool discarded = mDiscards.load(std::memory_order_acquire) != discards;
+                mHeldByDrain.store(discarded ? 0 : taken - i - 1, std::memory_order_release);
                 if (notification.Get() == nullptr) {
                     LogAssertion(kSourcePath, kLineDrainEmptyEntry);
                     continue;
                 }
-                if (distributor.Get() != nullptr && mDiscards.load(std::memory_order_acquire) == discards)
+                if (distributor.Get() != nullptr && !discarded)
                     distributor->DistributeNotification(notification);
                 notification->ClearPosted();
             }
@@ -224,12 +234,13 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
     }
     if (deliverIdle && distributor.Get() != nullptr)
         distributor->DistributeNotification(mIdleNotificationRCPtr);
-    return mQueue.GetCount() != 0 ? 1 : 0;
+    return GetQueuedCount() != 0 ? 1 : 0;
 }
 
 std::int32_t LNotificationQueue::DiscardQueuedNotifications()
 {
     mDiscards.fetch_add(1, std::memory_order_acq_rel);
+    mHeldByDrain.store(0, std::memory_order_release);
     for (std::uint32_t waiting = mQueue.GetCount(); waiting > 0; --waiting) {
         RCPtr<LNotification> notification;
         if (!mQueue.TryPop(notification))

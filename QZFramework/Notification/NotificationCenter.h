@@ -80,6 +80,7 @@ public:
     // posts and attachments are refused. Owners call it when they drop their contained references.
     void CloseQueue();
 
+    // What waits for a drain: the ring, and what a running drain has taken out and not yet handed on.
     std::int32_t GetQueuedCount() const;
     // The receiver that re-posts into this queue; empty once the queue is closed.
     RCPtr<LPostingReceiver> GetPostingReceiver() const;
@@ -94,6 +95,9 @@ private:
     std::atomic<bool> mBusy;
     // Counts the discards, so that a drain delivering a batch it took sees one that came after.
     std::atomic<std::uint32_t> mDiscards;
+    // What the running drain has taken out of the ring with its batch and not yet handed on: still
+    // waiting as far as a nested drain's answer is concerned.
+    std::atomic<std::uint32_t> mHeldByDrain;
     mutable RCPtrQueue<LNotification> mQueue;
     RCPtr<LNotificationDistributor> mDistributorRCPtr;
     RCPtr<LPostingReceiver> mPostingReceiverRCPtr;

@@ -17,6 +17,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if QZ_BOARD_TOOLKIT
+#include "tests/modules/BoardEnvironment.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -148,12 +152,20 @@ TEST_F(FrameworkAppTest, WithoutActiveRootWindowTheButtonsComeFromTheKeyState)
 class IdleTimerTest : public FrameworkAppTest
 {
 protected:
+#if QZ_BOARD_TOOLKIT
+    // The board backend opens the display when the message manager starts: here the display and
+    // input stand-ins, and the environment ends the message manager after the timer has gone.
+    ~IdleTimerTest() override { mTimer.reset(); }
+
+    QZTest::BoardEnvironment mBoard;
+#else
     IdleTimerTest() { juce::MessageManager::getInstance(); }
     ~IdleTimerTest() override
     {
         mTimer.reset();
         juce::MessageManager::deleteInstance();
     }
+#endif
 
     void SetUp() override
     {

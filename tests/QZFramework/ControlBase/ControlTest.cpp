@@ -1,6 +1,7 @@
 #include "QZFramework/ControlBase/Control.h"
 
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "QZFramework/ControlBase/MenuItemUpdater.h"
 #include "QZFramework/ControlBase/ValueParam.h"
 #include "QZFramework/Notification/NotificationIds.h"
 
@@ -262,3 +263,36 @@ TEST(ControlIdle, TwoRequestsNeedTwoReleases)
 }
 
 } // namespace
+
+// The updater's reference to its control is one of the control's contained references: the control
+// cuts the link when it is destroyed, or when its last outside reference goes without Destroy, and
+// whoever still holds the updater finds the link empty (a leak or an early release shows under
+// AddressSanitizer).
+TEST(ControlMenuItemUpdater, IsMadeOnceAndLetGoWhenTheControlGoes)
+{
+    for (const bool destroy : {true, false})
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "let go without Destroy");
+        RCPtr<LControl> control = QZTest::Create(QZTest::SizedDescriptor("c", 10, 10), nullptr);
+        const std::int32_t references = control->RefCount.Get();
+        const std::int32_t contained = control->ContainedRefCount.Get();
+        const RCPtr<QZ::LMenuItemUpdater> updater = control->EnsureMenuItemUpdater();
+        EXPECT_EQ(updater.Get(), control->EnsureMenuItemUpdater().Get());
+        EXPECT_EQ(control.Get(), updater->GetControl());
+        EXPECT_EQ(references + 1, control->RefCount.Get());
+        EXPECT_EQ(contained + 1, control->ContainedRefCount.Get());
+
+        AssertionRecorder asserts;
+        if (destroy)
+        {
+            EXPECT_EQ(0, control->Destroy());
+            EXPECT_EQ(nullptr, updater->GetControl());
+            EXPECT_EQ(references, control->RefCount.Get());
+            EXPECT_EQ(contained, control->ContainedRefCount.Get());
+        }
+        control = RCPtr<LControl>();
+        EXPECT_EQ(nullptr, updater->GetControl());
+        EXPECT_EQ(1, updater->RefCount.Get());
+        EXPECT_EQ(0u, asserts.Count());
+    }
+}

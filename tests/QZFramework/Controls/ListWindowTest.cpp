@@ -1,10 +1,14 @@
 // Lists in a real root window: tool tips of rows whose text is cut off, the press carried over to
 // the row that shows the pressed item once the list has scrolled, rows re-bound while the list
-// runs on, row drags, and a drop-down list let go outside its combo box.
+// runs on, row drags, a drop-down list let go outside its combo box, and the scroll keys of every
+// list control.
 #include "ListWindowFixture.h"
+#include "WidgetFixture.h"
 
 #include "QZFramework/Controls/CheckedListBox.h"
 #include "QZFramework/Controls/ComboBox.h"
+#include "QZFramework/Controls/MultiColumnListBox.h"
+#include "QZFramework/Controls/ScrollBar.h"
 
 #include <gtest/gtest.h>
 
@@ -287,3 +291,126 @@ TEST_F(DropDownListWindowTest, LettingGoOutsideTheComboBoxClosesTheList)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- scroll keys
+
+// The scroll keys reach the bars of each list control from the focused list: 20 items of which 5
+// rows show in a client area of 100 x 100, rows (or columns) wider than it, both bars beside it.
+class ListScrollKeysTest : public ListWindowFixture
+{
+protected:
+    ListScrollKeysTest()
+    {
+        mFactory->RegisterCreator(String("Framework.ScrollBar"), &QZ::CreateControlT<QZ::LScrollbar>);
+        mFactory->RegisterCreator(String("Framework.ScrollChannel"), &QZ::CreateControlT<QZ::LPanel>);
+    }
+
+    static void AddBars(QZ::LControlDescriptor& skin)
+    {
+        for (const Node& bar : {VerticalBar("vBar", 100, 0, 100).Dock(true, true),
+                                HorizontalBar("hBar", 0, 100, 100).Dock(true, true)})
+        {
+            QZ::RCPtr<QZ::LControlDescriptor> made = BuildDescriptor(bar, &skin);
+            skin.mSubControls.Append(made);
+        }
+    }
+    // A list of the class whose rows are 200 wide.
+    QZ::RCPtr<QZ::LControlDescriptor> WideList(const char* classKey, const char* rowClass, bool checked)
+    {
+        QZ::RCPtr<QZ::LControlDescriptor> skin = checked ? CheckedListSkin(classKey, 116, 116, 20, rowClass)
+                                                         : ListSkin(classKey, 116, 116, 20, rowClass);
+        QZ::LLayoutDescriptor& row = *skin->mSubControls[0]->mLayoutDescriptor;
+        row.mSize[0].mReference = QZ::LLayoutDescriptor().mSize[0].mReference;
+        row.mSize[0].mRel = 0.0f;
+        row.mSize[0].mAbs = 200;
+        AddBars(*skin);
+        return skin;
+    }
+    // A table of two columns 100 wide.
+    QZ::RCPtr<QZ::LControlDescriptor> WideTable()
+    {
+        QZ::RCPtr<QZ::LControlDescriptor> table =
+            ListDescriptor("Framework.listbox2ColumnSortable", "list", 116, 116, 1, nullptr);
+        for (int n = 1; n <= 2; ++n)
+        {
+            QZ::RCPtr<QZ::LControlDescriptor> column = ListSkin("Framework.listboxNoScroll", 100, 100, 20);
+            column->mName = String::Format("listboxNoScroll%d", n);
+            column->mLayoutDescriptor->mPosition[0].mAbs = 100.0 * (n - 1);
+            column->mParent = table.Get();
+            table->mSubControls.Append(column);
+        }
+        AddBars(*table);
+        return table;
+    }
+};
+
+TEST_F(ListScrollKeysTest, ScrollKeysMoveTheBarsOfEveryListControl)
+{
+    enum Kind { kList, kChecked, kTable, kTree };
+    const char* const names[] = {"list box", "checked list box", "multi-column list box", "tree view"};
+    // Where the horizontal offset goes: a line is 10 pixels in each list.
+    enum Horizontal { kStays, kLineLeft, kLineRight, kToStart, kToEnd };
+    struct Case
+    {
+        std::uint32_t virtualKey;
+        const char* name;
+        int topRow;      // the first row shown afterwards (from 6)
+        int tableTopRow; // the same in the table, whose columns have no bars: the key goes on to the
+                         // table's own bars, of which the first that takes Home or End (here the
+                         // horizontal one) ends the offer
+        Horizontal left; // from the middle of the horizontal range
+        int caret;       // the current item afterwards (from 7)
+    };
+    const Case cases[] = {
+        {38, "Up", 6, 6, kStays, 6},           {40, "Down", 6, 6, kStays, 8},
+        {37, "Left", 6, 6, kLineLeft, 7},      {39, "Right", 6, 6, kLineRight, 7},
+        {33, "Page Up", 1, 1, kStays, 7},      {34, "Page Down", 11, 11, kStays, 7},
+        {36, "Home", 0, 6, kToStart, 7},       {35, "End", 15, 6, kToEnd, 7},
+    };
+    for (Kind kind : {kList, kChecked, kTable, kTree})
+    {
+        for (const Case& c : cases)
+        {
+            const std::string what = std::string(names[kind]) + ", " + c.name;
+            RCPtr<LListBox> list;
+            QZ::RCPtr<QZ::LMultiColumnListBox> table;
+            switch (kind)
+            {
+            case kList: list = Show<LListBox>(WideList("Framework.ListBox", "Framework.ListBoxItem", false), 0, 0); break;
+            case kChecked:
+                list = Show<LListBox>(WideList("Framework.CheckedListBox", "Framework.CheckedListBoxItem", true), 0, 0);
+                break;
+            case kTree: list = Show<LListBox>(WideList("Framework.TreeView", "Framework.TreeViewItem", true), 0, 0); break;
+            case kTable:
+                table = Show<QZ::LMultiColumnListBox>(WideTable(), 0, 0);
+                ASSERT_TRUE(table) << what;
+                list = table->GetColumn(0);
+                break;
+            }
+            ASSERT_TRUE(list) << what;
+            const QZ::RCPtr<QZ::LScrollView> view =
+                table ? QZ::RCPtr<QZ::LScrollView>(table.Get()) : QZ::RCPtr<QZ::LScrollView>(list.Get());
+            for (int i = 0; i < 20; ++i)
+                if (table)
+                    table->InsertRowTexts(i, {String::Format("%d", i), String::Format("%d", i)});
+                else
+                    list->AddItem(String::Format("%d", i));
+            ASSERT_TRUE(view->GetVerticalBar() && view->GetHorizontalBar()) << what;
+            list->SelectItem(7, -1, true);
+            list->SetFocus(true);
+            ASSERT_TRUE(list->HasFocus()) << what;
+            view->GetVerticalBar()->SetValue(0.4);
+            view->GetHorizontalBar()->SetValue(0.5);
+            ASSERT_EQ(6, list->GetTopIndex()) << what;
+            const double start = view->GetScrollOffset().x;
+            const double end = view->GetMaxScrollOffset().first;
+            ASSERT_GT(start, 10.0) << what;
+            const double left[] = {start, start - 10, start + 10, 0, end};
+
+            mRoot->DeliverKey(RCPtr<QZ::LKeyParam>(new QZ::LKeyParam(QZ::KeyCode(QZ::VirtualKey(c.virtualKey), 0), 1)));
+            EXPECT_EQ(table ? c.tableTopRow : c.topRow, list->GetTopIndex()) << what;
+            EXPECT_EQ(left[c.left], view->GetScrollOffset().x) << what;
+            EXPECT_EQ(c.caret, list->GetCaretIndex()) << what;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "QZFramework/Application/HotKeyManager.h"
 #include "QZFramework/ControlBase/MenuActivationParam.h"
+#include "QZFramework/ControlBase/MenuItemUpdater.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/Panel.h"
 
@@ -37,9 +38,10 @@ protected:
         mApp->SetMilliseconds(1000);
     }
 
-    RCPtr<LPopupMenu> MakePopup(double x, const std::vector<LMenuDescriptor::Pair>& pairs)
+    RCPtr<LPopupMenu> MakePopup(double x, const std::vector<LMenuDescriptor::Pair>& pairs,
+                                const char* rootClass = "Framework.Panel")
     {
-        RCPtr<QZ::LControlDescriptor> root = QZTest::ListDescriptor("Framework.Panel", "root", 400, 300, 0, nullptr);
+        RCPtr<QZ::LControlDescriptor> root = QZTest::ListDescriptor(rootClass, "root", 400, 300, 0, nullptr);
         RCPtr<QZ::LControlDescriptor> popup =
             QZTest::CheckedListSkin("Framework.PopupMenu", 120, 100, 14, "Framework.MenuItem");
         popup->mName = String("menu");
@@ -193,6 +195,47 @@ TEST_F(PopupMenuTest, KeysOpenCloseAndLeaveTheMenuChain)
     EXPECT_TRUE(mPopup->IsClosing());
     mHost.Tick(0);
     EXPECT_FALSE(mRoot->FindChildByName(String("menu")));
+}
+
+// A menu's owner that disables the command "off".
+class StateOwner : public QZ::LPanel
+{
+public:
+    using LPanel::LPanel;
+    QZ::QZRESULT GetCommandState(const String& command, bool& enabled) override
+    {
+        enabled = command != String("off");
+        return 0;
+    }
+};
+
+TEST_F(PopupMenuTest, TheOwnersUpdaterAnswersForTheMenuAndIsHandedToItsSubMenus)
+{
+    mFactory->RegisterCreator(String("Test.Owner"), &QZ::CreateControlT<StateOwner>);
+    MakePopup(10, Pairs({{"0.S.", "More"}, {"1.off", "Off"}, {"S.0.on", "On"}, {"S.1.off", "Off"}}), "Test.Owner");
+    ASSERT_TRUE(mPopup);
+    EXPECT_EQ(0, mPopup->UpdateItemStates());
+    const RCPtr<QZ::LMenuItemUpdater> updater = mPopup->GetMenuItemUpdater();
+    ASSERT_TRUE(updater);
+    EXPECT_EQ(mRoot.Get(), updater->GetControl());
+    EXPECT_EQ(updater.Get(), mRoot->EnsureMenuItemUpdater().Get());
+    const std::int32_t contained = mRoot->ContainedRefCount.Get();
+    QZ::MenuItemState state;
+    mPopup->GetItemState(1, state);
+    EXPECT_FALSE(state.mEnabled);
+
+    mPopup->SelectItem(0, -1, true);
+    mPopup->OpenSubMenu(0);
+    const RCPtr<LPopupMenu> sub = mPopup->GetSubMenu();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(updater.Get(), sub->GetMenuItemUpdater().Get());
+    EXPECT_EQ(0, sub->UpdateItemStates());
+    sub->GetItemState(0, state);
+    EXPECT_TRUE(state.mEnabled);
+    sub->GetItemState(1, state);
+    EXPECT_FALSE(state.mEnabled);
+    // One updater, and so one contained reference, for the whole chain.
+    EXPECT_EQ(contained, mRoot->ContainedRefCount.Get());
 }
 
 TEST_F(PopupMenuTest, ASubMenuNearTheRightEdgeOpensOnTheLeft)

@@ -138,6 +138,30 @@ TEST_F(QueueTest, ADrainNestedInAHandlerDeliversOnlyIdle)
     EXPECT_EQ(log.Entries(), (Lines { "c:NID_TEST_A", "c:NID_IDLE", "c:NID_TEST_A" }));
 }
 
+// A drain takes its notifications out a batch at a time; a drain nested in a handler still counts
+// those the outer drain holds as waiting.
+TEST_F(QueueTest, ADrainNestedInAHandlerReportsWhatTheOuterDrainStillHolds)
+{
+    RCPtr<RecordingClient> client = AddClient("c", NID_IDLE);
+    std::map<int, std::int32_t> nestedResults;
+    client->mReaction = [&](const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>& n) {
+        if (n->GetId() != InternNotificationId("NID_TEST_A"))
+            return;
+        const int number = QZTest::PayloadNumber(n);
+        if (number == 3 || number == 4)
+            nestedResults[number] = queue->DeliverQueuedNotifications(true);
+    };
+    client->RegisterForNotification(distributor, "NID_TEST_A");
+    for (int number : { 1, 2, 3, 4 })
+        queue->PostNewNotification("NID_TEST_A", QZTest::NumberedPayload(number));
+
+    EXPECT_EQ(queue->DeliverQueuedNotifications(false), 0);
+    EXPECT_EQ(nestedResults, (std::map<int, std::int32_t> { { 3, 1 }, { 4, 0 } }));
+    EXPECT_EQ(log.Entries(),
+        (Lines { "c:NID_TEST_A", "c:NID_TEST_A", "c:NID_TEST_A", "c:NID_IDLE", "c:NID_TEST_A", "c:NID_IDLE" }));
+    EXPECT_EQ(queue->GetQueuedCount(), 0);
+}
+
 TEST_F(QueueTest, ALatestOnlyClientGetsOnlyTheNewestQueuedCopy)
 {
     RCPtr<RecordingClient> latest = AddClient("latest", "NID_TEST_STATUS", kNotificationFlagLatestOnly);

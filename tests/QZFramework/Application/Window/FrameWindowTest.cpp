@@ -140,6 +140,22 @@ protected:
         return windows;
     }
 
+    // Waits until the program's window has grown to the screen (it is shown full screen a moment
+    // after it appears, seconds later on a loaded machine) and the display's windows have settled:
+    // input sent before lands on a window that is still changing and is lost. Whether it did (at
+    // most 30 s); the last geometry read in the arguments.
+    bool WaitForFullScreen(int& x, int& y, int& width, int& height)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        auto fullScreen = [&] {
+            return WindowGeometry("", x, y, width, height) && width == kScreenWidth && height == kScreenHeight;
+        };
+        while (!fullScreen() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SettledWindows();
+        return fullScreen();
+    }
+
     juce::Image Screenshot(const std::string& name)
     {
         const std::string path = mDir / (name + ".png");
@@ -166,10 +182,7 @@ TEST_F(FrameWindowTest, TheMainWindowComesUpFullScreen)
     int x = -1, y = -1, width = 0, height = 0;
     ASSERT_TRUE(WindowGeometry("", x, y, width, height)) << mProgram->Output();
     // The window grows to the screen once the program showed it.
-    for (int attempt = 0; attempt < 50 && width != kScreenWidth; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        WindowGeometry("", x, y, width, height);
-    }
+    WaitForFullScreen(x, y, width, height);
     EXPECT_EQ(0, x);
     EXPECT_EQ(0, y);
     EXPECT_EQ(kScreenWidth, width);
@@ -229,6 +242,8 @@ TEST_F(FrameWindowTest, AClickReachesTheButtonAndKeysReachTheFocusedControl)
 {
     Start(LayOutProgram(true));
     ASSERT_TRUE(mProgram->WaitForLine("FIRST_FRAME", std::chrono::seconds(30))) << mProgram->Output();
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_TRUE(WaitForFullScreen(x, y, width, height)) << width << " x " << height << "\n" << mProgram->Output();
 
     EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", "140", "80", "click", "1"}));
     EXPECT_TRUE(mProgram->WaitForLine("NOTIFY okButton NID_LEFT_CLICK", std::chrono::seconds(10))) << mProgram->Output();
