@@ -702,6 +702,7 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
     RCPtr<LJuceFrameworkAppBase> toolkitApp(dynamic_cast<LJuceFrameworkAppBase*>(create()));
     LJuceFrameworkAppBase::sInstance() = toolkitApp;
     bool started = false;
+    std::int32_t exitCode = 0;
     try {
         // The toolkit keeps its start-up hook private to the GUI class: call it through the base.
         started = static_cast<juce::JUCEApplicationBase&>(*toolkitApp).initialiseApp();
@@ -709,8 +710,10 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
         // What stopped the start-up goes to the trace; the operator sees the start-up alert.
         gDebugTracer.TraceLine(-1, "%s", e.what());
         ShowStartupAlert(toolkitApp);
+        exitCode = kStartupFailedExitCode;
     } catch (...) {
         ShowStartupAlert(toolkitApp);
+        exitCode = kStartupFailedExitCode;
     }
     if (started) {
         LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
@@ -723,7 +726,7 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
     }
     LJuceFrameworkAppBase::sInstance() = RCPtr<LJuceFrameworkAppBase>();
     toolkitApp = RCPtr<LJuceFrameworkAppBase>();
-    return 0;
+    return exitCode;
 }
 
 } // namespace QZ

@@ -10,7 +10,7 @@
 // QZ::RunJuceFrameworkApp<T> is the program's whole life: it builds the toolkit application
 // object QZ::JuceFrameworkApp<T>, whose initialise loads the resources, makes the application
 // object T, its main window and root control, and starts the idle timer; then the run loop;
-// then shutdown in a fixed order. A failed start-up shows the start-up alert and ends cleanly.
+// then shutdown in a fixed order. A failed start-up shows the start-up alert and ends with a failure exit code.
 // The idle timer (QZ::LIdleTimer) drains every notification queue on the message thread: every
 // 10 ms, every 1 ms while the last pass left notifications queued, "NID_IDLE" only on 10 ms ticks.
 //
@@ -271,8 +271,13 @@ protected:
     void ClearApplication() override { LApplicationBase<T>::sApplication() = RCPtr<LApplicationBase<T>>(); }
 };
 
+// The process exit code after a failed start-up (the start-up alert was shown), so that whoever
+// started the program can tell it from a normal end (0).
+constexpr std::int32_t kStartupFailedExitCode = 1;
+
 // The run function's body: makes the toolkit application object with create, starts it, runs the
-// application and shuts down. Returns 0.
+// application and shuts down. Returns 0 after a normal end (a second start that the toolkit's
+// single-instance check ends included), kStartupFailedExitCode after a failed start-up.
 std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)());
 
 template <class T>

@@ -1,8 +1,8 @@
 // The frame in a real window: the frame program started under a virtual display (Xvfb) comes up
 // full screen with the skin's controls at their places, a click sent with xdotool reaches the
 // button, keys reach the focused control, Escape (a global hot key) ends the program, and a
-// missing skin shows the start-up alert and ends cleanly. Screenshots of a failing test are kept
-// in frame_window_screenshots beside the test output.
+// missing skin shows the start-up alert and ends with a failure exit code. Screenshots of a
+// failing test are kept in frame_window_screenshots beside the test output.
 
 #include "ChildProcess.h"
 #include "FixtureDir.h"
@@ -246,7 +246,7 @@ TEST_F(FrameWindowTest, AClickReachesTheButtonAndKeysReachTheFocusedControl)
     EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
 }
 
-TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsCleanly)
+TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsWithAFailure)
 {
     const std::string windowsBefore = VisibleWindows();
     Start(LayOutProgram(false));
@@ -268,7 +268,8 @@ TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsCleanly)
     // Its one button sits in the middle of the bottom row.
     EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height - 38),
                        "click", "1"}));
-    EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
+    // A failed start-up is told apart from a normal end.
+    EXPECT_EQ(1, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
     EXPECT_EQ(std::string::npos, mProgram->Output().find("FIRST_FRAME"));
     // Nothing of the program is left on the display.
     EXPECT_EQ(windowsBefore, VisibleWindows());
