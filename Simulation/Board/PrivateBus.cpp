@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -66,6 +67,10 @@ pid_t Spawn(const std::vector<std::string>& argv)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(127);
+        // The stand-ins' chatter (the stand-in BlueZ logs every call) stays off the program's output.
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
         execvp(args[0], args.data());
         _exit(127);
     }

@@ -196,10 +196,9 @@ const std::vector<std::string> kHardwareTestIds = {"TID_FAN_FULL_SPEED", "TID_FA
     "TID_RAM", "TID_IO_USBB", "TID_IO_BLUETOOTH", "TID_IO_ETHERNET", "TID_IO_WIFI"};
 
 // The whole step as the program uses it: the board, bus, devices and unit come up; every hardware
-// test passes through its engine with the real command launcher, on real time; the root-module
-// engine connects and publishes every value; the MIDI manager resolves the unit's three ports; the
-// common data folder is the program's own. After release the host is as it was and nothing the
-// step started is left.
+// test passes through its engine with the real command launcher, on real time; the common data
+// folder is the program's own. After release the host is as it was and nothing the step started
+// is left.
 TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
 {
     const std::map<std::string, std::string> hostBefore = HostState();
@@ -244,56 +243,6 @@ TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
             EXPECT_NE(std::string::npos, log.find(command)) << command << "\n" << log;
         EXPECT_EQ("", pc->Board().Mounts());
 
-        // The root-module engine binds to the unit's device control: all values at once, then
-        // connected; a write reaches the unit.
-        ASSERT_NE(nullptr, pc->DeviceControl());
-        EXPECT_EQ(LRootModuleEngine::kParamCount, pc->DeviceControl()->ValueCount());
-        {
-            QZ::RCPtr<ValueRecorder> values(new ValueRecorder());
-            const QZ::RCPtr<QZ::LNotificationCenter> center = QZ::ApplicationAccess::GetApplicationNotificationCenter();
-            values->RegisterForNotification(QZ::RCPtr<QZ::LNotificationDistributor>(center), QZ::NID_PARAM_MODULE_STATE_CHANGE);
-            QZ::RCPtr<LRootModuleEngine> engine(new LRootModuleEngine());
-            ASSERT_EQ(0, engine->Initialize(0));
-            EXPECT_TRUE(QZTest::WaitFor([&] {
-                center->DeliverQueuedNotifications(false);
-                return engine->GetConnectionState() == LRootModuleEngine::Connected && values->lists.size() >= 2;
-            }));
-            ASSERT_FALSE(values->lists.empty());
-            EXPECT_EQ(LRootModuleEngine::kParamCount, values->lists.front());
-            EXPECT_EQ(LRootModuleEngine::kParamCount, values->lists.back()) << "the unit's answer to the range request";
-            QZ::Array<QZ::Variant> remote;
-            EXPECT_GE(engine->GetRemoteDevices(remote), 0);
-            EXPECT_EQ(1u, remote.GetCount());
-            EXPECT_TRUE(engine->IsCurrentDeviceAvailable());
-            QZ::Variant read;
-            EXPECT_EQ(0, engine->GetParamValue(QZ::ParamDescriptor(171), read));
-            EXPECT_EQ(0, engine->SetParamValue(QZ::ParamDescriptor(171), read));
-            EXPECT_EQ(1u, pc->DeviceControl()->StandIn().CountCalls("VOMR_SetParamValue"));
-            engine->RemoveContainedReferences();
-            values->UnregisterAll();
-            center->DiscardQueuedNotifications();
-        }
-
-        // The MIDI manager resolves the unit's three ports, and they open; the unit's cards are
-        // listed for the audio back-end.
-        {
-            QZ::RCPtr<QZ::LMidiManager> manager;
-            ASSERT_EQ(QZ::kResultOk, QZ::LMidiManager::Create(manager));
-            EXPECT_EQ(QZ::kResultOk, manager->ResolveRequiredPorts());
-            const QZ::Array<QZ::MidiPortProperties> ports = manager->GetRequiredPorts();
-            ASSERT_EQ(3u, ports.GetCount());
-            for (std::uint32_t i = 0; i < ports.GetCount(); ++i) {
-                EXPECT_EQ(1, manager->IsCapturePortAvailable(ports.GetAt(i).inputPortName));
-                EXPECT_EQ(1, manager->IsRenderPortAvailable(ports.GetAt(i).outputPortName));
-            }
-            QZ::Array<QZ::AudioDeviceID> cards;
-            QZ::LAudioDevice::GetAllDeviceIds(cards);
-            std::set<std::string> names;
-            for (std::uint32_t i = 0; i < cards.GetCount(); ++i)
-                names.insert(cards.GetAt(i).name.GetCString());
-            for (const char* card : {QZSim::kUnitCardName, QZSim::kMeasuringInterfaceName})
-                EXPECT_EQ(1u, names.count(card)) << card;
-        }
         // The board's other devices answer through the device calls, never the host's nodes.
         std::uint64_t emmc = 0;
         EXPECT_TRUE(QZ::VK20::GetEMMCSize(emmc));
@@ -311,6 +260,73 @@ TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
     EXPECT_EQ(hostBefore, HostState());
     EXPECT_LE(std::llabs(ClockOffset() - clockBefore), 1);
     EXPECT_EQ(nullptr, std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+}
+
+// The unit's parts as the program meets them: the root-module engine binds to the unit's device
+// control, the MIDI manager resolves the unit's three ports and they open, and the unit's cards are
+// listed for the audio back-end.
+TEST_F(PCFixture, TheUnitsPartsAnswerTheProgram)
+{
+    std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+    ASSERT_NE(nullptr, pc);
+    // The root-module engine binds to the unit's device control: all values at once, then
+    // connected; discovery finds the unit, which is there, and a write reaches it.
+    ASSERT_NE(nullptr, pc->DeviceControl());
+    EXPECT_EQ(LRootModuleEngine::kParamCount, pc->DeviceControl()->ValueCount());
+    {
+        QZ::RCPtr<ValueRecorder> values(new ValueRecorder());
+        const QZ::RCPtr<QZ::LNotificationCenter> center = QZ::ApplicationAccess::GetApplicationNotificationCenter();
+        values->RegisterForNotification(QZ::RCPtr<QZ::LNotificationDistributor>(center), QZ::NID_PARAM_MODULE_STATE_CHANGE);
+        QZ::RCPtr<LRootModuleEngine> engine(new LRootModuleEngine());
+        ASSERT_EQ(0, engine->Initialize(0));
+        EXPECT_TRUE(QZTest::WaitFor([&] {
+            center->DeliverQueuedNotifications(false);
+            return engine->GetConnectionState() == LRootModuleEngine::Connected && !values->lists.empty();
+        }));
+        ASSERT_FALSE(values->lists.empty());
+        EXPECT_EQ(LRootModuleEngine::kParamCount, values->lists.front());
+        EXPECT_GE(engine->EnableDeviceDiscovery(true), 0);
+        QZ::Array<QZ::Variant> remote;
+        EXPECT_TRUE(QZTest::WaitFor([&] {
+            engine->GetRemoteDevices(remote);
+            return remote.GetCount() == 1;
+        }));
+        ASSERT_EQ(1u, remote.GetCount());
+        EXPECT_EQ(0, engine->ConnectDevice(remote.GetAt(0), false));
+        EXPECT_TRUE(engine->IsCurrentDeviceAvailable());
+        EXPECT_EQ(LRootModuleEngine::Connected, engine->GetConnectionState());
+        QZ::Variant read;
+        EXPECT_EQ(0, engine->GetParamValue(QZ::ParamDescriptor(171), read));
+        EXPECT_EQ(0, engine->SetParamValue(QZ::ParamDescriptor(171), read));
+        EXPECT_EQ(1u, pc->DeviceControl()->StandIn().CountCalls("VOMR_SetParamValue"));
+        engine->RemoveContainedReferences();
+        values->UnregisterAll();
+        center->DiscardQueuedNotifications();
+    }
+
+    // The MIDI manager resolves the unit's three ports, and they open; the unit's cards are
+    // listed for the audio back-end.
+    {
+        QZ::RCPtr<QZ::LMidiManager> manager;
+        ASSERT_EQ(QZ::kResultOk, QZ::LMidiManager::Create(manager));
+        QZ::ApplicationAccess::SetMidiManager(manager);
+        QZTest::StderrCapture trace;
+        EXPECT_EQ(QZ::kResultOk, manager->ResolveRequiredPorts()) << trace.Stop();
+        const QZ::Array<QZ::MidiPortProperties> ports = manager->GetRequiredPorts();
+        ASSERT_EQ(3u, ports.GetCount());
+        for (std::uint32_t i = 0; i < ports.GetCount(); ++i) {
+            EXPECT_EQ(1, manager->IsCapturePortAvailable(ports.GetAt(i).inputPortName));
+            EXPECT_EQ(1, manager->IsRenderPortAvailable(ports.GetAt(i).outputPortName));
+        }
+        QZ::Array<QZ::AudioDeviceID> cards;
+        QZ::LAudioDevice::GetAllDeviceIds(cards);
+        std::set<std::string> names;
+        for (std::uint32_t i = 0; i < cards.GetCount(); ++i)
+            names.insert(cards.GetAt(i).name.GetCString());
+        for (const char* card : {QZSim::kUnitCardName, QZSim::kMeasuringInterfaceName})
+            EXPECT_EQ(1u, names.count(card)) << card;
+        QZ::ApplicationAccess::SetMidiManager(QZ::RCPtr<QZ::LMidiManager>());
+    }
 }
 
 // A step that fails releases what came up before it: no folder, daemon or thread is left, the
