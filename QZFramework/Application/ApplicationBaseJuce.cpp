@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <string>
 
 namespace QZ {
 
@@ -102,7 +104,27 @@ std::string SettingsFolder(std::string folder, int firstLine, int secondLine, bo
     return folder + "//";
 }
 
+// Path id 2's base folder when the program does not use "/var" (on a PC).
+std::mutex gCommonDataLock;
+std::string& CommonDataFolder()
+{
+    static std::string* folder = new std::string();
+    return *folder;
+}
+
+std::string CommonDataBase()
+{
+    std::lock_guard<std::mutex> guard(gCommonDataLock);
+    return CommonDataFolder().empty() ? std::string(ApplicationBaseTexts::kCommonDataFolder) : CommonDataFolder();
+}
+
 } // namespace
+
+void SetCommonDataFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(gCommonDataLock);
+    CommonDataFolder() = folder;
+}
 
 MessageBoxStyle GetMessageBoxStyle(std::uint32_t flags)
 {
@@ -129,7 +151,7 @@ String GetFrameworkPath(std::int32_t pathId)
         path = ExecutableFolder() + "/" + ApplicationBaseTexts::kResourceFolderName;
         break;
     case 2:
-        path = SettingsFolder(ApplicationBaseTexts::kCommonDataFolder, ApplicationBaseTexts::kLineCommonFolderFirst,
+        path = SettingsFolder(CommonDataBase(), ApplicationBaseTexts::kLineCommonFolderFirst,
                               ApplicationBaseTexts::kLineCommonFolderSecond, false);
         break;
     case 3: {

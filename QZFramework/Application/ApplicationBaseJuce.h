@@ -97,6 +97,10 @@ MessageBoxStyle GetMessageBoxStyle(std::uint32_t flags);
 // the user's 0700). Usable before the application object exists. Throws the out-of-range
 // exception for other ids.
 String GetFrameworkPath(std::int32_t pathId);
+// Gives path id 2 another base folder than "/var": the program on a PC keeps its common data in a
+// folder of its own (set by its start-up step before the application object exists); an empty
+// text gives "/var" back. The board never sets it.
+void SetCommonDataFolder(const std::string& folder);
 
 class LApplicationBaseJuce : public LFrameworkApp, private IGraphicsEnvironment
 {

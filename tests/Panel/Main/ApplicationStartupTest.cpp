@@ -7,7 +7,7 @@
 #include "ApplicationFixture.h"
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
-#include "tests/Panel/Engine/VK20Common/Platform/PrivateBus.h"
+#include "Simulation/Board/PrivateBus.h"
 
 #include "DeviceControlClient/Inc/DeviceControlClientInterface.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
@@ -106,7 +106,7 @@ protected:
 
     const juce::ScopedJuceInitialiser_GUI mToolkit;
     QZTest::FixtureDir mProgramFolder;
-    QZTest::PrivateBus mBus;
+    QZSim::PrivateBus mBus;
     QZSim::SimulatedBoard mBoard;
     std::unique_ptr<QZSim::SimulatedUnit> mUnit;
     std::unique_ptr<QZTest::ApplicationHolder> mApp;

@@ -82,6 +82,7 @@ protected:
         mProgram = std::make_unique<QZTest::ChildProcess>(
             std::vector<std::string>{program},
             std::vector<std::string>{"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "XDG_CONFIG_HOME=" + mDir / "config",
+                                     "XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common",
                                      "ASAN_OPTIONS=detect_leaks=0"},
             true);
         ASSERT_TRUE(mProgram->Started());
