@@ -6,6 +6,7 @@
 #include "Panel/Engine/TestAppCommon/AQT2ApplicationSettings.h"
 #include "Panel/Engine/VK20Common/BluetoothTest2.h"
 #include "QZFramework/Application/CursorNames.h"
+#include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
 #include <unistd.h>
@@ -190,4 +191,12 @@ QZ::IniFileHandle LApplication::GetIniFile(std::int32_t index)
 std::int32_t LApplication::GetRendererType()
 {
     return 3;
+}
+
+void LApplication::OnMainWindowReady()
+{
+    if (const RCPtr<QZ::LRootWindow>& main = GetRootWindow(0)) {
+        if (QZ::IWindowOSServices* window = main->GetOSWindow())
+            window->ShowWindow(GetMainWindowShowCommand());
+    }
 }

@@ -7,8 +7,8 @@
 // everybody else reaches it through the frame's application singleton, the engines through
 // QZ::ApplicationAccess, which start-up fills as it makes each service.
 //
-// The main window always opens full screen (the frame's OS window does that itself), so the
-// program needs no show command of its own.
+// The main window fills the screen: the program shows it with show command 3 once the frame has
+// made it (OnMainWindowReady), on the board and on a PC alike.
 //
 // Overrides run on the message thread. The accessors may be called from any thread: they copy a
 // counted pointer that does not change after start-up.
@@ -59,6 +59,7 @@ public:
     using SleepFunction = std::function<void(std::uint32_t microseconds)>;
 
     static constexpr std::int32_t kIniFileCount = 2;
+    static constexpr std::int32_t kMainWindowShowCommand = 3;
 
     LApplication(const QZ::RCPtr<QZ::LControlFactory>& controlFactory,
                  const QZ::RCPtr<QZ::LStringTable>& frameworkStringTable, const String& commandLine);
@@ -94,6 +95,10 @@ public:
     QZ::IniFileHandle GetIniFile(std::int32_t index) override;
     // 3: the toolkit renderer.
     std::int32_t GetRendererType() override;
+    // 3: full screen.
+    std::int32_t GetMainWindowShowCommand() const { return kMainWindowShowCommand; }
+    // Shows the main window with the program's show command.
+    void OnMainWindowReady() override;
     // The frame's start-up, then the program's (ApplicationStartup.cpp): the frame's result.
     std::int32_t RunApplicationStartup() override;
     // Always: "NID_APP_EXIT_REQ" is never refused.

@@ -94,11 +94,12 @@ protected:
     }
 
     // The geometry of the first window found (polled for up to a minute: start-up pauses three
-    // seconds and resolves the unit's MIDI ports first): by exact title, or the program's own.
+    // seconds and resolves the unit's MIDI ports first): by exact title, or the program's own (all
+    // conditions: the display's own root window matches an empty name too).
     bool WindowGeometry(const std::string& title, int& x, int& y, int& width, int& height)
     {
         const std::vector<std::string> search = title.empty()
-            ? std::vector<std::string>{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(mProgram->Pid()), "--name", ""}
+            ? std::vector<std::string>{"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(mProgram->Pid()), "--name", ""}
             : std::vector<std::string>{"xdotool", "search", "--name", "^" + title + "$"};
         const auto end = Clock::now() + std::chrono::seconds(60);
         while (Tool(search) != 0) {
