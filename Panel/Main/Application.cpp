@@ -42,18 +42,18 @@ LApplication::LApplication(const RCPtr<QZ::LControlFactory>& controlFactory,
 
 LApplication::~LApplication()
 {
-    // Engines, tests and views ask the access, not this object: empty it before the services go,
-    // so that nobody reaches a service that is being released.
-    QZ::AQT2::SetApplicationSettings(nullptr);
+    // Engines, tests and views ask the access, not this object: empty it (in the reverse order of
+    // start-up) before the services go, so that nobody reaches a service being released.
     QZ::VK20::SetBluetoothProvider(nullptr);
-    if (mRootModuleEngineRCPtr)
-        QZ::ApplicationAccess::SetRootModuleEngine(RCPtr<LRootModuleEngine>());
     if (mMidiManagerRCPtr)
         QZ::ApplicationAccess::SetMidiManager(RCPtr<QZ::LMidiManager>());
+    if (mRootModuleEngineRCPtr)
+        QZ::ApplicationAccess::SetRootModuleEngine(RCPtr<LRootModuleEngine>());
     if (mTestFactoryRCPtr)
         QZ::ApplicationAccess::SetTestFactory(RCPtr<QZ::LTestFactory>());
     if (mTestEngineFactoryRCPtr)
         QZ::ApplicationAccess::SetTestEngineFactory(RCPtr<QZ::LTestEngineFactory>());
+    QZ::AQT2::SetApplicationSettings(nullptr);
     // The reverse of the declaration order.
     mTestFactoryRCPtr = RCPtr<QZ::LTestFactory>();
     mTestEngineFactoryRCPtr = RCPtr<QZ::LTestEngineFactory>();

@@ -10,6 +10,7 @@
 #include "Simulation/Board/PrivateBus.h"
 
 #include "DeviceControlClient/Inc/DeviceControlClientInterface.h"
+#include "Panel/Engine/TestAppCommon/AQT2ApplicationSettings.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/VK20Common/BluetoothTest2.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
@@ -107,7 +108,7 @@ protected:
     const juce::ScopedJuceInitialiser_GUI mToolkit;
     QZTest::FixtureDir mProgramFolder;
     QZSim::PrivateBus mBus;
-    QZSim::SimulatedBoard mBoard;
+    std::unique_ptr<QZSim::SimulatedBoard> mBoard = std::make_unique<QZSim::SimulatedBoard>();
     std::unique_ptr<QZSim::SimulatedUnit> mUnit;
     std::unique_ptr<QZTest::ApplicationHolder> mApp;
     std::string mTrace;
@@ -135,13 +136,13 @@ TEST_F(ApplicationStartupTest, StartupBringsUpTheUnitInItsOrder)
     EXPECT_NE(std::string::npos, entries.find("\n    rfkill0\n")) << entries;
     EXPECT_NE(std::string::npos, entries.find("\n    rfkill1\n")) << entries;
     // The four commands and the multiplexer reached the simulated board's stand-in tools.
-    EXPECT_TRUE(InOrder(mBoard.ToolLog(), {"vk20-usbmux-switch external", "vk20-usbmux-switch internal",
+    EXPECT_TRUE(InOrder(mBoard->ToolLog(), {"vk20-usbmux-switch external", "vk20-usbmux-switch internal",
                                            "hciconfig hci0 up\n", "systemctl restart bluetooth\n",
                                            "connmanctl enable wifi\n", "connmanctl scan wifi\n"}))
-        << mBoard.ToolLog();
+        << mBoard->ToolLog();
     // The radios were unblocked on the board, after the multiplexer's pause.
-    EXPECT_EQ("0", mBoard.ReadFile("/sys/class/rfkill/rfkill0/soft").substr(0, 1));
-    EXPECT_EQ("0", mBoard.ReadFile("/sys/class/rfkill/rfkill1/soft").substr(0, 1));
+    EXPECT_EQ("0", mBoard->ReadFile("/sys/class/rfkill/rfkill0/soft").substr(0, 1));
+    EXPECT_EQ("0", mBoard->ReadFile("/sys/class/rfkill/rfkill1/soft").substr(0, 1));
     EXPECT_EQ((std::vector<std::uint32_t>{2000000, 1000000}), mApp->Sleeps());
 
     // The control surface received INIT, then the three pad messages, each a valid MIDI message.
@@ -164,6 +165,9 @@ TEST_F(ApplicationStartupTest, StartupBringsUpTheUnitInItsOrder)
     EXPECT_TRUE(LApplication::GetTestEngineFactory()->CreateTestEngine(QZ::String("TID_IO_USBB")));
     ASSERT_TRUE(LApplication::GetBluetooth());
     EXPECT_EQ(LApplication::GetBluetooth().Get(), QZ::VK20::GetApplicationBluetooth().Get());
+    // The audio quality test reads its settings through the application.
+    ASSERT_TRUE(QZ::AQT2::GetApplicationSettings());
+    EXPECT_EQ((*mApp)->GetIniFile(0), QZ::AQT2::GetApplicationSettings()->GetIniFile(0));
     // The control surface's port was found by its identity.
     EXPECT_STREQ(QZSim::kControlSurfaceName, QZ::GetMidiOutputPortName(0, 0).GetCString());
     EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
@@ -174,6 +178,7 @@ TEST_F(ApplicationStartupTest, StartupBringsUpTheUnitInItsOrder)
     EXPECT_FALSE(QZ::ApplicationAccess::GetTestFactory());
     EXPECT_FALSE(QZ::ApplicationAccess::GetTestEngineFactory());
     EXPECT_FALSE(QZ::VK20::GetApplicationBluetooth());
+    EXPECT_FALSE(QZ::AQT2::GetApplicationSettings());
     QZTest::AssertionRecorder emptyAccess;
     EXPECT_FALSE(QZ::ApplicationAccess::GetRootModuleEngine());
 }
@@ -219,7 +224,7 @@ TEST_F(ApplicationStartupTest, FailingCommandsAndToolsAreIgnored)
 {
     SetUpUnit();
     for (const char* tool : {"hciconfig", "systemctl", "connmanctl", "vk20-usbmux-switch", "chrt"})
-        mBoard.SetToolAnswer(tool, "refused\n", 1);
+        mBoard->SetToolAnswer(tool, "refused\n", 1);
     ASSERT_EQ(0, RunStartup());
     EXPECT_TRUE(InOrder(mTrace, {"Starting command: hciconfig hci0 up", "Exit status: 256",
                                  "Starting command: connmanctl scan wifi", "Exit status: 256",
@@ -240,9 +245,24 @@ TEST_F(ApplicationStartupTest, AFailingFrameworkStartupRegistersAndCreatesNothin
     EXPECT_FALSE(LApplication::GetBluetooth());
     EXPECT_FALSE(QZ::ApplicationAccess::GetTestFactory());
     EXPECT_FALSE(QZ::ApplicationAccess::GetMidiManager());
-    EXPECT_EQ("", mBoard.ToolLog());
+    EXPECT_EQ("", mBoard->ToolLog());
     EXPECT_TRUE(mApp->Sleeps().empty());
     EXPECT_EQ(std::string::npos, mTrace.find("Audio device found")) << mTrace;
+}
+
+TEST_F(ApplicationStartupTest, OffTheBoardEveryStepThatWouldChangeTheMachineIsRefused)
+{
+    // A PC without the simulated board: nothing may reach its own tools, radios or mounts.
+    mBoard.reset();
+    SetUpUnit();
+    ASSERT_EQ(0, RunStartup());
+    for (const char* refused : {"hciconfig hci0 up", "systemctl restart bluetooth", "connmanctl enable wifi",
+                                "connmanctl scan wifi"})
+        EXPECT_NE(std::string::npos, mTrace.find(std::string("Refused off the board: ") + refused)) << refused;
+    EXPECT_EQ(std::string::npos, mTrace.find("Starting command:")) << mTrace;
+    EXPECT_EQ(std::string::npos, mTrace.find(">>> script start <<<")) << mTrace;
+    // The rest of start-up went on.
+    EXPECT_TRUE(InOrder(mTrace, {"Sending INIT command to control surface: "}));
 }
 
 } // namespace
