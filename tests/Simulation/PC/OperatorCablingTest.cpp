@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,25 +23,38 @@ using QZSim::OperatorCabling;
 class CablingFixture : public ::testing::Test
 {
 protected:
+    // The bench's clock is pumped at a steady pace a little slower than real time, with long
+    // periods: on a loaded test machine a device worker that falls a whole ring behind loses
+    // periods, and the gap would spoil the measurement.
     CablingFixture()
     {
         settings.commonDataFolder = dir.MakeDir("data");
+        settings.unit.audio.clock = QZSim::SimulatedAudioBench::Clock::Pumped;
         pc = QZSim::SimulatedPC::SetUp(settings);
+        if (pc != nullptr) {
+            pump = std::thread([this] {
+                while (pumping) {
+                    pc->Unit()->Audio()->Pump(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                }
+            });
+        }
     }
     ~CablingFixture() override
     {
         engine = QZ::RCPtr<QZ::AQT2::LTestEngine>();
+        pumping = false;
+        if (pump.joinable())
+            pump.join();
         pc.reset();
     }
 
     // Runs a configuration: whether every subtest passed, and the failed subtests' names.
     std::pair<bool, std::string> Run(std::int32_t index)
     {
-        // Long periods: on a loaded test machine a device worker that falls a whole ring of short
-        // periods behind loses some, and the gap would spoil the distortion figure.
         QZ::AQT2::Configuration configuration;
         provider.Provider().GetConfiguration(static_cast<std::uint32_t>(index), configuration);
-        configuration.bufferSize = 1024;
+        configuration.bufferSize = 512;
         provider.Provider().SetConfiguration(static_cast<std::uint32_t>(index), configuration);
         engine = QZ::AQT2::LTestEngine::Create();
         scope.recorder->delivered.clear();
@@ -70,6 +84,8 @@ protected:
     QZSim::SimulatedPCSettings settings;
     std::unique_ptr<QZSim::SimulatedPC> pc;
     QZ::RCPtr<QZ::AQT2::LTestEngine> engine;
+    std::atomic<bool> pumping{true};
+    std::thread pump;
 };
 
 TEST_F(CablingFixture, EachConfigurationPassesOnItsOwnCablingAndFailsOnAnotherWhereTheLimitsDiffer)
