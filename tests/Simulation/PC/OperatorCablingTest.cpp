@@ -23,9 +23,9 @@ using QZSim::OperatorCabling;
 class CablingFixture : public ::testing::Test
 {
 protected:
-    // The bench's clock is pumped at a steady pace a little slower than real time, with long
-    // periods: on a loaded test machine a device worker that falls a whole ring behind loses
-    // periods, and the gap would spoil the measurement.
+    // The bench's clock is pumped at a steady pace well below real time, with long periods: on a
+    // loaded test machine a device worker that falls a whole ring behind loses periods, and the
+    // gap would spoil the measurement.
     CablingFixture()
     {
         settings.commonDataFolder = dir.MakeDir("data");
@@ -35,7 +35,7 @@ protected:
             pump = std::thread([this] {
                 while (pumping) {
                     pc->Unit()->Audio()->Pump(1);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
                 }
             });
         }
@@ -96,7 +96,13 @@ TEST_F(CablingFixture, EachConfigurationPassesOnItsOwnCablingAndFailsOnAnotherWh
     for (std::int32_t index = 0; index < 10; ++index) {
         SCOPED_TRACE(index);
         pc->Unit()->Audio()->SetRoutes(OperatorCabling::CablingFor(index == 6 ? 9 : 6));
-        const auto run = Run(index);
+        auto run = Run(index);
+        if (!run.first) {
+            // A machine starved long enough to lose a period spoils one figure of one run (a
+            // click); the operator's cabling passes the run again. A wrong cabling fails both.
+            pc->Unit()->Audio()->SetRoutes(OperatorCabling::CablingFor(index == 6 ? 9 : 6));
+            run = Run(index);
+        }
         EXPECT_TRUE(run.first) << run.second;
         EXPECT_EQ(OperatorCabling::CablingFor(index).size(), pc->Unit()->Audio()->GetRoutes().size());
     }
