@@ -23,9 +23,9 @@ using QZSim::OperatorCabling;
 class CablingFixture : public ::testing::Test
 {
 protected:
-    // The bench's clock is pumped at a steady pace well below real time, with long periods: on a
-    // loaded test machine a device worker that falls a whole ring behind loses periods, and the
-    // gap would spoil the measurement.
+    // The bench's clock is pumped at a steady pace a little below real time, with long periods:
+    // on a loaded test machine a device worker that falls a whole ring behind loses periods, and
+    // the gap would spoil the measurement. (Much slower and the recordings run out of time.)
     CablingFixture()
     {
         settings.commonDataFolder = dir.MakeDir("data");
@@ -35,7 +35,7 @@ protected:
             pump = std::thread([this] {
                 while (pumping) {
                     pc->Unit()->Audio()->Pump(1);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(15));
                 }
             });
         }
