@@ -136,9 +136,7 @@ void SimulatedPC::BringUp(const SimulatedPCSettings& settings)
     if (settings.realUnit)
         return;
     Check(settings, Step::Unit);
-    SimulatedUnitSettings unit = settings.unit;
-    unit.audio.clock = SimulatedAudioBench::Clock::RealTime;
-    mUnit = SimulatedUnit::SetUp(unit);
+    mUnit = SimulatedUnit::SetUp(settings.unit);
     Check(settings, Step::DeviceControl);
     auto deviceControl = std::make_unique<UnitDeviceControl>(settings.deviceControl, settings.deviceControlFolder);
     mDeviceControl = deviceControl.get();

@@ -52,6 +52,7 @@ struct SimulatedPCSettings
     // The Bluetooth device the stand-in BlueZ finds.
     std::string bluetoothAddress = "11:22:33:44:55:66";
     std::string bluetoothName = "Speaker";
+    // The unit's MIDI devices and audio (on the real-time clock by default, as the program runs).
     SimulatedUnitSettings unit;
     UnitDeviceControlSettings deviceControl;
     // The folder the stand-in device-control library is loaded from (empty: the program's folder).

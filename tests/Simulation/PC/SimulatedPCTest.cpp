@@ -20,6 +20,7 @@
 #include "Panel/Engine/VK20Common/Platform/VK20RTC.h"
 #include "QZFramework/Application/ApplicationBaseJuce.h"
 #include "QZFramework/MidiAndAudio/Audio/AudioDevice.h"
+#include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
 #include "Simulation/Board/PrivateBus.h"
 #include "Simulation/Board/SimulatedBoard.h"
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
@@ -370,6 +371,23 @@ TEST_F(PCFixture, ReleasesWhatCameUpWhicheverStepFails)
     EXPECT_EQ(nullptr, QZSim::SimulatedPC::SetUp(settings));
     EXPECT_TRUE(TemporaryFolders().empty());
     EXPECT_EQ(childrenBefore, Children());
+}
+
+// With a real unit attached the board stays simulated and the unit's seams are left to the
+// toolkit: no simulated MIDI devices, cards or device-control stand-in are installed.
+TEST_F(PCFixture, ARealUnitLeavesTheUnitsSeamsAlone)
+{
+    const std::shared_ptr<QZ::IMidiPortProvider> toolkitMidi = QZ::GetMidiPortProvider();
+    Save(QZSim::SimulatedPC::kRealUnitVariable, "1");
+    QZTest::StderrCapture err;
+    std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+    ASSERT_NE(nullptr, pc);
+    EXPECT_EQ(0u, err.Stop().rfind("The program runs on a simulated board with a real unit attached.\n", 0));
+    EXPECT_EQ(nullptr, pc->Unit());
+    EXPECT_EQ(nullptr, pc->DeviceControl());
+    EXPECT_EQ(nullptr, pc->Cabling());
+    EXPECT_EQ(toolkitMidi, QZ::GetMidiPortProvider());
+    EXPECT_TRUE(QZ::VK20::IsSimulatedBoard());
 }
 
 // Path id 2's folder: the settings' own, the documented variable, the user's data folder, home.
