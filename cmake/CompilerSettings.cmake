@@ -12,6 +12,20 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
 
+# Linking with LLVM's linker (Debian's lld, for x86 and the board's ARM alike): the sanitizer test
+# executables carry hundreds of megabytes of objects and debug information, and the default linker
+# spent minutes of a cold build on them. QZ_LINKER=bfd keeps the default.
+set(QZ_LINKER lld CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>; bfd for the default)")
+if(NOT QZ_LINKER STREQUAL "bfd")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${QZ_LINKER} QZ_HAVE_LINKER_${QZ_LINKER})
+  if(QZ_HAVE_LINKER_${QZ_LINKER})
+    add_link_options(-fuse-ld=${QZ_LINKER})
+  else()
+    message(WARNING "-fuse-ld=${QZ_LINKER} does not work here; linking with the default linker")
+  endif()
+endif()
+
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 # Test with GCC: no variable-tracking assignments, which can take most of a file's compile time
