@@ -13,7 +13,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 # Linking with LLVM's linker (Debian's lld, for x86 and the board's ARM alike): the sanitizer test
-# executables carry hundreds of megabytes of objects and debug information, and the default linker
+# executables carry many objects with debug information, and the default linker
 # took about twice as long on them. QZ_LINKER=bfd keeps the default.
 set(QZ_LINKER lld CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>; bfd for the default)")
 if(NOT QZ_LINKER STREQUAL "bfd")
