@@ -11,6 +11,7 @@
 #include "QZFramework/Utilities/Computation/MathUtils.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Graphics/GraphicsEnvironment.h"
+#include "QZFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,10 @@
 #include <utility>
 
 namespace QZ {
+
+// Lists of list boxes (the columns of a multi-column list), compiled whole once here beside the type.
+template class ConstRCPtrArray<LListBox, 1u, 0u>;
+template class RCPtrArray<LListBox, 1u, 0u>;
 
 using namespace ListboxTexts;
 

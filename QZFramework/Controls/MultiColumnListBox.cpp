@@ -14,11 +14,6 @@
 
 namespace QZ {
 
-template class ConstRCPtrArray<LListBox, 1u, 0u>;
-template class RCPtrArray<LListBox, 1u, 0u>;
-template class ConstRCPtrArray<LButton, 1u, 0u>;
-template class RCPtrArray<LButton, 1u, 0u>;
-
 using namespace MultiColumnListBoxTexts;
 
 namespace {
