@@ -12,19 +12,22 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
 
-# Linking with LLVM's linker (Debian's lld, for x86 and the board's ARM alike): the sanitizer test
-# executables carry many objects with debug information, and the default linker
-# took about twice as long on them. QZ_LINKER=bfd keeps the default.
-set(QZ_LINKER lld CACHE STRING "Linker the compiler driver uses (-fuse-ld=<name>; bfd for the default)")
-if(NOT QZ_LINKER STREQUAL "bfd")
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=${QZ_LINKER} QZ_HAVE_LINKER_${QZ_LINKER})
-  if(QZ_HAVE_LINKER_${QZ_LINKER})
-    add_link_options(-fuse-ld=${QZ_LINKER})
-  else()
-    message(WARNING "-fuse-ld=${QZ_LINKER} does not work here; linking with the default linker")
+# Linking: the sanitizer test executables carry many objects with debug information, and the
+# default linker took about twice as long on them as LLVM's lld. The first of QZ_LINKERS that the
+# compiler driver can use is taken: lld on x86 (Debian's lld), gold for the ARM cross compiler
+# (whose driver looks only for a target-prefixed lld). QZ_LINKERS=bfd keeps the default.
+set(QZ_LINKERS "lld;gold" CACHE STRING "Linkers to try, in order (-fuse-ld=<name>; bfd for the default)")
+include(CheckLinkerFlag)
+foreach(linker ${QZ_LINKERS})
+  if(linker STREQUAL "bfd")
+    break()
   endif()
-endif()
+  check_linker_flag(CXX -fuse-ld=${linker} QZ_HAVE_LINKER_${linker})
+  if(QZ_HAVE_LINKER_${linker})
+    add_link_options(-fuse-ld=${linker})
+    break()
+  endif()
+endforeach()
 
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
