@@ -65,11 +65,11 @@ endfunction()
 
 # qz_add_test_batches(<test executable> <case timeout in seconds>)
 # Registers one CTest test per GoogleTest test suite of the executable, named after the suite
-# ("StringTest"), which runs the suite's cases through cmake/run_test_batch.py. The suites are
+# ("StringT"), which runs the suite's cases through cmake/run_test_batch.py. The suites are
 # listed when CTest starts, once per build of the executable (under the emulator in a cross build).
 # One sanitizer process per case cost more than most cases themselves; a failing case still names
 # itself in the output and the cases after it still run. One case by itself:
-#   build/test/tests/<executable> --gtest_filter=StringTest.Append
+#   build/test/tests/<executable> --gtest_filter=StringT.EveryEmptyStringSharesOneBuffer
 function(qz_add_test_batches name case_timeout)
   get_property(emulator TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${name})
