@@ -47,7 +47,11 @@ foreach(entry IN LISTS suites)
   set(suite "${CMAKE_MATCH_1}")
   # The runner stops a case after the case timeout itself; CTest's limit only catches the runner.
   math(EXPR timeout "(${CMAKE_MATCH_2} + 1) * ${QZ_BATCH_CASE_TIMEOUT} + 60")
-  add_test("${suite}" "${QZ_BATCH_PYTHON}" "${QZ_BATCH_RUNNER}"
+  set(each "")
+  if(suite IN_LIST QZ_BATCH_EACH)
+    set(each --each)
+  endif()
+  add_test("${suite}" "${QZ_BATCH_PYTHON}" "${QZ_BATCH_RUNNER}" ${each}
     --case-timeout ${QZ_BATCH_CASE_TIMEOUT} --filter "${suite}.*" -- ${QZ_BATCH_EMULATOR} "${QZ_BATCH_EXE}")
   set_tests_properties("${suite}" PROPERTIES LABELS ${QZ_BATCH_LABEL} TIMEOUT ${timeout})
   if(QZ_BATCH_ENVIRONMENT)

@@ -11,7 +11,8 @@ more. Every case still runs, and a failing case still names itself and does not 
   timeout is named as failed here, and the cases after it run in a new process;
 - a process that fails after all its cases passed (a leak found at exit, a fault in a static
   destructor) has its cases run again one process each, so that the case responsible is named.
-No failing case is run again: a failure counts the first time.
+No failing case is run again: a failure counts the first time. Suites whose cases need a process
+each (they leave process-wide state behind) are run with --each: one process per case.
 Exits 0 when every case passed, 1 otherwise.
 """
 
@@ -86,6 +87,25 @@ def run_once(command, gtest_filter, case_timeout, outcome):
     return code, current, False
 
 
+def list_cases(command, gtest_filter, left_out):
+    """The full names of the cases the filter selects, in GoogleTest's order."""
+    if left_out:
+        gtest_filter += "-" + left_out
+    listing = subprocess.run(command + ["--gtest_list_tests", "--gtest_filter=" + gtest_filter],
+                             stdout=subprocess.PIPE, check=True).stdout.decode("utf-8", "replace")
+    cases = []
+    suite = None
+    for line in listing.splitlines():
+        m = re.match(r"^([^ #]+)\.( +#.*)?$", line)
+        if m:
+            suite = m.group(1)
+            continue
+        m = re.match(r"^  ([^ ]+)", line)
+        if m and suite is not None and not m.group(1).startswith("DISABLED_"):
+            cases.append(suite + "." + m.group(1))
+    return cases
+
+
 def describe(code):
     if code < 0:
         try:
@@ -99,13 +119,25 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--case-timeout", type=float, required=True)
     parser.add_argument("--filter", required=True)
+    parser.add_argument("--each", action="store_true",
+                        help="one process per case (for suites whose cases need a fresh process)")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
     # Cases left out where they cannot run, as a GoogleTest negative filter (Case.A:Case.B).
     left_out = os.environ.get("QZ_TEST_LEAVE_OUT", "")
 
     outcome = Outcome()
-    while True:
+    if args.each:
+        for case in list_cases(args.command, args.filter, left_out):
+            single = Outcome()
+            code, cut_off, timed_out = run_once(args.command, case, args.case_timeout, single)
+            if code == 0:
+                outcome.passed.append(case)
+            elif timed_out:
+                outcome.failed[case] = "no result within %d s" % args.case_timeout
+            else:
+                outcome.failed[case] = "failed (%s)" % describe(code)
+    while not args.each:
         done = outcome.passed + list(outcome.failed)
         negative = ":".join(filter(None, done + [left_out]))
         gtest_filter = args.filter + ("-" + negative if negative else "")
