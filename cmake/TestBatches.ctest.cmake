@@ -47,8 +47,10 @@ foreach(entry IN LISTS suites)
   set(suite "${CMAKE_MATCH_1}")
   # The runner stops a case after the case timeout itself; CTest's limit only catches the runner.
   math(EXPR timeout "(${CMAKE_MATCH_2} + 1) * ${QZ_BATCH_CASE_TIMEOUT} + 60")
+  # (CTest reads this file without the project's policies: no if(IN_LIST).)
   set(each "")
-  if(suite IN_LIST QZ_BATCH_EACH)
+  list(FIND QZ_BATCH_EACH "${suite}" at)
+  if(NOT at EQUAL -1)
     set(each --each)
   endif()
   add_test("${suite}" "${QZ_BATCH_PYTHON}" "${QZ_BATCH_RUNNER}" ${each}
