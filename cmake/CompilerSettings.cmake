@@ -12,6 +12,23 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
 
+# Linking: the sanitizer test executables carry many objects with debug information, and the
+# default linker took about twice as long on them as LLVM's lld. The first of QZ_LINKERS that the
+# compiler driver can use is taken: lld on x86 (Debian's lld), gold for the ARM cross compiler
+# (whose driver looks only for a target-prefixed lld). QZ_LINKERS=bfd keeps the default.
+set(QZ_LINKERS "lld;gold" CACHE STRING "Linkers to try, in order (-fuse-ld=<name>; bfd for the default)")
+include(CheckLinkerFlag)
+foreach(linker ${QZ_LINKERS})
+  if(linker STREQUAL "bfd")
+    break()
+  endif()
+  check_linker_flag(CXX -fuse-ld=${linker} QZ_HAVE_LINKER_${linker})
+  if(QZ_HAVE_LINKER_${linker})
+    add_link_options(-fuse-ld=${linker})
+    break()
+  endif()
+endforeach()
+
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer")
 # Test with GCC: no variable-tracking assignments, which can take most of a file's compile time

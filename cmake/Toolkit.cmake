@@ -67,12 +67,41 @@ endfunction()
 
 set(QZ_TOOLKIT_INSTALLED_MODULES ${QZ_TOOLKIT_MODULES})
 list(REMOVE_ITEM QZ_TOOLKIT_INSTALLED_MODULES ${QZ_BOARD_PATCHED_MODULES})
-qz_toolkit_objects(qz_toolkit_installed ${JUCE_MODULES_DIR} ${QZ_TOOLKIT_INSTALLED_MODULES})
-# juce_core's compilation-date function expands __DATE__ and __TIME__, so ccache would compile it
-# again in every build directory. Nothing of ours asks for that date: ccache may ignore the macros.
-if(QZ_CCACHE)
-  set_target_properties(qz_toolkit_installed PROPERTIES
-    CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=time_macros;${QZ_CCACHE}")
+
+# QZ_TOOLKIT_OBJECTS_FROM: another build folder with the same compiler and configuration (the test
+# command hands the board build the test build's). The modules compiled as installed are taken
+# from its objects instead of being compiled a second time: a warm ccache does the same, this
+# covers an empty one. The other build's configuration is checked; on any difference they are
+# compiled here.
+set(QZ_TOOLKIT_OBJECTS_FROM "" CACHE PATH "Build folder whose installed toolkit modules' objects this build links")
+set(QZ_TOOLKIT_IMPORTED_OBJECTS)
+if(QZ_TOOLKIT_OBJECTS_FROM)
+  load_cache(${QZ_TOOLKIT_OBJECTS_FROM} READ_WITH_PREFIX QZ_FROM_
+    CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER QZ_TSAN QZ_CCACHE CMAKE_CXX_FLAGS)
+  if(QZ_FROM_CMAKE_BUILD_TYPE STREQUAL CMAKE_BUILD_TYPE
+     AND QZ_FROM_CMAKE_CXX_COMPILER STREQUAL CMAKE_CXX_COMPILER
+     AND "${QZ_FROM_QZ_TSAN}" STREQUAL "${QZ_TSAN}"
+     AND "${QZ_FROM_CMAKE_CXX_FLAGS}" STREQUAL "${CMAKE_CXX_FLAGS}")
+    foreach(m ${QZ_TOOLKIT_INSTALLED_MODULES})
+      list(APPEND QZ_TOOLKIT_IMPORTED_OBJECTS
+        ${QZ_TOOLKIT_OBJECTS_FROM}/CMakeFiles/qz_toolkit_installed.dir${JUCE_MODULES_DIR}/${m}/${m}.cpp.o)
+    endforeach()
+    message(STATUS "Toolkit: installed modules' objects from ${QZ_TOOLKIT_OBJECTS_FROM}")
+  else()
+    message(STATUS "Toolkit: ${QZ_TOOLKIT_OBJECTS_FROM} is configured differently; compiling the modules here")
+  endif()
+endif()
+if(QZ_TOOLKIT_IMPORTED_OBJECTS)
+  add_library(qz_toolkit_installed OBJECT IMPORTED)
+  set_target_properties(qz_toolkit_installed PROPERTIES IMPORTED_OBJECTS "${QZ_TOOLKIT_IMPORTED_OBJECTS}")
+else()
+  qz_toolkit_objects(qz_toolkit_installed ${JUCE_MODULES_DIR} ${QZ_TOOLKIT_INSTALLED_MODULES})
+  # juce_core's compilation-date function expands __DATE__ and __TIME__, so ccache would compile
+  # it again in every build directory. Nothing of ours asks for that date: ccache may ignore them.
+  if(QZ_CCACHE)
+    set_target_properties(qz_toolkit_installed PROPERTIES
+      CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=time_macros;${QZ_CCACHE}")
+  endif()
 endif()
 set(QZ_TOOLKIT_OBJECTS $<TARGET_OBJECTS:qz_toolkit_installed>)
 if(QZ_BOARD_PATCHED_MODULES)

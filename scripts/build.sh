@@ -33,8 +33,11 @@ export CCACHE_NOHASHDIR=1
 # told that the headers' macros and time macros may be ignored in its hash.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
+# QZ_CMAKE_ARGS: further cache settings for a new build folder (the test command hands the board
+# build the test build's toolkit objects this way).
+read -r -a extra <<< "${QZ_CMAKE_ARGS:-}"
 build="$root/build/$kind"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja "${args[@]}"
+  cmake -S "$root" -B "$build" -G Ninja "${args[@]}" "${extra[@]}"
 fi
 cmake --build "$build" -- "$@"

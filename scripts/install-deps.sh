@@ -18,7 +18,7 @@ done
 
 packages=(
   # build
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3
   # the toolkit and what it links

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the release configuration and starts the factory test application: on the unit's board
-# against the real unit, on a PC against the simulated unit and board (in a window; under a
-# virtual display when no display is there). Installs what is missing first (needs root then).
+# Builds the program in the release configuration and starts the factory test application: on the
+# unit's board against the real unit, on a PC against the simulated unit and board (in a window;
+# under a virtual display when no display is there). Installs what is missing first (needs root
+# then). Only the target "program" is built (the executable, its libraries and its stand-ins on a
+# PC): no test suite, benchmark or ARM build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" release
+bash "$root/scripts/build.sh" release program
 
 app="$root/build/release/Panel/Main/QZFactoryTest"
 if [ ! -x "$app" ]; then
-  echo "run.sh: everything built, but the application itself is not there yet: its entry"
-  echo "(Panel/Main) has not been written. Nothing was started."
+  echo "run.sh: the program's libraries are built, but the application itself is not there yet:"
+  echo "its entry (Panel/Main) has not been written. Nothing was started."
   exit 0
 fi
 if [ -z "${DISPLAY:-}" ] && [ ! -e /dev/dri/card0 ]; then

@@ -16,29 +16,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # differs on the board) would not fit its time.
 ci_labels='^(foundation_tests|notification_tests|application_tests|midiaudio_tests|panel_platform_tests|toolkit_backend_tests|portability)$'
 
-# Tests that cannot run under qemu-user, for a reason of the emulator and not of the code:
+# Test cases that cannot run under qemu-user, for a reason of the emulator and not of the code
+# (a GoogleTest negative filter, Suite.Case:Suite.Case; the test runner leaves them out):
 # - CommandLauncher.RealArgvPassesArgumentsWithoutAShell: it expects posix_spawn to report a
 #   program that cannot be started. The C library learns that from the child of a shared-memory
 #   vfork, which the emulator runs as a plain fork, so the failure never reaches the parent.
-not_emulated='^(CommandLauncher\.RealArgvPassesArgumentsWithoutAShell)$'
-
-# CI builds only what its part runs: those suites, and the file checks' writer.
-ci_targets=(foundation_tests notification_tests application_tests midiaudio_tests panel_platform_tests
-            toolkit_backend_tests portable_files)
+export QZ_TEST_LEAVE_OUT='CommandLauncher.RealArgvPassesArgumentsWithoutAShell'
 
 selection=()
-targets=()
 case "${1:-}" in
-  --ci)   selection=(-L "$ci_labels"); targets=("${ci_targets[@]}"); shift ;;
+  --ci)   selection=(-L "$ci_labels"); shift ;;
   --rest) selection=(-LE "$ci_labels"); shift ;;
 esac
 
 bash "$root/scripts/install-deps.sh" --armhf
-jobs=$(nproc)
-bash "$root/scripts/build.sh" board-armhf "-j$jobs" "${targets[@]}"
+# Every ARM target is built (linked) in each part, the program's and every suite's, so that CI
+# finds what does not compile or link for the board even where the tests run only in --rest.
+bash "$root/scripts/build.sh" board-armhf
 if [ ! -x "$root/build/test/tests/portability/portable_files" ]; then
-  bash "$root/scripts/build.sh" test "-j$jobs" portable_files
+  bash "$root/scripts/build.sh" test portable_files
 fi
 
 cd "$root/build/board-armhf"
-ctest --output-on-failure --no-tests=error -j "$jobs" -E "$not_emulated" "${selection[@]}" "$@"
+ctest --output-on-failure --no-tests=error -j "$(nproc)" "${selection[@]}" "$@"
