@@ -11,9 +11,8 @@ bash "$root/scripts/build.sh" release program
 
 app="$root/build/release/Panel/Main/QZFactoryTest"
 if [ ! -x "$app" ]; then
-  echo "run.sh: the program's libraries are built, but the application itself is not there yet:"
-  echo "its entry (Panel/Main) has not been written. Nothing was started."
-  exit 0
+  echo "run.sh: the build did not leave the program at $app; nothing was started." >&2
+  exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ ! -e /dev/dri/card0 ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$app" "$@"
