@@ -8,6 +8,7 @@
 #   scripts/build.sh board-tsan      the board build with ThreadSanitizer (its audio and event threads)
 #   scripts/build.sh board-armhf     the board build for the board's 32-bit ARM, optimised with
 #                                    assertions (cross compiler; its tests run under qemu-user)
+#   scripts/build.sh fuzz      the libFuzzer targets with clang (ASan + UBSan; fuzz/), nothing else
 # Extra arguments go to the build tool (for example a target name).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,10 @@ case "$kind" in
   board-tsan) args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON -DQZ_BOARD_BUILD=ON) ;;
   board-armhf) args=(-DCMAKE_BUILD_TYPE=Release -DQZ_BOARD_BUILD=ON
                      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armhf.cmake") ;;
-  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release, board-tsan, board-armhf)" >&2; exit 2 ;;
+  fuzz)    QZ_FUZZ=1 bash "$root/scripts/install-deps.sh"
+           args=(-DCMAKE_BUILD_TYPE=Test -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                 -DQZ_BUILD_FUZZERS=ON -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCHMARKS=OFF) ;;
+  *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release, board-tsan, board-armhf, fuzz)" >&2; exit 2 ;;
 esac
 
 # ccache keys on paths relative to the checkout, so clones and worktrees share one cache.

@@ -6,13 +6,17 @@
 #   install-deps.sh --armhf   also the cross build for the board's 32-bit ARM (the cross compiler,
 #                             qemu-user and the armhf libraries through multiarch); QZ_ARMHF=1 asks
 #                             for the same
+#   install-deps.sh --fuzz    also the fuzz build (clang and its libFuzzer runtime); QZ_FUZZ=1 asks
+#                             for the same
 set -euo pipefail
 
 armhf=${QZ_ARMHF:-0}
+fuzz=${QZ_FUZZ:-0}
 for arg in "$@"; do
   case "$arg" in
     --armhf) armhf=1 ;;
-    *) echo "install-deps: unknown argument '$arg' (--armhf)" >&2; exit 2 ;;
+    --fuzz) fuzz=1 ;;
+    *) echo "install-deps: unknown argument '$arg' (--armhf, --fuzz)" >&2; exit 2 ;;
   esac
 done
 
@@ -47,6 +51,10 @@ armhf_packages=(
 )
 if [ "$armhf" = 1 ]; then
   packages+=("${armhf_packages[@]}")
+fi
+# The libFuzzer targets (fuzz/): clang with its runtime libraries (libFuzzer and the sanitizers).
+if [ "$fuzz" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

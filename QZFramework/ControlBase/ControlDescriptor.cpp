@@ -70,6 +70,34 @@ LControlDescriptor::LControlDescriptor(const String& classKey, const String& nam
 {
 }
 
+LControlDescriptor::~LControlDescriptor()
+{
+    // Left to the arrays, each descriptor's release would release its children inside it, one
+    // stack frame per level, and a damaged skin nested some ten thousand levels deep overflowed
+    // the stack. Here a sub-control that this tree alone holds gives its own sub-controls to the
+    // loop before it goes, so it is freed with an empty list; a shared one keeps its children.
+    std::vector<LControlDescriptor*> pending; // each owns the reference its slot held; the last goes next
+    const auto takeSubControls = [&pending](LControlDescriptor& descriptor) {
+        const std::uint32_t count = descriptor.mSubControls.GetCount();
+        RCPtr<LControlDescriptor>* slots = descriptor.mSubControls.GetData();
+        for (std::uint32_t i = count; i-- > 0;) // the last is taken first: siblings go front to back
+            if (LControlDescriptor* child = slots[i].Exchange(nullptr))
+                pending.push_back(child);
+        descriptor.mSubControls.SetCount(0); // only null slots are left: nothing is released
+    };
+    takeSubControls(*this);
+    while (!pending.empty())
+    {
+        RCPtr<LControlDescriptor> child;
+        child.Exchange(pending.back());
+        pending.pop_back();
+        // Message thread only: with the one reference ours, nobody can take another meanwhile,
+        // and the release below frees the child.
+        if (child->RefCount.Get() == 1)
+            takeSubControls(*child);
+    } // each child is released at the end of its turn
+}
+
 RCPtr<LControlDescriptor> LControlDescriptor::CreateCopy(const RCPtr<LControlDescriptor>& templateDescriptor,
                                                          const RCPtr<LLayoutDescriptor>& layout,
                                                          const String& newName)

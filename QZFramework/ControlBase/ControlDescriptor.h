@@ -125,6 +125,9 @@ public:
     static constexpr const char* kSkinRootClassKey = "Application";
 
     LControlDescriptor(const String& classKey, const String& name, LControlDescriptor* parent);
+    // Releases the sub-control tree level by level, without recursion: a skin file may nest
+    // sub-controls as deep as it likes.
+    ~LControlDescriptor() override;
 
     using LRefCountedObject::CreateCopy;
     // A copy of the template (class key, parent, the same sub-control records, skin descriptor,

@@ -27,7 +27,7 @@ constexpr const char* kMinSuffix = " MIN";
 constexpr const char* kMaxSuffix = " MAX";
 constexpr const char* kRenderLevelSuffix = " RENDER_LEVEL_DB";
 constexpr const char* kValueFormat = "%lf";
-constexpr const char* kDeviceFileFormat = "AUDIO_SETTINGS_DEVICE_%d.ini";
+constexpr const char* kDeviceFileFormat = "AUDIO_SETTINGS_DEVICE_%lld.ini";
 constexpr int kDeviceFileNumberOffset = 2;
 constexpr const char* kPathSeparator = "/";
 constexpr const char* kRecordingsFolderTemplate = "aqt2-recordings-XXXXXX";
@@ -179,7 +179,10 @@ String ConfigurationProvider::GetDeviceSettingsPath(std::uint32_t deviceIndex) c
     std::shared_ptr<IApplicationSettings> app = GetApplicationSettings();
     const String folder = app ? app->GetPath(IApplicationSettings::kProgramFolder) : String();
     char name[64];
-    std::snprintf(name, sizeof name, kDeviceFileFormat, static_cast<int>(deviceIndex) + kDeviceFileNumberOffset);
+    // In 64 bits: the index may come from a stored text, and the largest index plus the offset
+    // passes the int range.
+    std::snprintf(name, sizeof name, kDeviceFileFormat,
+        static_cast<long long>(deviceIndex) + kDeviceFileNumberOffset);
     return String((std::string(TextOf(folder)) + kPathSeparator + name).c_str());
 }
 
@@ -419,7 +422,14 @@ std::int32_t ConfigurationProvider::LoadDeviceSettings(const String& path)
 {
     IIniFileManager* manager = Manager();
     IniFileHandle writeHandle = AppSettingsFile();
-    const std::int32_t selected = ReadAlternativeConfigurationIndex();
+    std::int32_t selected = ReadAlternativeConfigurationIndex();
+    // The stored index is text a person can edit: one that names no device selects none (the
+    // device list asserts it), so no settings file is made for a device that does not exist.
+    if (selected >= static_cast<std::int32_t>(mAlternativeDeviceCount))
+    {
+        LogAssertion(kSourcePath, kAlternativeIndexLine);
+        selected = -1;
+    }
     if (selected >= 0 && manager != nullptr)
     {
         const String devicePath = GetDeviceSettingsPath(static_cast<std::uint32_t>(selected));

@@ -188,6 +188,19 @@ void LDataRecorder::ProcessCapturedSamples(const AudioBufferArray* captureBuffer
 {
     if (mRecordedFrames == mRequestedFrames || captureBuffers == nullptr || numFrames <= 0 || startFrame < 0)
         return;
+    // A period whose buffer of a recorded channel does not hold start + count frames is not read
+    // at all: copying from it would read past its end.
+    const std::uint64_t periodBytes =
+        (static_cast<std::uint64_t>(startFrame) + static_cast<std::uint64_t>(numFrames)) * sizeof(float);
+    for (std::uint32_t i = 0; i < mCaptureChannelIndices.GetCount(); ++i)
+    {
+        const std::uint32_t channel = mCaptureChannelIndices.GetAt(i);
+        if (channel >= captureBuffers->GetCount())
+            continue;
+        const LIBuffer* buffer = captureBuffers->GetAt(channel).Get();
+        if (buffer == nullptr || buffer->GetSize() < periodBytes)
+            return;
+    }
     std::uint32_t start = static_cast<std::uint32_t>(startFrame);
     std::uint32_t count = static_cast<std::uint32_t>(numFrames);
     while (count != 0)

@@ -5,6 +5,8 @@
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -44,6 +46,25 @@ juce::File FileOf(const String& path)
 juce::Image AsARGB(const juce::Image& image)
 {
     return image.getFormat() == juce::Image::ARGB ? image : image.convertedToFormat(juce::Image::ARGB);
+}
+
+// Rectangles come from skin files, where a position plus a size may pass the int range: edges
+// are measured in 64 bits.
+std::int64_t RightOf(const RectT<int>& rect)
+{
+    return static_cast<std::int64_t>(rect.x) + rect.width;
+}
+
+std::int64_t BottomOf(const RectT<int>& rect)
+{
+    return static_cast<std::int64_t>(rect.y) + rect.height;
+}
+
+// a + b, held at the int range's ends (such a rectangle lies outside its parent anyway).
+int SaturatedSum(int a, int b)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    return static_cast<int>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -146,15 +167,15 @@ RCPtr<LBitmap> LBitmap::CreateSubBitmap(const RCPtr<LBitmap>& bitmap, const Rect
     RectT<int> rect = rectangle;
     if (rect.width <= 0 || rect.height <= 0)
         rect = RectT<int>(0, 0, bitmap->mRect.width, bitmap->mRect.height);
-    rect.x += bitmap->mRect.x;
-    rect.y += bitmap->mRect.y;
+    rect.x = SaturatedSum(rect.x, bitmap->mRect.x);
+    rect.y = SaturatedSum(rect.y, bitmap->mRect.y);
     if (rect.x < 0 || rect.y < 0)
         LogAssertion(kSourcePath, kLineSubBitmapNegative);
     RCPtr<LBitmap> result(new LBitmap());
     result->mRect = rect;
     result->mParent = bitmap->mParent ? bitmap->mParent : bitmap;
     const RectT<int>& parent = result->mParent->mRect;
-    if (rect.GetRight() > parent.GetRight() || rect.GetBottom() > parent.GetBottom())
+    if (RightOf(rect) > RightOf(parent) || BottomOf(rect) > BottomOf(parent))
         LogAssertion(kSourcePath, bitmap->mParent ? kLineSubBitmapOutsideParent : kLineSubBitmapOutsideRoot);
     if (!result->IsValid())
         LogAssertion(kSourcePath, kLineSubBitmapResultInvalid);
@@ -225,9 +246,15 @@ void LBitmap::Colorize(const RCPtr<LBitmap>& bitmap, const IColorizer* colorizer
         CreateColorFill(colorizer, PointT<int>(bitmap->mRect.width, bitmap->mRect.height), alphaModifier); // raises
     const juce::Colour colour(colorizer->GetStartColor().ToARGB());
     juce::Image image = bitmap->GetRootImage();
+    // Only the pixels the image has: a rectangle reaching beyond it (asserted when it was cut)
+    // would otherwise be walked pixel by pixel for nothing, 0xFFFF by 0xFFFF of them from a skin.
     const RectT<int>& r = bitmap->mRect;
-    for (int y = r.y; y < r.GetBottom(); ++y)
-        for (int x = r.x; x < r.GetRight(); ++x)
+    const int left = std::max(r.x, 0);
+    const int top = std::max(r.y, 0);
+    const int right = static_cast<int>(std::min<std::int64_t>(RightOf(r), image.getWidth()));
+    const int bottom = static_cast<int>(std::min<std::int64_t>(BottomOf(r), image.getHeight()));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
         {
             const juce::Colour pixel = image.getPixelAt(x, y);
             image.setPixelAt(x, y, pixel.interpolatedWith(colour, alphaModifier).withAlpha(pixel.getAlpha()));

@@ -8,8 +8,9 @@
 //
 // Reference bookkeeping: storing a pointer takes a reference (with the counted pointer's
 // copy-on-share step); an element that leaves through an out parameter moves its reference to the
-// caller without any count change; emptying or destroying the array releases the elements front to
-// back, each after it has left the array, so an element's destructor may look at the array.
+// caller without any count change; emptying or destroying the array, or removing a range, takes
+// the elements out in one step and then releases them front to back, so an element's destructor
+// may look at (and change) the array, which no longer holds any of them.
 //
 // G (growth granularity) and R (shrink slack) are counted in elements: the storage capacity is a
 // multiple of G pointers and is given back only when more than max(R, G - 1) pointers would stand
@@ -32,6 +33,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace QZ {
 
@@ -192,20 +195,34 @@ public:
         return static_cast<QZRESULT>(count + n);
     }
 
-    // Removes n elements from index, releasing them one at a time, lowest index first; each
-    // release runs after its element has left the array. Returns the new count. A range that runs
-    // past the end throws "Out of Range" before anything is removed (n = 0 returns the count).
+    // Removes n elements from index: the whole range leaves the array at once (one move of the
+    // tail, one resize), then the elements are released one at a time, lowest index first, so each
+    // release runs after its element, and the rest of the range, has left the array. Returns the
+    // count the removal left. A range that runs past the end throws "Out of Range" before
+    // anything is removed (n = 0 returns the count).
     QZRESULT RemoveItems(std::uint32_t index, std::uint32_t n) override
     {
         if (n == 0)
             return static_cast<QZRESULT>(GetCount());
         if (!HoldsRange(index, n))
             ThrowOutOfRange(ConstRCPtrArrayTexts::kRemoveOutOfRange);
-        Element removed;
+        // Removing element by element moved the tail once per element: emptying or destroying an
+        // array of n elements cost n * n / 2 moves and, in a <1, 0> array, n reallocations.
+        T* local[kLocalHeld];
+        std::unique_ptr<T*[]> allocated;
+        T** held = local;
+        if (n > kLocalHeld)
+        {
+            allocated.reset(new (std::nothrow) T*[n]);
+            held = allocated.get();
+        }
+        if (held == nullptr)
+            return RemoveOneByOne(index, n); // no memory for the holder: the slow way, which needs none
         for (std::uint32_t i = 0; i < n; ++i)
-            ConstRCPtrArray::RemoveAt(index, removed); // releases the element removed before
+            held[i] = Slot(index + i).Exchange(nullptr);
+        RemoveSlots(index, n);
         const std::uint32_t count = GetCount();
-        removed = Element(); // the last removed element
+        ReleaseHeld(held, n);
         return static_cast<QZRESULT>(count);
     }
 
@@ -287,6 +304,45 @@ protected:
 private:
     // A size that every buffer refuses, asked for when a count's storage cannot be held.
     static constexpr std::uint32_t kUnservableSize = 0xFFFFFFFFu;
+    // Removed references RemoveItems holds on its stack; a longer range takes a block.
+    static constexpr std::uint32_t kLocalHeld = 32u;
+
+    // Gives back the references of n removed elements, front to back; a null one releases
+    // nothing. A release that throws still lets the ones behind it go.
+    static void ReleaseHeld(T** held, std::uint32_t n)
+    {
+        struct Rest
+        {
+            T** held;
+            std::uint32_t next;
+            std::uint32_t n;
+            ~Rest()
+            {
+                while (next < n)
+                {
+                    Element released;
+                    released.Exchange(held[next++]);
+                }
+            }
+        } rest{held, 0u, n};
+        while (rest.next < n)
+        {
+            Element released;
+            released.Exchange(held[rest.next++]);
+        }
+    }
+
+    // RemoveItems element by element: each removal moves the tail and releases the element
+    // removed before it.
+    QZRESULT RemoveOneByOne(std::uint32_t index, std::uint32_t n)
+    {
+        Element removed;
+        for (std::uint32_t i = 0; i < n; ++i)
+            ConstRCPtrArray::RemoveAt(index, removed); // releases the element removed before
+        const std::uint32_t count = GetCount();
+        removed = Element(); // the last removed element
+        return static_cast<QZRESULT>(count);
+    }
 
     bool HoldsRange(std::uint32_t index, std::uint32_t n) const
     {

@@ -1,6 +1,9 @@
 #include "fuzz/QZFramework/ControlBase/ControlFactoryFuzzBody.h"
 
 #include "AssertionRecorder.h"
+#include "FixtureDir.h"
+#include "SeedFiles.h"
+#include "SkinFixture.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,26 @@ TEST(ControlFactoryFuzzReplay, SeedsAndDeepInputPassTheFuzzCheck)
         deep += "<SubControl Class=\"A\" Name=\"n\" LayoutOrder=\"" + std::to_string(1000 - i) + "\">";
     QZFuzz::FuzzSkinInput(reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size());
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// Every seed file of the fuzz target (its corpus, the frame program's resources, the damaged skins
+// beside the reader's tests) as the skin file of a resource folder with the images the seeds name,
+// as the fuzz target reads them.
+TEST(ControlFactoryFuzzReplay, SeedFilesPassTheFuzzCheckInAResourceFolder)
+{
+    QZTest::FixtureDir dir;
+    dir.WriteFile("StringTables.xml", "<StringTables/>");
+    dir.WriteFile("FrameworkStrings.xml", "<StringTables/>");
+    QZTest::WritePng(dir, "a.png", 8, 4, juce::Colour(0xFF0000FFu));
+    QZTest::WritePng(dir, "m.png", 4, 4, juce::Colour(0x80FFFFFFu));
+    QZTest::WritePng(dir, "strip.png", 8, 4, juce::Colour(0xFF0000FFu));
+    QZTest::ReplaySeedFiles(QZ_SKIN_FUZZ_SEEDS, 10u, [&](const std::uint8_t* data, std::size_t size) {
+        QZFuzz::FuzzSkinInput(data, size, dir.Path());
+    });
 }
 
 } // namespace

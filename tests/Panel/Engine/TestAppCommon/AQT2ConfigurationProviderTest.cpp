@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace QZ::AQT2;
@@ -185,4 +187,75 @@ TEST(AQT2ConfigurationProvider, AlternativeDeviceSelectionAndBackToTheDefaults)
     ASSERT_TRUE(provider.GetConfiguration(0, c));
     EXPECT_EQ(c.subtests[0].maxValue, -81.0);
     EXPECT_EQ(c.subtests.size(), 5u);
+}
+
+// "AppSettings.ini" is edited by hand: a stored alternative index that names no device (the int's
+// largest value, a longer number that saturates to it, one past the devices, below -1) selects
+// nothing at construction and, when device settings are loaded, counts as no selection: the limits
+// go to "AppSettings.ini" and no settings file is made for a device that does not exist. The
+// files are kept in DamagedSettings/.
+TEST(AQT2ConfigurationProvider, AStoredIndexThatNamesNoDeviceSelectsNone)
+{
+    struct Case
+    {
+        const char* fixture;
+        std::int32_t stored;
+    };
+    const Case cases[] = {
+        {"IndexAtIntMax.ini", 2147483647},
+        {"IndexPastInt64.ini", 2147483647},
+        {"IndexOnePastTheDevices.ini", 1},
+        {"IndexBelowDefault.ini", -7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        FixtureDir dir;
+        std::ifstream in(std::string(QZ_DAMAGED_SETTINGS) + "/" + c.fixture, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        dir.WriteFile("AppSettings.ini", text.str());
+        QZTest::ProviderScope scope(dir);
+
+        Provider::DeviceTable table = Provider::XQ36DeviceTable();
+        table.recordingEnabled = false;
+        std::vector<Configuration> device(1, table.configurations[8]);
+        device[0].subtests.resize(2);
+        table.alternativeDevices.push_back(device);
+
+        QZTest::AssertionRecorder asserts;
+        Provider provider(table);
+        EXPECT_TRUE(asserts.Fired(Provider::kSourcePath, Provider::kSelectIndexLine));
+        EXPECT_EQ(provider.ReadAlternativeConfigurationIndex(), c.stored);
+        EXPECT_EQ(provider.GetConfigurationCount(), 10u);
+
+        const std::int32_t loaded = provider.LoadDeviceSettings(QZ::String((dir / "Limits.ini").c_str()));
+        EXPECT_GE(loaded, 0);
+        EXPECT_EQ(asserts.Fired(Provider::kSourcePath, Provider::kAlternativeIndexLine), c.stored >= 0)
+            << QZTest::Describe(asserts.Records());
+        const std::string listing = QZTest::RunCommand("LC_ALL=C ls '" + dir.Path() + "'");
+        EXPECT_EQ(listing, "AUDIO_SETTINGS_DEVICE_2.ini\nAppSettings.ini\n");
+        // The limits read from the file went to "AppSettings.ini", the current selection's file.
+        EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(0, 0)), "-81.000000");
+        EXPECT_NE(scope.settings->Text(Provider::MakeMaxKey(9, 0)), "");
+    }
+}
+
+// Device file names are counted in 64 bits: the largest index does not wrap.
+TEST(AQT2ConfigurationProvider, DeviceSettingsPathsOfTheLargestIndices)
+{
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    Provider& provider = scope.Provider();
+    const struct
+    {
+        std::uint32_t index;
+        const char* name;
+    } cases[] = {
+        {0u, "/AUDIO_SETTINGS_DEVICE_2.ini"},
+        {2147483647u, "/AUDIO_SETTINGS_DEVICE_2147483649.ini"},
+        {4294967295u, "/AUDIO_SETTINGS_DEVICE_4294967297.ini"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(provider.GetDeviceSettingsPath(c.index)), dir.Path() + c.name);
 }

@@ -277,3 +277,40 @@ TEST(AQT2DataRecorder, AForcedRequestRecordsAgainIntoTheSameEntry)
     ASSERT_EQ(acquisition.AcquireRecording(p, again, false), 0);
     EXPECT_EQ(std::memcmp(again.samples->GetData(), out.samples->GetData(), 16384 * sizeof(float)), 0);
 }
+
+// A period whose capture buffer is shorter than start + count frames says more than it holds: it
+// is not read (nothing copied, nothing counted) instead of being copied from past the buffer's end.
+// Periods that fit, also at a start frame within a larger buffer, are recorded as before.
+TEST(AQT2DataRecorder, APeriodLongerThanItsCaptureBufferIsNotRead)
+{
+    RecorderStream stream(SimulatedAudioBench::Clock::Pumped);
+    ASSERT_EQ(stream.started, 0);
+    struct Case
+    {
+        int bufferFrames, start, count;
+        std::uint32_t recorded; // frames counted afterwards
+        float first;           // the first recorded sample when some were counted
+    };
+    const Case cases[] = {
+        {256, 0, 256, 256, 100000.0f},
+        {256, 100, 156, 156, 100100.0f},
+        {256, 0, 257, 0, 0.0f},
+        {256, 200, 57, 0, 0.0f},
+        {16, 0, 16384, 0, 0.0f},
+        {256, 0x7FFFFFFF, 1, 0, 0.0f},
+        {256, 1, 0x7FFFFFFF, 0, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.bufferFrames) + " frames, start " + std::to_string(c.start) + ", count " +
+                     std::to_string(c.count));
+        RCPtr<LDataRecorder> recorder = LDataRecorder::Create(Tone(1, 1, -6.0, 1000.0));
+        ASSERT_EQ(recorder->Prepare(stream.manager, 16384), 0);
+        QZ::AudioBufferArray capture = PeriodBuffers(2, c.bufferFrames, 0.0f);
+        recorder->ProcessCapturedSamples(&capture, c.start, c.count);
+        EXPECT_EQ(recorder->GetRecordedFrames(), c.recorded);
+        if (c.recorded != 0)
+            EXPECT_EQ(static_cast<const float*>(recorder->GetCaptureBuffers().GetAt(0)->GetData())[0], c.first);
+        recorder->EndRecording();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -147,7 +148,9 @@ TEST(ConstRCPtrArray, InsertItemsOpensNullSlots)
     }
 }
 
-TEST(ConstRCPtrArray, RemoveItemsReleasesEachElementAfterItHasLeft)
+// The range leaves the array in one step; its elements are then released front to back, so a
+// release sees the array without any of them.
+TEST(ConstRCPtrArray, RemoveItemsReleasesEachElementAfterTheRangeHasLeft)
 {
     FourProbes probes;
     ConstArray array = ArrayOf<ConstArray>({probes.a, probes.b, probes.c, probes.d});
@@ -159,8 +162,70 @@ TEST(ConstRCPtrArray, RemoveItemsReleasesEachElementAfterItHasLeft)
     probes.b->OnRelease(nullptr);
     EXPECT_EQ(NamesOf(array), (Strings{"A", "D"}));
     EXPECT_EQ(probes.journal.Entries(), (Strings{"release B", "release C"}));
-    EXPECT_EQ(seenAtRelease, (Strings{"A", "C", "D"}));
+    EXPECT_EQ(seenAtRelease, (Strings{"A", "D"}));
     EXPECT_EQ(probes.Counts(), (std::vector<int>{2, 1, 1, 2}));
+}
+
+// Short ranges are held on the stack, long ones in a block: either way every element is released
+// once, in index order, nulls release nothing, and a release may change the array it left (the
+// count returned is the one the removal left).
+TEST(ConstRCPtrArray, RemovingLongAndShortRangesReleasesInOrderAndToleratesChanges)
+{
+    struct Case
+    {
+        std::uint32_t size, index, n;
+    };
+    const Case cases[] = {{5, 1, 3}, {40, 0, 40}, {40, 3, 33}, {1000, 10, 980}, {70, 69, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.size) + ": RemoveItems(" + std::to_string(c.index) + ", " + std::to_string(c.n) + ")");
+        ProbeJournal journal;
+        ConstArray array;
+        Probe added(new CountedProbe("added", &journal));
+        // The first non-null element of the range appends to the array while it goes.
+        std::uint32_t first = c.index;
+        while (first % 7 == 3)
+            ++first;
+        bool armed = false;
+        Strings seen;
+        for (std::uint32_t i = 0; i < c.size; ++i)
+        {
+            Probe probe(i % 7 == 3 ? nullptr : new CountedProbe(std::to_string(i), &journal));
+            if (i == first)
+                probe->OnRelease([&](const CountedProbe&) {
+                    if (!armed)
+                        return;
+                    armed = false;
+                    array.Append(added);
+                    seen = NamesOf(array);
+                });
+            array.Append(probe);
+        }
+        journal.Clear();
+        armed = true;
+
+        EXPECT_EQ(array.RemoveItems(c.index, c.n), static_cast<QZ::QZRESULT>(c.size - c.n));
+
+        Strings expected;
+        Strings kept;
+        for (std::uint32_t i = 0; i < c.size; ++i)
+        {
+            const bool removed = i >= c.index && i < c.index + c.n;
+            if (i % 7 == 3)
+                kept.push_back(removed ? std::string() : "null");
+            else if (removed)
+                expected.insert(expected.end(), {"release " + std::to_string(i), "delete " + std::to_string(i)});
+            else
+                kept.push_back(std::to_string(i));
+        }
+        kept.erase(std::remove(kept.begin(), kept.end(), std::string()), kept.end());
+        EXPECT_EQ(journal.Entries(), expected);
+        Strings keptAndAdded = kept;
+        keptAndAdded.push_back("added");
+        EXPECT_EQ(seen, keptAndAdded);
+        EXPECT_EQ(NamesOf(array), keptAndAdded);
+        EXPECT_EQ(added->Count(), 2);
+    }
 }
 
 TEST(ConstRCPtrArray, RemovalPastTheEndThrowsBeforeRemovingAnything)
