@@ -43,7 +43,7 @@ armhf_packages=(
   libasound2-dev:armhf libfreetype-dev:armhf libpng-dev:armhf libjpeg-dev:armhf zlib1g-dev:armhf
   libflac-dev:armhf libvorbis-dev:armhf libogg-dev:armhf
   libdrm-dev:armhf libinput-dev:armhf libudev-dev:armhf libxkbcommon-dev:armhf
-  libdbus-1-dev:armhf libexpat1-dev:armhf
+  libdbus-1-dev:armhf libexpat1-dev:armhf libunwind-dev:armhf
 )
 if [ "$armhf" = 1 ]; then
   packages+=("${armhf_packages[@]}")

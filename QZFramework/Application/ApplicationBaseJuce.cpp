@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <string>
 
 namespace QZ {
 
@@ -102,7 +104,27 @@ std::string SettingsFolder(std::string folder, int firstLine, int secondLine, bo
     return folder + "//";
 }
 
+// Path id 2's base folder when the program does not use "/var" (on a PC).
+std::mutex gCommonDataLock;
+std::string& CommonDataFolder()
+{
+    static std::string* folder = new std::string();
+    return *folder;
+}
+
+std::string CommonDataBase()
+{
+    std::lock_guard<std::mutex> guard(gCommonDataLock);
+    return CommonDataFolder().empty() ? std::string(ApplicationBaseTexts::kCommonDataFolder) : CommonDataFolder();
+}
+
 } // namespace
+
+void SetCommonDataFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(gCommonDataLock);
+    CommonDataFolder() = folder;
+}
 
 MessageBoxStyle GetMessageBoxStyle(std::uint32_t flags)
 {
@@ -129,7 +151,7 @@ String GetFrameworkPath(std::int32_t pathId)
         path = ExecutableFolder() + "/" + ApplicationBaseTexts::kResourceFolderName;
         break;
     case 2:
-        path = SettingsFolder(ApplicationBaseTexts::kCommonDataFolder, ApplicationBaseTexts::kLineCommonFolderFirst,
+        path = SettingsFolder(CommonDataBase(), ApplicationBaseTexts::kLineCommonFolderFirst,
                               ApplicationBaseTexts::kLineCommonFolderSecond, false);
         break;
     case 3: {
@@ -702,6 +724,7 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
     RCPtr<LJuceFrameworkAppBase> toolkitApp(dynamic_cast<LJuceFrameworkAppBase*>(create()));
     LJuceFrameworkAppBase::sInstance() = toolkitApp;
     bool started = false;
+    std::int32_t exitCode = 0;
     try {
         // The toolkit keeps its start-up hook private to the GUI class: call it through the base.
         started = static_cast<juce::JUCEApplicationBase&>(*toolkitApp).initialiseApp();
@@ -709,8 +732,10 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
         // What stopped the start-up goes to the trace; the operator sees the start-up alert.
         gDebugTracer.TraceLine(-1, "%s", e.what());
         ShowStartupAlert(toolkitApp);
+        exitCode = kStartupFailedExitCode;
     } catch (...) {
         ShowStartupAlert(toolkitApp);
+        exitCode = kStartupFailedExitCode;
     }
     if (started) {
         LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
@@ -723,7 +748,7 @@ std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)())
     }
     LJuceFrameworkAppBase::sInstance() = RCPtr<LJuceFrameworkAppBase>();
     toolkitApp = RCPtr<LJuceFrameworkAppBase>();
-    return 0;
+    return exitCode;
 }
 
 } // namespace QZ

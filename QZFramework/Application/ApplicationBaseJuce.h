@@ -10,7 +10,7 @@
 // QZ::RunJuceFrameworkApp<T> is the program's whole life: it builds the toolkit application
 // object QZ::JuceFrameworkApp<T>, whose initialise loads the resources, makes the application
 // object T, its main window and root control, and starts the idle timer; then the run loop;
-// then shutdown in a fixed order. A failed start-up shows the start-up alert and ends cleanly.
+// then shutdown in a fixed order. A failed start-up shows the start-up alert and ends with a failure exit code.
 // The idle timer (QZ::LIdleTimer) drains every notification queue on the message thread: every
 // 10 ms, every 1 ms while the last pass left notifications queued, "NID_IDLE" only on 10 ms ticks.
 //
@@ -97,6 +97,10 @@ MessageBoxStyle GetMessageBoxStyle(std::uint32_t flags);
 // the user's 0700). Usable before the application object exists. Throws the out-of-range
 // exception for other ids.
 String GetFrameworkPath(std::int32_t pathId);
+// Gives path id 2 another base folder than "/var": the program on a PC keeps its common data in a
+// folder of its own (set by its start-up step before the application object exists); an empty
+// text gives "/var" back. The board never sets it.
+void SetCommonDataFolder(const std::string& folder);
 
 class LApplicationBaseJuce : public LFrameworkApp, private IGraphicsEnvironment
 {
@@ -271,8 +275,13 @@ protected:
     void ClearApplication() override { LApplicationBase<T>::sApplication() = RCPtr<LApplicationBase<T>>(); }
 };
 
+// The process exit code after a failed start-up (the start-up alert was shown), so that whoever
+// started the program can tell it from a normal end (0).
+constexpr std::int32_t kStartupFailedExitCode = 1;
+
 // The run function's body: makes the toolkit application object with create, starts it, runs the
-// application and shuts down. Returns 0.
+// application and shuts down. Returns 0 after a normal end (a second start that the toolkit's
+// single-instance check ends included), kStartupFailedExitCode after a failed start-up.
 std::int32_t RunFrameworkApplication(juce::JUCEApplicationBase* (*create)());
 
 template <class T>

@@ -21,6 +21,11 @@ bool LStringTable::Lookup(const String& key, String& value) const
     return true;
 }
 
+bool LStringTable::Contains(const String& key) const
+{
+    return mStrings.find(key) != mStrings.end();
+}
+
 QZRESULT LStringTable::SetString(const String& key, const String& value)
 {
     if (key.IsEmpty())

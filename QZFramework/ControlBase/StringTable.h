@@ -38,6 +38,8 @@ public:
 
     // True with the value copied when the key exists; false (value unchanged) otherwise.
     bool Lookup(const String& key, String& value) const;
+    // True when the table holds the key.
+    bool Contains(const String& key) const;
     // 0x80000003 for an empty key; 1 when the key existed and its value was replaced; 0 when added.
     QZRESULT SetString(const String& key, const String& value);
     // Empties keys, then appends in key order every key that begins with the prefix. Returns 0.

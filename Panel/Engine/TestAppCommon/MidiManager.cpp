@@ -49,7 +49,42 @@ void TraceDevices(const StringArrayT<char, unsigned short>& names, const char* c
         gDebugTracer.TraceLine(kProgress, deviceFormat, static_cast<int>(i), names.GetAt(i).GetCString());
 }
 
+struct StoredManufacturerID
+{
+    Mutex mutex;
+    MidiByteArray id;
+    bool set = false;
+};
+
+// Never destroyed: MIDI clients may ask while the process exits.
+StoredManufacturerID& StoredUnitManufacturerID()
+{
+    static StoredManufacturerID* const stored = new StoredManufacturerID();
+    return *stored;
+}
+
 } // namespace
+
+MidiByteArray GetUnitManufacturerID()
+{
+    StoredManufacturerID& stored = StoredUnitManufacturerID();
+    ScopedMutexLock lock(&stored.mutex);
+    if (stored.set)
+        return stored.id;
+    MidiByteArray id;
+    for (signed char byte : kUnitManufacturerID)
+        id.Append(byte);
+    return id;
+}
+
+void SetUnitManufacturerID(const MidiByteArray& manufacturerID)
+{
+    StoredManufacturerID& stored = StoredUnitManufacturerID();
+    ScopedMutexLock lock(&stored.mutex);
+    stored.id.Clear();
+    stored.id.AppendArray(manufacturerID);
+    stored.set = true;
+}
 
 QZRESULT LMidiManager::Create(RCPtr<LMidiManager>& out)
 {
@@ -86,8 +121,7 @@ Array<MidiPortProperties> LMidiManager::BuiltInRequiredPorts()
         MidiPortProperties row;
         row.functionID = builtIn.functionID;
         row.functionIndex = builtIn.functionIndex;
-        for (signed char byte : kUnitManufacturerID)
-            row.manufacturerID.Append(byte);
+        row.manufacturerID = GetUnitManufacturerID();
         row.productID = kUnitProductID;
         row.deviceID = builtIn.deviceID;
         row.inquiryDeviceID = kBuiltInInquiryDeviceID;

@@ -34,9 +34,16 @@ constexpr int kLineCaptureEmptyName = 276;
 constexpr int kLineCaptureNoService = 290;
 } // namespace MidiManagerSource
 
-// The unit's identity as the required-port table expects it in the identity replies.
+// The unit's identity as the required-port table expects it in the identity replies. The maker
+// id is a made-up default (the one the simulated unit answers): the application sets the one from
+// its settings at start-up, so that a line with real units needs no rebuild.
 constexpr signed char kUnitManufacturerID[3] = {0x00, 0x7E, 0x51};
 constexpr signed char kUnitProductID = 0x36;
+
+// The maker id the required-port table expects: kUnitManufacturerID until set. Any thread; set it
+// before the ports are resolved.
+MidiByteArray GetUnitManufacturerID();
+void SetUnitManufacturerID(const MidiByteArray& manufacturerID);
 
 // One required port: its role, its identity and its device names.
 struct MidiPortProperties

@@ -22,6 +22,9 @@ TEST(StringTable, SetLookupAndCopies)
     EXPECT_STREQ("unchanged", value.GetCString());
     EXPECT_TRUE(table->Lookup(String("NAME"), value));
     EXPECT_STREQ("second", value.GetCString());
+    EXPECT_TRUE(table->Contains(String("NAME")));
+    EXPECT_FALSE(table->Contains(String("name")));
+    EXPECT_FALSE(table->Contains(String("")));
 
     RCPtr<LStringTable> copy = LStringTable::Create(table->GetStrings());
     copy->SetString(String("NAME"), String("changed"));

@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <sys/ioctl.h>
@@ -212,7 +215,22 @@ bool FindGPIONumber(int bank, int offset, int& number)
 
 bool ExportGPIO(int number)
 {
-    return WriteStringToFile(String::Format("%s/export", kGPIOClass), String::Format("%d", number));
+    if (!WriteStringToFile(String::Format("%s/export", kGPIOClass), String::Format("%d", number)))
+        return false;
+    // The kernel answers an export with the line's folder and its "direction" and "value" files;
+    // a simulated board's tree is plain files, so they are made here as the kernel would (an
+    // input, low), keeping any already there.
+    if (IsSimulatedBoard()) {
+        const std::string line = BoardPath(GPIOFile(number, "").GetCString());
+        std::error_code ignored;
+        std::filesystem::create_directories(line, ignored);
+        const std::pair<const char*, const char*> files[] = {{"direction", "in\n"}, {"value", "0\n"}};
+        for (const auto& file : files) {
+            if (!std::filesystem::exists(line + file.first, ignored))
+                std::ofstream(line + file.first) << file.second;
+        }
+    }
+    return true;
 }
 
 bool UnexportGPIO(int number)

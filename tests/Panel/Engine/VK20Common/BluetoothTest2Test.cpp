@@ -1,7 +1,7 @@
 #include "Panel/Engine/VK20Common/BluetoothTest2.h"
 
 #include "HardwareTestSupport.h"
-#include "tests/Panel/Engine/VK20Common/Platform/PrivateBus.h"
+#include "Simulation/Board/PrivateBus.h"
 #include "tests/Panel/Engine/VK20Common/Platform/StandInBlueZ.h"
 #include "StderrCapture.h"
 
@@ -202,7 +202,7 @@ TEST(BluetoothTest2Test, FailsWithoutTheApplicationsService)
 TEST(BluetoothTest2Test, JudgesTheDevicesTheStandInBlueZLists)
 {
     QZTest::StderrCapture err;
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     bus.StartBlueZ();
     RCPtr<QZ::VK20::LDBusClient> client = QZ::VK20::LDBusClient::GetInstance();
     ASSERT_TRUE(QZTest::WaitFor([&] { return !client->GetNameOwner("org.bluez", 1000).empty(); }));

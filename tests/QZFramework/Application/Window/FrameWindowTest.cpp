@@ -1,11 +1,10 @@
 // The frame in a real window: the frame program started under a virtual display (Xvfb) comes up
 // full screen with the skin's controls at their places, a click sent with xdotool reaches the
 // button, keys reach the focused control, Escape (a global hot key) ends the program, and a
-// missing skin shows the start-up alert and ends cleanly. Screenshots of a failing test are kept
-// in frame_window_screenshots beside the test output.
+// missing skin shows the start-up alert and ends with a failure exit code. Screenshots of a
+// failing test are kept in frame_window_screenshots beside the test output.
 
-#include "ChildProcess.h"
-#include "FixtureDir.h"
+#include "WindowProgramTest.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -23,32 +22,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using QZTest::Clock;
-using QZTest::ShellValue;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-class FrameWindowTest : public ::testing::Test
+class FrameWindowTest : public QZTest::WindowProgramTest
 {
 protected:
-    void SetUp() override
+    FrameWindowTest()
+        : QZTest::WindowProgramTest(kScreenWidth, kScreenHeight, QZ_FRAME_SCREENSHOTS)
     {
-        mXvfb = QZTest::StartVirtualDisplay(kScreenWidth, kScreenHeight, mDisplay);
-        ASSERT_TRUE(mXvfb) << "Xvfb did not start (scripts/install-deps.sh installs it)";
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && !mShots.empty()) {
-            const fs::path kept = fs::path(QZ_FRAME_SCREENSHOTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            fs::create_directories(kept);
-            for (const auto& shot : mShots)
-                fs::copy_file(shot, kept / fs::path(shot).filename(), fs::copy_options::overwrite_existing);
-            std::printf("screenshots kept in %s\n", kept.c_str());
-        }
-        mProgram.reset();
-        mXvfb.reset();
     }
 
     // The program copied into the fixture folder with the resources beside it (the frame finds
@@ -62,50 +45,6 @@ protected:
             if (withSkin || entry.path().filename() != "Skins.xml")
                 fs::copy_file(entry.path(), folder / "Resources" / entry.path().filename());
         return (folder / "FrameProgram").string();
-    }
-
-    // Starts the program and waits until its main window exists.
-    void Start(const std::string& program)
-    {
-        // The program's settings stay inside the fixture folder. The X libraries the toolkit loads
-        // at run time leave allocations behind that the leak checker cannot name: the leak check
-        // belongs to the unit tests, not to this process.
-        mProgram = std::make_unique<QZTest::ChildProcess>(
-            std::vector<std::string>{program},
-            std::vector<std::string>{"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "XDG_CONFIG_HOME=" + mDir / "config",
-                                     "ASAN_OPTIONS=detect_leaks=0"},
-            true);
-        ASSERT_TRUE(mProgram->Started());
-    }
-
-    int Tool(const std::vector<std::string>& argv, std::string* output = nullptr)
-    {
-        return QZTest::RunTool(argv, mDisplay, output);
-    }
-
-    // The geometry of the first window the search finds (polled until one exists): a search by
-    // exact title ("Error") or, for the main window (whose title is its root control's text), by
-    // the program's process id.
-    bool WindowGeometry(const std::string& title, int& x, int& y, int& width, int& height)
-    {
-        const std::vector<std::string> search = title.empty()
-            ? std::vector<std::string>{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(mProgram->Pid()), "--name", ""}
-            : std::vector<std::string>{"xdotool", "search", "--name", "^" + title + "$"};
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Tool(search) != 0) {
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        std::vector<std::string> query(search);
-        query.insert(query.end(), {"getwindowgeometry", "--shell"});
-        std::string text;
-        Tool(query, &text);
-        x = ShellValue(text, "X");
-        y = ShellValue(text, "Y");
-        width = ShellValue(text, "WIDTH");
-        height = ShellValue(text, "HEIGHT");
-        return width > 0;
     }
 
     // Ends the program with its exit hot key (Escape), pressed while the key probe has the focus
@@ -139,20 +78,6 @@ protected:
         }
         return windows;
     }
-
-    juce::Image Screenshot(const std::string& name)
-    {
-        const std::string path = mDir / (name + ".png");
-        EXPECT_EQ(0, Tool({"import", "-window", "root", path}));
-        mShots.push_back(path);
-        return juce::ImageFileFormat::loadFrom(juce::File(path));
-    }
-
-    QZTest::FixtureDir mDir;
-    std::string mDisplay;
-    std::unique_ptr<QZTest::ChildProcess> mXvfb;
-    std::unique_ptr<QZTest::ChildProcess> mProgram;
-    std::vector<std::string> mShots;
 };
 
 std::string Describe(const juce::Colour& c)
@@ -164,12 +89,7 @@ TEST_F(FrameWindowTest, TheMainWindowComesUpFullScreen)
 {
     Start(LayOutProgram(true));
     int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_TRUE(WindowGeometry("", x, y, width, height)) << mProgram->Output();
-    // The window grows to the screen once the program showed it.
-    for (int attempt = 0; attempt < 50 && width != kScreenWidth; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        WindowGeometry("", x, y, width, height);
-    }
+    ASSERT_TRUE(WaitForFullScreen(x, y, width, height, std::chrono::seconds(30))) << mProgram->Output();
     EXPECT_EQ(0, x);
     EXPECT_EQ(0, y);
     EXPECT_EQ(kScreenWidth, width);
@@ -246,29 +166,13 @@ TEST_F(FrameWindowTest, AClickReachesTheButtonAndKeysReachTheFocusedControl)
     EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
 }
 
-TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsCleanly)
+TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsWithAFailure)
 {
     const std::string windowsBefore = VisibleWindows();
     Start(LayOutProgram(false));
-    int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_TRUE(WindowGeometry("Error", x, y, width, height)) << mProgram->Output();
-    // The alert is drawn on the empty screen (something else than black in its middle) a moment
-    // after its window appeared; only then does its modal loop take the click.
-    juce::Image shot;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        // The window is placed after it was made: read its place again each time.
-        WindowGeometry("Error", x, y, width, height);
-        shot = Screenshot("startup-alert-" + std::to_string(attempt));
-        if (shot.isValid() && shot.getPixelAt(x + width / 2, y + height / 4) != juce::Colours::black)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ASSERT_TRUE(shot.isValid());
-    ASSERT_NE(Describe(juce::Colours::black), Describe(shot.getPixelAt(x + width / 2, y + height / 4)));
-    // Its one button sits in the middle of the bottom row.
-    EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height - 38),
-                       "click", "1"}));
-    EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
+    ASSERT_TRUE(AnswerStartupAlert(std::chrono::seconds(30))) << mProgram->Output();
+    // A failed start-up is told apart from a normal end.
+    EXPECT_EQ(1, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
     EXPECT_EQ(std::string::npos, mProgram->Output().find("FIRST_FRAME"));
     // Nothing of the program is left on the display.
     EXPECT_EQ(windowsBefore, VisibleWindows());

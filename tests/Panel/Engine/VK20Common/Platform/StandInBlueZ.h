@@ -1,15 +1,30 @@
 #pragma once
-// Calls that set up the stand-in BlueZ of a PrivateBus: its own methods (adapters, devices) and
-// the discovery filter BlueZ's clients set before a scan.
+// Calls that set up the stand-in BlueZ of a private bus (QZSim::PrivateBus) through the program's
+// own client: its own methods (adapters, devices) and the discovery filter BlueZ's clients set
+// before a scan; and the wait the bus tests use.
 
 #include "Panel/Engine/VK20Common/Platform/VK20DBusClient.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QZTest {
+
+// Waits (up to about ten seconds) until the condition holds; returns whether it did.
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
 
 // Calls a method of the stand-in BlueZ with string arguments; the one at pathArgument (if any) is
 // sent as an object path.

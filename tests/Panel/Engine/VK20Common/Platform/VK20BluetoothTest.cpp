@@ -1,6 +1,6 @@
 #include "Panel/Engine/VK20Common/Platform/VK20Bluetooth.h"
 
-#include "PrivateBus.h"
+#include "Simulation/Board/PrivateBus.h"
 #include "StandInBlueZ.h"
 #include "StderrCapture.h"
 
@@ -42,7 +42,7 @@ protected:
         LDBusClient::ReleaseInstance();
     }
 
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client;
     RCPtr<LBluetooth> service;
@@ -178,7 +178,7 @@ TEST_F(BluetoothFixture, SignalsFromOtherSendersAreIgnored)
 
 TEST(Bluetooth, WithoutBlueZTheServiceStartsEmpty)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client = LDBusClient::GetInstance();
     RCPtr<LBluetooth> service = LBluetooth::Create(client);

@@ -1,7 +1,8 @@
 #include "Panel/Engine/VK20Common/Platform/VK20DBusClient.h"
 
 #include "AssertionRecorder.h"
-#include "PrivateBus.h"
+#include "Simulation/Board/PrivateBus.h"
+#include "StandInBlueZ.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ void AppendVariantInt32(DBusMessageIter* iterator, int value, int levels)
 
 TEST(DBusClient, CallsRepliesAndErrorsFromAnyThread)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client = LDBusClient::GetInstance();
     EXPECT_EQ(client.Get(), LDBusClient::GetInstance().Get()) << "one client per process";
@@ -151,7 +152,7 @@ TEST(DBusClient, CallsRepliesAndErrorsFromAnyThread)
 // A peer that never answers: the call ends with an error after its time-out instead of blocking.
 TEST(DBusClient, CallToASilentPeerTimesOut)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     Peer silent;
     silent.Own("test.silent");
     QZTest::StderrCapture err;
@@ -169,7 +170,7 @@ TEST(DBusClient, CallToASilentPeerTimesOut)
 
 TEST(DBusClient, SignalsGoToTheFirstMatchingListener)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     Peer peer;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client = LDBusClient::GetInstance();
@@ -201,7 +202,7 @@ TEST(DBusClient, SignalsGoToTheFirstMatchingListener)
 
 TEST(DBusClient, FiltersSeeMessagesAndCanCallFromTheClientThread)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     Peer peer;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client = LDBusClient::GetInstance();
@@ -230,7 +231,7 @@ TEST(DBusClient, FiltersSeeMessagesAndCanCallFromTheClientThread)
 // service removes its filters in its destructor): removal waits for a run under way.
 TEST(DBusClient, FilterRemovalWaitsForARunningFilter)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     Peer peer;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client = LDBusClient::GetInstance();
@@ -276,7 +277,7 @@ TEST(DBusClient, FilterRemovalWaitsForARunningFilter)
 // Exported objects answer only the caller they were exported for.
 TEST(DBusClient, ExportedObjectsCheckTheirCaller)
 {
-    QZTest::PrivateBus bus;
+    QZSim::PrivateBus bus;
     Peer allowed, other;
     QZTest::StderrCapture err;
     RCPtr<LDBusClient> client = LDBusClient::GetInstance();

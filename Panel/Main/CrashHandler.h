@@ -1,0 +1,37 @@
+#pragma once
+// The crash report: one handler for the six fatal signals (SIGSEGV, SIGABRT, SIGBUS, SIGILL,
+// SIGFPE, SIGPIPE) that writes the stack of the thread that received the signal to standard
+// output, one numbered line per frame, and then lets the signal end the process with its default
+// action (so the exit status, and a core image where the signal makes one, show it).
+//
+// The report may be written while the process is broken anywhere, inside the allocator or the
+// standard I/O library included: it allocates nothing, takes no lock of the program and writes
+// each line with write(2) from a fixed buffer. Names are printed as the unwinder finds them (not
+// demangled: demangling allocates).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace CrashHandler {
+
+// The handled signals in the order their handler is installed.
+extern const int kSignals[6];
+constexpr std::size_t kNameBufferSize = 256;
+constexpr const char* kUnknownName = "<unknown>";
+
+// Makes OnCrashSignal the handler of the six signals.
+void InstallCrashHandler();
+// Gives the six signals their default action again.
+void RestoreDefaultSignalHandlers();
+// The handler: default action for the signal, the report, then the signal again.
+void OnCrashSignal(int signalNumber);
+// Writes the report of the calling thread's stack to standard output (descriptor 1).
+void PrintBacktrace();
+
+// One report line, "#<n> ip=0x<16 hex> sp=0x<16 hex> <name> + 0x<offset>\n" with the number
+// left-aligned in two columns, into buffer (cut to fit, always ended by a newline and a zero);
+// its length. Safe in a signal handler.
+std::size_t FormatFrameLine(char* buffer, std::size_t size, int number, std::uint64_t ip, std::uint64_t sp,
+                            const char* name, std::uint64_t offset);
+
+} // namespace CrashHandler

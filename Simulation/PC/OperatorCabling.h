@@ -1,0 +1,45 @@
+#pragma once
+// The operator at the audio bench: re-cables the unit and the measuring interface for the
+// configuration of the audio quality test that starts, as the set-up panel's text asks. Listens to
+// the "application" center for "NID_AQT2_TEST_STARTED" (the program posts it with the
+// configuration's index); product code does nothing for it. The outside control can stop the
+// operator re-cabling, to cable wrongly on purpose.
+
+#include "QZFramework/Notification/NotificationClient.h"
+#include "Simulation/Unit/Audio/SimulatedAudioBench.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace QZSim {
+
+class OperatorCabling : public QZ::LNotificationClient
+{
+public:
+    // The cabling of a configuration: the auxiliary inputs for the headphones-to-auxiliary ones (6
+    // and 7), the master's RCA outputs into the measuring interface for 9, the default cabling
+    // for the others.
+    static std::vector<SimulatedAudioRoute> CablingFor(std::int32_t configuration);
+
+    // Registers with the "application" center.
+    static QZ::RCPtr<OperatorCabling> Create(SimulatedAudioBench& bench);
+
+    // Whether the operator re-cables when a configuration starts (on at first).
+    void SetRecabling(bool recable) { mRecabling = recable; }
+    bool IsRecabling() const { return mRecabling; }
+    // Ends the registration and lets go of the bench (before the bench goes).
+    void Stop();
+
+    QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>& from,
+        const QZ::ConstRCPtr<QZ::LNotification>& notification) override;
+
+private:
+    explicit OperatorCabling(SimulatedAudioBench& bench);
+
+    std::mutex mLock;
+    SimulatedAudioBench* mBench; // null once stopped
+    std::atomic<bool> mRecabling{true};
+};
+
+} // namespace QZSim

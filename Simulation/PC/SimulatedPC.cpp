@@ -1,0 +1,193 @@
+#include "Simulation/PC/SimulatedPC.h"
+
+#include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+#include "QZFramework/Application/ApplicationBaseJuce.h"
+#include "Simulation/Board/PrivateBus.h"
+#include "Simulation/Board/SimulatedBoard.h"
+#include "Simulation/PC/BoardHardwareTestCalls.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace QZSim {
+
+namespace {
+
+constexpr const char* kProgramFolderName = "QZFactoryTest";
+
+// The fan test's thermal-zone lines, answered by the board (its zones are not laid out).
+constexpr const char* kDisableThermalZones =
+    "for f in /sys/class/thermal/thermal_zone*/mode; do echo disabled > \"$f\"; done";
+constexpr const char* kEnableThermalZones =
+    "for f in /sys/class/thermal/thermal_zone*/mode; do echo enabled > \"$f\"; done";
+
+const char* StepName(SimulatedPCSettings::Step step)
+{
+    switch (step) {
+    case SimulatedPCSettings::Step::Board:
+        return "the simulated board";
+    case SimulatedPCSettings::Step::CommonData:
+        return "the common data folder";
+    case SimulatedPCSettings::Step::Bus:
+        return "the system bus";
+    case SimulatedPCSettings::Step::BlueZ:
+        return "the stand-in BlueZ";
+    case SimulatedPCSettings::Step::Devices:
+        return "the board's devices";
+    case SimulatedPCSettings::Step::Unit:
+        return "the simulated unit";
+    case SimulatedPCSettings::Step::DeviceControl:
+        return "the unit's device control";
+    case SimulatedPCSettings::Step::None:
+        break;
+    }
+    return "";
+}
+
+void Check(const SimulatedPCSettings& settings, SimulatedPCSettings::Step step)
+{
+    if (settings.failAt == step)
+        throw std::runtime_error(std::string(StepName(step)) + " did not start (on request)");
+}
+
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+std::string Variable(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+std::string SimulatedPC::CommonDataFolderFor(const SimulatedPCSettings& settings)
+{
+    if (!settings.commonDataFolder.empty())
+        return settings.commonDataFolder;
+    if (!Variable(kCommonDataVariable).empty())
+        return Variable(kCommonDataVariable);
+    if (!Variable("XDG_DATA_HOME").empty())
+        return Variable("XDG_DATA_HOME") + "/" + kProgramFolderName;
+    if (Variable("HOME").empty())
+        throw std::runtime_error("neither " + std::string(kCommonDataVariable) + ", XDG_DATA_HOME nor HOME is set");
+    return Variable("HOME") + "/.local/share/" + kProgramFolderName;
+}
+
+std::unique_ptr<SimulatedPC> SimulatedPC::SetUp(const SimulatedPCSettings& settings)
+{
+    if (QZ::VK20::IsRealBoard()) {
+        std::fprintf(stderr, "This is the unit's board: the simulated unit and board are not set up here.\n");
+        return nullptr;
+    }
+    const bool realUnit = settings.realUnit || IsSet(kRealUnitVariable);
+    std::fprintf(stderr, realUnit ? "The program runs on a simulated board with a real unit attached.\n"
+                                  : "The program runs on a simulated unit and board.\n");
+    std::unique_ptr<SimulatedPC> pc(new SimulatedPC());
+    SimulatedPCSettings effective = settings;
+    effective.realUnit = realUnit;
+    try {
+        pc->BringUp(effective);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The simulated unit and board could not be set up: %s\n", e.what());
+        return nullptr; // pc goes here, releasing what came up
+    }
+    return pc;
+}
+
+void SimulatedPC::BringUp(const SimulatedPCSettings& settings)
+{
+    using Step = SimulatedPCSettings::Step;
+    Check(settings, Step::Board);
+    mBoard = std::make_unique<SimulatedBoard>();
+    LayOutHealthyBoard();
+
+    Check(settings, Step::CommonData);
+    mCommonDataFolder = CommonDataFolderFor(settings);
+    std::error_code error;
+    fs::create_directories(mCommonDataFolder, error);
+    if (!fs::is_directory(mCommonDataFolder))
+        throw std::runtime_error("cannot make the common data folder " + mCommonDataFolder);
+    QZ::SetCommonDataFolder(mCommonDataFolder);
+    mCommonDataSet = true;
+
+    Check(settings, Step::Bus);
+    mBus = std::make_unique<PrivateBus>();
+    Check(settings, Step::BlueZ);
+    mBus->StartBlueZ();
+    if (!mBus->WaitForBlueZ())
+        throw std::runtime_error("the stand-in BlueZ did not start");
+    std::string busError;
+    if (!mBus->AddAdapterWithDevice("hci0", settings.bluetoothAddress, settings.bluetoothName, busError))
+        throw std::runtime_error("the stand-in BlueZ refused its adapter: " + busError);
+
+    Check(settings, Step::Devices);
+    mDevices = std::make_unique<BoardDevices>(*mBoard, settings.devices);
+    mHardwareTestCalls = std::make_unique<BoardHardwareTestCalls>(mBoard->Path("/sys/class/hwmon/hwmon0/pwm1"));
+
+    if (settings.realUnit)
+        return;
+    Check(settings, Step::Unit);
+    SimulatedUnitSettings unit = settings.unit;
+    unit.audio.clock = SimulatedAudioBench::Clock::RealTime;
+    mUnit = SimulatedUnit::SetUp(unit);
+    Check(settings, Step::DeviceControl);
+    auto deviceControl = std::make_unique<UnitDeviceControl>(settings.deviceControl, settings.deviceControlFolder);
+    mDeviceControl = deviceControl.get();
+    mUnit->AddPart(std::move(deviceControl));
+    if (mUnit->Audio() != nullptr) {
+        mCabling = OperatorCabling::Create(*mUnit->Audio());
+        mCabling->SetRecabling(settings.operatorRecables);
+    }
+}
+
+SimulatedPC::~SimulatedPC()
+{
+    if (mCabling) {
+        mCabling->Stop();
+        mCabling = QZ::RCPtr<OperatorCabling>();
+    }
+    mDeviceControl = nullptr;
+    mUnit.reset();
+    mHardwareTestCalls.reset();
+    mDevices.reset();
+    mBus.reset();
+    if (mCommonDataSet)
+        QZ::SetCommonDataFolder(std::string());
+    mBoard.reset();
+}
+
+void SimulatedPC::LayOutHealthyBoard() const
+{
+    SimulatedBoard& board = *mBoard;
+    // A USB stick in each of the hub's front and back sockets and the SATA disk behind port 4.
+    const std::pair<int, char> disks[] = {{5, 'a'}, {2, 'b'}, {1, 'c'}, {4, 'd'}};
+    for (const auto& disk : disks) {
+        board.AttachUSBDisk(disk.first, disk.second, 1);
+        board.InsertMedium(std::string("/dev/sd") + disk.second + "1", SimulatedBoard::Medium{});
+    }
+    // The eMMC's first partition and the SD slot's card (the board lays out the internal card).
+    SimulatedBoard::Medium emmc;
+    emmc.fileSystem = "ext4";
+    board.InsertMedium("/dev/mmcblk1p1", emmc);
+    // The fan: its PWM value and a thermal zone that the fan test switches off and on again.
+    board.WriteFile("/sys/class/hwmon/hwmon0/pwm1", "0\n");
+    board.WriteFile("/sys/class/thermal/thermal_zone0/mode", "enabled\n");
+    board.AnswerShellText(kDisableThermalZones, "", 0);
+    board.AnswerShellText(kEnableThermalZones, "", 0);
+    // The wired network and a WiFi network in reach; ping answers every request by default.
+    board.SetConnmanServices({"*AO Wired                ethernet_025a14001001_cable\n"
+                              "    Cafe                 wifi_00aa_6361666565_managed_psk\n"});
+    // The boot-loader environment with the board's MAC address.
+    board.WriteFile("/var/fw_env", "ethaddr=02:5A:14:00:10:01\n");
+}
+
+} // namespace QZSim

@@ -1,0 +1,453 @@
+// The program's start-up step on a PC, in-process and as root: every hardware test passes on the
+// healthy board it brings up, the root-module engine binds to the unit's device control, the MIDI
+// manager finds the unit, the board's clock refuses what the kernel refuses, and set-up and release
+// leave nothing behind on the host, whichever step fails.
+
+#include "Simulation/PC/SimulatedPC.h"
+
+#include "AssertionRecorder.h"
+#include "FixtureDir.h"
+#include "StderrCapture.h"
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/MidiManager.h"
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/Engine/VK20Common/BluetoothTest2.h"
+#include "Panel/Engine/VK20Common/HardwareTestCreators.h"
+#include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+#include "Panel/Engine/VK20Common/Platform/VK20Bluetooth.h"
+#include "Panel/Engine/VK20Common/Platform/VK20DBusClient.h"
+#include "Panel/Engine/VK20Common/Platform/VK20Memory.h"
+#include "Panel/Engine/VK20Common/Platform/VK20RTC.h"
+#include "QZFramework/Application/ApplicationBaseJuce.h"
+#include "QZFramework/MidiAndAudio/Audio/AudioDevice.h"
+#include "Simulation/Board/PrivateBus.h"
+#include "Simulation/Board/SimulatedBoard.h"
+#include "Simulation/DeviceControl/DeviceControlStandIn.h"
+#include "Simulation/PC/BoardHardwareTestCalls.h"
+#include "tests/Panel/Engine/TestAppCommon/TestEngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Step = QZSim::SimulatedPCSettings::Step;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The wall clock's distance from the monotonic clock, in seconds: it changes only when someone
+// sets the clock.
+long long ClockOffset()
+{
+    timespec wall{}, monotonic{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    return static_cast<long long>(wall.tv_sec) - monotonic.tv_sec;
+}
+
+// What the host has where the board's services act on a board: the names in /var and /etc and a
+// few files there, the network interfaces and their states, the radio switches and the mounts.
+std::map<std::string, std::string> HostState()
+{
+    std::map<std::string, std::string> state;
+    std::error_code error;
+    for (const char* folder : {"/var", "/etc", "/media"}) {
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            state[entry.path().string()] = "exists";
+    }
+    for (const char* file : {"/etc/hostname", "/etc/hosts", "/etc/resolv.conf", "/var/fw_env"})
+        state[file] = ReadAll(file);
+    for (const auto& net : fs::directory_iterator("/sys/class/net", error)) {
+        state[(net.path() / "operstate").string()] = ReadAll((net.path() / "operstate").string());
+        state[(net.path() / "address").string()] = ReadAll((net.path() / "address").string());
+    }
+    for (const auto& radio : fs::directory_iterator("/sys/class/rfkill", error))
+        state[(radio.path() / "soft").string()] = ReadAll((radio.path() / "soft").string());
+    state["/proc/mounts"] = ReadAll("/proc/mounts");
+    state["/proc/sys/kernel/hostname"] = ReadAll("/proc/sys/kernel/hostname");
+    return state;
+}
+
+// This process's children (their ids and programs).
+std::set<std::string> Children()
+{
+    std::set<std::string> children;
+    const std::string self = std::to_string(getpid());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string stat = ReadAll((entry.path() / "stat").string());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent == self)
+            children.insert(entry.path().filename().string() + " " + stat.substr(0, close + 1));
+    }
+    return children;
+}
+
+std::size_t Threads()
+{
+    std::size_t count = 0;
+    std::error_code error;
+    for (auto it = fs::directory_iterator("/proc/self/task", error); it != fs::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
+// Puts temporary folders, the user's folders and the step's environment into a fixture for one
+// test, so that what the step makes and removes can be seen, and gives them back after.
+class PCFixture : public ::testing::Test
+{
+protected:
+    PCFixture()
+    {
+        Save("TMPDIR", dir.MakeDir("tmp"));
+        Save("XDG_CONFIG_HOME", dir.MakeDir("config"));
+        Save("XDG_DATA_HOME", dir / "data");
+        Save(QZSim::SimulatedPC::kCommonDataVariable, "");
+        Save(QZSim::SimulatedPC::kRealUnitVariable, "");
+    }
+    ~PCFixture() override
+    {
+        for (const auto& saved : mSaved) {
+            if (saved.second.first)
+                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
+            else
+                unsetenv(saved.first.c_str());
+        }
+    }
+    void Save(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        mSaved[name] = {old != nullptr, old != nullptr ? old : ""};
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::string> TemporaryFolders() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "tmp"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    QZTest::FixtureDir dir;
+    QZTest::StderrCapture capture;
+    QZTest::AssertionRecorder assertions;
+    std::map<std::string, std::pair<bool, std::string>> mSaved;
+};
+
+// Runs a hardware test through its engine: the result and the log's body.
+std::pair<std::int32_t, std::vector<std::string>> RunEngine(QZTest::TestRegistries& registries,
+    QZTest::RecorderScope& recorder, const std::string& id)
+{
+    QZ::RCPtr<QZ::LTestEngine> engine = registries.Engine(id);
+    const std::size_t before = recorder->Count(QZ::NID_TEST_COMPLETED);
+    EXPECT_EQ(QZ::kResultOk, engine->Start());
+    EXPECT_TRUE(recorder->DrainCompletions(before + 1));
+    const QZTest::Delivered* last = recorder->Last(QZ::NID_TEST_COMPLETED);
+    return {last != nullptr ? last->result : -1, QZTest::Lines(engine->GetLog())};
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Keeps the root-module engine's published value lists.
+class ValueRecorder : public QZ::LNotificationClient
+{
+public:
+    QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>&,
+        const QZ::ConstRCPtr<QZ::LNotification>& notification) override
+    {
+        const auto* list = dynamic_cast<const LRootModuleEngine::ParamList*>(notification->GetPayload().Get());
+        if (list != nullptr)
+            lists.push_back(list->GetListEntryCount());
+        return 0;
+    }
+    std::vector<unsigned> lists;
+};
+
+const std::vector<std::string> kHardwareTestIds = {"TID_FAN_FULL_SPEED", "TID_FAN_LOW_SPEED", "TID_MEDIA_EMMC",
+    "TID_MEDIA_USB_TOP_1", "TID_MEDIA_USB_BACK_2", "TID_MEDIA_USB_BACK_3", "TID_MEDIA_SATA", "TID_MEDIA_EXTERNAL_SD",
+    "TID_RAM", "TID_IO_USBB", "TID_IO_BLUETOOTH", "TID_IO_ETHERNET", "TID_IO_WIFI"};
+
+// The whole step as the program uses it: the board, bus, devices and unit come up; every hardware
+// test passes through its engine with the real command launcher, on real time; the common data
+// folder is the program's own. After release the host is as it was and nothing the step started
+// is left.
+TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
+{
+    const std::map<std::string, std::string> hostBefore = HostState();
+    const long long clockBefore = ClockOffset();
+    const std::set<std::string> childrenBefore = Children();
+    std::string boardRoot;
+    {
+        std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+        ASSERT_NE(nullptr, pc);
+        EXPECT_EQ(0u, capture.Text().rfind("The program runs on a simulated unit and board.\n", 0)) << capture.Text();
+        boardRoot = pc->Board().Root();
+        EXPECT_TRUE(QZ::VK20::IsSimulatedBoard());
+        EXPECT_EQ(dir / "data/QZFactoryTest", pc->CommonDataFolder());
+        EXPECT_EQ(dir / "data/QZFactoryTest////", QZ::GetFrameworkPath(2).GetCString());
+        EXPECT_EQ(dir / "config////", QZ::GetFrameworkPath(3).GetCString());
+        EXPECT_EQ(2u, Children().size() - childrenBefore.size()) << "the bus daemon and the stand-in BlueZ";
+
+        // Every registered hardware test, through its engine.
+        QZ::RCPtr<QZ::VK20::LDBusClient> client = QZ::VK20::LDBusClient::GetInstance();
+        QZ::RCPtr<QZ::VK20::LBluetooth> bluetooth = QZ::VK20::LBluetooth::Create(client);
+        QZ::VK20::SetBluetoothProvider([bluetooth] { return QZ::RCPtr<QZ::VK20::LIBluetooth>(bluetooth.Get()); });
+        {
+            QZTest::TestRegistries registries;
+            QZTest::RecorderScope recorder;
+            QZ::VK20::RegisterHardwareTests(*registries.mTests);
+            for (const std::string& id : kHardwareTestIds) {
+                SCOPED_TRACE(id);
+                registries.RegisterEngineOnly(id);
+                const auto outcome = RunEngine(registries, recorder, id);
+                EXPECT_EQ(QZ::LTestEngine::kEngineResultSucceeded, outcome.first) << Joined(outcome.second);
+            }
+        }
+        QZ::VK20::SetBluetoothProvider({});
+        bluetooth = nullptr;
+        client = nullptr;
+        QZ::VK20::LDBusClient::ReleaseInstance();
+        const std::string log = pc->Board().ToolLog();
+        for (const char* command : {"modprobe i2c-dev", "vk20-usbmux-switch", "mount -t vfat /dev/sda1",
+                 "umount", "connmanctl services", "connmanctl connect ethernet_025a14001001_cable",
+                 "ping -I eth0 -c 100 -s 65000 -w 2 -A -q 192.168.1.1", "systemctl restart connman",
+                 "fw_printenv ethaddr"})
+            EXPECT_NE(std::string::npos, log.find(command)) << command << "\n" << log;
+        EXPECT_EQ("", pc->Board().Mounts());
+
+        // The board's other devices answer through the device calls, never the host's nodes.
+        std::uint64_t emmc = 0;
+        EXPECT_TRUE(QZ::VK20::GetEMMCSize(emmc));
+        EXPECT_EQ(QZSim::BoardDevicesSettings().emmcBytes, emmc);
+        for (const std::string& call : pc->Devices().Calls().Calls()) {
+            if (call.rfind("open ", 0) == 0)
+                EXPECT_EQ(0u, call.find("open " + boardRoot)) << call;
+        }
+    }
+    EXPECT_EQ("/", QZ::VK20::GetBoardRoot());
+    EXPECT_FALSE(fs::exists(boardRoot));
+    EXPECT_TRUE(TemporaryFolders().empty());
+    EXPECT_TRUE(fs::is_directory(dir / "data/QZFactoryTest")) << "the common data persists";
+    EXPECT_EQ(childrenBefore, Children());
+    EXPECT_EQ(hostBefore, HostState());
+    EXPECT_LE(std::llabs(ClockOffset() - clockBefore), 1);
+    EXPECT_EQ(nullptr, std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+}
+
+// The unit's parts as the program meets them: the root-module engine binds to the unit's device
+// control, the MIDI manager resolves the unit's three ports and they open, and the unit's cards are
+// listed for the audio back-end.
+TEST_F(PCFixture, TheUnitsPartsAnswerTheProgram)
+{
+    std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+    ASSERT_NE(nullptr, pc);
+    // The root-module engine binds to the unit's device control: all values at once, then
+    // connected; discovery finds the unit, which is there, and a write reaches it.
+    ASSERT_NE(nullptr, pc->DeviceControl());
+    EXPECT_EQ(LRootModuleEngine::kParamCount, pc->DeviceControl()->ValueCount());
+    {
+        QZ::RCPtr<ValueRecorder> values(new ValueRecorder());
+        const QZ::RCPtr<QZ::LNotificationCenter> center = QZ::ApplicationAccess::GetApplicationNotificationCenter();
+        values->RegisterForNotification(QZ::RCPtr<QZ::LNotificationDistributor>(center), QZ::NID_PARAM_MODULE_STATE_CHANGE);
+        QZ::RCPtr<LRootModuleEngine> engine(new LRootModuleEngine());
+        ASSERT_EQ(0, engine->Initialize(0));
+        EXPECT_TRUE(QZTest::WaitFor([&] {
+            center->DeliverQueuedNotifications(false);
+            return engine->GetConnectionState() == LRootModuleEngine::Connected && !values->lists.empty();
+        }));
+        ASSERT_FALSE(values->lists.empty());
+        EXPECT_EQ(LRootModuleEngine::kParamCount, values->lists.front());
+        EXPECT_GE(engine->EnableDeviceDiscovery(true), 0);
+        QZ::Array<QZ::Variant> remote;
+        EXPECT_TRUE(QZTest::WaitFor([&] {
+            engine->GetRemoteDevices(remote);
+            return remote.GetCount() == 1;
+        }));
+        ASSERT_EQ(1u, remote.GetCount());
+        EXPECT_EQ(0, engine->ConnectDevice(remote.GetAt(0), false));
+        EXPECT_TRUE(engine->IsCurrentDeviceAvailable());
+        EXPECT_EQ(LRootModuleEngine::Connected, engine->GetConnectionState());
+        QZ::Variant read;
+        EXPECT_EQ(0, engine->GetParamValue(QZ::ParamDescriptor(171), read));
+        EXPECT_EQ(0, engine->SetParamValue(QZ::ParamDescriptor(171), read));
+        EXPECT_EQ(1u, pc->DeviceControl()->StandIn().CountCalls("VOMR_SetParamValue"));
+        engine->RemoveContainedReferences();
+        values->UnregisterAll();
+        center->DiscardQueuedNotifications();
+    }
+
+    // The MIDI manager resolves the unit's three ports, and they open; the unit's cards are
+    // listed for the audio back-end.
+    {
+        QZ::RCPtr<QZ::LMidiManager> manager;
+        ASSERT_EQ(QZ::kResultOk, QZ::LMidiManager::Create(manager));
+        QZ::ApplicationAccess::SetMidiManager(manager);
+        QZTest::StderrCapture trace;
+        EXPECT_EQ(QZ::kResultOk, manager->ResolveRequiredPorts()) << trace.Stop();
+        const QZ::Array<QZ::MidiPortProperties> ports = manager->GetRequiredPorts();
+        ASSERT_EQ(3u, ports.GetCount());
+        for (std::uint32_t i = 0; i < ports.GetCount(); ++i) {
+            EXPECT_EQ(1, manager->IsCapturePortAvailable(ports.GetAt(i).inputPortName));
+            EXPECT_EQ(1, manager->IsRenderPortAvailable(ports.GetAt(i).outputPortName));
+        }
+        QZ::Array<QZ::AudioDeviceID> cards;
+        QZ::LAudioDevice::GetAllDeviceIds(cards);
+        std::set<std::string> names;
+        for (std::uint32_t i = 0; i < cards.GetCount(); ++i)
+            names.insert(cards.GetAt(i).name.GetCString());
+        for (const char* card : {QZSim::kUnitCardName, QZSim::kMeasuringInterfaceName})
+            EXPECT_EQ(1u, names.count(card)) << card;
+        QZ::ApplicationAccess::SetMidiManager(QZ::RCPtr<QZ::LMidiManager>());
+    }
+}
+
+// A step that fails releases what came up before it: no folder, daemon or thread is left, the
+// board root is "/" again and standard error names the step.
+TEST_F(PCFixture, ReleasesWhatCameUpWhicheverStepFails)
+{
+    const struct
+    {
+        Step step;
+        const char* named;
+    } cases[] = {
+        {Step::Board, "the simulated board"},
+        {Step::CommonData, "the common data folder"},
+        {Step::Bus, "the system bus"},
+        {Step::BlueZ, "the stand-in BlueZ"},
+        {Step::Devices, "the board's devices"},
+        {Step::Unit, "the simulated unit"},
+        {Step::DeviceControl, "the unit's device control"},
+    };
+    // A first full set-up and release, so that the toolkit's own lasting threads exist already.
+    QZSim::SimulatedPC::SetUp().reset();
+    const std::set<std::string> childrenBefore = Children();
+    const std::size_t threadsBefore = Threads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        QZTest::StderrCapture err;
+        QZSim::SimulatedPCSettings settings;
+        settings.failAt = c.step;
+        EXPECT_EQ(nullptr, QZSim::SimulatedPC::SetUp(settings));
+        EXPECT_NE(std::string::npos,
+            err.Stop().find(std::string("The simulated unit and board could not be set up: ") + c.named + " did not start"));
+        EXPECT_EQ("/", QZ::VK20::GetBoardRoot());
+        EXPECT_TRUE(TemporaryFolders().empty());
+        EXPECT_EQ(childrenBefore, Children());
+        EXPECT_TRUE(QZTest::WaitFor([&] { return Threads() == threadsBefore; })) << Threads() << " " << threadsBefore;
+        EXPECT_EQ(nullptr, std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    }
+    // A missing stand-in library is a failed start too.
+    QZSim::SimulatedPCSettings settings;
+    settings.deviceControlFolder = dir.MakeDir("empty");
+    EXPECT_EQ(nullptr, QZSim::SimulatedPC::SetUp(settings));
+    EXPECT_TRUE(TemporaryFolders().empty());
+    EXPECT_EQ(childrenBefore, Children());
+}
+
+// Path id 2's folder: the settings' own, the documented variable, the user's data folder, home.
+TEST_F(PCFixture, CommonDataFolderComesFromTheSettingsOrTheEnvironment)
+{
+    QZSim::SimulatedPCSettings settings;
+    EXPECT_EQ(dir / "data/QZFactoryTest", QZSim::SimulatedPC::CommonDataFolderFor(settings));
+    Save("XDG_DATA_HOME", "");
+    Save("HOME", dir / "home");
+    EXPECT_EQ(dir / "home/.local/share/QZFactoryTest", QZSim::SimulatedPC::CommonDataFolderFor(settings));
+    Save(QZSim::SimulatedPC::kCommonDataVariable, dir / "chosen");
+    EXPECT_EQ(dir / "chosen", QZSim::SimulatedPC::CommonDataFolderFor(settings));
+    settings.commonDataFolder = dir / "own";
+    EXPECT_EQ(dir / "own", QZSim::SimulatedPC::CommonDataFolderFor(settings));
+}
+
+// The board's clock runs on from what it was set to and refuses the dates and times the kernel
+// refuses, keeping its time then.
+TEST_F(PCFixture, BoardClockRefusesWhatTheKernelRefuses)
+{
+    std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+    ASSERT_NE(nullptr, pc);
+    const struct
+    {
+        int year, month, day, hour, minute, second;
+        bool accepted;
+    } cases[] = {
+        {2024, 2, 29, 12, 0, 0, true},
+        {2023, 2, 29, 12, 0, 0, false},
+        {2026, 2, 31, 12, 0, 0, false},
+        {2026, 4, 31, 12, 0, 0, false},
+        {2026, 13, 1, 12, 0, 0, false},
+        {2026, 12, 31, 23, 59, 59, true},
+        {2026, 6, 1, 24, 0, 0, false},
+        {2026, 6, 1, 12, 60, 0, false},
+        {1969, 12, 31, 0, 0, 0, false},
+        {2000, 1, 1, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+        QZ::VK20::RTCTime before{};
+        ASSERT_TRUE(QZ::VK20::GetRTCTime(before));
+        QZ::VK20::RTCTime set{};
+        set.year = c.year;
+        set.month = c.month;
+        set.day = c.day;
+        set.hour = c.hour;
+        set.minute = c.minute;
+        set.second = c.second;
+        EXPECT_EQ(c.accepted, QZ::VK20::SetRTCTime(set));
+        QZ::VK20::RTCTime read{};
+        ASSERT_TRUE(QZ::VK20::GetRTCTime(read));
+        const QZ::VK20::RTCTime& expected = c.accepted ? set : before;
+        EXPECT_EQ(expected.year, read.year);
+        EXPECT_EQ(expected.month, read.month);
+        EXPECT_EQ(expected.day, read.day);
+        EXPECT_EQ(expected.hour, read.hour);
+    }
+}
+
+// The fan turns at the speed its PWM value asks for; a stuck fan fails the low-speed test (each of
+// its measurements reads no edge), and the GPIO export makes the line's files as the kernel does.
+TEST_F(PCFixture, FanFollowsItsPWMAndAStuckFanFails)
+{
+    std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+    ASSERT_NE(nullptr, pc);
+    QZTest::TestRegistries registries;
+    QZTest::RecorderScope recorder;
+    QZ::VK20::RegisterHardwareTests(*registries.mTests);
+    registries.RegisterEngineOnly("TID_FAN_LOW_SPEED");
+    pc->HardwareTestCalls().SetFanStuck(true);
+    const auto stuck = RunEngine(registries, recorder, "TID_FAN_LOW_SPEED");
+    EXPECT_EQ(QZ::LTestEngine::kEngineResultFailed, stuck.first);
+    EXPECT_NE(std::string::npos, Joined(stuck.second).find("Measured RPM: 0"));
+    EXPECT_EQ("in", pc->Board().ReadFile("/sys/class/gpio/gpio246/direction"));
+    EXPECT_EQ("77", pc->Board().ReadFile("/sys/class/hwmon/hwmon0/pwm1").substr(0, 2));
+    EXPECT_EQ(4800u, QZSim::BoardHardwareTestCalls::SpeedRPM(255));
+    EXPECT_EQ(1449u, QZSim::BoardHardwareTestCalls::SpeedRPM(77));
+}
+
+} // namespace
