@@ -236,7 +236,7 @@ void LTestSequenceView<I>::UpdateStatusLabel(const TestEntry& entry, std::int32_
 {
     if (!entry.mStatusLabelRCPtr)
         return;
-    Traits::ShowStatus(*this, *entry.mStatusLabelRCPtr, code, TestSequenceViewSupport::StatusText(*this, code));
+    Traits::ShowStatus(entry.mResultParamOffset, *entry.mStatusLabelRCPtr, code, TestSequenceViewSupport::StatusText(*this, code));
 }
 
 // ---------------------------------------------------------------- logs

@@ -13,8 +13,8 @@ namespace QZ {
 // The row label of most groups: the look of the code and the label's skin text filled literally.
 struct CommonRowLabel
 {
-    template <class View>
-    static void ShowStatus(View&, LTestStatusMultiLookLabel& label, std::int32_t code, const String& statusText)
+    static void ShowStatus(std::int32_t /*resultOffset*/, LTestStatusMultiLookLabel& label, std::int32_t code,
+                           const String& statusText)
     {
         label.ShowTestResult(code, statusText);
     }

@@ -2,6 +2,7 @@
 // sequence, each row goes untested, testing, then its verdict as the values come back from the
 // model, the group result follows the rows, and the log list shows the selected row's whole log.
 #include "Panel/UI/TestAppCommon/TestSequenceViews.h"
+#include "Panel/UI/VK20Common/MemoryTestView.h"
 
 #include "Panel/Engine/TestAppCommon/DummyTest.h"
 
@@ -168,6 +169,79 @@ TEST_F(IOTestView, StartRunsTheSequenceAndTheRowsFollowTheModel)
     EXPECT_TRUE(mModel->Value(kIOFirstID + 5) == Variant(std::int8_t(0)) ||
                 mModel->Value(kIOFirstID + 5) == Variant(std::int8_t(3)));
     ASSERT_TRUE(RunToEnd());
+}
+
+} // namespace
+
+namespace {
+
+// Values as the model reports them, straight into the view: what each does to the labels, the list
+// and the parent.
+TEST_F(IOTestView, ReportedValuesChangeOnlyTheirRowAndTheParentHearsEveryOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t offset;
+        Variant value;
+        std::string ethernet; // the Ethernet label afterwards
+    };
+    const Case cases[] = {
+        {"a result code", 1, Variant(std::int8_t(3)), "Ethernet: TESTING"},
+        {"inconclusive", 1, Variant(std::int8_t(4)), "Ethernet: INCONCLUSIVE"},
+        {"a code outside 0..4", 1, Variant(std::int8_t(9)), "Ethernet: INVALID STATUS"},
+        {"the group result", 0, Variant(std::int8_t(2)), "Ethernet: INVALID STATUS"},
+        {"an offset of no row", 6 + 10, Variant(std::int8_t(2)), "Ethernet: INVALID STATUS"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mListener->mResults.clear();
+        EXPECT_EQ(0, mView->SetParamValue(QZ::ParamDescriptor(kIOFirstID + c.offset), c.value, true));
+        EXPECT_EQ(c.ethernet, LabelText("ethernetTestStatusLabel"));
+        EXPECT_EQ(1u, mListener->mResults.size());
+    }
+
+    // Logs: the selected (first) row's log replaces the list; another row's log waits for its tap.
+    Variant ethernetLog;
+    {
+        Variant items[2];
+        items[0].SetString("one");
+        items[1] = Variant(std::int8_t(1)); // not a text: an empty line
+        ethernetLog.SetArray(items, 2);
+    }
+    mView->SetParamValue(QZ::ParamDescriptor(kIOFirstID + 2), ethernetLog, true);
+    EXPECT_EQ((std::vector<std::string>{"one", ""}), ListLines());
+    Variant bluetoothLog;
+    {
+        Variant item;
+        item.SetString("bt");
+        bluetoothLog.SetArray(&item, 1);
+    }
+    mView->SetParamValue(QZ::ParamDescriptor(kIOFirstID + 6), bluetoothLog, true);
+    EXPECT_EQ((std::vector<std::string>{"one", ""}), ListLines()) << "not the selected row";
+    mView->SetParamValue(QZ::ParamDescriptor(kIOFirstID + 2), Variant(std::int8_t(1)), true);
+    EXPECT_TRUE(ListLines().empty()) << "a value that is no list leaves the list empty";
+}
+
+TEST(MemorySizeText, TheCountIsRoundedUpInSinglePrecision)
+{
+    struct Case
+    {
+        bool known;
+        std::uint64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, 1ull << 32, "4 GB"},
+        {true, 1900000000ull, "2 GB"},
+        {true, (1ull << 31) + 1, "2 GB"},
+        {true, 1, "1 GB"},
+        {true, 0, "0 GB"},
+        {false, 1ull << 32, "UNKNOWN"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(c.text), QZ::MemorySizeText(c.known, c.bytes).GetCString()) << c.bytes;
 }
 
 } // namespace
