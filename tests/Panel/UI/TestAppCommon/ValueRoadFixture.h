@@ -13,6 +13,7 @@
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
+#include "Panel/UI/TestAppCommon/VersionsTestView.h"
 #include "QZFramework/Controls/Button.h"
 
 #include "ModelRoad.h"
@@ -75,6 +76,7 @@ inline std::string ValueRoadResources()
 {
     return SolidLookList("mainLook", {SolidLook{0xFF101018u}}) + SolidLookList("deviceLook", {SolidLook{0xFF202030u}}) +
            SolidLookList("verdictPanel", {SolidLook{0xFF303848u}}) +
+           SolidLookList("versionLabel", {SolidLook{0xFF202838u, 0, 3, 0xFFE0E0E0u}}) +
            SolidLookList("pass", std::vector<SolidLook>(14, SolidLook{0xFF30A040u, 0, 3, 0xFFFFFFFFu})) +
            SolidLookList("fail", std::vector<SolidLook>(14, SolidLook{0xFFD03030u, 0, 3, 0xFFFFFFFFu}));
 }
@@ -82,24 +84,27 @@ inline std::string ValueRoadResources()
 class ValueRoadTest : public ViewTest
 {
 protected:
-    explicit ValueRoadTest(bool withLibrary = true)
+    // realVersionView: the versions page itself at "versionTest" (else TestVersionView).
+    explicit ValueRoadTest(bool withLibrary = true, bool realVersionView = false)
         : mModel(std::make_unique<ModelRoad>(withLibrary))
     {
         Register<QZ::LMainControl>("TestApp.MainControl");
         Register<TestDeviceView>("Test.DeviceView");
+        if (realVersionView)
+            Register<QZ::LVersionsTestView>("Test.VersionView");
         Register<TestVersionView>("Test.VersionView");
         Register<RecordingIO>("Test.RecordingIO");
         Register<QZ::LManualVerificationTestPanel>("TestApp.ManualVerificationTest");
     }
 
     // The skin's trees: "mainControl" as above; "loosePanel", a verdict panel with no main control.
-    static std::vector<SkinControl> Trees(bool withDeviceView = true)
+    static std::vector<SkinControl> Trees(bool withDeviceView = true, std::vector<SkinControl> versionLabels = {})
     {
+        versionLabels.push_back(VerdictPanelSkin("manualVerificationTest", 10, 10));
         SkinControl device =
             Skin("Test.DeviceView", "viewDevice", 0, 0, 480, 320,
-                 {Skin("Test.VersionView", "versionTest", 10, 10, 300, 120, {VerdictPanelSkin("manualVerificationTest", 10, 10)})
-                      .Looks("deviceLook"),
-                  Skin("Test.RecordingIO", "ioTests", 10, 200, 100, 40)})
+                 {Skin("Test.VersionView", "versionTest", 10, 10, 460, 180, versionLabels).Looks("deviceLook"),
+                  Skin("Test.RecordingIO", "ioTests", 10, 270, 100, 40)})
                 .Looks("deviceLook");
         SkinControl main = Skin("TestApp.MainControl", "mainControl", 0, 0, 480, 320).Looks("mainLook");
         if (withDeviceView)
@@ -108,13 +113,13 @@ protected:
     }
 
     // Shows the main control's tree; false when the skin did not parse or the tree was not made.
-    bool ShowMain(bool withDeviceView = true)
+    bool ShowMain(bool withDeviceView = true, std::vector<SkinControl> versionLabels = {})
     {
-        if (!ReadSkin(Trees(withDeviceView), ValueRoadResources()))
+        if (!ReadSkin(Trees(withDeviceView, std::move(versionLabels)), ValueRoadResources()))
             return false;
         mMain = Show<QZ::LMainControl>("mainControl");
         mPanel = Find<QZ::LManualVerificationTestPanel>("viewDevice/versionTest/manualVerificationTest");
-        mVersion = Find<TestVersionView>("viewDevice/versionTest");
+        mVersion = Find<QZ::LTestModuleView>("viewDevice/versionTest");
         mIO = Find<RecordingIO>("viewDevice/ioTests");
         return static_cast<bool>(mMain);
     }
@@ -122,7 +127,7 @@ protected:
     std::unique_ptr<ModelRoad> mModel;
     QZ::RCPtr<QZ::LMainControl> mMain;
     QZ::RCPtr<QZ::LManualVerificationTestPanel> mPanel;
-    QZ::RCPtr<TestVersionView> mVersion;
+    QZ::RCPtr<QZ::LTestModuleView> mVersion;
     QZ::RCPtr<RecordingIO> mIO;
 };
 
