@@ -74,13 +74,20 @@ QZ::LTestFactory::Creator Body(std::vector<std::string> lines, std::int32_t resu
 class IOTestView : public QZTest::ValueRoadTest
 {
 protected:
+    // The results the three tests' bodies return.
+    virtual std::vector<std::int32_t> Results() const
+    {
+        return {QZ::LThreadedTest::kResultSucceeded, QZ::LThreadedTest::kResultFailed,
+                QZ::LThreadedTest::kResultSucceeded};
+    }
     void SetUp() override
     {
         Register<QZ::LIOTestView>("TestApp.Device.IOTestView");
         Register<QZ::LFixedTestStatusMultiLookLabel<QZ::GenericTestStatusLabelTag>>("TestApp.MultiStateLabel.TestLabel");
-        mRegistries.Register("TID_IO_ETHERNET", Body({"link up", "ping ok"}, QZ::LThreadedTest::kResultSucceeded));
-        mRegistries.Register("TID_IO_BLUETOOTH", Body({"no adapter"}, QZ::LThreadedTest::kResultFailed));
-        mRegistries.Register("TID_IO_WIFI", Body({"scan", "found 3", "joined"}, QZ::LThreadedTest::kResultSucceeded));
+        const std::vector<std::int32_t> results = Results();
+        mRegistries.Register("TID_IO_ETHERNET", Body({"link up", "ping ok"}, results[0]));
+        mRegistries.Register("TID_IO_BLUETOOTH", Body({"no adapter"}, results[1]));
+        mRegistries.Register("TID_IO_WIFI", Body({"scan", "found 3", "joined"}, results[2]));
         ASSERT_TRUE(ReadSkin(IOTrees(), IOResources())) << SkinError();
         mMain = Show<QZ::LMainControl>("mainControl");
         mView = Find<QZ::LIOTestView>("viewDevice/ioTests");
@@ -222,6 +229,34 @@ TEST_F(IOTestView, ReportedValuesChangeOnlyTheirRowAndTheParentHearsEveryOne)
     EXPECT_EQ((std::vector<std::string>{"one", ""}), ListLines()) << "not the selected row";
     mView->SetParamValue(QZ::ParamDescriptor(kIOFirstID + 2), Variant(std::int8_t(1)), true);
     EXPECT_TRUE(ListLines().empty()) << "a value that is no list leaves the list empty";
+}
+
+// Aborted shows as failed, inconclusive as inconclusive; an inconclusive row without a failed one
+// leaves the group untested.
+class IOTestViewOtherResults : public IOTestView
+{
+protected:
+    std::vector<std::int32_t> Results() const override
+    {
+        return {QZ::LThreadedTest::kResultAborted, QZ::LThreadedTest::kResultInconclusive,
+                QZ::LThreadedTest::kResultSucceeded};
+    }
+};
+
+TEST_F(IOTestViewOtherResults, AbortedIsFailedAndInconclusiveIsShownAsSuch)
+{
+    Click(Child("startTestButton"));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ("Ethernet: FAILED", LabelText("ethernetTestStatusLabel"));
+    EXPECT_EQ("Bluetooth: INCONCLUSIVE", LabelText("bluetoothTestStatusLabel"));
+    EXPECT_EQ(QZ::ITestModule::kTestResultFailed, mView->GetTestResult());
+    Picture("aborted and inconclusive");
+    // With Ethernet passed, only the inconclusive row stands against a pass: the group is untested.
+    mMain->OnValueChangedInternal(QZ::ParamDescriptor(kIOFirstID + 1), Variant(std::int8_t(2)), 2);
+    mModel->Settle();
+    mView->SetTestStatus(mView->GetTestEntries().GetAt(2), QZ::ITestModule::kTestResultPassed);
+    mModel->Settle();
+    EXPECT_EQ(QZ::ITestModule::kTestResultUntested, mView->GetTestResult());
 }
 
 TEST(MemorySizeText, TheCountIsRoundedUpInSinglePrecision)
