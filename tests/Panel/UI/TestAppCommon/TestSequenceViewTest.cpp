@@ -37,7 +37,9 @@ std::vector<QZTest::SkinControl> IOTrees()
                      {Row("ethernetTestStatusLabel", "Ethernet: %s", 10), Row("wifiTestStatusLabel", "WiFi: %s (%d%%)", 44),
                       Row("bluetoothTestStatusLabel", "Bluetooth: %s", 78),
                       QZTest::Skin("Framework.Button", "startTestButton", 10, 120, 120, 36).Looks("start").Text("LABEL", "START"),
-                      QZTest::Skin("Framework.ListBox", "logListBox", 230, 10, 240, 290).Looks("list")})
+                      QZTest::Skin("Framework.ListBox", "logListBox", 230, 10, 240, 290,
+                                   {QZTest::Skin("Framework.ListBoxItem", "templateItem", 0, 0, 240, 20).Looks("logRow")})
+                          .Looks("list")})
             .Looks("deviceLook")
             .Text("TEST_UNTESTED_LABEL", "UNTESTED")
             .Text("TEST_FAILED_LABEL", "FAILED")
@@ -56,7 +58,8 @@ std::string IOResources()
         row.push_back(QZTest::SolidLook{colour, 0, 3, 0xFF000000u});
     return QZTest::ValueRoadResources() + QZTest::SolidLookList("row", row) +
            QZTest::SolidLookList("start", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF4060A0u, 0, 3, 0xFFFFFFFFu})) +
-           QZTest::SolidLookList("list", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF181820u, 0, 3, 0xFFE0E0E0u}));
+           QZTest::SolidLookList("list", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF181820u, 0, 3, 0xFFE0E0E0u})) +
+           QZTest::SolidLookList("logRow", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF181820u, 0, 3, 0xFFE0E0E0u}));
 }
 
 // A test body that logs its lines and returns its result.
