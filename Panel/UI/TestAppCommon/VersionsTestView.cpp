@@ -86,9 +86,13 @@ RCPtr<IManualVerificationTest> LVersionsTestView::GetManualVerificationTest()
 
 void LVersionsTestView::RefreshVersionLabels()
 {
+    JoinEndedWorkers();
     const std::uint64_t refresh = ++mLatestRefresh;
     const void* view = this;
-    mWorkers.emplace_back([view, refresh] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    Worker worker;
+    worker.done = done;
+    worker.thread = std::thread([view, refresh, done] {
         RCPtr<VersionTextsPayload> payload(new VersionTextsPayload());
         payload->mView = view;
         payload->mRefresh = refresh;
@@ -104,7 +108,25 @@ void LVersionsTestView::RefreshVersionLabels()
         }
         LNotificationClient::PostNotification(kNidVersionTextsRead, RCPtr<LRefCountedObject>(payload),
                                               ApplicationAccess::GetApplicationNotificationCenter());
+        done->store(true);
     });
+    mWorkers.push_back(std::move(worker));
+}
+
+void LVersionsTestView::JoinEndedWorkers()
+{
+    for (auto it = mWorkers.begin(); it != mWorkers.end();)
+    {
+        if (it->done->load())
+        {
+            it->thread.join();
+            it = mWorkers.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
 }
 
 NotificationHandlerResultCode LVersionsTestView::OnVersionTextsRead(const RCPtr<LNotificationDistributor>&,
@@ -136,9 +158,9 @@ void LVersionsTestView::ShowVersionTexts(const VersionTexts& texts)
 
 void LVersionsTestView::WaitForRefreshes()
 {
-    for (std::thread& worker : mWorkers)
-        if (worker.joinable())
-            worker.join();
+    for (Worker& worker : mWorkers)
+        if (worker.thread.joinable())
+            worker.thread.join();
     mWorkers.clear();
 }
 

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -67,13 +68,21 @@ public:
     void ShowVersionTexts(const VersionTexts& texts);
     NotificationHandlerResultCode OnVersionTextsRead(const RCPtr<LNotificationDistributor>& from,
                                                      const ConstRCPtr<LNotification>& notification);
-    // Joins the workers that ended (tests and the destructor wait for all).
+    // Waits for every refresh worker (Destroy, the destructor and tests).
     void WaitForRefreshes();
 
 private:
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Joins the workers that have ended, so a long session keeps no finished threads.
+    void JoinEndedWorkers();
+
     RCPtr<LNotificationHandler<LVersionsTestView>> mNotificationHandlerRCPtr;
     std::uint64_t mLatestRefresh = 0;
-    std::vector<std::thread> mWorkers;
+    std::vector<Worker> mWorkers;
 };
 QZ_TEST_MODULE_CONTROLS_END
 
