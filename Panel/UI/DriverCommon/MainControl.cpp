@@ -1,0 +1,175 @@
+// The main control: the two roads of parameter values between the views and the model.
+#include "Panel/UI/DriverCommon/MainControl.h"
+
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/DebugTracer.h"
+#include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Storage/VariantEx.h"
+
+#include <exception>
+
+namespace QZ {
+
+using namespace MainControlTexts;
+
+template void CreateControlT<LMainControl>(RCPtr<IControl>&, IControl*, const RCPtr<LControlDescriptor>&);
+
+namespace {
+
+// The text of a value for the traces: the text itself for a text, its printed form otherwise.
+String ValueText(const Variant& value)
+{
+    if (value.GetType() == Variant::T_STRING && value.GetString() != nullptr)
+        return String(value.GetString());
+    return VariantEx(value).ToString();
+}
+
+} // namespace
+
+LMainControl::LMainControl(LControl* parent, const String& name)
+    : LControl(parent, name)
+    , mParamDescriptorInProgress(-1)
+{
+}
+
+LMainControl::~LMainControl() = default;
+
+QZRESULT LMainControl::Initialize()
+{
+    QZRESULT result = LControl::Initialize();
+    if (result < 0)
+        return result;
+    mNotificationHandlerRCPtr =
+        RCPtr<LNotificationHandler<LMainControl>>(new LNotificationHandler<LMainControl>(this));
+    if (!mNotificationHandlerRCPtr)
+        return kResultFailed;
+    try
+    {
+        mDeviceViewRCPtr = FindChildByName(String("viewDevice"));
+        if (!mDeviceViewRCPtr || dynamic_cast<IDevice*>(mDeviceViewRCPtr.Get()) == nullptr)
+        {
+            mDeviceViewRCPtr = RCPtr<LControl>();
+            ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoDeviceView, kSourcePath, kLineNoDeviceView).c_str());
+        }
+        mStatusPanelRCPtr = FindChildByName(String("viewStatus"));
+        mDeviceSelectorPanelRCPtr = FindChildByName(String("panelDeviceSelector"));
+        const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
+        ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LMainControl::OnParamModuleStateChange,
+                                                            RCPtr<LNotificationDistributor>(center.Get()),
+                                                            NID_PARAM_MODULE_STATE_CHANGE, 0),
+                      kSourcePath, kLineRegister);
+    }
+    catch (const std::runtime_error& error)
+    {
+        gDebugTracer.TraceLine(kTraceLevelReceive, "%s", error.what());
+        LogAssertion(kSourcePath, kLineInitializeError);
+    }
+    catch (const FailedResultException& error)
+    {
+        gDebugTracer.TraceLine(kTraceLevelReceive, "%s", error.what());
+        LogAssertion(kSourcePath, kLineInitializeError);
+    }
+    const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
+    Init(nullptr, engine ? engine->GetFirstParamID() : 0, 0);
+    return result;
+}
+
+// ---------------------------------------------------------------- views to model
+
+bool LMainControl::IsBeingApplied(const ParamDescriptor& descriptor)
+{
+    std::lock_guard<std::mutex> guard(mInProgressLock);
+    return mApplyingThread == std::this_thread::get_id() && descriptor == mParamDescriptorInProgress;
+}
+
+void LMainControl::OnValueChangedInternal(const ParamDescriptor& descriptor, const Variant& value, std::int32_t)
+{
+    gDebugTracer.TraceLine(kTraceLevelWrite, kTraceWrite, descriptor.mID,
+                           value.GetType() == Variant::T_STRING && value.GetString() != nullptr ? value.GetString() : "");
+    // The owner reporting back the very value it is being given.
+    if (IsBeingApplied(descriptor))
+        return;
+    const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
+    if (engine)
+        engine->SetParamValue(descriptor, value);
+}
+
+// ---------------------------------------------------------------- model to views
+
+RCPtr<LDeviceCommunicationInterface> LMainControl::GetDeviceCommunicationInterface()
+{
+    return RCPtr<LDeviceCommunicationInterface>();
+}
+
+RCPtr<IDevice> LMainControl::GetDevice()
+{
+    return RCPtr<IDevice>(dynamic_cast<IDevice*>(mDeviceViewRCPtr.Get()));
+}
+
+std::int32_t LMainControl::ApplyReceivedParamValue(const ParamDescriptor& descriptor, const Variant& value)
+{
+    {
+        std::lock_guard<std::mutex> guard(mInProgressLock);
+        mParamDescriptorInProgress = descriptor;
+        mApplyingThread = std::this_thread::get_id();
+    }
+    if (value.GetType() == Variant::T_NONE)
+    {
+        gDebugTracer.TraceLine(kTraceLevelReceive, kTraceEmptyValue, descriptor.mID);
+    }
+    else if (const RCPtr<LParameterizedModule> module = FindModule(descriptor.mID))
+    {
+        if (module->SetParamValue(mParamDescriptorInProgress, value, true) < 0)
+            LogAssertion(kSourcePath, kLineModuleRefused);
+    }
+    else
+    {
+        gDebugTracer.TraceLine(kTraceLevelReceive, kTraceNoModule, descriptor.mID, ValueText(value).GetCString());
+    }
+    std::lock_guard<std::mutex> guard(mInProgressLock);
+    mParamDescriptorInProgress = ParamDescriptor(-1);
+    mApplyingThread = std::thread::id();
+    return 0;
+}
+
+NotificationHandlerResultCode LMainControl::OnParamModuleStateChange(const RCPtr<LNotificationDistributor>&,
+                                                                     const ConstRCPtr<LNotification>& notification)
+{
+    RCPtr<LControl> keep(this);
+    const LRefCountedObject* payload = notification ? notification->GetPayload().Get() : nullptr;
+    if (const auto* pair = dynamic_cast<const LRootModuleEngine::ParamPair*>(payload))
+    {
+        ApplyReceivedParamValue(pair->mKey, pair->mValue);
+        return 1;
+    }
+    const auto* list = dynamic_cast<const LRootModuleEngine::ParamList*>(payload);
+    if (list == nullptr)
+    {
+        LogAssertion(kSourcePath, kLineUnknownPayload);
+        return 1;
+    }
+    const ParamValues& values = *list;
+    const unsigned count = values.GetListEntryCount();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        ParamDescriptor descriptor(-1);
+        Variant value;
+        Variant entry;
+        values.GetArrayItem(i, entry);
+        if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 3)
+        {
+            Variant id;
+            entry.GetArrayItem(0, value);
+            entry.GetArrayItem(1, id);
+            entry.GetArrayItem(2, descriptor.mSubKey);
+            descriptor.mID = id.GetInt32();
+        }
+        ApplyReceivedParamValue(descriptor, value);
+    }
+    return 1;
+}
+
+} // namespace QZ
