@@ -39,6 +39,12 @@ void FakeEventSource::hotplug()
     SignalEventFd (hotplugFd);
 }
 
+bool FakeEventSource::allPushedDispatched()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return arrived.empty();
+}
+
 // Like libinput_dispatch: reads the descriptor and moves what arrived into the event queue.
 void FakeEventSource::dispatchInput()
 {

@@ -24,6 +24,8 @@ public:
     void push (const juce::LinuxFbInputEvent& event);
     /** One device arrives on the hot-plug monitor. */
     void hotplug();
+    /** True once the event thread has moved every pushed event into the ready queue. */
+    bool allPushedDispatched();
 
     std::atomic<int> dispatchCalls { 0 };
     std::function<void()> onInputTaken;   // called on the message thread for each event taken

@@ -53,7 +53,9 @@ struct QueueFixture
     {
         source->push ({});
 
-        while (! queue->isDeviceEventPending())
+        // Pending alone is not enough: an event pushed just after the event thread's read would
+        // still be waiting for the next read and split one turn's drain in two.
+        while (! queue->isDeviceEventPending() || ! source->allPushedDispatched())
             juce::Thread::yield();
     }
 
