@@ -15,6 +15,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # under emulation; the rest (the screen framework's suites among them, which hold no code that
 # differs on the board) would not fit its time.
 ci_labels='^(foundation_tests|notification_tests|application_tests|midiaudio_tests|panel_platform_tests|toolkit_backend_tests|portability)$'
+# The targets those tests run (the file checks' label is portability, its program portable_files).
+ci_targets=(foundation_tests notification_tests application_tests midiaudio_tests panel_platform_tests
+  toolkit_backend_tests portable_files)
 
 # Test cases that cannot run under qemu-user, for a reason of the emulator and not of the code
 # (a GoogleTest negative filter, Suite.Case:Suite.Case; the test runner leaves them out):
@@ -24,15 +27,17 @@ ci_labels='^(foundation_tests|notification_tests|application_tests|midiaudio_tes
 export QZ_TEST_LEAVE_OUT='CommandLauncher.RealArgvPassesArgumentsWithoutAShell'
 
 selection=()
+targets=()
 case "${1:-}" in
-  --ci)   selection=(-L "$ci_labels"); shift ;;
+  --ci)   selection=(-L "$ci_labels"); targets=("${ci_targets[@]}"); shift ;;
   --rest) selection=(-LE "$ci_labels"); shift ;;
 esac
 
 bash "$root/scripts/install-deps.sh" --armhf
-# Every ARM target is built (linked) in each part, the program's and every suite's, so that CI
-# finds what does not compile or link for the board even where the tests run only in --rest.
-bash "$root/scripts/build.sh" board-armhf
+# CI cross-compiles only what its tests run: those suites, the toolkit and the libraries they
+# link. The screen libraries and the program, whose ARM tests run in --rest only, and the other
+# suites are built by the other parts, which build every ARM target.
+bash "$root/scripts/build.sh" board-armhf "${targets[@]}"
 if [ ! -x "$root/build/test/tests/portability/portable_files" ]; then
   bash "$root/scripts/build.sh" test portable_files
 fi

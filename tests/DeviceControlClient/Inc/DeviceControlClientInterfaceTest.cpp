@@ -3,6 +3,7 @@
 #include "FixtureDir.h"
 #include "StderrCapture.h"
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
+#include "PackedItems.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,8 @@ using QZ::Variant;
 
 namespace {
 
-std::string Word(std::uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); }
-std::string Item(std::uint32_t type, const std::string& payload)
-{
-    return Word(static_cast<std::uint32_t>(12 + payload.size())) + Word(1) + Word(type) + payload;
-}
+using QZTest::Item;
+using QZTest::Word;
 
 void IgnoreValues(void*, void*, const Variant*) {}
 

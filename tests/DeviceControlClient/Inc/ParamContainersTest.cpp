@@ -1,6 +1,7 @@
 #include "DeviceControlClient/Inc/ParamContainers.h"
 
 #include "AssertionRecorder.h"
+#include "PackedItems.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,8 @@ std::string DataOf(const Variant& v)
     return std::string(static_cast<const char*>(data), count);
 }
 
-// A packed item written out: {size, format 1, type} then the payload (little-endian words).
-std::string Word(std::uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); }
-std::string Item(std::uint32_t type, const std::string& payload)
-{
-    return Word(static_cast<std::uint32_t>(12 + payload.size())) + Word(1) + Word(type) + payload;
-}
+using QZTest::Item;
+using QZTest::Word;
 
 } // namespace
 

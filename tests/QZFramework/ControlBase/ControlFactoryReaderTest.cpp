@@ -22,7 +22,6 @@ using QZ::String;
 using QZTest::AssertionRecorder;
 using QZTest::Placement;
 using QZTest::SubControl;
-namespace Texts = QZ::ControlFactoryTexts;
 
 constexpr const char* kFactorySource = "QZFramework/ControlBase/ControlFactory";
 
@@ -130,7 +129,7 @@ TEST_F(SkinResources, EveryElementBuildsItsRecord)
     ASSERT_EQ(QZ::kResultOk, factory->LoadResources(String(mDir.Path().c_str()), 1033));
     // Only the radial gradient without its end colour and points is reported: it becomes solid.
     EXPECT_EQ(1u, asserts.Count()) << QZTest::Describe(asserts.Records());
-    EXPECT_EQ(1, CountFired(asserts, Texts::kLineMissingAttribute));
+    EXPECT_EQ(1, CountFired(asserts, QZ::ControlFactoryTexts::kLineMissingAttribute));
     EXPECT_EQ(QZ::IColorizer::kSolid, factory->FindColorizer(String("halfFade"))->GetColorType());
     EXPECT_STREQ("App", factory->GetApplicationName().GetCString());
     EXPECT_EQ(1033, factory->GetLocaleId());
@@ -279,7 +278,7 @@ TEST(SkinReader, MissingPlacementAttributesAreReportedAndKeepTheirDefaults)
         ReadSkin("<S><Skin Name=\"s\"><SubControl Class=\"A\" Name=\"top\"><SubControl Class=\"B\" Name=\"child\"/>"
                  "</SubControl></Skin></S>");
     // 34 expected attributes on the child, 32 on the top-level control (no TabStop, no IsVisible).
-    EXPECT_EQ(66, CountFired(asserts, Texts::kLineMissingAttribute));
+    EXPECT_EQ(66, CountFired(asserts, QZ::ControlFactoryTexts::kLineMissingAttribute));
     const LLayoutDescriptor& layout =
         *factory->FindControlDescriptor(String("top"))->mSubControls[0]->mLayoutDescriptor;
     const LLayoutDescriptor defaults;
@@ -337,38 +336,38 @@ TEST(SkinReader, DoubtfulInputIsReportedAndReadingGoesOn)
         int line;
     };
     const Case cases[] = {
-        {"unknown element", "<Frame/>", Texts::kLineUnknownElement},
+        {"unknown element", "<Frame/>", QZ::ControlFactoryTexts::kLineUnknownElement},
         {"part without height", "<Parts><Part Name=\"p\" Width=\"1\" ResizeType=\"Tile\"/></Parts>",
-         Texts::kLineMissingAttribute},
+         QZ::ControlFactoryTexts::kLineMissingAttribute},
         {"resize keyword", "<Parts><Part Name=\"p\" Width=\"1\" Height=\"1\" ResizeType=\"tile\"/></Parts>",
-         Texts::kLineBadResizeType},
+         QZ::ControlFactoryTexts::kLineBadResizeType},
         {"image without location",
          "<Parts><Part Name=\"p\" Width=\"1\" Height=\"1\" ResizeType=\"Tile\" ImageFile=\"a.png\"/></Parts>",
-         Texts::kLineMissingAttribute},
+         QZ::ControlFactoryTexts::kLineMissingAttribute},
         {"colorizer without colour", "<Colorizers><Colorizer Name=\"c\" ColorType=\"Solid\"/></Colorizers>",
-         Texts::kLineMissingAttribute},
+         QZ::ControlFactoryTexts::kLineMissingAttribute},
         {"gradient without end colour",
          "<Colorizers><Colorizer Name=\"c\" ColorType=\"LinearGradient\" Color=\"0xFF000000\"/></Colorizers>",
-         Texts::kLineMissingAttribute},
+         QZ::ControlFactoryTexts::kLineMissingAttribute},
         {"look list entry naming no look",
          "<LookLists><LookList Name=\"l\" NumLooks=\"1\"><Look Name=\"none\" Index=\"0\"/></LookList></LookLists>",
-         Texts::kLineLookNotFound},
+         QZ::ControlFactoryTexts::kLineLookNotFound},
         {"look list entry outside the list",
          "<Looks><Look Name=\"x\"/></Looks><LookLists><LookList Name=\"l\" NumLooks=\"1\"><Look Name=\"x\" "
          "Index=\"1\"/></LookList></LookLists>",
-         Texts::kLineOutsideCurrentObject},
+         QZ::ControlFactoryTexts::kLineOutsideCurrentObject},
         {"non-client part naming no part", "<Looks><Look Name=\"x\"><NonClientParts><NonClientPart "
                                            "Name=\"later\"/></NonClientParts></Look></Looks>",
-         Texts::kLinePartNotFound},
+         QZ::ControlFactoryTexts::kLinePartNotFound},
         {"client part outside a look",
          "<ClientPart Name=\"p\" OffsetLeft=\"0\" OffsetTop=\"0\" OffsetRight=\"0\" OffsetBottom=\"0\"/>",
-         Texts::kLineOutsideCurrentObject},
+         QZ::ControlFactoryTexts::kLineOutsideCurrentObject},
         {"creation parameter outside a list",
          "<Skin Name=\"s\"><SubControl Class=\"A\" Name=\"a\"><CreateParam ID=\"X\">1</CreateParam></SubControl>"
          "</Skin>",
-         Texts::kLineNoCreateParamTable},
-        {"sub-control before any skin", "<SubControl Class=\"A\" Name=\"a\"/>", Texts::kLineOutsideCurrentObject},
-        {"application without name", "<Application/>", Texts::kLineMissingAttribute},
+         QZ::ControlFactoryTexts::kLineNoCreateParamTable},
+        {"sub-control before any skin", "<SubControl Class=\"A\" Name=\"a\"/>", QZ::ControlFactoryTexts::kLineOutsideCurrentObject},
+        {"application without name", "<Application/>", QZ::ControlFactoryTexts::kLineMissingAttribute},
     };
     for (const Case& c : cases)
     {
@@ -387,7 +386,7 @@ TEST(SkinReader, DefinitionsMustPrecedeTheirUse)
         "Color=\"0xFF000000\"/></Colorizers><Parts><Part Name=\"p\" Width=\"2\" Height=\"2\" ResizeType=\"Stretch\" "
         "ColorizerName=\"c\"/></Parts></R>");
     EXPECT_FALSE(factory->FindLook(String("early"))->mClientPart);
-    EXPECT_EQ(1, CountFired(asserts, Texts::kLinePartNotFound));
+    EXPECT_EQ(1, CountFired(asserts, QZ::ControlFactoryTexts::kLinePartNotFound));
 }
 
 TEST(SkinReader, SubControlsAreSortedByLayoutOrderExceptUnderTheSkinRoot)

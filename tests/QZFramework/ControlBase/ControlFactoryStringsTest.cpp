@@ -16,9 +16,8 @@ using QZ::LControlFactory;
 using QZ::RCPtr;
 using QZ::String;
 using QZTest::AssertionRecorder;
-namespace Texts = QZ::ControlFactoryTexts;
 
-constexpr const char* kFactorySource = "QZFramework/ControlBase/ControlFactory";
+constexpr const char* kStringsFactorySource = "QZFramework/ControlBase/ControlFactory";
 
 // A string-table document with one text per locale.
 std::string TablesFor(const std::vector<int>& locales, const char* tableId = "|App")
@@ -134,7 +133,7 @@ TEST(StringTables, UnreadableFilesAndBuiltInPaths)
         RCPtr<LControlFactory> factory(new LControlFactory(String()));
         EXPECT_EQ(QZ::kResultFailed, factory->LoadStringTables(missing, String(good.c_str()), 9));
         EXPECT_EQ(QZ::kResultFailed, factory->LoadStringTables(String(good.c_str()), missing, 9));
-        EXPECT_TRUE(asserts.Fired(kFactorySource, Texts::kLineResourceUnreadable));
+        EXPECT_TRUE(asserts.Fired(kStringsFactorySource, QZ::ControlFactoryTexts::kLineResourceUnreadable));
     }
     struct Case
     {
@@ -143,8 +142,8 @@ TEST(StringTables, UnreadableFilesAndBuiltInPaths)
         const char* text;
     };
     const Case cases[] = {
-        {"::APP_STRINGS", good.c_str(), Texts::kBadAppStringsPath},
-        {good.c_str(), "::FRAMEWORK_STRINGS", Texts::kBadFrameworkStringsPath},
+        {"::APP_STRINGS", good.c_str(), QZ::ControlFactoryTexts::kBadAppStringsPath},
+        {good.c_str(), "::FRAMEWORK_STRINGS", QZ::ControlFactoryTexts::kBadFrameworkStringsPath},
     };
     for (const Case& c : cases)
     {

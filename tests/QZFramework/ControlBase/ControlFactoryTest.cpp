@@ -22,9 +22,8 @@ using QZ::String;
 using QZTest::AsTest;
 using QZTest::AssertionRecorder;
 using QZTest::SubControl;
-namespace Texts = QZ::ControlFactoryTexts;
 
-constexpr const char* kFactorySource = "QZFramework/ControlBase/ControlFactory";
+constexpr const char* kControlFactorySource = "QZFramework/ControlBase/ControlFactory";
 
 // A factory with the test creators registered and a skin read.
 class Factory : public ::testing::Test
@@ -95,7 +94,7 @@ TEST_F(Factory, UnregisteredClassesBecomePanels)
     EXPECT_EQ("panel", AsTest(AsTest(root)->mChildren[0])->mKind);
     EXPECT_EQ(1, mFactory->mUnregisteredCount);
     EXPECT_EQ(1, static_cast<int>(asserts.Count()));
-    EXPECT_TRUE(asserts.Fired(kFactorySource, Texts::kLineUnregisteredInTree));
+    EXPECT_TRUE(asserts.Fired(kControlFactorySource, QZ::ControlFactoryTexts::kLineUnregisteredInTree));
 
     // The panel creator stays with the descriptor, even once the key is registered.
     mFactory->RegisterCreator(String("TestApp.Unknown"), &QZTest::CreateTestControl<QZTest::kLabelKind>);
@@ -113,7 +112,7 @@ TEST_F(Factory, WithoutPanelCreatorAnUnregisteredClassCreatesNothing)
     RCPtr<IControl> root;
     mFactory->CreateRootControl(root, String("mainControl"), nullptr);
     EXPECT_FALSE(root);
-    EXPECT_TRUE(asserts.Fired(kFactorySource, Texts::kLineNoCreator));
+    EXPECT_TRUE(asserts.Fired(kControlFactorySource, QZ::ControlFactoryTexts::kLineNoCreator));
 }
 
 TEST_F(Factory, LookupsApplyAndFonts)
@@ -150,7 +149,7 @@ TEST_F(Factory, LookupsApplyAndFonts)
     AssertionRecorder asserts;
     mFactory->CreateRootControl(control, String("stranger"), nullptr);
     EXPECT_FALSE(control);
-    EXPECT_TRUE(asserts.Fired(kFactorySource, Texts::kLineRootNotFound));
+    EXPECT_TRUE(asserts.Fired(kControlFactorySource, QZ::ControlFactoryTexts::kLineRootNotFound));
 }
 
 TEST(ControlFactoryLoading, SkinFilesAndResourceFolders)
@@ -178,8 +177,8 @@ TEST(ControlFactoryLoading, SkinFilesAndResourceFolders)
         const char* text;
     };
     const Case cases[] = {
-        {[](LControlFactory& f) { f.LoadResources(String("::"), 9); }, Texts::kBadAppStringsPath},
-        {[](LControlFactory& f) { f.LoadSkins(String("::APP_SKINS")); }, Texts::kBadSkinPath},
+        {[](LControlFactory& f) { f.LoadResources(String("::"), 9); }, QZ::ControlFactoryTexts::kBadAppStringsPath},
+        {[](LControlFactory& f) { f.LoadSkins(String("::APP_SKINS")); }, QZ::ControlFactoryTexts::kBadSkinPath},
     };
     for (const Case& c : cases)
     {

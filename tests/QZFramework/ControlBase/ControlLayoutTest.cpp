@@ -14,7 +14,6 @@ using QZ::RCPtr;
 using QZ::RectT;
 using QZTest::AssertionRecorder;
 using QZTest::ControlTestHost;
-namespace Texts = QZ::ControlTexts;
 
 TEST(RoundHalfAway, RoundsHalvesAwayFromZero)
 {
@@ -90,7 +89,7 @@ TEST_F(Layout, PositionAndSizeOfTheXAxis)
         const RectT<double> r = Calc(layout);
         EXPECT_EQ(c.x, r.x) << c.what;
         EXPECT_EQ(c.width, r.width) << c.what;
-        EXPECT_EQ(c.reported, asserts.Fired(Texts::kLayoutSourcePath, Texts::kLineNegativeSelfSize)) << c.what;
+        EXPECT_EQ(c.reported, asserts.Fired(QZ::ControlTexts::kLayoutSourcePath, QZ::ControlTexts::kLineNegativeSelfSize)) << c.what;
     }
 }
 
@@ -124,7 +123,7 @@ TEST_F(Layout, NamedReferencesUseTheSiblingAndReportAMissingOne)
     AssertionRecorder asserts;
     layout.mPosition[0].mReferenceName = "nobody";
     r = Calc(layout);
-    EXPECT_TRUE(asserts.Fired(Texts::kLayoutSourcePath, Texts::kLineNamedRefMissing));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kLayoutSourcePath, QZ::ControlTexts::kLineNamedRefMissing));
     EXPECT_EQ(0, r.x);
 }
 
@@ -173,7 +172,7 @@ TEST_F(Layout, MinimumByChildrenReachesTheFarthestChildAndTheLookMargin)
 
     AssertionRecorder asserts;
     EXPECT_EQ(0, box->GetChildrenExtent(1, 0, 0));
-    EXPECT_TRUE(asserts.Fired(Texts::kLayoutSourcePath, Texts::kLineExtentRange));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kLayoutSourcePath, QZ::ControlTexts::kLineExtentRange));
 }
 
 // The maximum by reference moves the near edge when the target lies before the anchored point
@@ -211,7 +210,7 @@ TEST_F(Layout, MaximumByReferenceMovesOneEdgeToTheTarget)
         EXPECT_EQ(1, box->ApplyMaximumSize(p, s)) << c.anchor << " " << c.abs;
         EXPECT_EQ(c.p, p.x) << c.anchor << " " << c.abs;
         EXPECT_EQ(c.s, s.x) << c.anchor << " " << c.abs;
-        EXPECT_EQ(c.tie, asserts.Fired(Texts::kLayoutSourcePath, Texts::kLineMaximumTie));
+        EXPECT_EQ(c.tie, asserts.Fired(QZ::ControlTexts::kLayoutSourcePath, QZ::ControlTexts::kLineMaximumTie));
     }
 }
 

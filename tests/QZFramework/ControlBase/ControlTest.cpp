@@ -21,7 +21,6 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::AssertionRecorder;
 using QZTest::SubControl;
-namespace Texts = QZ::ControlTexts;
 
 // A factory whose skin is created with the plain control, under a host of 400 x 300.
 class ControlTree : public ::testing::Test
@@ -102,7 +101,7 @@ TEST_F(ControlTree, DuplicateNamesAndForeignChildrenAreRefused)
     Build(ThreeChildren());
     AssertionRecorder asserts;
     RCPtr<LControl> twin(new LControl(mRoot.Get(), String("a")));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineDuplicateName));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, QZ::ControlTexts::kLineDuplicateName));
     EXPECT_EQ(nullptr, twin->GetParent());
     EXPECT_EQ(2u, mRoot->GetChildren().GetCount());
     EXPECT_EQ(static_cast<QZ::QZRESULT>(0x80000003), mRoot->RemoveChild(twin));
@@ -156,7 +155,7 @@ TEST(ControlValue, ValuesAreClampedMappedAndNotifiedOnce)
     {
         AssertionRecorder asserts;
         EXPECT_EQ(1.0, control->SetValue(1.5));
-        EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineValueRange));
+        EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, QZ::ControlTexts::kLineValueRange));
     }
     control->SetValue(1.0);
     EXPECT_EQ(1u, log->mIds.size());
@@ -236,11 +235,11 @@ TEST(ControlLooks, SelectLookIsExclusiveAndChecksItsIndex)
     {
         AssertionRecorder asserts;
         EXPECT_EQ(static_cast<QZ::QZRESULT>(0x80000003), control->SelectLook(3));
-        EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineLookIndex));
+        EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, QZ::ControlTexts::kLineLookIndex));
     }
     AssertionRecorder asserts;
     EXPECT_EQ(0, control->SetLookAlpha(2, false, 0.0f));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoVisibleLook));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, QZ::ControlTexts::kLineNoVisibleLook));
     EXPECT_EQ(-1, control->GetActiveLookIndex());
     control->Destroy();
 }
@@ -258,7 +257,7 @@ TEST(ControlIdle, TwoRequestsNeedTwoReleases)
     EXPECT_EQ(0, host.mIdle->GetRegisteredClientCount());
     AssertionRecorder asserts;
     control->ReleaseIdle();
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineReleaseIdle));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, QZ::ControlTexts::kLineReleaseIdle));
     control->Destroy();
 }
 

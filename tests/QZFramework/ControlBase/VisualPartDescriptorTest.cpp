@@ -20,7 +20,7 @@ using QZ::RCPtr;
 using QZ::RectT;
 using QZ::String;
 using QZTest::AssertionRecorder;
-namespace Texts = QZ::VisualPartTexts;
+namespace PartTexts = QZ::VisualPartTexts;
 
 RCPtr<LColorizer> MakeColorizer(std::int32_t type, std::uint32_t start, std::uint32_t end)
 {
@@ -101,13 +101,13 @@ TEST_F(VisualParts, SkinDefectsFallBackInsteadOfThrowing)
     };
     const Case cases[] = {
         {"linear gradient fill", "", {}, {4, 4}, MakeColorizer(1, 0xFFFF0000u, 0xFF0000FFu), "",
-         Texts::kLineGradientBitmap, 0xFFFF0000u},
+         PartTexts::kLineGradientBitmap, 0xFFFF0000u},
         {"radial gradient over an image", Path("strip.png"), {0, 0, 4, 4}, {4, 4},
-         MakeColorizer(2, 0xFF00FF00u, 0xFFFFFFFFu), "", Texts::kLineGradientBitmap, 0xFF00FF00u},
+         MakeColorizer(2, 0xFF00FF00u, 0xFFFFFFFFu), "", PartTexts::kLineGradientBitmap, 0xFF00FF00u},
         {"image and mask together", Path("strip.png"), {0, 0, 4, 4}, {4, 4},
-         MakeColorizer(0, 0xFFFF0000u, 0xFFFF0000u), Path("mask.png"), Texts::kLineColorizeFailed, 0xFF0000FFu},
+         MakeColorizer(0, 0xFFFF0000u, 0xFFFF0000u), Path("mask.png"), PartTexts::kLineColorizeFailed, 0xFF0000FFu},
         {"gradient of no size", "", {}, {0, 0}, MakeColorizer(1, 0xFFFF0000u, 0xFF0000FFu), "",
-         Texts::kLineColorizeFailed, 0},
+         PartTexts::kLineColorizeFailed, 0},
     };
     for (const Case& c : cases)
     {
@@ -117,7 +117,7 @@ TEST_F(VisualParts, SkinDefectsFallBackInsteadOfThrowing)
                                    ->CreateVisualPart())
             << c.what;
         ASSERT_TRUE(part) << c.what;
-        EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, c.line)) << c.what;
+        EXPECT_TRUE(asserts.Fired(PartTexts::kSourcePath, c.line)) << c.what;
         if (c.pixel != 0)
         {
             ASSERT_TRUE(part->GetBitmap()) << c.what;

@@ -18,7 +18,6 @@ namespace {
 using QZ::LCheckedComboBox;
 using QZ::RCPtr;
 using QZ::String;
-namespace Texts = QZ::CheckedComboBoxTexts;
 
 // A checked combo box (14 looks) at the top of a 400 x 300 window, with a "checkBox" button and a
 // checked list of rows 14 high.
@@ -45,7 +44,7 @@ protected:
         list->mLayoutDescriptor->mClipToParent = false;
         list->mParent = combo.Get();
         combo->mSubControls.Append(list);
-        QZTest::ListDescriptor("Framework.Button", Texts::kCheckBoxName, 14, 14, 14, combo.Get());
+        QZTest::ListDescriptor("Framework.Button", QZ::CheckedComboBoxTexts::kCheckBoxName, 14, 14, 14, combo.Get());
         mRoot = Make<QZ::LControl>(root);
         mCombo = RCPtr<LCheckedComboBox>(mRoot->FindChildByName(String("combo")));
         return mCombo;
@@ -104,7 +103,7 @@ TEST_F(CheckedComboBoxTest, TheCheckBoxShowsTheSelectedItemsState)
     MakeCombo();
     for (const char* text : {"a", "b"})
         mCombo->AddItem(String(text));
-    const RCPtr<QZ::LButton> checkBox(mCombo->FindChildByName(String(Texts::kCheckBoxName)));
+    const RCPtr<QZ::LButton> checkBox(mCombo->FindChildByName(String(QZ::CheckedComboBoxTexts::kCheckBoxName)));
     ASSERT_TRUE(checkBox);
     mCombo->GetCheckedListBox()->SetItemChecked(1, true);
     mCombo->SetSelectedIndex(1);
@@ -123,7 +122,7 @@ TEST_F(CheckedComboBoxTest, TheCheckBoxShowsTheSelectedItemsIcon)
     MakeCombo();
     for (const char* text : {"a", "b", "c"})
         mCombo->AddItem(String(text));
-    const RCPtr<QZ::LButton> checkBox(mCombo->FindChildByName(String(Texts::kCheckBoxName)));
+    const RCPtr<QZ::LButton> checkBox(mCombo->FindChildByName(String(QZ::CheckedComboBoxTexts::kCheckBoxName)));
     ASSERT_TRUE(checkBox);
     const RCPtr<QZ::LBitmap> red = QZ::LBitmap::CreateFilled(QZ::PointT<int>(4, 4), QZ::Color(1, 0, 0, 1));
     mCombo->GetCheckedListBox()->SetItemIcon(1, red);
@@ -150,7 +149,7 @@ TEST_F(CheckedComboBoxTest, ManyIconsMakeTheCheckBoxInert)
         MakeCombo("Framework.ListBoxWithIcons", icons);
         ASSERT_TRUE(mCombo);
         ASSERT_EQ(icons, mCombo->GetCheckedListBox()->GetIconCount());
-        const RCPtr<QZ::LButton> checkBox(mCombo->FindChildByName(String(Texts::kCheckBoxName)));
+        const RCPtr<QZ::LButton> checkBox(mCombo->FindChildByName(String(QZ::CheckedComboBoxTexts::kCheckBoxName)));
         EXPECT_EQ(icons > 3, mCombo->IsCheckBoxInert()) << icons;
         EXPECT_EQ(icons > 3, checkBox->IsPointerTransparent()) << icons;
         EXPECT_TRUE(checkBox->UsesParentToolTip());
@@ -167,9 +166,9 @@ TEST_F(CheckedComboBoxTest, APlainListIsReportedAsMissing)
     QZTest::AssertionRecorder asserts;
     MakeCombo("Framework.ListBox");
     ASSERT_TRUE(mCombo);
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoCheckedList));
+    EXPECT_TRUE(asserts.Fired(QZ::CheckedComboBoxTexts::kSourcePath, QZ::CheckedComboBoxTexts::kLineNoCheckedList));
     mCombo->UpdateLook();
-    EXPECT_TRUE(asserts.Fired(Texts::kHeaderPath, Texts::kLineLookWithoutList));
+    EXPECT_TRUE(asserts.Fired(QZ::CheckedComboBoxTexts::kHeaderPath, QZ::CheckedComboBoxTexts::kLineLookWithoutList));
 }
 
 } // namespace

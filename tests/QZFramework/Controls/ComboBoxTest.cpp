@@ -18,7 +18,6 @@ using QZ::LComboBox;
 using QZ::LListBox;
 using QZ::RCPtr;
 using QZ::String;
-namespace Texts = QZ::ComboBoxTexts;
 
 // A window of 400 x 300 with a combo box 100 x 20 at (10, top); its list rows are 14 high.
 class ComboBoxTest : public QZTest::ListFixture
@@ -52,13 +51,13 @@ protected:
         if (withList)
         {
             RCPtr<QZ::LControlDescriptor> list = QZTest::ListSkin("Framework.ListBox", 100, 50, 14);
-            list->mName = String(Texts::kListBoxName);
+            list->mName = String(QZ::ComboBoxTexts::kListBoxName);
             list->mLayoutDescriptor->mClipToParent = false;
             list->mParent = combo.Get();
             combo->mSubControls.Append(list);
         }
         if (withTextBox)
-            QZTest::ListDescriptor("Framework.TextBox", Texts::kTextBoxName, 80, 20, 12, combo.Get());
+            QZTest::ListDescriptor("Framework.TextBox", QZ::ComboBoxTexts::kTextBoxName, 80, 20, 12, combo.Get());
         mRoot = Make<QZ::LControl>(root);
         mCombo = RCPtr<LComboBox>(mRoot->FindChildByName(String("combo")));
         mCombo->SetNotFocusable(false);
@@ -217,7 +216,7 @@ TEST_F(ComboBoxTest, SelectionFollowsTextInsertionsAndCounts)
     EXPECT_EQ(5, mCombo->GetItemCount());
     QZTest::AssertionRecorder asserts;
     EXPECT_EQ(QZ::kResultInvalidArgument, mCombo->InsertItem(0, RCPtr<QZ::LTaggableObject>()));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNullItem));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboBoxTexts::kSourcePath, QZ::ComboBoxTexts::kLineNullItem));
     EXPECT_EQ(0, mCombo->RemoveAllItems());
     EXPECT_EQ(0, mCombo->GetItemCount());
 }
@@ -229,7 +228,7 @@ TEST_F(ComboBoxTest, TypedTextSelectsTheFirstMatchingItem)
     mCombo->AddItem(String("Item 1"));
     const RCPtr<QZTest::Listener> listener =
         Listen(mCombo.Get(), {QZ::NID_TEXTBOX_VALIDATED, QZ::NID_TEXTBOX_TEXT_CHANGE, QZ::NID_SELECTION_CHANGE});
-    const RCPtr<QZ::LTextBox> textBox(mCombo->FindChildByName(String(Texts::kTextBoxName)));
+    const RCPtr<QZ::LTextBox> textBox(mCombo->FindChildByName(String(QZ::ComboBoxTexts::kTextBoxName)));
     ASSERT_TRUE(textBox);
 
     struct Case
@@ -300,7 +299,7 @@ TEST_F(ComboBoxTest, AMissingListIsReportedAndNeverUsed)
 {
     QZTest::AssertionRecorder asserts;
     MakeCombo(20, false);
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoListBox));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboBoxTexts::kSourcePath, QZ::ComboBoxTexts::kLineNoListBox));
     EXPECT_FALSE(mCombo->IsDropDownOpen());
     EXPECT_EQ(QZ::kResultFailed, mCombo->ShowDropDown(true));
     EXPECT_EQ(QZ::kResultFailed, mCombo->SetItemCount(3));
@@ -309,7 +308,7 @@ TEST_F(ComboBoxTest, AMissingListIsReportedAndNeverUsed)
     EXPECT_EQ(-1, mCombo->SetSelectedIndex(0));
     EXPECT_EQ(0, mCombo->SetText(String("x")));
     Press();
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineShowWithoutList));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboBoxTexts::kSourcePath, QZ::ComboBoxTexts::kLineShowWithoutList));
 }
 
 } // namespace

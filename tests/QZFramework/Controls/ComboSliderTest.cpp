@@ -18,7 +18,6 @@ using QZ::LComboSlider;
 using QZ::LControl;
 using QZ::RCPtr;
 using QZ::String;
-namespace Texts = QZ::ComboSliderTexts;
 
 // Runs the creator's steps on a control made by hand, after its children were added.
 template <class T>
@@ -47,11 +46,11 @@ struct ComboSliderTest : ::testing::Test
         mCombo = Made<LComboSlider>(new LComboSlider(mRoot.Get(), String("combo")), descriptor, [&](LComboSlider* combo) {
             if (!withPanel)
                 return;
-            RCPtr<QZ::LControlDescriptor> panelDescriptor = QZTest::SizedDescriptor(Texts::kPanelName, 200, 60);
+            RCPtr<QZ::LControlDescriptor> panelDescriptor = QZTest::SizedDescriptor(QZ::ComboSliderTexts::kPanelName, 200, 60);
             panelDescriptor->mLayoutDescriptor->mPosition[1].mRel = 1.0f;
-            mPanel = Made<QZ::LPanel>(new QZ::LPanel(combo, String(Texts::kPanelName)), panelDescriptor);
+            mPanel = Made<QZ::LPanel>(new QZ::LPanel(combo, String(QZ::ComboSliderTexts::kPanelName)), panelDescriptor);
             mPanel->SetClipToParent(false);
-            mSlider = QZTest::Create(QZTest::SizedDescriptor(Texts::kSliderName, 180, 20), mPanel.Get());
+            mSlider = QZTest::Create(QZTest::SizedDescriptor(QZ::ComboSliderTexts::kSliderName, 180, 20), mPanel.Get());
         });
         mCombo->SetNotFocusable(false);
         mHost.Adopt(mRoot);
@@ -115,19 +114,19 @@ TEST_F(ComboSliderTest, ASliderPartOfAnotherClassIsReported)
 {
     QZTest::AssertionRecorder asserts;
     Make(10);
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNotASlider));
-    EXPECT_FALSE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoSlider));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboSliderTexts::kSourcePath, QZ::ComboSliderTexts::kLineNotASlider));
+    EXPECT_FALSE(asserts.Fired(QZ::ComboSliderTexts::kSourcePath, QZ::ComboSliderTexts::kLineNoSlider));
 }
 
 TEST_F(ComboSliderTest, AMissingPanelIsReportedAndNeverUsed)
 {
     QZTest::AssertionRecorder asserts;
     Make(10, false);
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoPanel));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboSliderTexts::kSourcePath, QZ::ComboSliderTexts::kLineNoPanel));
     EXPECT_FALSE(mCombo->IsDropDownOpen());
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineOpenWithoutPanel));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboSliderTexts::kSourcePath, QZ::ComboSliderTexts::kLineOpenWithoutPanel));
     EXPECT_EQ(QZ::kResultFailed, mCombo->ShowDropDown(true));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineShowWithoutPanel));
+    EXPECT_TRUE(asserts.Fired(QZ::ComboSliderTexts::kSourcePath, QZ::ComboSliderTexts::kLineShowWithoutPanel));
     Press();
     mCombo->SetValueRange(0, 0, 10);
     mCombo->SetValue(0.5);

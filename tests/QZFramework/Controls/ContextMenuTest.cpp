@@ -31,7 +31,6 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::Log;
 using QZTest::Pairs;
-namespace Texts = QZ::ContextMenuTexts;
 
 // A probe that also logs the menu it is about to show.
 class MenuOwner : public QZTest::Probe
@@ -91,7 +90,7 @@ protected:
         RCPtr<QZ::LControlDescriptor> skinRoot = mFactory->GetCurrentSkinRoot();
         ASSERT_TRUE(skinRoot);
         RCPtr<QZ::LControlDescriptor> popup = QZTest::CheckedListSkin(classKey, 80, 60, 14, "Framework.MenuItem");
-        popup->mName = String(Texts::kMenuName);
+        popup->mName = String(QZ::ContextMenuTexts::kMenuName);
         QZTest::ListDescriptor("Framework.Label", QZ::PopupMenuTexts::kHotKeyLabelName, 30, 12, 1,
                                popup->mSubControls[0].Get());
         popup->mParent = skinRoot.Get();
@@ -120,7 +119,7 @@ protected:
 
     RCPtr<LPopupMenu> Popup() const
     {
-        return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(mOwner->FindChildByName(String(Texts::kMenuName)).Get()));
+        return RCPtr<LPopupMenu>(dynamic_cast<LPopupMenu*>(mOwner->FindChildByName(String(QZ::ContextMenuTexts::kMenuName)).Get()));
     }
 
     static RCPtr<QZ::LRefCountedObject> Menu(const std::vector<LMenuDescriptor::Pair>& pairs)
@@ -223,7 +222,7 @@ TEST_F(ContextMenu, RightClickShowsTheDescriptorsItemsAtThePointerAfterTheClickN
     RightClick(5, 5);
     EXPECT_EQ((Log{"owner:leave", "top:enter", "top:right down", "top:right up", "top:right click"}),
               QZTest::WithoutMoves(mLog));
-    EXPECT_FALSE(mTop->FindChildByName(String(Texts::kMenuName)));
+    EXPECT_FALSE(mTop->FindChildByName(String(QZ::ContextMenuTexts::kMenuName)));
 }
 
 TEST_F(ContextMenu, ChosenCommandReachesTheReceiverOfTheHotKeysThatKnowIt)
@@ -310,12 +309,12 @@ TEST_F(ContextMenu, ASecondRightClickReplacesTheMenuAndAnEntryOfAnotherClassShow
     SetMenuEntry("Framework.Label");
     mLog.clear();
     RightClick(50, 40);
-    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, Texts::kLineNotAPopup));
+    EXPECT_TRUE(asserts.Fired(QZ::ControlTexts::kSourcePath, QZ::ContextMenuTexts::kLineNotAPopup));
     const Log log = QZTest::WithoutMoves(mLog);
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "owner:right click"));
     EXPECT_EQ(log.end(), std::find_if(log.begin(), log.end(),
                                       [](const std::string& line) { return line.find("menu showing") != std::string::npos; }));
-    const RCPtr<QZ::LControl> left = mOwner->FindChildByName(String(Texts::kMenuName));
+    const RCPtr<QZ::LControl> left = mOwner->FindChildByName(String(QZ::ContextMenuTexts::kMenuName));
     EXPECT_TRUE(!left || mOwner->IsPendingRemoval(left.Get()));
     EXPECT_FALSE(dynamic_cast<LPopupMenu*>(left.Get()));
 }

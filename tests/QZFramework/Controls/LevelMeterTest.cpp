@@ -12,7 +12,6 @@ using QZ::LLevelMeter;
 using QZ::RCPtr;
 using QZTest::At;
 using QZTest::AssertionRecorder;
-namespace Texts = QZ::LevelMeterTexts;
 
 // A meter of the size with its overlay, its peak marker running from x (or y) 0 to 100 and its
 // clip light; `without` leaves one part out.
@@ -160,7 +159,7 @@ TEST_F(LevelMeter, WithoutHighMarkerThereIsNoPeakDisplay)
     AssertionRecorder asserts;
     RCPtr<LLevelMeter> meter = Meter(200, 10, "peakHi");
     EXPECT_EQ(1u, asserts.Count()) << QZTest::Describe(asserts.Records());
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoPeakHi));
+    EXPECT_TRUE(asserts.Fired(QZ::LevelMeterTexts::kSourcePath, QZ::LevelMeterTexts::kLineNoPeakHi));
     meter->SetLevelAndPeak(0.5, 0.5);
     EXPECT_FALSE(Part(meter.Get(), "peakLo")->IsVisible(false));
 }
@@ -170,7 +169,7 @@ TEST_F(LevelMeter, WithoutClipButtonTheCountIsStillKept)
     AssertionRecorder asserts;
     RCPtr<LLevelMeter> meter = Meter(200, 10, "clipButton");
     EXPECT_EQ(QZ::kResultFailed, meter->SetClipLatching(true));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNoClipButton));
+    EXPECT_TRUE(asserts.Fired(QZ::LevelMeterTexts::kSourcePath, QZ::LevelMeterTexts::kLineNoClipButton));
     EXPECT_EQ(0, meter->SetLevel(1, 0.5, 0.0));
     EXPECT_FALSE(meter->IsClipLit());
     EXPECT_EQ(1, meter->GetClipCount());

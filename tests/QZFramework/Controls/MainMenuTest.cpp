@@ -18,7 +18,6 @@ using QZ::LMainMenu;
 using QZ::LMenuDescriptor;
 using QZ::RCPtr;
 using QZ::String;
-namespace Texts = QZ::MainMenuTexts;
 
 // A window 400 x 300 with a menu bar along its top: titles 60 x 20, each with a popup menu of
 // rows 14 high.
@@ -52,7 +51,7 @@ protected:
             x += 60;
         }
         if (withTemplate)
-            Title(bar.Get(), Texts::kTemplateName, x);
+            Title(bar.Get(), QZ::MainMenuTexts::kTemplateName, x);
         if (params.size() != 0)
         {
             QZ::StringMap map;
@@ -96,7 +95,7 @@ TEST_F(MainMenuTest, CreationParametersMakeNamedAndLabelledMenus)
     EXPECT_EQ((std::vector<std::string>{"file", "Edit", "View"}), Names());
     EXPECT_STREQ("View", mBar->GetMenuButton(2)->GetText().GetCString());
     EXPECT_STREQ("Y", mBar->GetMenu(2)->GetItem(0)->mLabel.GetCString());
-    EXPECT_EQ(-1, mBar->FindMenu(String(Texts::kTemplateName)));
+    EXPECT_EQ(-1, mBar->FindMenu(String(QZ::MainMenuTexts::kTemplateName)));
     EXPECT_STREQ("Edit", mBar->GetMenuName(0).GetCString());
 }
 
@@ -114,7 +113,7 @@ TEST_F(MainMenuTest, InsertingShiftsMenusAndRemovingLeavesTheFixedOnes)
     EXPECT_EQ(QZ::kResultInvalidArgument, mBar->InsertMenuBefore(String("file"), String("x"), String("X"), Menu("x")));
     QZTest::AssertionRecorder asserts;
     EXPECT_EQ(QZ::kResultInvalidArgument, mBar->AddMenu(String("help")));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineDuplicateName));
+    EXPECT_TRUE(asserts.Fired(QZ::MainMenuTexts::kSourcePath, QZ::MainMenuTexts::kLineDuplicateName));
 
     EXPECT_EQ(0, mBar->RemoveMenu(0));
     EXPECT_EQ((std::vector<std::string>{"file", "tools", "help"}), Names());

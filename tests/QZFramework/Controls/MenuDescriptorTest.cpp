@@ -16,7 +16,6 @@ using QZ::MenuItemState;
 using QZ::RCPtr;
 using QZ::String;
 using QZTest::AssertionRecorder;
-namespace Texts = QZ::MenuDescriptorTexts;
 
 using QZTest::Pairs;
 
@@ -70,16 +69,16 @@ TEST(MenuDescriptorTest, PairsOutOfSequenceOrBadKeysAreSkipped)
     };
     const std::vector<Case> cases = {
         {"top level out of order, later ones accepted", Pairs({{"1.x", "X"}, {"0.y", "Y"}, {"1.z", "Z"}}),
-         "Y[y], Z[z]", Texts::kLineTopLevelOrder},
+         "Y[y], Z[z]", QZ::MenuDescriptorTexts::kLineTopLevelOrder},
         {"sub-menu out of order", Pairs({{"0.S.", "S"}, {"S.1.b", "B"}, {"S.0.a", "A"}}), "S[] (A[a])",
-         Texts::kLineSubMenuOrder},
+         QZ::MenuDescriptorTexts::kLineSubMenuOrder},
         {"sub-menu list without pairs", Pairs({{"0.a", "A"}, {"1.Missing.", "M"}}), "A[a]",
-         Texts::kLineMissingSubMenu},
-        {"key without a point", Pairs({{"0", "A"}, {"0.a", "A"}}), "A[a]", Texts::kLineShortKey},
-        {"empty list name", Pairs({{".0.x", "X"}, {"0.a", "A"}}), "A[a]", Texts::kLineEmptyListName},
-        {"sub-menu key without id", Pairs({{"0.S.", "S"}, {"S.0", "A"}}), "S[] (A[])", Texts::kLineNoSubMenuId},
+         QZ::MenuDescriptorTexts::kLineMissingSubMenu},
+        {"key without a point", Pairs({{"0", "A"}, {"0.a", "A"}}), "A[a]", QZ::MenuDescriptorTexts::kLineShortKey},
+        {"empty list name", Pairs({{".0.x", "X"}, {"0.a", "A"}}), "A[a]", QZ::MenuDescriptorTexts::kLineEmptyListName},
+        {"sub-menu key without id", Pairs({{"0.S.", "S"}, {"S.0", "A"}}), "S[] (A[])", QZ::MenuDescriptorTexts::kLineNoSubMenuId},
         {"a list that opens itself", Pairs({{"0.S.", "S"}, {"S.0.S.", "Again"}}), "S[]",
-         Texts::kLineMissingSubMenu},
+         QZ::MenuDescriptorTexts::kLineMissingSubMenu},
     };
     for (const Case& c : cases)
     {
@@ -87,7 +86,7 @@ TEST(MenuDescriptorTest, PairsOutOfSequenceOrBadKeysAreSkipped)
         const RCPtr<LMenuDescriptor> menu = LMenuDescriptor::BuildFromPairs(c.pairs);
         ASSERT_TRUE(menu) << c.name;
         EXPECT_EQ(c.outline, Outline(*menu)) << c.name;
-        EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, c.line)) << c.name << ": " << QZTest::Describe(asserts.Records());
+        EXPECT_TRUE(asserts.Fired(QZ::MenuDescriptorTexts::kSourcePath, c.line)) << c.name << ": " << QZTest::Describe(asserts.Records());
     }
 }
 
@@ -95,7 +94,7 @@ TEST(MenuDescriptorTest, PairsThatBuildNothingGiveNoDescriptor)
 {
     AssertionRecorder asserts;
     EXPECT_FALSE(LMenuDescriptor::BuildFromPairs(Pairs({{"1.x", "X"}})));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineNothingBuilt));
+    EXPECT_TRUE(asserts.Fired(QZ::MenuDescriptorTexts::kSourcePath, QZ::MenuDescriptorTexts::kLineNothingBuilt));
 }
 
 TEST(MenuDescriptorTest, SetItemStateKeepsFlagsThatDoNotApply)
@@ -121,9 +120,9 @@ TEST(MenuDescriptorTest, SetItemStateKeepsFlagsThatDoNotApply)
         {"same values", 0, {true, false, String("Cut")}, 1, true, false, "Cut", 0},
         {"plain item takes all", 0, {false, true, String("Cut!")}, 0, false, true, "Cut!", 0},
         {"separator stays enabled, label replaced", 1, {false, false, String()}, 0, true, false, "",
-         Texts::kLineSeparatorEnabled},
+         QZ::MenuDescriptorTexts::kLineSeparatorEnabled},
         {"sub-menu item stays unchecked", 2, {true, true, String("More")}, 0, true, false, "More",
-         Texts::kLineCheckedRefused},
+         QZ::MenuDescriptorTexts::kLineCheckedRefused},
         {"bad index", 3, {true, true, String("x")}, QZ::kResultInvalidArgument, false, false, "", 0},
     };
     for (const Case& c : cases)
@@ -136,7 +135,7 @@ TEST(MenuDescriptorTest, SetItemStateKeepsFlagsThatDoNotApply)
         EXPECT_EQ(c.checked, read.mChecked) << c.name;
         EXPECT_STREQ(c.label, read.mLabel.GetCString()) << c.name;
         if (c.line != 0)
-            EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, c.line)) << c.name;
+            EXPECT_TRUE(asserts.Fired(QZ::MenuDescriptorTexts::kSourcePath, c.line)) << c.name;
         else
             EXPECT_EQ(0u, asserts.Count()) << c.name;
     }
@@ -203,7 +202,7 @@ TEST(MenuDescriptorTest, ParentLinksNeitherLeakNorKeepParentsAlive)
     const RCPtr<LMenuItemDescriptor> item = menu->GetItem(0);
     AssertionRecorder asserts;
     EXPECT_EQ(QZ::kResultInvalidArgument, menu->RemoveItem(1));
-    EXPECT_TRUE(asserts.Fired(Texts::kSourcePath, Texts::kLineRemoveIndex));
+    EXPECT_TRUE(asserts.Fired(QZ::MenuDescriptorTexts::kSourcePath, QZ::MenuDescriptorTexts::kLineRemoveIndex));
     EXPECT_EQ(QZ::kResultOk, menu->RemoveItem(0));
     EXPECT_EQ(nullptr, item->GetParent());
     EXPECT_EQ(0, menu->ContainedRefCount.Get());

@@ -19,7 +19,6 @@ using QZ::LMenuDescriptor;
 using QZ::LPopupMenu;
 using QZ::RCPtr;
 using QZ::String;
-namespace Texts = QZ::PopupMenuTexts;
 
 using QZTest::Pairs;
 
@@ -47,7 +46,7 @@ protected:
         popup->mName = String("menu");
         popup->mLayoutDescriptor->mPosition[0].mAbs = x;
         popup->mLayoutDescriptor->mPosition[1].mAbs = 10;
-        QZTest::ListDescriptor("Framework.Label", Texts::kHotKeyLabelName, 30, 12, 1, popup->mSubControls[0].Get());
+        QZTest::ListDescriptor("Framework.Label", QZ::PopupMenuTexts::kHotKeyLabelName, 30, 12, 1, popup->mSubControls[0].Get());
         popup->mParent = root.Get();
         root->mSubControls.Append(popup);
         mRoot = Make<QZ::LControl>(root);
@@ -127,7 +126,7 @@ TEST_F(PopupMenuTest, HotKeyTextsComeFromTheOwnersKeysBeforeTheApplications)
     const RCPtr<QZ::LControl> row = mPopup->GetItemControl(0);
     ASSERT_TRUE(row);
     EXPECT_STREQ(menu->GetItem(0)->mHotKeyText.GetCString(),
-                 row->FindChildByName(String(Texts::kHotKeyLabelName))->GetText().GetCString());
+                 row->FindChildByName(String(QZ::PopupMenuTexts::kHotKeyLabelName))->GetText().GetCString());
 }
 
 TEST_F(PopupMenuTest, ChoosingAnItemSendsItsCommandToTheTargetAndRemovesTheMenu)
@@ -174,7 +173,7 @@ TEST_F(PopupMenuTest, SubMenusOpenAfterTheHoverDelayAndCloseAgain)
     Wait(1);
     EXPECT_FALSE(mPopup->GetSubMenu());
     mHost.Tick(0);
-    EXPECT_FALSE(mPopup->FindChildByName(String(Texts::kSubMenuName)));
+    EXPECT_FALSE(mPopup->FindChildByName(String(QZ::PopupMenuTexts::kSubMenuName)));
 }
 
 TEST_F(PopupMenuTest, KeysOpenCloseAndLeaveTheMenuChain)

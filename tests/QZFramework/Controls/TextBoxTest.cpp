@@ -46,8 +46,8 @@ KeyCode Character(std::uint16_t character)
     key.mCode = character;
     return key;
 }
-constexpr std::int32_t kShift = KeyCode::kShift;
-constexpr std::int32_t kCtrl = KeyCode::kCtrl;
+constexpr std::int32_t kShiftKey = KeyCode::kShift;
+constexpr std::int32_t kCtrlKey = KeyCode::kCtrl;
 
 // A text with its caret "|" and selection "[...]" marked, as the tables write states.
 struct Marked
@@ -137,29 +137,29 @@ TEST(TextEditModelTest, CaretAndSelectionKeys)
         {"a[bc|]d", Virtual(37), "ab|cd", 0},
         {"ab|cd", Virtual(39), "abc|d", 0},
         {"abcd|", Virtual(39), "abcd|", 0},
-        {"ab|cd", Virtual(37, kShift), "a[|b]cd", 0},
-        {"a[|b]cd", Virtual(37, kShift), "[|ab]cd", 0},
-        {"[ab|]cd", Virtual(37, kShift), "[a|]bcd", 0},
-        {"|abcd", Virtual(37, kShift), "|abcd", 0},
-        {"ab|cd", Virtual(39, kShift), "ab[c|]d", 0},
-        {"a[|bc]d", Virtual(39, kShift), "ab[|c]d", 0},
-        {"abcd|", Virtual(39, kShift), "abcd|", 0},
-        {"one two| three", Virtual(37, kCtrl), "one |two three", 0},
-        {"one two |three", Virtual(37, kCtrl), "one |two three", 0},
-        {"o|ne", Virtual(37, kCtrl), "|one", 0},
-        {"o|ne two", Virtual(39, kCtrl), "one |two", 0},
-        {"one tw|o", Virtual(39, kCtrl), "one two|", 0},
-        {"one tw|o", Virtual(37, kCtrl | kShift), "one [|tw]o", 0},
-        {"o|ne two", Virtual(39, kCtrl | kShift), "o[ne |]two", 0},
+        {"ab|cd", Virtual(37, kShiftKey), "a[|b]cd", 0},
+        {"a[|b]cd", Virtual(37, kShiftKey), "[|ab]cd", 0},
+        {"[ab|]cd", Virtual(37, kShiftKey), "[a|]bcd", 0},
+        {"|abcd", Virtual(37, kShiftKey), "|abcd", 0},
+        {"ab|cd", Virtual(39, kShiftKey), "ab[c|]d", 0},
+        {"a[|bc]d", Virtual(39, kShiftKey), "ab[|c]d", 0},
+        {"abcd|", Virtual(39, kShiftKey), "abcd|", 0},
+        {"one two| three", Virtual(37, kCtrlKey), "one |two three", 0},
+        {"one two |three", Virtual(37, kCtrlKey), "one |two three", 0},
+        {"o|ne", Virtual(37, kCtrlKey), "|one", 0},
+        {"o|ne two", Virtual(39, kCtrlKey), "one |two", 0},
+        {"one tw|o", Virtual(39, kCtrlKey), "one two|", 0},
+        {"one tw|o", Virtual(37, kCtrlKey | kShiftKey), "one [|tw]o", 0},
+        {"o|ne two", Virtual(39, kCtrlKey | kShiftKey), "o[ne |]two", 0},
         {"ab|cd", Virtual(36), "|abcd", 0},
         {"a[b|]cd", Virtual(35), "abcd|", 0},
-        {"ab|cd", Virtual(36, kShift), "[|ab]cd", 0},
-        {"ab|cd", Virtual(35, kShift), "ab[cd|]", 0},
-        {"|abcd", Virtual(36, kShift), "|abcd", 0},
+        {"ab|cd", Virtual(36, kShiftKey), "[|ab]cd", 0},
+        {"ab|cd", Virtual(35, kShiftKey), "ab[cd|]", 0},
+        {"|abcd", Virtual(36, kShiftKey), "|abcd", 0},
         {"ab|cd", Virtual(38), "ab|cd", 1},
-        {"ab|cd", Virtual(40, kCtrl | kShift), "ab|cd", 1},
+        {"ab|cd", Virtual(40, kCtrlKey | kShiftKey), "ab|cd", 1},
     });
-    RunKeyTable({{"ab|cd", Virtual(38), "ab|cd", 0}, {"ab|cd", Virtual(40, kShift), "ab|cd", 0}}, true);
+    RunKeyTable({{"ab|cd", Virtual(38), "ab|cd", 0}, {"ab|cd", Virtual(40, kShiftKey), "ab|cd", 0}}, true);
 }
 
 TEST(TextEditModelTest, DeletingAndTypingKeys)
@@ -168,11 +168,11 @@ TEST(TextEditModelTest, DeletingAndTypingKeys)
         {"ab|cd", Virtual(8), "a|cd", 0},
         {"a[bc|]d", Virtual(8), "a|d", 0},
         {"|ab", Virtual(8), "|ab", 0},
-        {"ab|cd", Virtual(46, kShift), "a|cd", 0},
+        {"ab|cd", Virtual(46, kShiftKey), "a|cd", 0},
         {"ab|cd", Virtual(46), "ab|d", 0},
         {"a[|bc]d", Virtual(46), "a|d", 0},
         {"abcd|", Virtual(46), "abcd|", 0},
-        {"ab|cd", Virtual(46, kCtrl), "ab|", 0},
+        {"ab|cd", Virtual(46, kCtrlKey), "ab|", 0},
         {"ab|cd", Character('x'), "abx|cd", 0},
         {"a[bc|]d", Character('x'), "ax|d", 0},
         {"ab|", Character(' '), "ab |", 0},
@@ -184,8 +184,8 @@ TEST(TextEditModelTest, DeletingAndTypingKeys)
         // Virtual keys that come again as characters are taken, command keys go on.
         {"ab|", Virtual('A'), "ab|", 0},
         {"ab|", Virtual(' '), "ab|", 0},
-        {"ab|", Virtual('7', kShift), "ab|", 0},
-        {"ab|", Virtual('A', kCtrl), "ab|", 1},
+        {"ab|", Virtual('7', kShiftKey), "ab|", 0},
+        {"ab|", Virtual('A', kCtrlKey), "ab|", 1},
         {"ab|", Virtual(112), "ab|", 1},
     });
 }

@@ -22,7 +22,7 @@ using QZTest::TestDistributor;
 
 namespace {
 
-constexpr const char* kSource = "QZFramework/Notification/NotificationCenter";
+constexpr const char* kCenterSource = "QZFramework/Notification/NotificationCenter";
 using Lines = std::vector<std::string>;
 using Name = StringT<char, unsigned short>;
 
@@ -95,7 +95,7 @@ TEST_F(QueueTest, ANotificationIsQueuedOnceUntilItHasBeenDelivered)
         EXPECT_EQ(queue->PostNotification(notification), kResultInvalidArgument);
         EXPECT_EQ(queue->PostNotification(RCPtr<LNotification>()), kResultInvalidArgument);
         EXPECT_EQ(
-            asserts.Records(), (std::vector<AssertionRecorder::Record> { { kSource, 87 }, { kSource, 87 } }));
+            asserts.Records(), (std::vector<AssertionRecorder::Record> { { kCenterSource, 87 }, { kCenterSource, 87 } }));
     }
 
     queue->DeliverQueuedNotifications(false);
@@ -197,7 +197,7 @@ TEST_F(QueueTest, ClosingDiscardsWhatWaitsAndRefusesLaterPosts)
     EXPECT_EQ(queue->AttachDistributor(distributor), kResultFailed);
     receiver->ReceiveNotification(RCPtr<LNotificationDistributor>(), kept);
     EXPECT_EQ(
-        asserts.Records(), (std::vector<AssertionRecorder::Record> { { kSource, 55 }, { kSource, 67 } }));
+        asserts.Records(), (std::vector<AssertionRecorder::Record> { { kCenterSource, 55 }, { kCenterSource, 67 } }));
 }
 
 TEST(LNotificationQueue, RefusesPostsWithoutADistributorAndASecondDistributor)
@@ -217,7 +217,7 @@ TEST(LNotificationQueue, RefusesPostsWithoutADistributorAndASecondDistributor)
     EXPECT_EQ(queue->AttachDistributor(distributor), kResultOk);
     AssertionRecorder asserts;
     EXPECT_EQ(queue->AttachDistributor(Make<TestDistributor>()), kResultFailed);
-    EXPECT_TRUE(asserts.Fired(kSource, 55));
+    EXPECT_TRUE(asserts.Fired(kCenterSource, 55));
     EXPECT_EQ(queue->DeliverQueuedNotifications(false), 0);
     queue->CloseQueue();
 }
@@ -299,7 +299,7 @@ TEST_F(CenterTest, CentersAreFoundByExactName)
 
     AssertionRecorder asserts;
     EXPECT_FALSE(manager->GetCenter(Name("")));
-    EXPECT_TRUE(asserts.Fired(kSource, 153));
+    EXPECT_TRUE(asserts.Fired(kCenterSource, 153));
     EXPECT_EQ(manager->GetCenterCount(), 2);
 }
 

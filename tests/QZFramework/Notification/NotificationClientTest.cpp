@@ -19,7 +19,7 @@ using QZTest::TestDistributor;
 
 namespace {
 
-constexpr const char* kSource = "QZFramework/Notification/NotificationClient";
+constexpr const char* kClientSource = "QZFramework/Notification/NotificationClient";
 
 class ClientTest : public ::testing::Test
 {
@@ -69,16 +69,16 @@ TEST_F(ClientTest, UnregisteringWithoutRegistrationsChecksNothing)
         kResultInvalidArgument);
     EXPECT_EQ(client->UnregisterForNotification(first, nullptr), kResultInvalidArgument);
     EXPECT_EQ(
-        asserts.Records(), (std::vector<AssertionRecorder::Record> { { kSource, 65 }, { kSource, 69 } }));
+        asserts.Records(), (std::vector<AssertionRecorder::Record> { { kClientSource, 65 }, { kClientSource, 69 } }));
 }
 
 TEST_F(ClientTest, RegistrationsThatCannotBeMadeReturnNull)
 {
     AssertionRecorder asserts;
     EXPECT_EQ(client->RegisterForNotification(RCPtr<LNotificationDistributor>(), "NID_TEST_ONE"), nullptr);
-    EXPECT_TRUE(asserts.Fired(kSource, 24));
+    EXPECT_TRUE(asserts.Fired(kClientSource, 24));
     EXPECT_EQ(client->RegisterForNotification(first, ""), nullptr);
-    EXPECT_TRUE(asserts.Fired(kSource, 29));
+    EXPECT_TRUE(asserts.Fired(kClientSource, 29));
     EXPECT_EQ(client->GetRegistrationCount(), 0);
 }
 

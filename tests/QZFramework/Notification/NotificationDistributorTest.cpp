@@ -23,7 +23,7 @@ using QZTest::TestDistributor;
 
 namespace {
 
-constexpr const char* kSource = "QZFramework/Notification/NotificationDistributor";
+constexpr const char* kDistributorSource = "QZFramework/Notification/NotificationDistributor";
 constexpr const char* kId = "NID_TEST_EVENT";
 using Lines = std::vector<std::string>;
 
@@ -223,7 +223,7 @@ TEST_F(DistributorTest, EmptyClientsAreRefusedWithAnAssertion)
     EXPECT_EQ(distributor->UnregisterClient(none, kId), kResultInvalidArgument);
     EXPECT_EQ(distributor->UnregisterClientFromAll(none), kResultInvalidArgument);
     EXPECT_EQ(asserts.Records(),
-        (std::vector<AssertionRecorder::Record> { { kSource, 31 }, { kSource, 70 }, { kSource, 143 } }));
+        (std::vector<AssertionRecorder::Record> { { kDistributorSource, 31 }, { kDistributorSource, 70 }, { kDistributorSource, 143 } }));
 }
 
 TEST(SendNotificationToClient, HandsANewNotificationToOneReceiverWithNoSender)
@@ -241,8 +241,8 @@ TEST(SendNotificationToClient, HandsANewNotificationToOneReceiverWithNoSender)
     AssertionRecorder asserts;
     LNotificationDistributor::SendNotificationToClient(RCPtr<LNotificationReceiver>(), "NID_TEST_DIRECT");
     LNotificationDistributor::SendNotificationToClient(client, "");
-    EXPECT_TRUE(asserts.Fired(kSource, 63));
-    EXPECT_TRUE(asserts.Fired(kSource, 72));
+    EXPECT_TRUE(asserts.Fired(kDistributorSource, 63));
+    EXPECT_TRUE(asserts.Fired(kDistributorSource, 72));
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 

@@ -22,7 +22,7 @@ using QZTest::TestDistributor;
 
 namespace {
 
-constexpr const char* kId = "NID_TEST_EVENT";
+constexpr const char* kEventId = "NID_TEST_EVENT";
 using Lines = std::vector<std::string>;
 
 // An owner that is not a control: its table is made in its constructor and consulted while it
@@ -97,7 +97,7 @@ class HandlerTest : public ::testing::Test
 {
 protected:
     LNotificationHandler<Owner>& Table() { return *owner->mNotificationHandlerRCPtr; }
-    NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from, const char* id = kId)
+    NotificationHandlerResultCode Receive(const RCPtr<LNotificationDistributor>& from, const char* id = kEventId)
     {
         return owner->ReceiveNotification(from, LNotification::Create(id));
     }
@@ -112,18 +112,18 @@ protected:
 
 TEST_F(HandlerTest, ABoundPairCallsItsMemberFunctionWithWhatWasDelivered)
 {
-    EXPECT_EQ(Table().AddHandler(&Owner::OnFirst, sender, kId), kResultOk);
-    EXPECT_EQ(Table().HasHandler(sender, kId), 1);
+    EXPECT_EQ(Table().AddHandler(&Owner::OnFirst, sender, kEventId), kResultOk);
+    EXPECT_EQ(Table().HasHandler(sender, kEventId), 1);
     EXPECT_EQ(sender->IsClientRegistered(owner.Get()), 1);
 
-    RCPtr<LNotification> notification = LNotification::Create(kId);
+    RCPtr<LNotification> notification = LNotification::Create(kEventId);
     owner->mFirstResult = 5;
     EXPECT_EQ(Table().HandleNotification(sender, notification), 5);
     EXPECT_EQ(owner->mLastFrom, sender.Get());
     EXPECT_EQ(owner->mLastNotification, notification.Get());
 
     // Through the sender: the registration the binding made delivers.
-    sender->DistributeNotification(LNotification::Create(kId));
+    sender->DistributeNotification(LNotification::Create(kEventId));
     EXPECT_EQ(log.Entries(), (Lines { "first:NID_TEST_EVENT", "first:NID_TEST_EVENT" }));
 
     EXPECT_EQ(Receive(sender, "NID_TEST_UNBOUND"), 0);
@@ -133,9 +133,9 @@ TEST_F(HandlerTest, ABoundPairCallsItsMemberFunctionWithWhatWasDelivered)
 
 TEST_F(HandlerTest, KeysCompareInternedIdsAndSenders)
 {
-    std::string copy = kId;
+    std::string copy = kEventId;
     Table().AddHandler(&Owner::OnFirst, sender, copy.c_str());
-    Table().AddHandler(&Owner::OnSecond, otherSender, kId);
+    Table().AddHandler(&Owner::OnSecond, otherSender, kEventId);
     EXPECT_EQ(Table().GetHandlerCount(), 2);
 
     EXPECT_EQ(Receive(sender), 1);
@@ -145,14 +145,14 @@ TEST_F(HandlerTest, KeysCompareInternedIdsAndSenders)
 
 TEST_F(HandlerTest, BindingABoundPairAgainKeepsTheFirstFunctionAndTakesTheNewFlags)
 {
-    EXPECT_EQ(Table().AddHandler(&Owner::OnFirst, sender, kId, 0), kResultOk);
-    EXPECT_EQ(Table().AddHandler(&Owner::OnSecond, sender, kId, kNotificationFlagLatestOnly), kResultOk);
+    EXPECT_EQ(Table().AddHandler(&Owner::OnFirst, sender, kEventId, 0), kResultOk);
+    EXPECT_EQ(Table().AddHandler(&Owner::OnSecond, sender, kEventId, kNotificationFlagLatestOnly), kResultOk);
     EXPECT_EQ(Receive(sender), 1);
     EXPECT_EQ(log.Entries(), (Lines { "first:NID_TEST_EVENT" }));
 
     LNotificationHandler<Owner>::HandlerMethod method = nullptr;
     std::uint32_t flags = 0;
-    EXPECT_EQ(Table().GetHandlerInfo(sender, kId, method, flags), kResultOk);
+    EXPECT_EQ(Table().GetHandlerInfo(sender, kEventId, method, flags), kResultOk);
     EXPECT_TRUE(method == &Owner::OnFirst);
     EXPECT_EQ(flags, kNotificationFlagLatestOnly);
     EXPECT_EQ(owner->GetRegistrationCount(), 1);
@@ -162,7 +162,7 @@ TEST_F(HandlerTest, BindingsThatCannotRegisterBindNothing)
 {
     AssertionRecorder asserts;
     EXPECT_EQ(
-        Table().AddHandler(&Owner::OnFirst, RCPtr<LNotificationDistributor>(), kId), kResultInvalidArgument);
+        Table().AddHandler(&Owner::OnFirst, RCPtr<LNotificationDistributor>(), kEventId), kResultInvalidArgument);
     EXPECT_EQ(asserts.Count(), 0u);
     EXPECT_EQ(Table().AddHandler(&Owner::OnFirst, sender, ""), kResultFailed);
     EXPECT_TRUE(asserts.Fired("QZFramework/Notification/NotificationClient", 29));
@@ -191,9 +191,9 @@ TEST_F(HandlerTest, ADirectBindingAnswersOnlyAHandOverWithoutSender)
 
 TEST_F(HandlerTest, AFunctionMayRemoveItsOwnEntryWhileItRuns)
 {
-    Table().AddHandler(&Owner::OnRemoveSelf, sender, kId);
+    Table().AddHandler(&Owner::OnRemoveSelf, sender, kEventId);
     EXPECT_EQ(Receive(sender), 7);
-    EXPECT_EQ(Table().HasHandler(sender, kId), 0);
+    EXPECT_EQ(Table().HasHandler(sender, kEventId), 0);
     EXPECT_EQ(sender->IsClientRegistered(owner.Get()), 0);
     EXPECT_EQ(Receive(sender), 0);
     EXPECT_EQ(log.Entries(), (Lines { "remove-self" }));
@@ -201,54 +201,54 @@ TEST_F(HandlerTest, AFunctionMayRemoveItsOwnEntryWhileItRuns)
 
 TEST_F(HandlerTest, RemovingAndUnregistering)
 {
-    Table().AddHandler(&Owner::OnFirst, sender, kId);
+    Table().AddHandler(&Owner::OnFirst, sender, kEventId);
     Table().AddHandler(&Owner::OnFirst, sender, "NID_TEST_OTHER");
 
     // Removing erases the entry only: the registration still brings the notification.
-    EXPECT_EQ(Table().RemoveHandler(sender, kId), 1);
-    EXPECT_EQ(Table().RemoveHandler(sender, kId), 0);
+    EXPECT_EQ(Table().RemoveHandler(sender, kEventId), 1);
+    EXPECT_EQ(Table().RemoveHandler(sender, kEventId), 0);
     EXPECT_EQ(sender->IsClientRegistered(owner.Get()), 1);
     EXPECT_EQ(owner->GetRegistrationCount(), 2);
 
     EXPECT_EQ(Table().UnregisterHandler(sender, "NID_TEST_OTHER"), kResultOk);
     EXPECT_EQ(Table().UnregisterHandler(sender, "NID_TEST_OTHER"), kResultFailed);
     // Unregistering an unbound pair still ends the registration.
-    EXPECT_EQ(Table().UnregisterHandler(sender, kId), kResultFailed);
+    EXPECT_EQ(Table().UnregisterHandler(sender, kEventId), kResultFailed);
     EXPECT_EQ(owner->GetRegistrationCount(), 0);
 }
 
 TEST_F(HandlerTest, ASenderShuttingDownTakesItsEntriesAlong)
 {
-    Table().AddHandler(&Owner::OnFirst, sender, kId);
+    Table().AddHandler(&Owner::OnFirst, sender, kEventId);
     Table().AddHandler(&Owner::OnFirst, sender, "NID_TEST_OTHER");
-    Table().AddHandler(&Owner::OnFirst, otherSender, kId);
+    Table().AddHandler(&Owner::OnFirst, otherSender, kEventId);
     sender->NotifyClientsOfShutdown();
-    EXPECT_EQ(Table().HasHandler(sender, kId), 0);
+    EXPECT_EQ(Table().HasHandler(sender, kEventId), 0);
     EXPECT_EQ(Table().RemoveHandler(sender, "NID_TEST_OTHER"), 0);
-    EXPECT_EQ(Table().HasHandler(otherSender, kId), 1);
+    EXPECT_EQ(Table().HasHandler(otherSender, kEventId), 1);
     EXPECT_EQ(owner->GetRegistrationCount(), 1);
 }
 
 TEST_F(HandlerTest, AnOwnerThatDoesNotAcceptCallsNothing)
 {
-    Table().AddHandler(&Owner::OnFirst, sender, kId);
+    Table().AddHandler(&Owner::OnFirst, sender, kEventId);
     owner->mAccepting = false;
     EXPECT_EQ(Receive(sender), 0);
-    sender->DistributeNotification(LNotification::Create(kId));
+    sender->DistributeNotification(LNotification::Create(kEventId));
     EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(HandlerTest, AVirtualMemberFunctionIsCalledVirtually)
 {
     RCPtr<DerivedOwner> derived = Make<DerivedOwner>(&log);
-    derived->mNotificationHandlerRCPtr->AddHandler(&Owner::OnVirtual, sender, kId);
-    sender->DistributeNotification(LNotification::Create(kId));
+    derived->mNotificationHandlerRCPtr->AddHandler(&Owner::OnVirtual, sender, kEventId);
+    sender->DistributeNotification(LNotification::Create(kEventId));
     EXPECT_EQ(log.Entries(), (Lines { "derived" }));
 }
 
 TEST_F(HandlerTest, DestroyingTheTableLeavesTheRegistrations)
 {
-    Table().AddHandler(&Owner::OnFirst, sender, kId);
+    Table().AddHandler(&Owner::OnFirst, sender, kEventId);
     owner->mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<Owner>>();
     EXPECT_EQ(sender->IsClientRegistered(owner.Get()), 1);
     EXPECT_EQ(Receive(sender), 0);
@@ -258,7 +258,7 @@ TEST_F(HandlerTest, ASuspensionOfAnUnboundPairThrowsAndChangesNothing)
 {
     Table().AddHandler(&Owner::OnFirst, sender, "NID_TEST_OTHER");
     try {
-        ScopedHandlerSuspension<Owner> suspension(owner->mNotificationHandlerRCPtr, sender, kId);
+        ScopedHandlerSuspension<Owner> suspension(owner->mNotificationHandlerRCPtr, sender, kEventId);
         FAIL() << "no exception";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(),
@@ -275,26 +275,26 @@ TEST_F(HandlerTest, ASuspensionSilencesThePairAndRestoresItServedFirst)
     // A queue in front of the sender, so that the latest-only flag matters.
     RCPtr<LNotificationQueue> queue = Make<LNotificationQueue>();
     queue->AttachDistributor(sender);
-    Table().AddHandler(&Owner::OnFirst, sender, kId, kNotificationFlagLatestOnly);
+    Table().AddHandler(&Owner::OnFirst, sender, kEventId, kNotificationFlagLatestOnly);
     RCPtr<RecordingClient> later = Make<RecordingClient>("later", &log);
-    later->RegisterForNotification(sender, kId);
+    later->RegisterForNotification(sender, kEventId);
 
     {
         LNotificationHandler<Owner>::ScopedSuspension suspension(
-            owner->mNotificationHandlerRCPtr, sender, kId);
-        EXPECT_EQ(Table().HasHandler(sender, kId), 0);
+            owner->mNotificationHandlerRCPtr, sender, kEventId);
+        EXPECT_EQ(Table().HasHandler(sender, kEventId), 0);
         EXPECT_EQ(sender->IsClientRegistered(owner.Get()), 0);
-        queue->PostNewNotification(kId);
+        queue->PostNewNotification(kEventId);
         queue->DeliverQueuedNotifications(false);
         EXPECT_EQ(log.Entries(), (Lines { "later:NID_TEST_EVENT" }));
     }
     log.Clear();
 
     std::uint32_t flags = 0;
-    EXPECT_EQ(sender->GetClientFlags(owner.Get(), kId, flags), kResultOk);
+    EXPECT_EQ(sender->GetClientFlags(owner.Get(), kEventId, flags), kResultOk);
     EXPECT_EQ(flags, kNotificationFlagLatestOnly);
-    queue->PostNewNotification(kId);
-    queue->PostNewNotification(kId);
+    queue->PostNewNotification(kEventId);
+    queue->PostNewNotification(kEventId);
     queue->DeliverQueuedNotifications(false);
     EXPECT_EQ(
         log.Entries(), (Lines { "later:NID_TEST_EVENT", "first:NID_TEST_EVENT", "later:NID_TEST_EVENT" }));
@@ -306,11 +306,11 @@ TEST_F(HandlerTest, BindingOnOneThreadWhileDeliveringOnAnother)
     std::atomic<bool> stop { false };
     std::thread deliverer([&] {
         while (!stop.load())
-            sender->DistributeNotification(LNotification::Create(kId));
+            sender->DistributeNotification(LNotification::Create(kEventId));
     });
     for (int i = 0; i < 2000; ++i) {
-        EXPECT_EQ(Table().AddHandler(&Owner::OnCount, sender, kId), kResultOk);
-        EXPECT_EQ(Table().UnregisterHandler(sender, kId), kResultOk);
+        EXPECT_EQ(Table().AddHandler(&Owner::OnCount, sender, kEventId), kResultOk);
+        EXPECT_EQ(Table().UnregisterHandler(sender, kEventId), kResultOk);
     }
     stop = true;
     deliverer.join();

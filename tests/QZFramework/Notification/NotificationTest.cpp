@@ -17,7 +17,7 @@ using QZTest::AssertionRecorder;
 
 namespace {
 
-constexpr const char* kSource = "QZFramework/Notification/Notification";
+constexpr const char* kNotificationSource = "QZFramework/Notification/Notification";
 
 std::int32_t TableCount()
 {
@@ -66,7 +66,7 @@ TEST(InternNotificationId, CaseMattersAndEmptyTextsDoNotIntern)
     EXPECT_EQ(InternNotificationId(""), nullptr);
     EXPECT_EQ(TableCount(), before);
     EXPECT_EQ(asserts.Count(), 2u);
-    EXPECT_TRUE(asserts.Fired(kSource, 75));
+    EXPECT_TRUE(asserts.Fired(kNotificationSource, 75));
 }
 
 TEST(InternNotificationId, InternedPointersSurviveTheTableGrowing)
@@ -117,7 +117,7 @@ TEST(GetNotificationIdString, FindsOnlyInternedPointers)
     AssertionRecorder asserts;
     static const char literal[] = "NID_TEST_REVERSE";
     EXPECT_TRUE(GetNotificationIdString(literal).IsEmpty());
-    EXPECT_TRUE(asserts.Fired(kSource, 55));
+    EXPECT_TRUE(asserts.Fired(kNotificationSource, 55));
 }
 
 TEST(LNotificationCreate, CarriesTheInternedIdAndOneReferenceOnThePayload)
@@ -152,7 +152,7 @@ TEST(LNotificationCreate, RefusesEmptyIdsEvenWhenThePoolHoldsNotifications)
     EXPECT_FALSE(LNotification::Create(nullptr));
     EXPECT_FALSE(LNotification::Create(""));
     EXPECT_EQ(LNotification::GetRecyclePoolCount(), 1);
-    EXPECT_TRUE(asserts.Fired(kSource, 75));
+    EXPECT_TRUE(asserts.Fired(kNotificationSource, 75));
 }
 
 TEST(LNotificationRecycling, ReusesTheReleasedNotificationWithNewIdAndPayload)

@@ -15,7 +15,7 @@ using QZ::MidiManufacturingDataProtocol;
 using QZTest::BytesOf;
 using QZTest::MidiBytes;
 
-MidiByteArray Bytes(const std::string& text)
+MidiByteArray MidiBytesOf(const std::string& text)
 {
     MidiByteArray bytes;
     for (char c : text)
@@ -36,22 +36,22 @@ MidiDeviceAddress Address(const MidiBytes& manufacturer)
 TEST(MidiManufacturingDataProtocolTest, ConversionsBetweenSerialNumberAndData)
 {
     const MidiManufacturingDataProtocol protocol;
-    const MidiByteArray data = protocol.SerialNumberToManufacturingData(Bytes("ABCDEFGHIJKLMNO"));
-    EXPECT_EQ(BytesOf(data), BytesOf(Bytes(std::string("ABCDEFGHIJKLMNO") + '\0')));
-    EXPECT_EQ(BytesOf(protocol.ManufacturingDataToSerialNumber(data)), BytesOf(Bytes("ABCDEFGHIJKLMNO")));
+    const MidiByteArray data = protocol.SerialNumberToManufacturingData(MidiBytesOf("ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(BytesOf(data), BytesOf(MidiBytesOf(std::string("ABCDEFGHIJKLMNO") + '\0')));
+    EXPECT_EQ(BytesOf(protocol.ManufacturingDataToSerialNumber(data)), BytesOf(MidiBytesOf("ABCDEFGHIJKLMNO")));
     EXPECT_STREQ(protocol.SerialNumberToString(protocol.ManufacturingDataToSerialNumber(data)).GetCString(), "ABCDEFGHIJKLMNO");
 
     for (const char* wrong : {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMNOP", ""})
-        EXPECT_EQ(protocol.SerialNumberToManufacturingData(Bytes(wrong)).GetCount(), 0u) << wrong;
-    EXPECT_EQ(protocol.ManufacturingDataToSerialNumber(Bytes("ABCDEFGHIJKLMNO")).GetCount(), 0u);
+        EXPECT_EQ(protocol.SerialNumberToManufacturingData(MidiBytesOf(wrong)).GetCount(), 0u) << wrong;
+    EXPECT_EQ(protocol.ManufacturingDataToSerialNumber(MidiBytesOf("ABCDEFGHIJKLMNO")).GetCount(), 0u);
     EXPECT_STREQ(protocol.SerialNumberToString(MidiByteArray()).GetCString(), "N/A");
-    EXPECT_STREQ(protocol.SerialNumberToString(Bytes("ABC")).GetCString(), "UNKNOWN FORMAT");
+    EXPECT_STREQ(protocol.SerialNumberToString(MidiBytesOf("ABC")).GetCString(), "UNKNOWN FORMAT");
     EXPECT_EQ(protocol.CreateSetManufacturingDataMessage(MidiByteArray()).GetCount(), 0u);
 }
 
 TEST(MidiManufacturingDataProtocolTest, MessageIsASystemExclusiveMessageOfDataBytes)
 {
-    const MidiByteArray data = MidiManufacturingDataProtocol().SerialNumberToManufacturingData(Bytes("ABCDEFGHIJKLMNO"));
+    const MidiByteArray data = MidiManufacturingDataProtocol().SerialNumberToManufacturingData(MidiBytesOf("ABCDEFGHIJKLMNO"));
     struct Case
     {
         MidiBytes manufacturer;
@@ -140,7 +140,7 @@ TEST_F(MidiManufacturingDataProgrammerTest, ProgramThenReadBack)
     for (const Case& c : cases) {
         Midi().SetManufacturingDataWrites(QZSim::kControlSurfaceName, c.writes);
         // Program reports the send, not what the unit kept: only the read-back tells.
-        EXPECT_EQ(mProgrammer.Program(mProgrammer.GetManufacturingData(Bytes(c.serial))), QZ::kResultOk) << c.serial;
+        EXPECT_EQ(mProgrammer.Program(mProgrammer.GetManufacturingData(MidiBytesOf(c.serial))), QZ::kResultOk) << c.serial;
         EXPECT_EQ(ReadBack(), c.readBack) << c.serial;
     }
 }
@@ -155,14 +155,14 @@ TEST_F(MidiManufacturingDataProgrammerTest, RefusedSerialNumbersNeverReachTheUni
         const char* what;
         MidiByteArray data;
     };
-    MidiByteArray unterminated = Bytes("ABCDEFGHIJKLMNOP");
+    MidiByteArray unterminated = MidiBytesOf("ABCDEFGHIJKLMNOP");
     const Case cases[] = {
-        {"UTF-8", mProgrammer.GetManufacturingData(Bytes(utf8))},
-        {"typographic quotes", mProgrammer.GetManufacturingData(Bytes(quotes))},
-        {"delete character", mProgrammer.GetManufacturingData(Bytes(control))},
-        {"a high byte", mProgrammer.GetManufacturingData(Bytes("ABCDEFG\xF7" "IJKLMNO"))},
+        {"UTF-8", mProgrammer.GetManufacturingData(MidiBytesOf(utf8))},
+        {"typographic quotes", mProgrammer.GetManufacturingData(MidiBytesOf(quotes))},
+        {"delete character", mProgrammer.GetManufacturingData(MidiBytesOf(control))},
+        {"a high byte", mProgrammer.GetManufacturingData(MidiBytesOf("ABCDEFG\xF7" "IJKLMNO"))},
         {"no final 0", unterminated},
-        {"wrong length", Bytes("ABC")},
+        {"wrong length", MidiBytesOf("ABC")},
         {"empty", MidiByteArray()},
     };
     for (const Case& c : cases) {
@@ -174,7 +174,7 @@ TEST_F(MidiManufacturingDataProgrammerTest, RefusedSerialNumbersNeverReachTheUni
 
 TEST_F(MidiManufacturingDataProgrammerTest, FailuresAreNegative)
 {
-    const MidiByteArray data = mProgrammer.GetManufacturingData(Bytes("ABCDEFGHIJKLMNO"));
+    const MidiByteArray data = mProgrammer.GetManufacturingData(MidiBytesOf("ABCDEFGHIJKLMNO"));
     Midi().RemoveOutput(QZSim::kControlSurfaceName);
     EXPECT_LT(mProgrammer.Program(data), 0) << "no render port";
 

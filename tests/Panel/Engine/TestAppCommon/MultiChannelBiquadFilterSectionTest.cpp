@@ -20,7 +20,7 @@ namespace {
 
 const char* const kSource = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilterSection";
 
-std::vector<float> Signal(size_t n, double phase)
+std::vector<float> MultiSectionSignal(size_t n, double phase)
 {
     std::vector<float> x(n);
     for (size_t i = 0; i < n; ++i)
@@ -50,11 +50,11 @@ TEST(MultiChannelBiquadFilterSection, NewObjectPassesSamples)
 {
     MultiD filter(2);
     EXPECT_EQ(filter.GetNumChannels(), 2u);
-    std::vector<float> a = Signal(32, 0), b = Signal(32, 1);
+    std::vector<float> a = MultiSectionSignal(32, 0), b = MultiSectionSignal(32, 1);
     float* channels[] = {a.data(), b.data()};
     filter.Process(channels, 2, 0, 32);
-    EXPECT_EQ(a, Signal(32, 0));
-    EXPECT_EQ(b, Signal(32, 1));
+    EXPECT_EQ(a, MultiSectionSignal(32, 0));
+    EXPECT_EQ(b, MultiSectionSignal(32, 1));
 }
 
 // Each channel has its own state: two channels with the same input agree, and channels with
@@ -63,13 +63,13 @@ TEST(MultiChannelBiquadFilterSection, ChannelsKeepSeparateStates)
 {
     MultiD filter(3);
     filter.SetSection(Stages());
-    std::vector<float> a = Signal(200, 0), b = Signal(200, 0), c = Signal(200, 2);
+    std::vector<float> a = MultiSectionSignal(200, 0), b = MultiSectionSignal(200, 0), c = MultiSectionSignal(200, 2);
     float* channels[] = {a.data(), b.data(), c.data()};
     filter.Process(channels, 3, 0, 120);
     filter.Process(channels, 3, 120, 80);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a, Expected(Signal(200, 0)));
-    EXPECT_EQ(c, Expected(Signal(200, 2)));
+    EXPECT_EQ(a, Expected(MultiSectionSignal(200, 0)));
+    EXPECT_EQ(c, Expected(MultiSectionSignal(200, 2)));
 }
 
 // Fewer channels than sections: an assertion, the given channels filtered, the others' sections
@@ -80,30 +80,30 @@ TEST(MultiChannelBiquadFilterSection, ChannelCountMismatch)
     AssertionRecorder asserts;
     MultiD filter(2);
     filter.SetSection(Stages());
-    std::vector<float> a = Signal(50, 0), b = Signal(50, 1), extra = Signal(50, 3);
+    std::vector<float> a = MultiSectionSignal(50, 0), b = MultiSectionSignal(50, 1), extra = MultiSectionSignal(50, 3);
     float* channels[] = {a.data(), b.data(), extra.data()};
 
     filter.Process(channels, 1, 0, 50);
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 50}}));
-    EXPECT_EQ(a, Expected(Signal(50, 0)));
-    EXPECT_EQ(b, Signal(50, 1));
+    EXPECT_EQ(a, Expected(MultiSectionSignal(50, 0)));
+    EXPECT_EQ(b, MultiSectionSignal(50, 1));
 
     // Channel 1's section never ran: its next block starts from silence.
     asserts.Clear();
-    std::vector<float> a2 = Signal(50, 0), b2 = Signal(50, 1);
+    std::vector<float> a2 = MultiSectionSignal(50, 0), b2 = MultiSectionSignal(50, 1);
     float* two[] = {a2.data(), b2.data()};
     filter.Process(two, 2, 0, 50);
     EXPECT_EQ(asserts.Count(), 0u);
-    EXPECT_EQ(b2, Expected(Signal(50, 1)));
+    EXPECT_EQ(b2, Expected(MultiSectionSignal(50, 1)));
 
     filter.Reset();
-    std::vector<float> a3 = Signal(50, 0), b3 = Signal(50, 1);
+    std::vector<float> a3 = MultiSectionSignal(50, 0), b3 = MultiSectionSignal(50, 1);
     float* three[] = {a3.data(), b3.data(), extra.data()};
     filter.Process(three, 3, 0, 50);
     EXPECT_TRUE(asserts.Fired(kSource, 50));
-    EXPECT_EQ(a3, Expected(Signal(50, 0)));
-    EXPECT_EQ(b3, Expected(Signal(50, 1)));
-    EXPECT_EQ(extra, Signal(50, 3));
+    EXPECT_EQ(a3, Expected(MultiSectionSignal(50, 0)));
+    EXPECT_EQ(b3, Expected(MultiSectionSignal(50, 1)));
+    EXPECT_EQ(extra, MultiSectionSignal(50, 3));
 }
 
 TEST(MultiChannelBiquadFilterSection, NoChannelsAsserts)
@@ -114,24 +114,24 @@ TEST(MultiChannelBiquadFilterSection, NoChannelsAsserts)
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 11}}));
     EXPECT_EQ(filter.GetNumChannels(), 0u);
     filter.SetSection(Stages());
-    std::vector<float> a = Signal(10, 0);
+    std::vector<float> a = MultiSectionSignal(10, 0);
     float* channels[] = {a.data()};
     filter.Process(channels, 1, 0, 10);
     EXPECT_TRUE(asserts.Fired(kSource, 50));
-    EXPECT_EQ(a, Signal(10, 0));
+    EXPECT_EQ(a, MultiSectionSignal(10, 0));
 }
 
 TEST(MultiChannelBiquadFilterSection, ZeroFramesAndStartFrame)
 {
     MultiD filter(1);
     filter.SetSection(Stages());
-    std::vector<float> a = Signal(40, 0);
+    std::vector<float> a = MultiSectionSignal(40, 0);
     float* channels[] = {a.data()};
     filter.Process(channels, 1, 5, 0);
-    EXPECT_EQ(a, Signal(40, 0));
+    EXPECT_EQ(a, MultiSectionSignal(40, 0));
 
     filter.Process(channels, 1, 10, 30);
-    const std::vector<float> original = Signal(40, 0);
+    const std::vector<float> original = MultiSectionSignal(40, 0);
     std::vector<float> tail(original.begin() + 10, original.end());
     const std::vector<float> expectedTail = Expected(tail);
     EXPECT_EQ(std::vector<float>(a.begin(), a.begin() + 10), std::vector<float>(original.begin(), original.begin() + 10));
@@ -142,27 +142,27 @@ TEST(MultiChannelBiquadFilterSection, DisableResetAndNewSection)
 {
     MultiD filter(1);
     filter.SetSection(Stages());
-    std::vector<float> warm = Signal(60, 0);
+    std::vector<float> warm = MultiSectionSignal(60, 0);
     float* channels[] = {warm.data()};
     filter.Process(channels, 1, 0, 60);
 
     filter.Reset();
-    std::vector<float> afterReset = Signal(60, 1);
+    std::vector<float> afterReset = MultiSectionSignal(60, 1);
     channels[0] = afterReset.data();
     filter.Process(channels, 1, 0, 60);
-    EXPECT_EQ(afterReset, Expected(Signal(60, 1)));
+    EXPECT_EQ(afterReset, Expected(MultiSectionSignal(60, 1)));
 
     filter.Disable();
-    std::vector<float> disabled = Signal(60, 2);
+    std::vector<float> disabled = MultiSectionSignal(60, 2);
     channels[0] = disabled.data();
     filter.Process(channels, 1, 0, 60);
-    EXPECT_EQ(disabled, Signal(60, 2));
+    EXPECT_EQ(disabled, MultiSectionSignal(60, 2));
 
     filter.SetSection(Stages());
-    std::vector<float> again = Signal(60, 2);
+    std::vector<float> again = MultiSectionSignal(60, 2);
     channels[0] = again.data();
     filter.Process(channels, 1, 0, 60);
-    EXPECT_EQ(again, Expected(Signal(60, 2)));
+    EXPECT_EQ(again, Expected(MultiSectionSignal(60, 2)));
 }
 
 // The double sample form uses the same cascades.
@@ -190,7 +190,7 @@ TEST(MultiChannelBiquadFilterSection, BufferFormMatchesPointerForm)
     MultiD viaBuffers(2), viaPointers(2);
     viaBuffers.SetSection(Stages());
     viaPointers.SetSection(Stages());
-    std::vector<float> a = Signal(90, 0), b = Signal(90, 1);
+    std::vector<float> a = MultiSectionSignal(90, 0), b = MultiSectionSignal(90, 1);
     QZTest::ChannelBuffers buffers = QZTest::MakeChannelBuffers<float>({a, b});
     float* channels[] = {a.data(), b.data()};
     viaBuffers.Process<float>(buffers, 10, 70);
@@ -210,8 +210,8 @@ TEST(MultiChannelBiquadFilterSection, BufferFormMatchesPointerForm)
     reference.Process(d.data(), 50);
     EXPECT_EQ(QZTest::Samples<double>(doubleBuffers, 0), d);
 
-    QZTest::ChannelBuffers three = QZTest::MakeChannelBuffers<float>({Signal(20, 0), Signal(20, 1), Signal(20, 2)});
+    QZTest::ChannelBuffers three = QZTest::MakeChannelBuffers<float>({MultiSectionSignal(20, 0), MultiSectionSignal(20, 1), MultiSectionSignal(20, 2)});
     viaBuffers.Process<float>(three, 0, 20);
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 64}}));
-    EXPECT_EQ(QZTest::Samples<float>(three, 2), Signal(20, 2));
+    EXPECT_EQ(QZTest::Samples<float>(three, 2), MultiSectionSignal(20, 2));
 }

@@ -21,7 +21,7 @@ const char* const kSource = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter
 const CoefficientsD kLowPass = CoefficientsD::CreateButterworthLowPass(48000, 3000);
 const CoefficientsD kHighPass = CoefficientsD::CreateButterworthHighPass(48000, 100);
 
-std::vector<float> Signal(size_t n, double phase)
+std::vector<float> MultiFilterSignal(size_t n, double phase)
 {
     std::vector<float> x(n);
     for (size_t i = 0; i < n; ++i)
@@ -49,24 +49,24 @@ TEST(MultiChannelBiquadFilter, ChannelsBeyondTheFiltersStayUnfiltered)
     AssertionRecorder asserts;
     QZ::MultiChannelBiquadFilter filter(2);
     filter.SetCoefficients(kLowPass);
-    std::vector<float> a = Signal(64, 0), b = Signal(64, 1), c = Signal(64, 2);
+    std::vector<float> a = MultiFilterSignal(64, 0), b = MultiFilterSignal(64, 1), c = MultiFilterSignal(64, 2);
     float* channels[] = {a.data(), b.data(), c.data()};
     filter.Process(channels, 3, 0, 64);
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 58}}));
-    EXPECT_EQ(a, Through(Signal(64, 0), {kLowPass}));
-    EXPECT_EQ(b, Through(Signal(64, 1), {kLowPass}));
-    EXPECT_EQ(c, Signal(64, 2));
+    EXPECT_EQ(a, Through(MultiFilterSignal(64, 0), {kLowPass}));
+    EXPECT_EQ(b, Through(MultiFilterSignal(64, 1), {kLowPass}));
+    EXPECT_EQ(c, MultiFilterSignal(64, 2));
 
     asserts.Clear();
     filter.Reset();
-    std::vector<float> only = Signal(64, 3);
+    std::vector<float> only = MultiFilterSignal(64, 3);
     float* one[] = {only.data()};
     filter.Process(one, 1, 0, 64);
-    std::vector<float> later = Signal(64, 4), second = Signal(64, 5);
+    std::vector<float> later = MultiFilterSignal(64, 4), second = MultiFilterSignal(64, 5);
     float* both[] = {later.data(), second.data()};
     filter.Process(both, 2, 0, 64);
     EXPECT_EQ(asserts.Count(), 0u);
-    EXPECT_EQ(second, Through(Signal(64, 5), {kLowPass}));
+    EXPECT_EQ(second, Through(MultiFilterSignal(64, 5), {kLowPass}));
 }
 
 TEST(MultiChannelBiquadFilter, CoefficientsDisableAndStartSample)
@@ -76,24 +76,24 @@ TEST(MultiChannelBiquadFilter, CoefficientsDisableAndStartSample)
         EXPECT_EQ(none.GetCoefficients()[i], 0.0);
 
     QZ::MultiChannelBiquadFilter filter(1);
-    std::vector<float> x = Signal(40, 0);
+    std::vector<float> x = MultiFilterSignal(40, 0);
     float* channels[] = {x.data()};
     filter.Process(channels, 1, 0, 40); // disabled until coefficients are given
-    EXPECT_EQ(x, Signal(40, 0));
+    EXPECT_EQ(x, MultiFilterSignal(40, 0));
 
     filter.SetCoefficients(kHighPass);
     EXPECT_EQ(filter.GetCoefficients()[3], kHighPass[3]);
     filter.Process(channels, 1, 10, 30);
-    const std::vector<float> original = Signal(40, 0);
+    const std::vector<float> original = MultiFilterSignal(40, 0);
     EXPECT_EQ(std::vector<float>(x.begin(), x.begin() + 10), std::vector<float>(original.begin(), original.begin() + 10));
     EXPECT_EQ(std::vector<float>(x.begin() + 10, x.end()),
               Through(std::vector<float>(original.begin() + 10, original.end()), {kHighPass}));
 
     filter.Disable();
-    std::vector<float> y = Signal(40, 1);
+    std::vector<float> y = MultiFilterSignal(40, 1);
     channels[0] = y.data();
     filter.Process(channels, 1, 0, 40);
-    EXPECT_EQ(y, Signal(40, 1));
+    EXPECT_EQ(y, MultiFilterSignal(40, 1));
 }
 
 TEST(MultiChannelBiquadFilterCascade, StagesRunInOrderOverEveryChannel)
@@ -102,7 +102,7 @@ TEST(MultiChannelBiquadFilterCascade, StagesRunInOrderOverEveryChannel)
     cascade.AddFilter(kLowPass);
     cascade.AddFilter(kHighPass);
     EXPECT_EQ(cascade.GetNumStages(), 2u);
-    std::vector<float> a = Signal(100, 0), b = Signal(100, 1);
+    std::vector<float> a = MultiFilterSignal(100, 0), b = MultiFilterSignal(100, 1);
     float* channels[] = {a.data(), b.data()};
     cascade.Process(channels, 2, 0, 60);
     cascade.Process(channels, 2, 60, 40);
@@ -112,21 +112,21 @@ TEST(MultiChannelBiquadFilterCascade, StagesRunInOrderOverEveryChannel)
         FilterD lp(kLowPass), hp(kHighPass);
         return QZTest::ThroughInDouble(x, std::vector<FilterD*>{&lp, &hp}, {60, 40});
     };
-    EXPECT_EQ(a, twoBlocks(Signal(100, 0)));
-    EXPECT_EQ(b, twoBlocks(Signal(100, 1)));
+    EXPECT_EQ(a, twoBlocks(MultiFilterSignal(100, 0)));
+    EXPECT_EQ(b, twoBlocks(MultiFilterSignal(100, 1)));
 
     // A copy taken mid-signal starts from silence.
     QZ::MultiChannelBiquadFilterCascade copy(cascade);
-    std::vector<float> c = Signal(50, 2), d = Signal(50, 3);
+    std::vector<float> c = MultiFilterSignal(50, 2), d = MultiFilterSignal(50, 3);
     float* pair[] = {c.data(), d.data()};
     copy.Process(pair, 2, 0, 50);
-    EXPECT_EQ(c, Through(Signal(50, 2), {kLowPass, kHighPass}));
+    EXPECT_EQ(c, Through(MultiFilterSignal(50, 2), {kLowPass, kHighPass}));
 
     cascade.Disable();
-    std::vector<float> e = Signal(50, 4), f = Signal(50, 5);
+    std::vector<float> e = MultiFilterSignal(50, 4), f = MultiFilterSignal(50, 5);
     float* passed[] = {e.data(), f.data()};
     cascade.Process(passed, 2, 0, 50);
-    EXPECT_EQ(e, Signal(50, 4));
+    EXPECT_EQ(e, MultiFilterSignal(50, 4));
 
     cascade.Clear();
     EXPECT_EQ(cascade.GetNumStages(), 0u);
@@ -140,11 +140,11 @@ TEST(MultiChannelBiquadFilterCascade, DefaultCascadeHasNoChannels)
     QZ::MultiChannelBiquadFilterCascade cascade;
     cascade.AddFilter(kLowPass);
     cascade.AddFilter(kHighPass);
-    std::vector<float> a = Signal(20, 0);
+    std::vector<float> a = MultiFilterSignal(20, 0);
     float* channels[] = {a.data()};
     cascade.Process(channels, 1, 0, 20);
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 58}, {kSource, 58}}));
-    EXPECT_EQ(a, Signal(20, 0));
+    EXPECT_EQ(a, MultiFilterSignal(20, 0));
 }
 
 TEST(MultiChannelBiquadFilter, BufferFormMatchesPointerForm)
@@ -157,7 +157,7 @@ TEST(MultiChannelBiquadFilter, BufferFormMatchesPointerForm)
         c->AddFilter(kLowPass);
         c->AddFilter(kHighPass);
     }
-    std::vector<float> a = Signal(80, 0), b = Signal(80, 1);
+    std::vector<float> a = MultiFilterSignal(80, 0), b = MultiFilterSignal(80, 1);
     QZTest::ChannelBuffers buffers = QZTest::MakeChannelBuffers<float>({a, b});
     float* channels[] = {a.data(), b.data()};
     viaBuffers.Process(buffers, 5, 75);
@@ -168,9 +168,9 @@ TEST(MultiChannelBiquadFilter, BufferFormMatchesPointerForm)
 
     QZ::MultiChannelBiquadFilter single(1);
     single.SetCoefficients(kLowPass);
-    QZTest::ChannelBuffers two = QZTest::MakeChannelBuffers<float>({Signal(30, 0), Signal(30, 1)});
+    QZTest::ChannelBuffers two = QZTest::MakeChannelBuffers<float>({MultiFilterSignal(30, 0), MultiFilterSignal(30, 1)});
     single.Process(two, 0, 30);
     EXPECT_EQ(asserts.Records(), (std::vector<AssertionRecorder::Record>{{kSource, 72}}));
-    EXPECT_EQ(QZTest::Samples<float>(two, 0), Through(Signal(30, 0), {kLowPass}));
-    EXPECT_EQ(QZTest::Samples<float>(two, 1), Signal(30, 1));
+    EXPECT_EQ(QZTest::Samples<float>(two, 0), Through(MultiFilterSignal(30, 0), {kLowPass}));
+    EXPECT_EQ(QZTest::Samples<float>(two, 1), MultiFilterSignal(30, 1));
 }

@@ -13,7 +13,7 @@ using QZ::LTestSequenceExecuter;
 using QZ::LThreadedTest;
 using QZ::RCPtr;
 using QZTest::String;
-using Ids = std::vector<std::vector<std::string>>;
+using IdLists = std::vector<std::vector<std::string>>;
 
 constexpr const char* kExecuterSource = "Panel/Engine/TestAppCommon/TestSequenceExecuter";
 
@@ -21,7 +21,7 @@ constexpr const char* kExecuterSource = "Panel/Engine/TestAppCommon/TestSequence
 class Table
 {
 public:
-    explicit Table(const Ids& steps)
+    explicit Table(const IdLists& steps)
     {
         for (const std::vector<std::string>& ids : steps) {
             std::vector<QZ::TestBinding> bindings;
@@ -117,7 +117,7 @@ protected:
     }
 
     // A loaded executer with a client registered for its two notifications.
-    RCPtr<LTestSequenceExecuter> Load(const Ids& steps, RCPtr<SequenceClient>* clientOut = nullptr)
+    RCPtr<LTestSequenceExecuter> Load(const IdLists& steps, RCPtr<SequenceClient>* clientOut = nullptr)
     {
         RCPtr<LTestSequenceExecuter> executer = LTestSequenceExecuter::Create();
         EXPECT_EQ(QZ::kResultOk, executer->AppendSteps(Table(steps).Descriptor()));
@@ -243,7 +243,7 @@ TEST_F(TestSequenceExecuterTest, EveryAcceptedStartEndsWithTheCompletion)
     struct Case
     {
         const char* name;
-        Ids steps;
+        IdLists steps;
         std::vector<std::string> runs;
     };
     const Case cases[] = {

@@ -12,7 +12,7 @@ namespace {
 using QZ::MidiMessage;
 using QZ::String;
 
-std::vector<int> Bytes(const MidiMessage& message)
+std::vector<int> MessageBytes(const MidiMessage& message)
 {
     std::vector<int> bytes;
     for (std::uint32_t i = 0; i < message.GetCount(); ++i)
@@ -28,7 +28,7 @@ bool IsInline(const MidiMessage& message)
     return data >= object && data < object + sizeof message;
 }
 
-MidiMessage Make(std::initializer_list<int> bytes)
+MidiMessage MakeMessage(std::initializer_list<int> bytes)
 {
     std::vector<unsigned char> raw(bytes.begin(), bytes.end());
     return MidiMessage(raw.data(), static_cast<std::uint32_t>(raw.size()));
@@ -58,16 +58,16 @@ TEST(MidiMessageTest, HexTextBecomesBytesOrAnEmptyMessage)
     for (const Case& c : cases) {
         QZTest::StderrCapture capture;
         const MidiMessage message = MidiMessage::FromHexString(String(c.text));
-        EXPECT_EQ(Bytes(message), c.bytes) << c.text;
+        EXPECT_EQ(MessageBytes(message), c.bytes) << c.text;
         EXPECT_EQ(capture.Stop().find(kInvalidTextTrace) != std::string::npos, c.traced) << c.text;
     }
 }
 
 TEST(MidiMessageTest, BytesBecomeUpperCaseHexText)
 {
-    EXPECT_STREQ(QZ::BytesToHexString(Make({0xBF, 0x05, 0x7F}), -1).GetCString(), "BF057F");
+    EXPECT_STREQ(QZ::BytesToHexString(MakeMessage({0xBF, 0x05, 0x7F}), -1).GetCString(), "BF057F");
     EXPECT_STREQ(QZ::BytesToHexString(MidiMessage(), -1).GetCString(), "");
-    EXPECT_STREQ(QZ::BytesToHexString(Make({0xF0, 0x7E, 0x7F, 0x06}), 2).GetCString(), "F07E");
+    EXPECT_STREQ(QZ::BytesToHexString(MakeMessage({0xF0, 0x7E, 0x7F, 0x06}), 2).GetCString(), "F07E");
 }
 
 TEST(MidiMessageTest, ShortMessagesStayInlineAndLongOnesMoveToTheHeap)
@@ -80,13 +80,13 @@ TEST(MidiMessageTest, ShortMessagesStayInlineAndLongOnesMoveToTheHeap)
     EXPECT_FALSE(IsInline(message));
 
     message.SetCount(3);
-    EXPECT_EQ(Bytes(message), (std::vector<int>{0xA5, 0x5A, 0xA5}));
+    EXPECT_EQ(MessageBytes(message), (std::vector<int>{0xA5, 0x5A, 0xA5}));
     EXPECT_TRUE(IsInline(message));
 
     const MidiMessage copy(message);
-    EXPECT_EQ(Bytes(copy), Bytes(message));
+    EXPECT_EQ(MessageBytes(copy), MessageBytes(message));
     const MidiMessage twoBytes(static_cast<signed char>(0xC0), 5);
-    EXPECT_EQ(Bytes(twoBytes), (std::vector<int>{0xC0, 0x05}));
+    EXPECT_EQ(MessageBytes(twoBytes), (std::vector<int>{0xC0, 0x05}));
 }
 
 TEST(MidiMessageTest, NoteOffEquivalence)
@@ -98,14 +98,14 @@ TEST(MidiMessageTest, NoteOffEquivalence)
         bool equivalent;
     };
     const Case cases[] = {
-        {Make({0x80, 0x3C, 0x00}), Make({0x90, 0x3C, 0x00}), true},
-        {Make({0x8F, 0x3C, 0x40}), Make({0x9F, 0x3C, 0x00}), true},
-        {Make({0x80, 0x3C, 0x00}), Make({0x90, 0x3C, 0x40}), false}, // a real note on
-        {Make({0x81, 0x3C, 0x00}), Make({0x90, 0x3C, 0x00}), false}, // another channel
-        {Make({0x80, 0x3D, 0x00}), Make({0x90, 0x3C, 0x00}), false}, // another note
-        {Make({0x80, 0x3C}), Make({0x90, 0x3C, 0x00}), false},
-        {Make({0x80, 0x3C, 0x00, 0x00}), Make({0x90, 0x3C, 0x00}), false},
-        {Make({0x80, 0x3C, 0x00}), Make({0x80, 0x3C, 0x00}), false}, // two equal note offs
+        {MakeMessage({0x80, 0x3C, 0x00}), MakeMessage({0x90, 0x3C, 0x00}), true},
+        {MakeMessage({0x8F, 0x3C, 0x40}), MakeMessage({0x9F, 0x3C, 0x00}), true},
+        {MakeMessage({0x80, 0x3C, 0x00}), MakeMessage({0x90, 0x3C, 0x40}), false}, // a real note on
+        {MakeMessage({0x81, 0x3C, 0x00}), MakeMessage({0x90, 0x3C, 0x00}), false}, // another channel
+        {MakeMessage({0x80, 0x3D, 0x00}), MakeMessage({0x90, 0x3C, 0x00}), false}, // another note
+        {MakeMessage({0x80, 0x3C}), MakeMessage({0x90, 0x3C, 0x00}), false},
+        {MakeMessage({0x80, 0x3C, 0x00, 0x00}), MakeMessage({0x90, 0x3C, 0x00}), false},
+        {MakeMessage({0x80, 0x3C, 0x00}), MakeMessage({0x80, 0x3C, 0x00}), false}, // two equal note offs
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QZ::IsEquivalentNoteOff(c.first, c.second), c.equivalent)
@@ -116,12 +116,12 @@ TEST(MidiMessageTest, NoteOffEquivalence)
 
 TEST(MidiMessageTest, PrefixTest)
 {
-    const MidiMessage sysEx = Make({0xF0, 0x7E, 0x7F, 0x06, 0x02, 0xF7});
-    EXPECT_TRUE(QZ::MidiMessageStartsWith(sysEx, Make({0xF0, 0x7E})));
+    const MidiMessage sysEx = MakeMessage({0xF0, 0x7E, 0x7F, 0x06, 0x02, 0xF7});
+    EXPECT_TRUE(QZ::MidiMessageStartsWith(sysEx, MakeMessage({0xF0, 0x7E})));
     EXPECT_TRUE(QZ::MidiMessageStartsWith(sysEx, sysEx));
-    EXPECT_FALSE(QZ::MidiMessageStartsWith(sysEx, Make({0xF0, 0x7D})));
-    EXPECT_FALSE(QZ::MidiMessageStartsWith(Make({0xF0, 0x7E}), Make({0xF0, 0x7E, 0x7F})));
-    EXPECT_TRUE(QZ::MidiMessageStartsWith(Make({0x90, 0x3C, 0x40}), MidiMessage()));
+    EXPECT_FALSE(QZ::MidiMessageStartsWith(sysEx, MakeMessage({0xF0, 0x7D})));
+    EXPECT_FALSE(QZ::MidiMessageStartsWith(MakeMessage({0xF0, 0x7E}), MakeMessage({0xF0, 0x7E, 0x7F})));
+    EXPECT_TRUE(QZ::MidiMessageStartsWith(MakeMessage({0x90, 0x3C, 0x40}), MidiMessage()));
     EXPECT_TRUE(QZ::MidiMessageStartsWith(MidiMessage(), MidiMessage()));
 }
 

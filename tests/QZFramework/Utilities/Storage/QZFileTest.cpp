@@ -15,7 +15,7 @@ namespace {
 using QZ::File;
 using QZ::String;
 
-constexpr const char* kSource = "QZFramework/Utilities/Storage/QZFile";
+constexpr const char* kQZFileSource = "QZFramework/Utilities/Storage/QZFile";
 
 std::string What(const std::function<void()>& call)
 {
@@ -173,7 +173,7 @@ TEST(QZFile, Crc32)
     QZTest::AssertionRecorder asserts;
     std::uint32_t crc = 0;
     EXPECT_EQ(QZ::kResultFailed, File::ComputeCRC32(String((dir / "missing").c_str()), crc));
-    EXPECT_TRUE(asserts.Fired(kSource, 1309));
+    EXPECT_TRUE(asserts.Fired(kQZFileSource, 1309));
 }
 
 } // namespace

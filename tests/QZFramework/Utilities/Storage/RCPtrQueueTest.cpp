@@ -21,7 +21,7 @@ using QZTest::ProbeJournal;
 
 namespace {
 
-using Probe = QZ::RCPtr<CountedProbe>;
+using ProbePtr = QZ::RCPtr<CountedProbe>;
 using Ring = QZ::RCPtrArray<CountedProbe, 256u, 256u>;
 
 // A ring whose growth can be made to fail, as when memory runs out.
@@ -54,7 +54,7 @@ template <class Q>
 void PushNumbered(Q& queue, int count, int& next, ProbeJournal* journal = nullptr)
 {
     for (int i = 0; i < count; ++i)
-        EXPECT_EQ(queue.Push(Probe(new CountedProbe(std::to_string(next++), journal))), 0);
+        EXPECT_EQ(queue.Push(ProbePtr(new CountedProbe(std::to_string(next++), journal))), 0);
 }
 
 // Pops count elements and checks that they are the numbers from expected on.
@@ -64,7 +64,7 @@ void PopNumbered(Q& queue, int count, int& expected)
     for (int i = 0; i < count; ++i)
     {
         ASSERT_NE(queue.GetCount(), 0u);
-        const Probe popped = queue.Pop();
+        const ProbePtr popped = queue.Pop();
         ASSERT_NE(popped, nullptr);
         ASSERT_EQ(popped->Name(), std::to_string(expected++));
         EXPECT_EQ(popped->Count(), 1); // the queue's reference moved into the result
@@ -160,15 +160,15 @@ TEST(RCPtrQueue, FullRingDoublesAndKeepsPushOrder)
 TEST(RCPtrQueue, HoldsOneReferencePerElementAndReleasesEachOnce)
 {
     ProbeJournal journal;
-    Probe a(new CountedProbe("A", &journal));
+    ProbePtr a(new CountedProbe("A", &journal));
     {
         QZ::RCPtrQueue<CountedProbe> queue(nullptr);
         EXPECT_EQ(queue.Push(a), 0);
         EXPECT_EQ(a->Count(), 2);
-        EXPECT_EQ(queue.Push(Probe()), 0);
+        EXPECT_EQ(queue.Push(ProbePtr()), 0);
         EXPECT_EQ(queue.GetCount(), 2u);
         {
-            const Probe popped = queue.Pop();
+            const ProbePtr popped = queue.Pop();
             EXPECT_EQ(popped.Get(), a.Get());
             EXPECT_EQ(a->Count(), 2);
         }
@@ -177,7 +177,7 @@ TEST(RCPtrQueue, HoldsOneReferencePerElementAndReleasesEachOnce)
         EXPECT_EQ(queue.GetCount(), 0u);
 
         queue.Push(a);
-        queue.Push(Probe(new CountedProbe("B", &journal)));
+        queue.Push(ProbePtr(new CountedProbe("B", &journal)));
         queue.Push(a);
         journal.Clear();
     }
@@ -197,7 +197,7 @@ TEST(RCPtrQueue, AGrowthThatFailsLeavesTheQueueIntact)
     ASSERT_TRUE(queue.IsFull());
 
     queue.RingArray().mFail = true;
-    Probe refused(new CountedProbe("refused", &journal));
+    ProbePtr refused(new CountedProbe("refused", &journal));
     EXPECT_EQ(queue.Push(refused), QZ::kResultNoMemory);
     EXPECT_EQ(refused->Count(), 1);
     EXPECT_EQ(queue.Slots(), 256u);
@@ -223,7 +223,7 @@ TEST(RCPtrQueue, SeveralProducersOneConsumerKeepEachProducersOrder)
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&queue, p] {
             for (int i = 0; i < kPerProducer; ++i)
-                queue.Push(Probe(new CountedProbe(std::to_string(p) + ":" + std::to_string(i))));
+                queue.Push(ProbePtr(new CountedProbe(std::to_string(p) + ":" + std::to_string(i))));
         });
 
     std::vector<int> nextOf(kProducers, 0);
@@ -235,7 +235,7 @@ TEST(RCPtrQueue, SeveralProducersOneConsumerKeepEachProducersOrder)
             std::this_thread::yield();
             continue;
         }
-        const Probe item = queue.Pop();
+        const ProbePtr item = queue.Pop();
         ASSERT_NE(item, nullptr);
         const std::string& name = item->Name();
         const int producer = std::stoi(name.substr(0, name.find(':')));
@@ -255,7 +255,7 @@ TEST(RCPtrQueue, OwnerMayCallWhileHoldingTheQueuesMutex)
     QZ::Mutex mutex;
     QZ::RCPtrQueue<CountedProbe> queue(&mutex);
     pthread_mutex_lock(&mutex.mMutex);
-    queue.Push(Probe(new CountedProbe("A")));
+    queue.Push(ProbePtr(new CountedProbe("A")));
     EXPECT_EQ(queue.GetCount(), 1u);
     EXPECT_EQ(queue.Pop()->Name(), "A");
     EXPECT_THROW(queue.Pop(), std::runtime_error);

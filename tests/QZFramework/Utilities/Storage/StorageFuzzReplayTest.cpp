@@ -31,7 +31,7 @@ Input Item(std::uint32_t size, std::uint32_t format, std::uint32_t type, const s
     return in;
 }
 
-std::string Bytes(const Input& in) { return std::string(in.begin(), in.end()); }
+std::string ItemBytes(const Input& in) { return std::string(in.begin(), in.end()); }
 
 Input Packed(std::initializer_list<Input> items)
 {
@@ -54,8 +54,8 @@ TEST(StorageFuzzReplay, SeedsAndDamagedInputs)
 {
     const std::vector<Input> inputs = {
         Packed({Item(16, 1, 6, std::string("\x05\0\0\0", 4)), Item(15, 1, 15, std::string("ab\0", 3))}),
-        Packed({Item(12 + 13 + 15, 1, 16, Bytes(Item(13, 1, 1, "\x01")) + Bytes(Item(15, 1, 15, std::string("in\0", 3))))}),
-        Packed({Item(12 + 13 + 15, 1, 16, Bytes(Item(13, 1, 1, "\x01")) + Bytes(Item(40, 1, 15, std::string("in\0", 3))))}),
+        Packed({Item(12 + 13 + 15, 1, 16, ItemBytes(Item(13, 1, 1, "\x01")) + ItemBytes(Item(15, 1, 15, std::string("in\0", 3))))}),
+        Packed({Item(12 + 13 + 15, 1, 16, ItemBytes(Item(13, 1, 1, "\x01")) + ItemBytes(Item(40, 1, 15, std::string("in\0", 3))))}),
         Packed({Item(0, 1, 6, "abcd")}),
         Packed({Item(4, 1, 6, "abcd")}),
         Packed({Item(0xFFFFFFFFu, 1, 6, "abcd")}),

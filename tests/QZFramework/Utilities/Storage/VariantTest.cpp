@@ -71,7 +71,7 @@ Bytes BlockOf(const Variant& v)
     return p ? Bytes(p, p + n) : Bytes();
 }
 
-Variant Text(const char* text)
+Variant TextVariant(const char* text)
 {
     Variant v;
     v.SetString(text);
@@ -167,8 +167,8 @@ TEST(Variant, GetterConversionTable)
          0x0201, 0x04030201u, 0x0807060504030201ull, float(0x04030201), double(0x0807060504030201ll)},
         {"data 2 bytes", Data({0xFF, 0x7F}), true, -1, 0x7FFF, 0, 0, 255, 0x7FFF, 0, 0, 0.0f, 0.0},
         {"data empty", Data({}), false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
-        {"text abc", Text("abc"), true, 3, 3, 3, 3, 3, 3, 3, 3, 3.0f, 3.0},
-        {"text empty", Text(""), false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
+        {"text abc", TextVariant("abc"), true, 3, 3, 3, 3, 3, 3, 3, 3, 3.0f, 3.0},
+        {"text empty", TextVariant(""), false, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0},
     };
     AssertionRecorder asserts;
     for (const GetterRow& row : rows) {
@@ -229,7 +229,7 @@ TEST(Variant, GettersOfPackedArrayAssertWithTheirOwnLine)
 
 TEST(Variant, PackedLayoutOfIntAndText)
 {
-    const Variant items[] = {Variant(5), Text("ab")};
+    const Variant items[] = {Variant(5), TextVariant("ab")};
     Variant array;
     EXPECT_EQ(array.SetArray(items, 2), Variant::T_ARRAY);
     const Bytes expected = Concat({Item(1, 6, {5, 0, 0, 0}), Item(1, 15, {'a', 'b', 0})});
@@ -263,7 +263,7 @@ TEST(Variant, EmptyArrayHasNoBlock)
 // Every kind of value survives packing, item reading, WritePacked/ReadPacked and copying.
 TEST(Variant, RoundTripsThroughPackedForms)
 {
-    const Variant nestedItems[] = {Variant(true), Text("inner")};
+    const Variant nestedItems[] = {Variant(true), TextVariant("inner")};
     Variant nested;
     nested.SetArray(nestedItems, 2);
     Variant emptyArray;
@@ -272,7 +272,7 @@ TEST(Variant, RoundTripsThroughPackedForms)
         Variant(),          Variant(false),          Variant(std::int8_t(-7)),  Variant(std::uint8_t(250)),
         Variant(std::int16_t(-300)), Variant(std::uint16_t(60000)), Variant(-5), Variant(3000000000u),
         Variant(1.25f),     Variant(-2.0e300),       Variant(-9000000000ll),    Variant(18000000000000000000ull),
-        Data({0, 1, 2, 255}), Text("hello"),         Text(""),
+        Data({0, 1, 2, 255}), TextVariant("hello"),         TextVariant(""),
         nested,             emptyArray,
     };
     Variant array;
@@ -431,7 +431,7 @@ TEST(Variant, ReadPackedRefusalsLeaveTheValue)
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
         const Bytes& item = r.item;
-        Variant v = Text("keep");
+        Variant v = TextVariant("keep");
         const unsigned room = r.room ? r.room : static_cast<unsigned>(item.size());
         EXPECT_EQ(v.ReadPacked(item.data(), room), QZ::kResultFailed);
         EXPECT_STREQ(v.GetString(), "keep");
@@ -482,12 +482,12 @@ TEST(Variant, BorrowedPointersPackAsCopies)
 
 TEST(Variant, SelfAssignmentAndSelfReferenceKeepTheValue)
 {
-    Variant text = Text("self");
+    Variant text = TextVariant("self");
     Variant& alias = text;
     text = alias;
     EXPECT_STREQ(text.GetString(), "self");
 
-    const Variant items[] = {Variant(1), Text("two")};
+    const Variant items[] = {Variant(1), TextVariant("two")};
     Variant array;
     array.SetArray(items, 2);
     const Variant before(array);
@@ -531,8 +531,8 @@ TEST(Variant, EqualityTable)
         {"empty data", Data({}), Data({}), true},
         {"data differs", Data({1, 2}), Data({1, 3}), false},
         {"data length", Data({1}), Data({1, 0}), false},
-        {"text", Text("ab"), Text("ab"), true},
-        {"text vs data", Text("ab"), Data({'a', 'b', 0}), false},
+        {"text", TextVariant("ab"), TextVariant("ab"), true},
+        {"text vs data", TextVariant("ab"), Data({'a', 'b', 0}), false},
         {"nan", Variant(nan), Variant(nan), false},
         {"float +0 -0", Variant(0.0f), Variant(-0.0f), true},
         {"none", Variant(), Variant(), true},
@@ -567,7 +567,7 @@ TEST(Variant, SetTypedDataTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AssertionRecorder asserts;
-        Variant v = Text("old");
+        Variant v = TextVariant("old");
         EXPECT_EQ(v.SetTypedData(c.type, &four, c.n), c.result);
         EXPECT_EQ(v.GetType(), c.result);
         EXPECT_EQ(asserts.Count(), c.asserts.size()) << QZTest::Describe(asserts.Records());
@@ -587,7 +587,7 @@ TEST(Variant, CopiesOwnTheirMemory)
     EXPECT_EQ(emptyCopy.GetType(), Variant::T_DATA);
     EXPECT_EQ(emptyCopy.GetSize(), 0u);
 
-    Variant original = Text("abc");
+    Variant original = TextVariant("abc");
     Variant copy;
     EXPECT_EQ(copy = original, Variant::T_STRING);
     unsigned n = 0;
@@ -633,7 +633,7 @@ TEST(Variant, IsNegativeForSignedTypesOnly)
         {Variant(-3), true, false},              {Variant(-3ll), true, false},
         {Variant(-0.5f), true, false},           {Variant(0.0), false, false},
         {Variant(200u), false, true},            {Variant(true), false, true},
-        {Text("-1"), false, true},
+        {TextVariant("-1"), false, true},
     };
     for (const auto& c : cases) {
         AssertionRecorder asserts;
@@ -655,7 +655,7 @@ TEST(Variant, NumberPair)
     EXPECT_EQ(value, -1.5);
     EXPECT_EQ(r, 2u);
 
-    const Variant notNumbers[] = {Variant(1.0), Text("x")};
+    const Variant notNumbers[] = {Variant(1.0), TextVariant("x")};
     const Variant three[] = {Variant(1.0), Variant(1), Variant(2)};
     Variant other;
     other.SetArray(notNumbers, 2);

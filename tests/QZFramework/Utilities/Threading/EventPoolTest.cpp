@@ -1,5 +1,7 @@
 #include "QZFramework/Utilities/Threading/EventPool.h"
 
+#include "RecordingWorker.h"
+
 #include "QZFramework/ObjectBase/Result.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ using QZ::LEvent;
 using QZ::LEventPoolEx;
 using QZ::RCPtr;
 
-constexpr std::uint32_t kGenerousMs = 20000;
+using QZTest::kGenerousMs;
 
 TEST(EventPoolTest, WaitAnyReportsEachSignalOnceLowestFirst)
 {

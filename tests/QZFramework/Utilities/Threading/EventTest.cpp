@@ -1,5 +1,7 @@
 #include "QZFramework/Utilities/Threading/Event.h"
 
+#include "RecordingWorker.h"
+
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/Utilities/Threading/Deadline.h"
 
@@ -19,8 +21,7 @@ using QZ::LEventData;
 using QZ::RCPtr;
 
 constexpr std::uint32_t kEmptyMaskResult = 0xFFFFFFFFu;
-// Long enough never to run out in a test that waits for a signal that does come.
-constexpr std::uint32_t kGenerousMs = 20000;
+using QZTest::kGenerousMs;
 
 TEST(EventTest, ZeroTimeoutWaitDependsOnModeAndSignal)
 {

@@ -20,7 +20,7 @@ using QZ::Thread;
 using QZ::ThreadOwnerBase;
 
 constexpr const char* kThreadSource = "QZFramework/Utilities/Threading/Thread";
-constexpr std::uint32_t kGenerousMs = 20000;
+using QZTest::kGenerousMs;
 
 // A routine that counts its runs, holds until released and returns 42.
 struct HeldRoutine

@@ -1,4 +1,5 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModulePattern.h"
+#include "tests/DeviceControl/GeneratedCode/Engine/ModuleTestSupport.h"
 #include "tests/DeviceControl/GeneratedCode/TestTree/TreeTop.h"
 
 #include "AssertionRecorder.h"
@@ -18,24 +19,10 @@ using QZ::Variant;
 
 namespace {
 
-constexpr const char* kBase = "DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface";
+using ModuleTest::kBase;
+using ModuleTest::Text;
+using ModuleTest::Thrown;
 constexpr const char* kTree = "tests/DeviceControl/GeneratedCode/TestTree/";
-
-std::string Text(const std::string& detail, const std::string& path, int line)
-{
-    return "Logic Error : " + (detail.empty() ? "" : detail + " : ") + " : " + path + " : Line " + std::to_string(line);
-}
-
-// The text of the Logic Error the call raises ("" when it raises none).
-std::string Thrown(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::logic_error& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // A stand-in for the root: keeps the values the tree forwards and records device writes.
 class FakeRoot : public LParameterizedModule, public IModuleTreeTop
