@@ -3,7 +3,7 @@
 # its tests under qemu-user, every test case in a process of its own. Processes the tests start
 # (dbus-daemon, python3-dbusmock, the stand-in board tools) run natively.
 #   scripts/test-board-armhf.sh          every test
-#   scripts/test-board-armhf.sh --ci     the part CI runs (scripts/test.sh)
+#   scripts/test-board-armhf.sh --ci     the part CI runs (scripts/test.sh), building only what it runs
 #   scripts/test-board-armhf.sh --rest   the part CI leaves out
 # Further arguments go to ctest (for example -R Variant). Installs what is missing first (needs
 # root then). The file checks compare with the PC test build's portable_files, built here when

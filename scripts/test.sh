@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every
 # test, then the board build's backend tests, then the board build for the board's 32-bit ARM
-# (every ARM target built, the part of its tests that CI runs under emulation; scripts/
-# test-board-armhf.sh --rest runs the rest). Installs what is missing first (needs root then).
+# (the part of its tests that CI runs under emulation, and only what they need built; scripts/
+# test-board-armhf.sh --rest builds every ARM target and runs the rest). Installs what is missing first (needs root then).
 # QZ_ARMHF=0 leaves the ARM build out. Extra arguments go to ctest (for example -R Assertion).
 # Ends with one summary line over all three runs in CTest's words, and exits non-zero when any
 # build or test failed.
