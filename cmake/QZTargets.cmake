@@ -35,8 +35,9 @@ endfunction()
 # other files between groups, so branches that add files merge without new pairings of old files.
 # The files of one group share one translation unit: names at file level (anonymous namespaces,
 # static functions, using-declarations, macros) must not clash with another test file's. A file
-# that cannot share is listed in its suite's OWN_UNIT and compiled by itself; NO_UNITY compiles
-# every file of a suite by itself (a suite that many branches add files to at once). QZ_UNITY_FILES sets
+# that cannot share is listed in its suite's OWN_UNIT and compiled by itself; NO_UNITY (or the
+# suite's name in QZ_NO_UNITY_SUITES) compiles every file of a suite by itself (a suite that many
+# branches add files to at once). QZ_UNITY_FILES sets
 # the average number of files per group; 1 compiles every test file by itself (for example to
 # find a clash: cmake -DQZ_UNITY_FILES=1 build/test).
 set(QZ_UNITY_FILES 8 CACHE STRING "Average number of test files compiled as one translation unit (1: each by itself)")
@@ -163,7 +164,7 @@ function(qz_add_test_suite name)
   foreach(f ${A_OWN_UNIT})
     list(APPEND own ${PROJECT_SOURCE_DIR}/tests/${f})
   endforeach()
-  if(NOT A_NO_UNITY)
+  if(NOT A_NO_UNITY AND NOT name IN_LIST QZ_NO_UNITY_SUITES)
     qz_unity_sources(srcs ${name} "${own}" ${srcs})
   endif()
   add_executable(${name} ${srcs})
