@@ -283,25 +283,32 @@ NotificationHandlerResultCode LMultiDeviceAudioRoutingTestView::OnRoutingMatrixC
 
 namespace {
 
-// A setting of "AppSettings.ini", or the default without the file or the key.
+// The application's settings file "AppSettings.ini" and its manager; false without them.
+bool AppSettings(IIniFileManager*& manager, IniFileHandle& settings)
+{
+    LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
+    manager = app != nullptr ? app->GetIniFileManager() : nullptr;
+    settings = manager != nullptr ? app->GetIniFile(0) : nullptr;
+    return settings != nullptr;
+}
+
+// A setting, or the default without the file or the key.
 String GadgetText(const char* key, const char* fallback)
 {
+    IIniFileManager* manager = nullptr;
+    IniFileHandle settings = nullptr;
     String text(fallback);
-    LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
-    IIniFileManager* manager = app != nullptr ? app->GetIniFileManager() : nullptr;
-    const IniFileHandle settings = manager != nullptr ? app->GetIniFile(0) : nullptr;
-    if (settings != nullptr && manager->GetString(settings, String(key), String(fallback), text) < 0)
+    if (AppSettings(manager, settings) && manager->GetString(settings, String(key), String(fallback), text) < 0)
         text = String(fallback);
     return text;
 }
 
 std::int32_t GadgetNumber(const char* key, std::int32_t fallback)
 {
+    IIniFileManager* manager = nullptr;
+    IniFileHandle settings = nullptr;
     std::int32_t value = fallback;
-    LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
-    IIniFileManager* manager = app != nullptr ? app->GetIniFileManager() : nullptr;
-    const IniFileHandle settings = manager != nullptr ? app->GetIniFile(0) : nullptr;
-    if (settings != nullptr && manager->GetInt(settings, String(key), fallback, value) < 0)
+    if (AppSettings(manager, settings) && manager->GetInt(settings, String(key), fallback, value) < 0)
         value = fallback;
     return value;
 }
