@@ -195,14 +195,15 @@ NotificationHandlerResultCode LMainControl::OnParamModuleStateChange(const RCPtr
         LogAssertion(kSourcePath, kLineUnknownPayload);
         return 1;
     }
+    // One walk over the packed list: looking entries up by index would walk it from its start for
+    // each of them.
     const ParamValues& values = *list;
-    const unsigned count = values.GetListEntryCount();
-    for (unsigned i = 0; i < count; ++i)
+    std::uint64_t offset = 0;
+    Variant entry;
+    while (values.ReadArrayItemAt(offset, entry))
     {
         ParamDescriptor descriptor(-1);
         Variant value;
-        Variant entry;
-        values.GetArrayItem(i, entry);
         if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 3)
         {
             Variant id;

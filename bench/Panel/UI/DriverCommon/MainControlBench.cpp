@@ -6,6 +6,7 @@
 // The tree: the main control in a window, its device view (initialised as a plain panel) whose
 // device group hands out one IO module that counts what it is given; every entry carries the IO
 // module's id.
+#include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "QZFramework/Controls/Panel.h"
 #include "QZFramework/Notification/Notification.h"

@@ -45,20 +45,19 @@ protected:
         Register<LRoutingMatrixPanel>("TestApp.XQ31.AudioRoutingPanel.RoutingMatrixPanel");
     }
 
-    // A window holding only the panel, 400 x 300 at (0, 0), with the dimensions given (each call
-    // with names of its own: a skin keeps the first tree and parameters of a name).
-    RCPtr<LRoutingMatrixPanel> ShowPanel(const char* rows, const char* columns)
+    // Tree i: a window holding only the panel "routingPanel<i>", 400 x 300 at (0, 0), with the
+    // dimensions given (names of its own: one skin holds the trees of every case).
+    static QZTest::SkinControl PanelTree(int i, const char* rows, const char* columns)
     {
-        // The looks are read with the first tree only: a skin refuses a second look list of a name.
-        const std::string resources = mShown == 0 ? QZTest::RoutingResources() : std::string();
-        const std::string top = "main" + std::to_string(mShown);
-        mPanelName = "routingPanel" + std::to_string(mShown++);
-        if (!ReadSkin({QZTest::Skin("Framework.Panel", top, 0, 0, 480, 320,
-                                    {QZTest::RoutingPanelSkin(0, 0, 400, 300, rows, columns, mPanelName)})
-                           .Looks("grid")},
-                      resources))
-            return RCPtr<LRoutingMatrixPanel>();
-        Show(top.c_str());
+        return QZTest::Skin("Framework.Panel", "main" + std::to_string(i), 0, 0, 480, 320,
+                            {QZTest::RoutingPanelSkin(0, 0, 400, 300, rows, columns, "routingPanel" + std::to_string(i))})
+            .Looks("grid");
+    }
+    // Shows tree i and listens to its panel.
+    RCPtr<LRoutingMatrixPanel> ShowTree(int i)
+    {
+        Show(("main" + std::to_string(i)).c_str());
+        mPanelName = "routingPanel" + std::to_string(i);
         mPanel = Find<LRoutingMatrixPanel>(mPanelName);
         if (mPanel)
         {
@@ -67,6 +66,12 @@ protected:
                                                QZ::NID_ROUTING_MATRIX_CHANGED);
         }
         return mPanel;
+    }
+    RCPtr<LRoutingMatrixPanel> ShowPanel(const char* rows, const char* columns)
+    {
+        if (!ReadSkin({PanelTree(0, rows, columns)}, QZTest::RoutingResources()))
+            return RCPtr<LRoutingMatrixPanel>();
+        return ShowTree(0);
     }
     std::uint32_t Buttons() const
     {
@@ -92,7 +97,6 @@ protected:
 
     RCPtr<LRoutingMatrixPanel> mPanel;
     RCPtr<ChangeListener> mListener;
-    int mShown = 0;
     std::string mPanelName;
 };
 
@@ -111,11 +115,16 @@ TEST_F(RoutingMatrixPanel, TheSkinsDimensionsMakeTheGridAndBadOnesAreRefused)
         {"2", "-3", 2, 1, true},         {"abc", "2", 1, 2, true},     {"3x", "70", 3, 70, false},
         {"257", "2", 1, 2, true},        {"256", "1", 256, 1, false},
     };
+    std::vector<QZTest::SkinControl> trees;
+    for (const Case& c : cases)
+        trees.push_back(PanelTree(static_cast<int>(trees.size()), c.rows, c.columns));
+    ASSERT_TRUE(ReadSkin(trees, QZTest::RoutingResources())) << SkinError();
+    int index = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.rows ? c.rows : "-") + " x " + (c.columns ? c.columns : "-"));
         QZTest::AssertionRecorder asserts;
-        ASSERT_TRUE(ShowPanel(c.rows, c.columns)) << SkinError();
+        ASSERT_TRUE(ShowTree(index++));
         std::uint32_t rows = 0;
         std::uint32_t columns = 0;
         mPanel->GetMatrixSize(rows, columns);

@@ -105,7 +105,7 @@ TEST_F(Shutdown, ThePictureThePanelThenPoweroffAfterMoreThan6000ms)
     EXPECT_EQ(0xFF, FrameBuffer()[0]);
     EXPECT_EQ(0x00, FrameBuffer()[2]);
     const auto picture = Picture("shutdown panel");
-    EXPECT_EQ(QZTest::kShutdownFill, Pixel(picture, 240, 160)) << "the window shows the panel, not the device view";
+    EXPECT_EQ(0xFFFF0000u, Pixel(picture, 240, 160)) << "the window shows the panel's picture, not the device view";
 
     // A second press only traces.
     mDevice->PerformSystemShutdown();
