@@ -146,6 +146,37 @@ TEST_F(RoutingPage, ActivationPreparesTheUnitInOrderAndLeavingUndoesIt)
     EXPECT_LT(baseOff, xqOff);
 }
 
+// The gadget's texts and USB ids come from "AppSettings.ini", with made-up defaults; the texts
+// reach the script as quoted words.
+TEST_F(RoutingPage, TheGadgetsIdentityComesFromTheSettings)
+{
+    QZTest::FixtureDir settings;
+    ShowPage(QZ::MakeXQ36MultiDeviceAudioRoutingTestConfiguration());
+    auto gadgetScript = [&] { // the last one that built the gadget
+        std::string last;
+        for (const std::string& script : mBoard.commands.Scripts())
+            if (script.find("mkdir -p usb_gadget/g1") != std::string::npos)
+                last = script;
+        return last;
+    };
+    Enter();
+    Leave();
+    std::string script = gadgetScript();
+    EXPECT_NE(std::string::npos, script.find("VID=32337")) << script; // 0x7E51
+    EXPECT_NE(std::string::npos, script.find("PID=54")) << script;
+    EXPECT_NE(std::string::npos, script.find("MANUFACTURER='QZ Test Instruments'")) << script;
+
+    mApp->OpenIniFile(0, settings / "AppSettings.ini");
+    QZ::IIniFileManager* manager = mApp->GetIniFileManager();
+    manager->SetInt(mApp->GetIniFile(0), QZ::String("UAC2GadgetVendorID"), 4660);
+    manager->SetString(mApp->GetIniFile(0), QZ::String("UAC2GadgetManufacturer"), QZ::String("Line 3; it's $HOME"));
+    Enter();
+    Leave();
+    script = gadgetScript();
+    EXPECT_NE(std::string::npos, script.find("VID=4660")) << script;
+    EXPECT_NE(std::string::npos, script.find("MANUFACTURER='Line 3; it'\\''s $HOME'")) << script;
+}
+
 TEST_F(RoutingPage, ATouchOnANodeMovesTheTone)
 {
     ShowPage(QZ::MakeXQ36MultiDeviceAudioRoutingTestConfiguration());
