@@ -55,7 +55,12 @@ public:
     }
     ~ModelRoad()
     {
-        mEngine->StopWorker();
+        // The main control switches device discovery on, which keeps the engine's loop running;
+        // one of the library's waits can outlast StopWorker's checks under NoPause, so wait here
+        // until the loop has really ended before the engine goes.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!mEngine->StopWorker() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QZ::ApplicationAccess::SetRootModuleEngine(QZ::RCPtr<LRootModuleEngine>());
         mEngine->RemoveContainedReferences();
         mEngine = QZ::RCPtr<LRootModuleEngine>();
