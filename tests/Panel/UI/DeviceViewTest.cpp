@@ -2,6 +2,12 @@
 // it sets up on its pages at the start, the serial test's readiness and the start-up key presses.
 #include "DeviceViewFixture.h"
 
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/MidiManager.h"
+#include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "Simulation/Unit/SimulatedUnit.h"
+
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
 
@@ -170,6 +176,77 @@ TEST_F(DeviceView, MissingPagesArePassedOver)
     SelectPage("device", "storage");
     mDevice->ProcessResetPressed();
     EXPECT_EQ(1, PageAt<ScriptedPage>("device", "storage")->mResets);
+}
+
+} // namespace
+
+namespace {
+
+// Records the MIDI connection notifications posted on the "application" center.
+class ConnectionRecorder : public QZ::LNotificationClient
+{
+public:
+    QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>&,
+                                                          const QZ::ConstRCPtr<QZ::LNotification>& notification) override
+    {
+        const auto* payload =
+            dynamic_cast<const QZ::LMidiDeviceConnectionStatusChangedNotification*>(notification->GetPayload().Get());
+        if (payload != nullptr)
+            mChanges.push_back(std::string(payload->mDeviceName.GetCString()) + " " + std::to_string(payload->mStatus));
+        return 0;
+    }
+    std::vector<std::string> mChanges;
+};
+
+// On the simulated unit: the monitors listen to the control surface's port, and the three ports
+// are checked about once a second on the idle ticks.
+class DeviceViewOnTheUnit : public QZTest::DeviceViewTest
+{
+protected:
+    void SetUp() override
+    {
+        QZSim::SimulatedUnitSettings settings;
+        settings.midi.devices.resize(3);
+        settings.audio.install = false;
+        mUnit = QZSim::SimulatedUnit::SetUp(settings);
+        QZ::LMidiManager::Create(mManager);
+        QZ::ApplicationAccess::SetMidiManager(mManager);
+        mManager->ResolveRequiredPorts();
+        mRecorder = QZ::RCPtr<ConnectionRecorder>(new ConnectionRecorder());
+        mRecorder->RegisterForNotificationFromCenter(QZ::String("application"),
+                                                     QZ::NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED);
+    }
+    void TearDown() override
+    {
+        mRecorder->UnregisterAll();
+        QZ::ApplicationAccess::SetMidiManager(QZ::RCPtr<QZ::LMidiManager>());
+        mManager = QZ::RCPtr<QZ::LMidiManager>();
+        mUnit.reset();
+    }
+    std::unique_ptr<QZSim::SimulatedUnit> mUnit;
+    QZ::RCPtr<QZ::LMidiManager> mManager;
+    QZ::RCPtr<ConnectionRecorder> mRecorder;
+};
+
+TEST_F(DeviceViewOnTheUnit, MonitorsListenToTheControlSurfaceAndThePortsAreCheckedEverySecond)
+{
+    ASSERT_TRUE(ShowMain()) << SkinError();
+    const std::string surface = QZ::GetMidiInputPortName(0, 0).GetCString();
+    ASSERT_FALSE(surface.empty());
+    EXPECT_EQ(surface, Find<QZTest::RecordingMonitor>(PagePath("ui", "switches") + "/midiMonitor")->mPort);
+    ASSERT_TRUE(mDevice->GetMidiDeviceStatusChecker());
+    EXPECT_EQ(3u, mDevice->GetMidiDeviceStatusChecker()->GetInputDevices().GetCount());
+
+    mUnit->Midi().Unplug(QZSim::kControlSurfaceName);
+    for (int i = 0; i < 99; ++i)
+        Tick(10); // 990 ms: no check yet
+    QZ::ApplicationAccess::GetApplicationNotificationCenter()->DeliverQueuedNotifications(false);
+    EXPECT_TRUE(mRecorder->mChanges.empty());
+    Tick(10);
+    Tick(1);
+    QZ::ApplicationAccess::GetApplicationNotificationCenter()->DeliverQueuedNotifications(false);
+    EXPECT_EQ((std::vector<std::string>{surface + " 1"}), mRecorder->mChanges);
+    mUnit->Midi().Replug(QZSim::kControlSurfaceName);
 }
 
 } // namespace
