@@ -147,6 +147,7 @@ TEST_F(VersionsPage, TheVerdictIsThePanelsAtThePagesId)
     Click(*mPanel->FindChildByName(String("passButton")));
     Settle();
     EXPECT_EQ(2, mPage->GetTestResult());
+    Picture("passed");
     Click(*mPanel->FindChildByName(String("failButton")));
     Settle();
     EXPECT_EQ(1, mPage->GetTestResult());
