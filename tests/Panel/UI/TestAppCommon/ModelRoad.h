@@ -33,11 +33,12 @@ public:
     // Engine pauses pass at once: the tests never wait for the engine's loop.
     static void NoPause(std::uint32_t) { std::this_thread::yield(); }
 
-    explicit ModelRoad(bool withLibrary, bool echo = true)
+    // `standIn`: the stand-in library's file (default: the one beside the running executable).
+    explicit ModelRoad(bool withLibrary, bool echo = true, const std::string& standIn = std::string())
     {
         if (withLibrary)
             mFolder.MakeLink(QZ::DeviceControlClientInterface::kDefaultLibraryName,
-                             QZSim::ExecutableFolder() + "/" + QZSim::kStandInFile);
+                             standIn.empty() ? QZSim::ExecutableFolder() + "/" + QZSim::kStandInFile : standIn);
         QZ::DeviceControlClientInterface::SetProgramFolder(mFolder.Path());
         if (withLibrary)
         {
