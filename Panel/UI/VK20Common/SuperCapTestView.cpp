@@ -48,6 +48,12 @@ QZRESULT LSuperCapTestView::Initialize()
     return 0;
 }
 
+QZRESULT LSuperCapTestView::RemoveContainedReferences()
+{
+    ITestModule::NotifyClientsOfShutdown();
+    return LControl::RemoveContainedReferences();
+}
+
 void LSuperCapTestView::SetLabelFromParam(LControl* label, const char* param)
 {
     if (label != nullptr)

@@ -63,6 +63,9 @@ public:
     // the first texts.
     QZ::QZRESULT Initialize() override;
     QZ_NOTIFICATION_CHAIN_LEVEL(LSuperCapTestView, QZ::LControl, mCreated)
+    // The listeners of the page's results (its ITestModule part) let go as well as those of its
+    // control part, so that a page held only by registrations is freed.
+    QZ::QZRESULT RemoveContainedReferences() override;
 
     // The result as the model holds it; 5 (asserted) without a root-module engine.
     TestResult GetTestResult() override;
