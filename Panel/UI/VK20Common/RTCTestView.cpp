@@ -1,6 +1,7 @@
 // The clock page: labels refreshed once a second while shown, the clock set from six combos.
 #include "Panel/UI/VK20Common/RTCTestView.h"
 
+#include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/VK20Common/BoardPageSupport.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/Controls/Button.h"
@@ -139,10 +140,7 @@ NotificationHandlerResultCode LRTCTestView::OnSetDateTimeClicked(const RCPtr<LNo
 
 void LRTCTestView::ResetTest()
 {
-    const RCPtr<IManualVerificationTest> panel = GetManualVerificationTest();
-    if (auto* module = dynamic_cast<ITestModule*>(panel.Get()))
-        module->ResetTest();
-    else
+    if (!ResetManualVerificationTest(GetManualVerificationTest()))
         LogAssertion(kSourcePath, kLineResetNoPanel);
     NotifyTestResultChanged(Variant());
 }

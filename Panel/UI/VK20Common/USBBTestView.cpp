@@ -24,6 +24,23 @@ template void CreateControlT<LUSBBTestView>(RCPtr<IControl>&, IControl*, const R
 
 namespace {
 
+// The payload of an engine's notification, or null.
+template <class P>
+const P* PayloadOf(const ConstRCPtr<LNotification>& notification)
+{
+    return notification ? dynamic_cast<const LWrapper<P, LRefCountedObject>*>(notification->GetPayload().Get()) : nullptr;
+}
+
+bool SameLines(const StringArrayT<char, unsigned short>& a, const StringArrayT<char, unsigned short>& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (std::uint32_t i = a.GetCount(); i-- > 0;) // the newest lines differ first
+        if (a.GetAt(i) != b.GetAt(i))
+            return false;
+    return true;
+}
+
 void Bind(LNotificationHandler<LUSBBTestView>& table,
           NotificationHandlerResultCode (LUSBBTestView::*handler)(const RCPtr<LNotificationDistributor>&,
                                                                   const ConstRCPtr<LNotification>&),
@@ -95,6 +112,9 @@ void LUSBBTestView::ResetTest()
     RCPtr<LControl> keep(this);
     if (mTestEngineRCPtr)
         mTestEngineRCPtr->Abort();
+    if (mRunInProgress)
+        ReleaseIdle();
+    mRunInProgress = false;
     // Before the module tree has bound the page (the reset at the end of Initialize) there is no
     // id of its own to write to yet: only the screen is reset.
     const bool bound = GetUpstream() != nullptr;
@@ -124,9 +144,7 @@ NotificationHandlerResultCode LUSBBTestView::OnStartTestButtonClicked(const RCPt
 NotificationHandlerResultCode LUSBBTestView::OnTestStarted(const RCPtr<LNotificationDistributor>&,
                                                            const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = notification ? dynamic_cast<const LWrapper<TestStartedPayload, LRefCountedObject>*>(
-                                             notification->GetPayload().Get())
-                                       : nullptr;
+    const TestStartedPayload* payload = PayloadOf<TestStartedPayload>(notification);
     if (payload == nullptr)
     {
         LogAssertion(kSourcePath, kLineNoStartedPayload);
@@ -135,7 +153,9 @@ NotificationHandlerResultCode LUSBBTestView::OnTestStarted(const RCPtr<LNotifica
     if (payload->mTestId == String(kTestId))
     {
         SetTestResult(kTestResultTesting);
-        RequestIdle();
+        if (!mRunInProgress)
+            RequestIdle();
+        mRunInProgress = true;
     }
     return 1;
 }
@@ -148,9 +168,7 @@ void LUSBBTestView::ProcessIdle()
 NotificationHandlerResultCode LUSBBTestView::OnTestCompleted(const RCPtr<LNotificationDistributor>&,
                                                              const ConstRCPtr<LNotification>& notification)
 {
-    const auto* payload = notification ? dynamic_cast<const LWrapper<TestCompletedPayload, LRefCountedObject>*>(
-                                             notification->GetPayload().Get())
-                                       : nullptr;
+    const TestCompletedPayload* payload = PayloadOf<TestCompletedPayload>(notification);
     if (payload == nullptr)
     {
         LogAssertion(kSourcePath, kLineNoCompletedPayload);
@@ -159,8 +177,9 @@ NotificationHandlerResultCode LUSBBTestView::OnTestCompleted(const RCPtr<LNotifi
     if (payload->mTestId != String(kTestId))
         return 1;
     RCPtr<LControl> keep(this);
-    if (GetIdleRequests() > 0)
+    if (mRunInProgress)
         ReleaseIdle();
+    mRunInProgress = false;
     if (payload->mResult != LTestEngine::kEngineResultSucceeded)
     {
         UpdateLog(1, 0);
@@ -185,9 +204,14 @@ NotificationHandlerResultCode LUSBBTestView::OnVerificationButtonClicked(const R
 void LUSBBTestView::OnChildTestResult(const RCPtr<ITestModule>& child)
 {
     RCPtr<LControl> keep(this);
-    if (child)
-        SetTestResult(child->GetTestResult());
-    SetTestStage(0);
+    // The panel's reset at the start of a run comes back from the model in its own time, possibly
+    // after the run has begun: it must not take the run's "testing" away.
+    if (!mRunInProgress)
+    {
+        if (child)
+            SetTestResult(child->GetTestResult());
+        SetTestStage(0);
+    }
     LTestModuleView::OnChildTestResult(child);
 }
 
@@ -240,6 +264,8 @@ void LUSBBTestView::UpdateLog(std::uint32_t dropFirst, std::uint32_t dropLast)
 {
     RCPtr<LControl> keep(this);
     const StringArrayT<char, unsigned short> log = mTestEngineRCPtr->GetLog();
+    if (mLogShown && dropFirst == mShownDropFirst && dropLast == mShownDropLast && SameLines(log, mShownLog))
+        return;
     std::uint32_t first = 0;
     std::uint32_t end = log.GetCount();
     for (std::uint32_t i = 0; i < dropFirst && first < end; ++i)
@@ -251,4 +277,8 @@ void LUSBBTestView::UpdateLog(std::uint32_t dropFirst, std::uint32_t dropLast)
         mLogListRCPtr->AddItem(log.GetAt(i));
     if (mLogListRCPtr->GetItemCount() > 0)
         mLogListRCPtr->ScrollItemIntoView(static_cast<std::uint32_t>(mLogListRCPtr->GetItemCount() - 1));
+    mShownLog = log;
+    mShownDropFirst = dropFirst;
+    mShownDropLast = dropLast;
+    mLogShown = true;
 }

@@ -8,13 +8,15 @@
 // fails, and then follows the operator's verdict. The multiplexer goes back to internal when a run
 // fails and on the verdict, not on a reset.
 //
-// While a run is in progress the log list is refilled from the engine's log on every idle tick,
-// without the engine's opening line (and, after a good run, without its closing one). Message
-// thread only; the engine posts its notifications into the "application" center.
+// While a run is in progress the log list follows the engine's log on every idle tick, without the
+// engine's opening line (and, after a good run, without its closing one). The list is rebuilt only
+// when what it would show has changed: rebuilding a long log on every 10 ms tick took more than the
+// tick. Message thread only; the engine posts its notifications into the "application" center.
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "Panel/Engine/TestAppCommon/TestEngine.h"
 #include "Panel/UI/TestAppCommon/TestModuleView.h"
+#include "QZFramework/Utilities/Storage/StringArrayT.h"
 
 #include <cstdint>
 
@@ -76,7 +78,8 @@ public:
     // multiplexer stays where it is.
     void ResetTest() override;
     void ResetFailedSubtests() override;
-    // The panel's verdict becomes the page's result; back to stage 1.
+    // The panel's verdict becomes the page's result; back to stage 1. While a run is in progress
+    // the panel's reports (the echo of its reset at the start) leave the run's result alone.
     void OnChildTestResult(const QZ::RCPtr<QZ::ITestModule>& child) override;
 
     QZ::RCPtr<IManualVerificationTest> GetManualVerificationTest() override;
@@ -100,7 +103,7 @@ public:
     // Writes the page's result through the main control and announces it.
     void SetTestResult(std::int32_t result);
     // Refills the log list from the engine's log, less its first line dropFirst times and its last
-    // line dropLast times; scrolls to the last line.
+    // line dropLast times, and scrolls to the last line; nothing when the list shows that already.
     void UpdateLog(std::uint32_t dropFirst, std::uint32_t dropLast);
 
     const QZ::RCPtr<QZ::LTestEngine>& GetTestEngine() const { return mTestEngineRCPtr; }
@@ -113,6 +116,12 @@ private:
     QZ::RCPtr<QZ::LListBox> mLogListRCPtr;
     QZ::RCPtr<QZ::LButton> mStartButtonRCPtr;
     QZ::RCPtr<QZ::LManualVerificationTestPanel> mPanelRCPtr;
+    bool mRunInProgress = false; // from "NID_TEST_STARTED" to "NID_TEST_COMPLETED" of the port test
+    // The engine's log and the drops the list was last filled from.
+    QZ::StringArrayT<char, unsigned short> mShownLog;
+    std::uint32_t mShownDropFirst = 0;
+    std::uint32_t mShownDropLast = 0;
+    bool mLogShown = false;
 };
 QZ_TEST_MODULE_CONTROLS_END
 

@@ -222,6 +222,29 @@ TEST_F(USBBPageTest, AResetLeavesTheMultiplexerWhereItIs)
     EXPECT_EQ("external\n", mBoard.Read(kMuxState));
 }
 
+// The panel's reset at the start of a run comes back from the model in its own time: arriving
+// after the run has started, it leaves the run's "testing" and stage alone.
+TEST_F(USBBPageTest, ThePanelsResetArrivingLateLeavesTheRunTesting)
+{
+    RunTest();
+    Verdict("passButton");
+    ASSERT_EQ(2, ModelResult(kUSBBFirstID + 1));
+    using Started = QZ::LWrapper<QZ::TestStartedPayload, QZ::LRefCountedObject>;
+    RCPtr<Started> started(new Started());
+    started->mTestId = String("TID_IO_USBB");
+    QZ::LNotificationClient::PostNotification(QZ::NID_TEST_STARTED, RCPtr<QZ::LRefCountedObject>(started),
+                                              QZ::ApplicationAccess::GetApplicationNotificationCenter());
+    mModel->Settle();
+    ASSERT_EQ(3, ModelResult(kUSBBFirstID));
+    mModel->mEngine->SetParamValue(QZ::ParamDescriptor(kUSBBFirstID + 1), QZ::Variant(static_cast<std::int8_t>(0)));
+    mModel->Settle();
+    mModel->Settle();
+    EXPECT_EQ(0, ModelResult(kUSBBFirstID + 1));
+    EXPECT_EQ(3, ModelResult(kUSBBFirstID));
+    EXPECT_EQ("USB-B: TESTING (100%)", Text("usbbTestStatusLabel"));
+    EXPECT_EQ(1, mView->GetIdleRequests());
+}
+
 // Completions of another test, or without payload, change nothing (the latter asserts); a status
 // of 4 from the model shows "INVALID STATUS" with the look for testing.
 TEST_F(USBBPageTest, ForeignCompletionsAndInvalidStatus)
