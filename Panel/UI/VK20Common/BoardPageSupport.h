@@ -23,6 +23,19 @@ inline bool HasElapsed(std::uint32_t now, std::uint32_t since, std::uint32_t int
     return static_cast<std::uint32_t>(now - since) >= interval;
 }
 
+// Whether two arrays (anything with GetCount and GetAt) hold equal elements in the same order.
+// Compares from the end: logs and addresses that differ tend to differ there first.
+template <class A>
+bool SameElements(const A& a, const A& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (std::uint32_t i = a.GetCount(); i-- > 0;)
+        if (!(a.GetAt(i) == b.GetAt(i)))
+            return false;
+    return true;
+}
+
 // The direct child of that name as a T; throws "Runtime Error : Null Pointer : <detail>" with the
 // source and line when there is none or it is of another class.
 template <class T>

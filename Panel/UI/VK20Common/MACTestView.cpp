@@ -26,16 +26,6 @@ namespace {
 constexpr std::uint32_t kAddressBytes = 6;
 constexpr std::uint32_t kEntryLength = 12;
 
-bool SameAddress(const Array<unsigned char>& a, const Array<unsigned char>& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (std::uint32_t i = 0; i < a.GetCount(); ++i)
-        if (a.GetAt(i) != b.GetAt(i))
-            return false;
-    return true;
-}
-
 } // namespace
 
 LMACTestView::LMACTestView(LControl* parent, const String& name)
@@ -81,7 +71,7 @@ void LMACTestView::Init(LParameterizedModule* upstream, std::int32_t firstParamI
     const bool storedRead = VK20::GetMACAddress(mInterfaceName, VK20::kMACAddressPermanent, stored);
     const bool currentRead = VK20::GetMACAddress(mInterfaceName, VK20::kMACAddressCurrent, current);
     // Only two addresses that were both read count: a failed read leaves zero-filled bytes.
-    const bool programmed = storedRead && currentRead && !VK20::IsAllZero(stored) && SameAddress(stored, current);
+    const bool programmed = storedRead && currentRead && !VK20::IsAllZero(stored) && SameElements(stored, current);
     WriteTestResult(static_cast<std::int8_t>(programmed ? kTestResultPassed : kTestResultUntested));
 }
 
@@ -128,7 +118,7 @@ void LMACTestView::ProcessIdle()
     UpdateMACLabels();
     Array<unsigned char> readBack;
     const bool read = VK20::GetMACAddress(mInterfaceName, VK20::kMACAddressPermanent, readBack);
-    const bool passed = read && SameAddress(readBack, entered);
+    const bool passed = read && SameElements(readBack, entered);
     WriteTestResult(static_cast<std::int8_t>(passed ? kTestResultPassed : kTestResultFailed));
 }
 

@@ -31,16 +31,6 @@ const P* PayloadOf(const ConstRCPtr<LNotification>& notification)
     return notification ? dynamic_cast<const LWrapper<P, LRefCountedObject>*>(notification->GetPayload().Get()) : nullptr;
 }
 
-bool SameLines(const StringArrayT<char, unsigned short>& a, const StringArrayT<char, unsigned short>& b)
-{
-    if (a.GetCount() != b.GetCount())
-        return false;
-    for (std::uint32_t i = a.GetCount(); i-- > 0;) // the newest lines differ first
-        if (a.GetAt(i) != b.GetAt(i))
-            return false;
-    return true;
-}
-
 void Bind(LNotificationHandler<LUSBBTestView>& table,
           NotificationHandlerResultCode (LUSBBTestView::*handler)(const RCPtr<LNotificationDistributor>&,
                                                                   const ConstRCPtr<LNotification>&),
@@ -264,7 +254,7 @@ void LUSBBTestView::UpdateLog(std::uint32_t dropFirst, std::uint32_t dropLast)
 {
     RCPtr<LControl> keep(this);
     const StringArrayT<char, unsigned short> log = mTestEngineRCPtr->GetLog();
-    if (mLogShown && dropFirst == mShownDropFirst && dropLast == mShownDropLast && SameLines(log, mShownLog))
+    if (mLogShown && dropFirst == mShownDropFirst && dropLast == mShownDropLast && SameElements(log, mShownLog))
         return;
     std::uint32_t first = 0;
     std::uint32_t end = log.GetCount();
