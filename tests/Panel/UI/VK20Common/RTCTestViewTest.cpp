@@ -280,15 +280,12 @@ TEST_F(RTCPageTest, TheVerdictIsThePanels)
     EXPECT_EQ(panel.Get(), dynamic_cast<QZ::LControl*>(mView->GetManualVerificationTest().Get()));
     EXPECT_EQ(kRTCFirstID, mView->GetManualVerificationTest()->GetFirstParamID());
     Click(*panel->FindChildByName(String("passButton")));
-    mModel->Settle();
-    EXPECT_EQ(2, mView->GetTestResult());
+    EXPECT_TRUE(mModel->DrainUntil([&] { return mView->GetTestResult() == 2; }));
     Click(*panel->FindChildByName(String("failButton")));
-    mModel->Settle();
-    EXPECT_EQ(1, mView->GetTestResult());
+    EXPECT_TRUE(mModel->DrainUntil([&] { return mView->GetTestResult() == 1; }));
     Picture("failed");
     mView->ResetTest();
-    mModel->Settle();
-    EXPECT_EQ(0, mView->GetTestResult());
+    EXPECT_TRUE(mModel->DrainUntil([&] { return mView->GetTestResult() == 0; }));
     EXPECT_EQ(0, ModelResult(kRTCFirstID));
 }
 
