@@ -165,13 +165,15 @@ void LCTPTestView::ResetTest()
 
 RCPtr<IFollowFingerTest> LCTPTestView::GetFollowFingerTest()
 {
-    BindSubTestViews();
+    if (BindSubTestViews() < 0)
+        return RCPtr<IFollowFingerTest>();
     return RCPtr<IFollowFingerTest>(mFollowFingerTestViewRCPtr.Get());
 }
 
 RCPtr<IMatchFingerTest> LCTPTestView::GetMatchFingerTest()
 {
-    BindSubTestViews();
+    if (BindSubTestViews() < 0)
+        return RCPtr<IMatchFingerTest>();
     return RCPtr<IMatchFingerTest>(mMatchFingerTestViewRCPtr.Get());
 }
 
