@@ -104,11 +104,7 @@ void LCTPTestView::OnEncoderValueDecreased()
 NotificationHandlerResultCode LCTPTestView::OnEncoderStep(const RCPtr<LNotificationDistributor>&,
                                                           const ConstRCPtr<LNotification>& notification)
 {
-    bool increase = false;
-    if (!ReadEncoderStep(this, notification, increase))
-        return 0;
-    ApplyEncoderStep(increase);
-    return 1;
+    return ApplyPostedEncoderStep(*this, notification);
 }
 
 void LCTPTestView::ApplyEncoderStep(bool increase)

@@ -103,11 +103,7 @@ void LDisplayTestView::OnEncoderValueDecreased()
 NotificationHandlerResultCode LDisplayTestView::OnEncoderStep(const RCPtr<LNotificationDistributor>&,
                                                               const ConstRCPtr<LNotification>& notification)
 {
-    bool increase = false;
-    if (!ReadEncoderStep(this, notification, increase))
-        return 0;
-    ApplyEncoderStep(increase);
-    return 1;
+    return ApplyPostedEncoderStep(*this, notification);
 }
 
 void LDisplayTestView::SetBrightnessDelayed(std::int32_t percent, std::uint32_t milliseconds)

@@ -45,6 +45,18 @@ void PostEncoderStep(const void* view, bool increase);
 // True, with the direction, when the notification carries a step of `view`.
 bool ReadEncoderStep(const void* view, const ConstRCPtr<LNotification>& notification, bool& increase);
 
+// A page's handler of the posted steps: applies a step of this page (View::ApplyEncoderStep) and
+// answers 1, or answers 0 for another page's step.
+template <class View>
+NotificationHandlerResultCode ApplyPostedEncoderStep(View& view, const ConstRCPtr<LNotification>& notification)
+{
+    bool increase = false;
+    if (!ReadEncoderStep(&view, notification, increase))
+        return 0;
+    view.ApplyEncoderStep(increase);
+    return 1;
+}
+
 // The two messages of the control's creation parameters: true only when the table exists and
 // both texts are non-empty (the messages are then converted from their hex text).
 bool ReadEncoderMessages(const LControl& control, MidiMessage& increase, MidiMessage& decrease);

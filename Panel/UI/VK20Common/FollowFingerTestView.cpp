@@ -147,8 +147,16 @@ QZRESULT LFollowFingerTestView::OnMouseUp(const RCPtr<LMouseButtonParam>& param)
 
 void LFollowFingerTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
-    if (conditions && (conditions->mNewConditions & kVisible) != 0 && (conditions->mOldConditions & kVisible) == 0)
+    if (!conditions)
+        return;
+    const bool wasVisible = (conditions->mOldConditions & kVisible) != 0;
+    const bool isVisible = (conditions->mNewConditions & kVisible) != 0;
+    if (isVisible && !wasVisible)
         ResetTest();
+    // A hidden view must not keep the buttonless capture: every touch on the screen would still
+    // come here, and the page or the other sub-test shown now could not be touched.
+    if (wasVisible && !isVisible && HoldsCapture())
+        EndMouseCapture();
 }
 
 void LFollowFingerTestView::ResetTest()

@@ -55,7 +55,7 @@ public:
     QZRESULT OnMouseMove(const RCPtr<LPointWithModifiersParam>& param) override;
     QZRESULT OnMouseDown(const RCPtr<LMouseButtonParam>& param) override;
     QZRESULT OnMouseUp(const RCPtr<LMouseButtonParam>& param) override;
-    // Becoming visible resets the test.
+    // Becoming visible resets the test; becoming hidden gives up the capture.
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     // The test view's Initialize, then the handler table, the instruction label and the markers;
     // throws without table or label.

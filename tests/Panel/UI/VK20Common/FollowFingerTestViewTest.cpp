@@ -149,6 +149,22 @@ TEST_F(FollowFingerTestViewTest, FourFingersThenOneMoreNeverAsks)
     EXPECT_TRUE(ViewHoldsCapture()) << "fingers going down anywhere still come to the view";
 }
 
+// Stepping on before the sequence is complete: the capture goes with the view, so the match-finger
+// test shown next takes taps.
+TEST_F(FollowFingerTestViewTest, HidingTheViewGivesUpItsCapture)
+{
+    ASSERT_TRUE(ShowFollowFinger()) << SkinError();
+    Down(0);
+    Up(0);
+    ASSERT_TRUE(ViewHoldsCapture());
+    mPage->SelectSubTest(2);
+    Model().Settle();
+    EXPECT_FALSE(mRoot->GetCaptureControl());
+    const auto target = Find<QZ::LMultiLookLabel>("matchFingerTest/target0");
+    Click(*target);
+    EXPECT_EQ(1, target->GetActiveLookIndex());
+}
+
 TEST_F(FollowFingerTestViewTest, SourcesBeyondTheMarkersGetOnlyTheBaseHandling)
 {
     ASSERT_TRUE(ShowFollowFinger()) << SkinError();
