@@ -75,7 +75,9 @@ struct Window
             harness.mWindow.mPointer = p;
             harness.mRoot->ProcessMouseEvent(QZ::LRootWindow::kPress, 1, 0, p, static_cast<std::uint32_t>(finger));
         }
-        Repaint();
+        // One frame before the measured ones: the fingers' first moves start the control's drag,
+        // which replays the press point once.
+        Frame(0);
     }
 
     void Frame(std::int64_t frame)
@@ -113,7 +115,8 @@ void RunFrames(benchmark::State& state, bool followFinger)
         return;
     }
     auto* view = dynamic_cast<QZ::LFollowFingerTestView*>(window.root.Get());
-    if (followFinger && (view == nullptr || view->GetActiveTouchCount() != kFingers))
+    if (followFinger && (view == nullptr || view->GetActiveTouchCount() != kFingers ||
+                         window.harness.mRoot->GetCaptureControl().Get() != view))
     {
         state.SkipWithError("the fingers are not down");
         return;
@@ -127,7 +130,12 @@ void RunFrames(benchmark::State& state, bool followFinger)
         const QZ::PointT<int> last = FingerAt(0, frame - 1);
         const QZ::RectT<double> r = view->GetMarkers()[0].mMultiLookLabelRCPtr->GetAbsoluteRect();
         if (static_cast<int>(r.x + r.width / 2) != last.x || static_cast<int>(r.y + r.height / 2) != last.y)
-            state.SkipWithError("the marker did not follow its finger");
+        {
+            static std::string error;
+            error = "the marker did not follow its finger: " + std::to_string(r.x) + "," + std::to_string(r.y) +
+                    " for " + std::to_string(last.x) + "," + std::to_string(last.y);
+            state.SkipWithError(error.c_str());
+        }
     }
 }
 
