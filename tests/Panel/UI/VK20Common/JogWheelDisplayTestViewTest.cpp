@@ -97,8 +97,8 @@ TEST_F(JogWheelDisplayTestViewTest, WaitsForSilentDisplaysUntilBothAnswer)
 TEST_F(JogWheelDisplayTestViewTest, TurnsStepTheDisplaysUpToTheVerdict)
 {
     ASSERT_TRUE(ShowWheelPage()) << SkinError();
-    ASSERT_TRUE(PumpUntil([&] { return Engine().GetState() == LJogWheelDisplayTestEngine::Initialized; }));
-    EXPECT_FALSE(Waiting());
+    // The engine stores its state before it posts it: the label follows when the post is drained.
+    ASSERT_TRUE(PumpUntil([&] { return Engine().GetState() == LJogWheelDisplayTestEngine::Initialized && !Waiting(); }));
     const QZSim::JogDisplayImage off = Display(0).Image();
     ASSERT_TRUE(Step(1, LJogWheelDisplayTestEngine::WhiteSquare));
     EXPECT_FALSE(Display(0).Image() == off);
