@@ -60,6 +60,7 @@ QZRESULT LLEDTestView::Initialize()
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create EncoderMidiClient",
                                         kSourcePath, kLineNoEncoderClient).c_str());
     AdjustContainedRefCount(1);
+    mClientHoldsPage = true;
     // The encoder's step back is its "increase" message, its step forward the "decrease" one.
     mEncoderMidiClientRCPtr->SetValueMessages(configuration.GetEncoderPreviousMessage(),
                                               configuration.GetEncoderNextMessage());
@@ -76,14 +77,25 @@ QZRESULT LLEDTestView::Initialize()
     return base;
 }
 
+void LLEDTestView::LetGoOfClient()
+{
+    if (!mEncoderMidiClientRCPtr || !mClientHoldsPage)
+        return;
+    mClientHoldsPage = false;
+    AdjustContainedRefCount(-1);
+    mEncoderMidiClientRCPtr->SetCallbackReceiver(RCPtr<LEncoderMidiClientCallbackReceiver>());
+}
+
 QZRESULT LLEDTestView::Destroy()
 {
-    if (mEncoderMidiClientRCPtr)
-    {
-        mEncoderMidiClientRCPtr->SetCallbackReceiver(RCPtr<LEncoderMidiClientCallbackReceiver>());
-        AdjustContainedRefCount(-1);
-    }
+    LetGoOfClient();
     return LTestModuleView::Destroy();
+}
+
+QZRESULT LLEDTestView::RemoveContainedReferences()
+{
+    LetGoOfClient();
+    return LTestModuleView::RemoveContainedReferences();
 }
 
 void LLEDTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)

@@ -76,6 +76,8 @@ public:
     QZRESULT Initialize() override;
     // Lets go of the encoder client's reference, then the test view's Destroy.
     QZRESULT Destroy() override;
+    // The client's reference to the page is let go as well, so the pair does not keep itself.
+    QZRESULT RemoveContainedReferences() override;
     // Activation (focus gained or newly contained) and deactivation, then the inherited handling.
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LLEDTestView, QZ::LTestModuleView, mCreated)
@@ -111,6 +113,8 @@ public:
     const Array<LEDBinding>& GetLEDBindings() const { return mLEDBindings; }
 
 private:
+    // The client stops calling the page and its reference stops counting as contained (once).
+    void LetGoOfClient();
     void ConnectMidi();
     void DisconnectMidi();
     void SetAllLEDsOff();
@@ -125,6 +129,7 @@ private:
     void SetStatusLabel(const char* key);
 
     RCPtr<LNotificationHandler<LLEDTestView>> mNotificationHandlerRCPtr;
+    bool mClientHoldsPage = false;
     RCPtr<LEncoderMidiClient> mEncoderMidiClientRCPtr;
     RCPtr<LMidiClient> mMidiClientRCPtr;
     RCPtr<LLabel> mMidiStatusLabelRCPtr;

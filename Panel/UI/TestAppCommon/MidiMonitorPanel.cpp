@@ -145,12 +145,15 @@ void LMidiMonitorPanel::SetMidiInputDeviceName(const String& name)
         StopListening();
     if (mMidiClientRCPtr)
     {
+        LetGoOfClient();
         mMidiClientRCPtr = RCPtr<LMidiClient>();
-        AdjustContainedRefCount(-1);
     }
     mMidiClientRCPtr = LMidiClient::Create(name, String(), RCPtr<LMidiClientCallbackReceiver>(this));
     if (mMidiClientRCPtr)
+    {
         AdjustContainedRefCount(1);
+        mClientHoldsPanel = true;
+    }
     if (wasListening)
         StartListening();
 }
@@ -407,14 +410,25 @@ std::int32_t LMidiMonitorPanel::SetParamValue(const ParamDescriptor& descriptor,
     return 0;
 }
 
+void LMidiMonitorPanel::LetGoOfClient()
+{
+    if (!mMidiClientRCPtr || !mClientHoldsPanel)
+        return;
+    mClientHoldsPanel = false;
+    AdjustContainedRefCount(-1);
+    mMidiClientRCPtr->SetCallbackReceiver(RCPtr<LMidiClientCallbackReceiver>());
+}
+
 QZRESULT LMidiMonitorPanel::Destroy()
 {
-    if (mMidiClientRCPtr)
-    {
-        mMidiClientRCPtr->SetCallbackReceiver(RCPtr<LMidiClientCallbackReceiver>());
-        AdjustContainedRefCount(-1);
-    }
+    LetGoOfClient();
     return LPanel::Destroy();
+}
+
+QZRESULT LMidiMonitorPanel::RemoveContainedReferences()
+{
+    LetGoOfClient();
+    return LPanel::RemoveContainedReferences();
 }
 
 // ---------------------------------------------------------------- lookups

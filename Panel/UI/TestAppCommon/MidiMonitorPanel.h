@@ -102,6 +102,8 @@ public:
     void ProcessIdle() override;
     // Lets go of the client's reference, then the panel's Destroy.
     QZRESULT Destroy() override;
+    // The client's reference to the panel is let go as well, so the pair does not keep itself.
+    QZRESULT RemoveContainedReferences() override;
     QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LMidiMonitorPanel, QZ::LPanel, mCreated)
 
     // --- own operations, in slot order ---
@@ -146,7 +148,11 @@ public:
     static MidiMonitorTime SystemLocalTime();
 
 private:
+    // The client stops calling the panel and its reference stops counting as contained (once).
+    void LetGoOfClient();
+
     RCPtr<LNotificationHandler<LMidiMonitorPanel>> mNotificationHandlerRCPtr;
+    bool mClientHoldsPanel = false;
     bool mIsListening = false;
     bool mIsClientOpen = false;
     bool mAutoListeningOnVisibilityChange = false;

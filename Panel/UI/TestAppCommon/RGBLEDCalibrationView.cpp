@@ -123,6 +123,7 @@ QZRESULT LRGBLEDCalibrationView::Initialize()
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create MIDI client", kSourcePath,
                                         kLineNoMidiClient).c_str());
     AdjustContainedRefCount(1);
+    mClientHoldsPage = true;
 
     MidiPortProperties properties;
     if (GetMidiPortProperties(0, 0, properties) < 0)
@@ -148,14 +149,25 @@ QZRESULT LRGBLEDCalibrationView::Initialize()
     return base;
 }
 
+void LRGBLEDCalibrationView::LetGoOfClient()
+{
+    if (!mMidiClientRCPtr || !mClientHoldsPage)
+        return;
+    mClientHoldsPage = false;
+    AdjustContainedRefCount(-1);
+    mMidiClientRCPtr->SetCallbackReceiver(RCPtr<LMidiClientCallbackReceiver>());
+}
+
 QZRESULT LRGBLEDCalibrationView::Destroy()
 {
-    if (mMidiClientRCPtr)
-    {
-        mMidiClientRCPtr->SetCallbackReceiver(RCPtr<LMidiClientCallbackReceiver>());
-        AdjustContainedRefCount(-1);
-    }
+    LetGoOfClient();
     return LTestModuleView::Destroy();
+}
+
+QZRESULT LRGBLEDCalibrationView::RemoveContainedReferences()
+{
+    LetGoOfClient();
+    return LTestModuleView::RemoveContainedReferences();
 }
 
 void LRGBLEDCalibrationView::SetWaitFunction(WaitFunction wait)

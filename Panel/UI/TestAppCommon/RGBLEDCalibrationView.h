@@ -121,6 +121,8 @@ public:
     QZRESULT Initialize() override;
     // Lets go of the client's reference to the page, then the test view's Destroy.
     QZRESULT Destroy() override;
+    // The client's reference to the page is let go as well, so the pair does not keep itself.
+    QZRESULT RemoveContainedReferences() override;
     // Activation reads the calibration; deactivation stores back what was read, turns all LEDs off
     // and closes the client. Then the inherited handling.
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -163,6 +165,8 @@ public:
     String GetErrorText();
 
 private:
+    // The client stops calling the page and its reference stops counting as contained (once).
+    void LetGoOfClient();
     void SendStartCalibration(double factor);
     void SendCalibrationSet(std::int32_t set);
     void StoreCalibrationSet(const RGBLEDCalibrationEntries& entries);
@@ -180,6 +184,7 @@ private:
     void SetLabelText(const RCPtr<LLabel>& label, const String& text);
 
     RCPtr<LNotificationHandler<LRGBLEDCalibrationView>> mNotificationHandlerRCPtr;
+    bool mClientHoldsPage = false;
     RCPtr<LMidiClient> mMidiClientRCPtr;
     RCPtr<LButton> mClearButtonRCPtr;
     RCPtr<LButton> mSaveButtonRCPtr;
