@@ -173,6 +173,10 @@ NotificationHandlerResultCode LLEDTestView::OnMidiInputConnectionChanged(const R
     }
     if (status->mStatus == LMidiDeviceConnectionStatusChangedNotification::kConnected)
     {
+        // The LED client has no input, so it does not follow the device by itself: its output
+        // went with the old device and is opened again, or the LEDs would hear nothing.
+        if (mMidiClientRCPtr->IsOpen())
+            mMidiClientRCPtr->Connect();
         SetAllLEDsOff();
         ReapplySubtest();
     }
