@@ -7,6 +7,7 @@
 
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
+#include "RGBPageSkin.h"
 #include "UnitViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,78 +29,6 @@ using QZ::String;
 using QZSim::CalibrationEntryState;
 
 constexpr const char* kSource = "Panel/UI/TestAppCommon/RGBLEDCalibrationView";
-constexpr std::uint32_t kSelected = 0xFFF0C030u;
-constexpr std::uint32_t kUnselected = 0xFF404850u;
-const char* const kControls[] = {"button13HotCue", "button14Loop", "button15Roll", "button16Slicer",
-                                 "pad01", "pad02", "pad03", "pad04", "pad05", "pad06", "pad07", "pad08"};
-
-QZTest::SkinControl Group(const std::string& name, int y)
-{
-    QZTest::SkinControl group = QZTest::Skin("Framework.Panel", name, 8, y, 460, 30).Looks("group");
-    int x = 4;
-    for (const char* control : kControls)
-    {
-        group.Add(QZTest::Skin("Framework.Label", control, x, 4, 32, 22).Looks("led"));
-        x += 37;
-    }
-    return group;
-}
-
-QZTest::SkinControl Label(const std::string& name, int x, int y)
-{
-    return QZTest::Skin("Framework.Label", name, x, y, 110, 24).Looks("state");
-}
-
-QZTest::SkinControl Button(const std::string& name, const std::string& text, int x, int y)
-{
-    return QZTest::Skin("Framework.Button", name, x, y, 110, 30).Looks("button").Text("LABEL", text);
-}
-
-// The page; `without` names a label the skin leaves out.
-QZTest::SkinControl PageSkin(const std::string& without = "")
-{
-    std::vector<QZTest::SkinControl> children = {
-        Group("player1CalibrationGroup", 8),
-        Group("player2CalibrationGroup", 44),
-        Button("selectBrightnessButton", "Brightness", 8, 90),
-        Button("selectRedButton", "Red", 124, 90),
-        Button("selectGreenButton", "Green", 240, 90),
-        Button("selectBlueButton", "Blue", 356, 90),
-        Button("selectAdjustmentButton", "Step", 472, 90),
-        Label("stateBrightnessLabel", 8, 126)
-            .Text("LABEL_BRIGHTNESS_25", "25 %")
-            .Text("LABEL_BRIGHTNESS_50", "50 %")
-            .Text("LABEL_BRIGHTNESS_75", "75 %")
-            .Text("LABEL_BRIGHTNESS_100", "100 %"),
-        Label("stateRedLabel", 124, 126),
-        Label("stateGreenLabel", 240, 126),
-        Label("stateBlueLabel", 356, 126),
-        Label("stateAdjustmentLabel", 472, 126).Text("LABEL_ADJUSTMENT_SIMPLE", "Coarse").Text("LABEL_ADJUSTMENT_FINE", "Fine"),
-        Button("saveButton", "Save", 8, 170),
-        Button("clearButton", "Clear", 124, 170),
-        QZTest::Skin("Framework.Label", "errorLabel", 8, 220, 560, 28).Looks("error"),
-    };
-    QZTest::SkinControl page = QZTest::Skin("TestApp.Calibration.RGBLEDsCalibrationView", "rgbCalibration", 0, 0, 600, 300).Looks("page");
-    for (QZTest::SkinControl& child : children)
-        if (child.name != without)
-            page.Add(child);
-    return page;
-}
-
-std::string Resources()
-{
-    std::vector<QZTest::SolidLook> button(14, QZTest::SolidLook{0xFF3A4A5Au, 0, 3, 0xFFFFFFFFu});
-    for (int i = 7; i < 14; ++i)
-        button[i] = QZTest::SolidLook{0xFF3080E0u, 0, 3, 0xFFFFFFFFu}; // checked
-    return QZTest::SolidLookList("page", {QZTest::SolidLook{0xFF181C24u}}) +
-           QZTest::SolidLookList("group", {QZTest::SolidLook{0xFF242A34u}}) +
-           QZTest::SolidLookList("led", {QZTest::SolidLook{kUnselected}, QZTest::SolidLook{kSelected}}) +
-           QZTest::SolidLookList("state", {QZTest::SolidLook{0xFF202830u, 0, 3, 0xFFE0E0E0u}}) +
-           QZTest::SolidLookList("error", {QZTest::SolidLook{0xFF802020u, 0, 3, 0xFFFFFFFFu}}) +
-           QZTest::SolidLookList("button", button) +
-           QZTest::SolidLookList("other", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF506070u}));
-}
-
 std::vector<CalibrationEntryState> States(const RGBLEDCalibrationEntries& entries)
 {
     std::vector<CalibrationEntryState> states;
@@ -116,8 +45,8 @@ protected:
     void ShowPage(const std::string& without)
     {
         Register<LRGBLEDCalibrationView>("TestApp.Calibration.RGBLEDsCalibrationView");
-        ASSERT_TRUE(ShowDevice({PageSkin(without), QZTest::Skin("Framework.Button", "elsewhere", 560, 360, 70, 30).Looks("other")},
-                               Resources()))
+        ASSERT_TRUE(ShowDevice({QZTest::RGBPageSkin(without), QZTest::Skin("Framework.Button", "elsewhere", 560, 360, 70, 30).Looks("other")},
+                               QZTest::RGBPageResources()))
             << SkinError();
         mView = Find<LRGBLEDCalibrationView>("viewDevice/rgbCalibration");
         ASSERT_TRUE(mView);
@@ -222,7 +151,7 @@ TEST_F(RGBPage, PressesSelectLEDsAndTheEncoderAdjustsTheSelectedOnesLive)
     EXPECT_NE(States(before), States(expected));
     const CalibrationEntryState shown = UnitWorking(2, 15);
     EXPECT_EQ("R: " + std::to_string(shown.color[0]), Text("stateRedLabel"));
-    EXPECT_EQ(kSelected, QZTest::ViewHarness::PixelOf(Picture("selection"),
+    EXPECT_EQ(QZTest::kRGBSelected, QZTest::ViewHarness::PixelOf(Picture("selection"),
                                                       *Find<QZ::LControl>("viewDevice/rgbCalibration/player1CalibrationGroup/pad01"), 4, 4));
 
     // Fine steps on blue.
@@ -404,11 +333,11 @@ TEST_F(RGBPageSkins, AMissingLabelIsSkippedWithAnAssertion)
 TEST_F(RGBPageSkins, AMissingButtonOrSelectionControlEndsCreation)
 {
     Register<LRGBLEDCalibrationView>("TestApp.Calibration.RGBLEDsCalibrationView");
-    QZTest::SkinControl noSave = PageSkin("saveButton");
+    QZTest::SkinControl noSave = QZTest::RGBPageSkin("saveButton");
     noSave.name = "noSave";
-    QZTest::SkinControl noPad = PageSkin("player2CalibrationGroup");
+    QZTest::SkinControl noPad = QZTest::RGBPageSkin("player2CalibrationGroup");
     noPad.name = "noPad";
-    ASSERT_TRUE(ReadSkin({noSave, noPad}, QZTest::ValueRoadResources() + Resources())) << SkinError();
+    ASSERT_TRUE(ReadSkin({noSave, noPad}, QZTest::ValueRoadResources() + QZTest::RGBPageResources())) << SkinError();
     QZTest::AssertionRecorder asserts;
     EXPECT_EQ("Failed Result : QZRESULT = 80000003 :  : Panel/UI/TestAppCommon/RGBLEDCalibrationView : Line 71",
               QZTest::RaisedText([&] { Create("noSave"); }));

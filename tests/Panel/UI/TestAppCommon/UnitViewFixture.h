@@ -18,9 +18,9 @@
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
-#include "Simulation/Unit/SimulatedUnit.h"
 
 #include "ModelRoad.h"
+#include "UnitOnSeams.h"
 #include "ValueRoadFixture.h"
 #include "ViewTest.h"
 
@@ -59,33 +59,6 @@ public:
     QZ::RCPtr<ISystemTests> GetSystemTests() override { return QZ::RCPtr<ISystemTests>(); }
 
     QZ::RCPtr<IUITests> mUITests;
-};
-
-// The simulated unit with a MIDI manager in the application access.
-class UnitOnSeams
-{
-public:
-    UnitOnSeams()
-    {
-        QZSim::SimulatedUnitSettings settings;
-        settings.midi.devices.resize(3); // the processors; the loopback answers no inquiry
-        settings.audio.install = false;
-        mUnit = QZSim::SimulatedUnit::SetUp(settings);
-        QZ::LMidiManager::Create(mManager);
-        QZ::ApplicationAccess::SetMidiManager(mManager);
-        mManager->ResolveRequiredPorts();
-    }
-    ~UnitOnSeams()
-    {
-        QZ::ApplicationAccess::SetMidiManager(QZ::RCPtr<QZ::LMidiManager>());
-        mManager = QZ::RCPtr<QZ::LMidiManager>();
-        mUnit.reset();
-    }
-    UnitOnSeams(const UnitOnSeams&) = delete;
-    UnitOnSeams& operator=(const UnitOnSeams&) = delete;
-
-    std::unique_ptr<QZSim::SimulatedUnit> mUnit;
-    QZ::RCPtr<QZ::LMidiManager> mManager;
 };
 
 // The unit is a base in front of the window, so the views and their MIDI clients go before it.
