@@ -5,6 +5,8 @@
 // and show why.
 #include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 
+#include "QZFramework/Notification/NotificationIds.h"
+
 #include "AssertionRecorder.h"
 #include "StderrCapture.h"
 #include "RGBPageSkin.h"
@@ -29,6 +31,20 @@ using QZ::String;
 using QZSim::CalibrationEntryState;
 
 constexpr const char* kSource = "Panel/UI/TestAppCommon/RGBLEDCalibrationView";
+// Counts the page's requests for a screen update: one for each press or encoder step it handled.
+class UpdateCounter : public QZ::LNotificationClient
+{
+public:
+    QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>&,
+                                                          const QZ::ConstRCPtr<QZ::LNotification>& notification) override
+    {
+        if (notification && notification->GetId() == QZ::InternNotificationId(QZ::NID_UPDATE_UI))
+            ++mCount;
+        return 0;
+    }
+    int mCount = 0;
+};
+
 std::vector<CalibrationEntryState> States(const RGBLEDCalibrationEntries& entries)
 {
     std::vector<CalibrationEntryState> states;
@@ -70,15 +86,35 @@ protected:
 
     void Activate() { mView->SetFocus(); }
     void Leave() { Find<QZ::LControl>("viewDevice/elsewhere")->SetFocus(); }
-    // The unit sends the bytes; waits until the page has handled them (its UI update drained).
-    void FromUnit(const QZSim::MidiBytes& bytes)
+    // The unit sends one message; waits until the page has handled it (its screen update drained),
+    // or, for a message the page must not hear, a moment after the unit delivered it.
+    void FromUnit(const QZSim::MidiBytes& bytes, bool heard = true)
     {
+        if (!mUpdates)
+        {
+            mUpdates = QZ::RCPtr<UpdateCounter>(new UpdateCounter());
+            QZTest::ModelRoad::Center()->RegisterClient(QZ::RCPtr<QZ::LNotificationClient>(mUpdates.Get()), QZ::NID_UPDATE_UI, 0);
+        }
+        const int before = mUpdates->mCount;
         Midi().SendFromDevice(QZSim::kControlSurfaceName, bytes);
+        if (heard)
+        {
+            mModel->DrainUntil([&] { return mUpdates->mCount > before; });
+            return;
+        }
         Deliver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Deliver();
     }
-    void Press(int channel, int led) { FromUnit({static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(led), 0x7F}); }
+    void TearDown() override
+    {
+        if (mUpdates)
+            QZTest::ModelRoad::Center()->UnregisterClient(QZ::RCPtr<QZ::LNotificationClient>(mUpdates.Get()), QZ::NID_UPDATE_UI);
+    }
+    void Press(int channel, int led, bool heard = true)
+    {
+        FromUnit({static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(led), 0x7F}, heard);
+    }
     void Turn(unsigned char value) { FromUnit({0xBF, 0x05, value}); }
     void ClickButton(const char* name) { Click(*mView->FindChildByName(String(name))); }
     std::string Text(const char* name) { return mView->FindChildByName(String(name))->GetText().GetCString(); }
@@ -100,6 +136,7 @@ protected:
     }
 
     RCPtr<LRGBLEDCalibrationView> mView;
+    QZ::RCPtr<UpdateCounter> mUpdates;
     std::mutex mMutex;
     std::vector<std::uint32_t> mSleeps;
     std::vector<std::uint32_t> mWaits;
@@ -259,7 +296,7 @@ TEST_F(RGBPage, LeavingStoresBackWhatWasReadTurnsTheLEDsOffAndCloses)
     ASSERT_FALSE(received.empty());
     EXPECT_EQ((QZSim::MidiBytes{0x81, 0x75, 0x00}), received.back());
     Midi().ClearReceived(QZSim::kControlSurfaceName);
-    Press(3, 17);
+    Press(3, 17, false);
     ASSERT_EQ(1u, mView->GetSelectedLEDs().size());
     EXPECT_EQ(16, mView->GetSelectedLEDs()[0].mLEDNumber) << "the closed client hears nothing";
 
