@@ -6,6 +6,7 @@
 #include "Panel/Engine/TestAppCommon/MidiDeviceStatusChecker.h"
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
+#include "Panel/UI/TestAppCommon/ViewActivation.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/Notification/NotificationIds.h"
@@ -79,11 +80,7 @@ QZRESULT LLEDTestView::Initialize()
 
 void LLEDTestView::LetGoOfClient()
 {
-    if (!mEncoderMidiClientRCPtr || !mClientHoldsPage)
-        return;
-    mClientHoldsPage = false;
-    AdjustContainedRefCount(-1);
-    mEncoderMidiClientRCPtr->SetCallbackReceiver(RCPtr<LEncoderMidiClientCallbackReceiver>());
+    LetGoOfReceiverReference<LEncoderMidiClientCallbackReceiver>(*this, mEncoderMidiClientRCPtr, mClientHoldsPage);
 }
 
 QZRESULT LLEDTestView::Destroy()
@@ -101,23 +98,18 @@ QZRESULT LLEDTestView::RemoveContainedReferences()
 void LLEDTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     RCPtr<LControl> keep(this);
-    if (conditions)
+    const FocusMove move = GetFocusMove(conditions);
+    if (move == FocusMove::Gained)
     {
-        const std::int32_t focusBits = kHasFocus | kContainsFocus;
-        const std::int32_t gained = conditions->mNewConditions & ~conditions->mOldConditions & focusBits;
-        const std::int32_t lost = conditions->mOldConditions & ~conditions->mNewConditions & focusBits;
-        if (gained != 0)
-        {
-            gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
-            ConnectMidi();
-            LeaveSubtest();
-        }
-        else if (lost != 0)
-        {
-            gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
-            LeaveSubtest();
-            DisconnectMidi();
-        }
+        gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
+        ConnectMidi();
+        LeaveSubtest();
+    }
+    else if (move == FocusMove::Lost)
+    {
+        gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
+        LeaveSubtest();
+        DisconnectMidi();
     }
     LTestModuleView::OnConditionsChanged(conditions);
 }

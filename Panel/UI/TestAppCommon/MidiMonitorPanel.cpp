@@ -7,6 +7,7 @@
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
 #include "QZFramework/Application/FrameworkApp.h"
+#include "Panel/UI/TestAppCommon/ViewActivation.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ControlBase/ControlDescriptor.h"
 #include "QZFramework/ControlBase/StringTable.h"
@@ -412,11 +413,7 @@ std::int32_t LMidiMonitorPanel::SetParamValue(const ParamDescriptor& descriptor,
 
 void LMidiMonitorPanel::LetGoOfClient()
 {
-    if (!mMidiClientRCPtr || !mClientHoldsPanel)
-        return;
-    mClientHoldsPanel = false;
-    AdjustContainedRefCount(-1);
-    mMidiClientRCPtr->SetCallbackReceiver(RCPtr<LMidiClientCallbackReceiver>());
+    LetGoOfReceiverReference<LMidiClientCallbackReceiver>(*this, mMidiClientRCPtr, mClientHoldsPanel);
 }
 
 QZRESULT LMidiMonitorPanel::Destroy()

@@ -6,6 +6,7 @@
 
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
+#include "Panel/UI/TestAppCommon/ViewActivation.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -132,42 +133,37 @@ template <class I>
 void LMidiTestSequenceView<I>::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     RCPtr<LControl> keep(this);
-    if (conditions)
+    const FocusMove move = GetFocusMove(conditions);
+    const std::uint32_t count = mMidiCommunicatingTestModules.GetCount();
+    if (move == FocusMove::Gained)
     {
-        const std::int32_t focusBits = kHasFocus | kContainsFocus;
-        const std::int32_t gained = conditions->mNewConditions & ~conditions->mOldConditions & focusBits;
-        const std::int32_t lost = conditions->mOldConditions & ~conditions->mNewConditions & focusBits;
-        const std::uint32_t count = mMidiCommunicatingTestModules.GetCount();
-        if (gained != 0)
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            for (std::uint32_t i = 0; i < count; ++i)
-            {
-                LMidiCommunicatingTestModuleMultiLookLabel* label = mMidiCommunicatingTestModules.GetAt(i).Get();
-                const std::int32_t result = label->GetTestResult();
-                if (result == kTestResultPassed)
-                    label->SendMidiOutMessages(1);
-                else if (result == kTestResultUntested)
-                    label->SendMidiOutMessages(0);
-            }
-            const RCPtr<LIMidiFilter> filter(mMidiFilterRCPtr.Get());
-            for (std::uint32_t i = 0; i < count; ++i)
-            {
-                mMidiCommunicatingTestModules.GetAt(i)->SetMidiFilter(filter);
-                mMidiCommunicatingTestModules.GetAt(i)->SetEnableMidiInput(true);
-            }
-            if (const RCPtr<LMidiMonitorPanel> monitor = FindMonitorPanel())
-                monitor->SetListening(true);
+            LMidiCommunicatingTestModuleMultiLookLabel* label = mMidiCommunicatingTestModules.GetAt(i).Get();
+            const std::int32_t result = label->GetTestResult();
+            if (result == kTestResultPassed)
+                label->SendMidiOutMessages(1);
+            else if (result == kTestResultUntested)
+                label->SendMidiOutMessages(0);
         }
-        else if (lost != 0)
+        const RCPtr<LIMidiFilter> filter(mMidiFilterRCPtr.Get());
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            for (std::uint32_t i = 0; i < count; ++i)
-            {
-                mMidiCommunicatingTestModules.GetAt(i)->SendMidiOutMessages(0);
-                mMidiCommunicatingTestModules.GetAt(i)->SetEnableMidiInput(false);
-            }
-            if (const RCPtr<LMidiMonitorPanel> monitor = FindMonitorPanel())
-                monitor->SetListening(false);
+            mMidiCommunicatingTestModules.GetAt(i)->SetMidiFilter(filter);
+            mMidiCommunicatingTestModules.GetAt(i)->SetEnableMidiInput(true);
         }
+        if (const RCPtr<LMidiMonitorPanel> monitor = FindMonitorPanel())
+            monitor->SetListening(true);
+    }
+    else if (move == FocusMove::Lost)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            mMidiCommunicatingTestModules.GetAt(i)->SendMidiOutMessages(0);
+            mMidiCommunicatingTestModules.GetAt(i)->SetEnableMidiInput(false);
+        }
+        if (const RCPtr<LMidiMonitorPanel> monitor = FindMonitorPanel())
+            monitor->SetListening(false);
     }
     LTestModuleView::OnConditionsChanged(conditions);
 }

@@ -5,6 +5,7 @@
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Panel/UI/TestAppCommon/UIUtils.h"
+#include "Panel/UI/TestAppCommon/ViewActivation.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/Notification/NotificationIds.h"
@@ -151,11 +152,7 @@ QZRESULT LRGBLEDCalibrationView::Initialize()
 
 void LRGBLEDCalibrationView::LetGoOfClient()
 {
-    if (!mMidiClientRCPtr || !mClientHoldsPage)
-        return;
-    mClientHoldsPage = false;
-    AdjustContainedRefCount(-1);
-    mMidiClientRCPtr->SetCallbackReceiver(RCPtr<LMidiClientCallbackReceiver>());
+    LetGoOfReceiverReference<LMidiClientCallbackReceiver>(*this, mMidiClientRCPtr, mClientHoldsPage);
 }
 
 QZRESULT LRGBLEDCalibrationView::Destroy()
@@ -185,44 +182,39 @@ void LRGBLEDCalibrationView::SetSleepFunction(SleepFunction sleep)
 void LRGBLEDCalibrationView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     RCPtr<LControl> keep(this);
-    if (conditions)
+    const FocusMove move = GetFocusMove(conditions);
+    if (move == FocusMove::Gained)
     {
-        const std::int32_t focusBits = kHasFocus | kContainsFocus;
-        const std::int32_t gained = conditions->mNewConditions & ~conditions->mOldConditions & focusBits;
-        const std::int32_t lost = conditions->mOldConditions & ~conditions->mNewConditions & focusBits;
-        if (gained != 0)
+        gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
+        if (mMidiClientRCPtr->Open() < 0)
         {
-            gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
-            if (mMidiClientRCPtr->Open() < 0)
-            {
-                {
-                    ScopedMutexLock lock(&mMutex);
-                    mState = kNoData;
-                    mErrorText = String(kErrorOpen);
-                }
-                UpdateControls();
-            }
-            else
-            {
-                ReadCalibrationData();
-            }
-        }
-        else if (lost != 0)
-        {
-            gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
-            bool hasData = false;
-            RGBLEDCalibrationEntries read;
             {
                 ScopedMutexLock lock(&mMutex);
-                hasData = mState != kNoData;
-                read = mReadSet;
+                mState = kNoData;
+                mErrorText = String(kErrorOpen);
             }
-            if (hasData)
-                StoreCalibrationSet(read);
-            gDebugTracer.TraceLine(-1, "%s", kTraceAllLEDsOff);
-            mMidiClientRCPtr->SendMessages(mAllLEDsOffMessages);
-            mMidiClientRCPtr->Close();
+            UpdateControls();
         }
+        else
+        {
+            ReadCalibrationData();
+        }
+    }
+    else if (move == FocusMove::Lost)
+    {
+        gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
+        bool hasData = false;
+        RGBLEDCalibrationEntries read;
+        {
+            ScopedMutexLock lock(&mMutex);
+            hasData = mState != kNoData;
+            read = mReadSet;
+        }
+        if (hasData)
+            StoreCalibrationSet(read);
+        gDebugTracer.TraceLine(-1, "%s", kTraceAllLEDsOff);
+        mMidiClientRCPtr->SendMessages(mAllLEDsOffMessages);
+        mMidiClientRCPtr->Close();
     }
     LTestModuleView::OnConditionsChanged(conditions);
 }
