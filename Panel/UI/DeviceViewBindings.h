@@ -22,7 +22,7 @@ public:
     virtual ~IMidiInputMonitor() = default;
     virtual void SetMidiInputDeviceName(const StringT<char, unsigned short>& name) = 0;
     virtual void SetAutoSetListeningOnVisibilityChange(bool automatic) = 0;
-    virtual void SetMaxNumOfMessages(std::uint32_t count) = 0;
+    virtual void SetMaxNumOfMessages(std::int32_t count) = 0;
 };
 
 class IMovementThresholdLabel

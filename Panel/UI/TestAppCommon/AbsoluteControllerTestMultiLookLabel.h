@@ -21,6 +21,7 @@
 // "TestApp.HardwareControl.Slider" create it. Threads as the base label: the judgement on the MIDI
 // thread under the label's mutex, looks on the message thread.
 
+#include "Panel/UI/DeviceViewBindings.h"
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 
 #include <cstdint>
@@ -81,7 +82,7 @@ private:
 };
 
 QZ_TEST_MODULE_CONTROLS_BEGIN
-class LAbsoluteControllerTestMultiLookLabel : public LMidiCommunicatingTestModuleMultiLookLabel
+class LAbsoluteControllerTestMultiLookLabel : public LMidiCommunicatingTestModuleMultiLookLabel, public IMovementThresholdLabel
 {
 public:
     LAbsoluteControllerTestMultiLookLabel(LControl* parent, const String& name);
@@ -116,6 +117,8 @@ public:
     // message thread before the test runs.
     void SetFullCircleTravel(std::int32_t travel);
     std::int32_t GetFullCircleTravel() const;
+    // The device view sets the platters' travel (1000) through this name.
+    void SetMovementThreshold(std::int32_t threshold) override { SetFullCircleTravel(threshold); }
 
     bool IsCircular() const { return mIsCircular; }
     bool IsReversePolarityTest() const { return mIsReversePolarityTest; }

@@ -17,6 +17,7 @@
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
+#include "Panel/UI/DeviceViewBindings.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Controls/Panel.h"
@@ -84,7 +85,7 @@ public:
 // The text of one entry of the list as a row shows it; empty for anything but [time, bytes].
 StringT<char, unsigned short> MidiMonitorEntryText(const Variant& entry);
 
-class LMidiMonitorPanel : public LPanel, public LMidiClientCallbackReceiver, public IMidiMonitor
+class LMidiMonitorPanel : public LPanel, public LMidiClientCallbackReceiver, public IMidiMonitor, public IMidiInputMonitor
 {
 public:
     // The local time of now; tests give a fixed clock.
@@ -115,6 +116,8 @@ public:
     // 1 when nothing changes; else the start's result (listening on) or 0 (off).
     virtual QZRESULT SetListening(bool on);
     virtual void SetAutoListeningOnVisibilityChange(bool on);
+    // The device view's name for the same setting.
+    void SetAutoSetListeningOnVisibilityChange(bool on) override { SetAutoListeningOnVisibilityChange(on); }
     virtual bool GetAutoListeningOnVisibilityChange() const { return mAutoListeningOnVisibilityChange; }
     // Keeps a copy of the filter for every later open and installs the filter at once.
     virtual void SetMidiFilter(const RCPtr<LIMidiFilter>& filter);

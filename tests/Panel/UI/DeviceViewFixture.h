@@ -52,7 +52,7 @@ public:
     using QZ::LPanel::LPanel;
     void SetMidiInputDeviceName(const QZ::StringT<char, unsigned short>& name) override { mPort = name.GetCString(); }
     void SetAutoSetListeningOnVisibilityChange(bool automatic) override { mAutomatic = automatic; }
-    void SetMaxNumOfMessages(std::uint32_t count) override { mRows = count; }
+    void SetMaxNumOfMessages(std::int32_t count) override { mRows = static_cast<std::uint32_t>(count); }
     std::string mPort = "(unset)";
     bool mAutomatic = false;
     std::uint32_t mRows = 0;
