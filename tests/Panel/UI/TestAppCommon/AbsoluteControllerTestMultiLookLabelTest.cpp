@@ -102,7 +102,7 @@ class AbsoluteLabel : public QZTest::MidiLabelTest
 protected:
     RCPtr<LAbsoluteControllerTestMultiLookLabel> Make(const char* look, const std::string& name, Texts texts,
                                                        std::vector<std::pair<std::string, std::string>> params = {},
-                                                       const std::string& arrow = "move to the top")
+                                                       const std::string& arrow = "to the top")
     {
         QZTest::SkinControl label = LabelSkin(look, name, 10, 10, std::move(texts), arrow);
         for (const auto& param : params)
@@ -116,7 +116,7 @@ protected:
     RCPtr<LAbsoluteControllerTestMultiLookLabel> Platter()
     {
         return Make("TestApp.HardwareControl.Platter", "platter", {{"MIDIIN_0", "B237"}, {"MIDIIN_1", "B24D"}},
-                    {{"IS_CIRCULAR", "True"}}, "turn forward one circle");
+                    {{"IS_CIRCULAR", "True"}}, "one circle");
     }
     void Position(LAbsoluteControllerTestMultiLookLabel& label, int position)
     {
@@ -146,7 +146,7 @@ TEST_F(AbsoluteLabel, OneMessagePot)
     std::vector<QZTest::SkinControl> labels;
     for (int i = 0; i < 3; ++i)
         labels.push_back(LabelSkin("TestApp.HardwareControl.Pot", "pot" + std::to_string(i), 10 + 120 * i, 10,
-                                   {{"MIDIIN_0", "B40A"}}, "move to the top"));
+                                   {{"MIDIIN_0", "B40A"}}, "to the top"));
     ASSERT_TRUE(ShowPage(labels)) << SkinError();
     for (int i = 0; i < 3; ++i)
     {
@@ -200,7 +200,7 @@ TEST_F(AbsoluteLabel, TwoMessageFaderBothPolarities)
     for (int i = 0; i < 4; ++i)
     {
         labels.push_back(LabelSkin("TestApp.HardwareControl.Slider", "fader" + std::to_string(i), 10 + 115 * i, 10,
-                                   {{"MIDIIN_0", "B21F"}, {"MIDIIN_1", "B24B"}}, "move to the top"));
+                                   {{"MIDIIN_0", "B21F"}, {"MIDIIN_1", "B24B"}}, "to the top"));
         if (cases[i].reverse)
             labels.back().Param("IS_REVERSE_POLARITY_TEST", "TRUE");
     }
@@ -299,11 +299,11 @@ TEST_F(AbsoluteLabel, PlatterWithoutWrapAndATravelOfItsOwn)
 // The operator moves each kind from the unit, message after message without waiting.
 TEST_F(AbsoluteLabel, OperatorMovesPotsFadersAndPlattersAtTheUnit)
 {
-    ASSERT_TRUE(ShowPage({LabelSkin("TestApp.HardwareControl.Pot", "pot", 10, 10, {{"MIDIIN_0", "B004"}}, "move to the top"),
+    ASSERT_TRUE(ShowPage({LabelSkin("TestApp.HardwareControl.Pot", "pot", 10, 10, {{"MIDIIN_0", "B004"}}, "to the top"),
                           LabelSkin("TestApp.HardwareControl.Slider", "fader", 130, 10,
-                                    {{"MIDIIN_0", "B21F"}, {"MIDIIN_1", "B24B"}}, "move to the top"),
+                                    {{"MIDIIN_0", "B21F"}, {"MIDIIN_1", "B24B"}}, "to the top"),
                           LabelSkin("TestApp.HardwareControl.Platter", "platter", 250, 10,
-                                    {{"MIDIIN_0", "B237"}, {"MIDIIN_1", "B24D"}}, "turn forward one circle")
+                                    {{"MIDIIN_0", "B237"}, {"MIDIIN_1", "B24D"}}, "one circle")
                               .Param("IS_CIRCULAR", "true")}))
         << SkinError();
     const auto pot = Label<LAbsoluteControllerTestMultiLookLabel>("pot");

@@ -64,7 +64,7 @@ protected:
         std::vector<QZTest::SkinControl> labels;
         for (int i = 0; i < count; ++i)
             labels.push_back(LabelSkin(kEncoderLook, "encoder" + std::to_string(i), 10 + 115 * (i % 4), 10 + 70 * (i / 4),
-                                       {{"MIDIIN_0", "BF05"}}, "turn right, then left"));
+                                       {{"MIDIIN_0", "BF05"}}, "right, left"));
         if (!ShowPage(labels))
             return {};
         for (int i = 0; i < count; ++i)

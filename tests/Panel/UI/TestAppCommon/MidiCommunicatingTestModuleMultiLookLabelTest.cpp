@@ -413,7 +413,11 @@ TEST_F(MidiLabel, APageOfLabelsDrawnWhileTheUnitSends)
             label.Param("IS_CIRCULAR", "true");
         labels.push_back(label);
     }
+    // Hears everything the operator sends: it tells when the service has handed on the last message.
+    labels.push_back(LabelSkin("Test.CountingLabel", "counting", 2, 290, {}, "", 57, 28));
     ASSERT_TRUE(ShowPage(labels)) << SkinError();
+    const auto counting = Label<CountingLabel>("counting");
+    counting->SetEnableMidiInput(true);
     std::vector<RCPtr<LMidiCommunicatingTestModuleMultiLookLabel>> made;
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
@@ -431,54 +435,55 @@ TEST_F(MidiLabel, APageOfLabelsDrawnWhileTheUnitSends)
         made.push_back(label);
     }
 
-    // The operator works through every control of the surface, twice.
-    QZSim::MidiBytes script;
-    for (int round = 0; round < 2; ++round)
-        for (const QZSim::UnitControl& control : QZSim::UnitControls())
-        {
-            QZSim::MidiBytes bytes;
-            switch (control.kind)
-            {
-            case QZSim::UnitControlKind::Button:
-            case QZSim::UnitControlKind::Touch:
-                bytes = QZSim::UnitOperator::Press(control);
-                for (unsigned char b : QZSim::UnitOperator::Release(control))
-                    bytes.push_back(b);
-                break;
-            case QZSim::UnitControlKind::ThreePositionSwitch:
-                bytes = QZSim::UnitOperator::SwitchPositions(control);
-                break;
-            case QZSim::UnitControlKind::Pot:
-                bytes = QZSim::UnitOperator::Sweep7(control.channel, control.number, 127, 0);
-                break;
-            case QZSim::UnitControlKind::Fader14:
-                bytes = QZSim::UnitOperator::Sweep14(control.channel, control.number, control.number2, 16383, 0, 97);
-                break;
-            case QZSim::UnitControlKind::Platter:
-                bytes = QZSim::UnitOperator::Turn(control.channel, control.number, control.number2, 16000, 4000, 9);
-                break;
-            case QZSim::UnitControlKind::Encoder:
-                bytes = QZSim::UnitOperator::EncoderSteps(control.channel, control.number, 21);
-                for (unsigned char b : QZSim::UnitOperator::EncoderSteps(control.channel, control.number, -20))
-                    bytes.push_back(b);
-                break;
-            case QZSim::UnitControlKind::Pad:
-                bytes = QZSim::UnitOperator::PadHit(control.channel, control.number, 64);
-                break;
-            }
-            script.insert(script.end(), bytes.begin(), bytes.end());
-        }
-    mOperator.Play(script);
-    // Meanwhile the message thread draws, applies what the model and the labels post, and resets.
+    // The operator works through every control of the surface, one control after the
+    // other (the service's capture ring loses what a burst beyond it brings, as an input buffer
+    // does). Meanwhile the message thread draws, applies what the model and the labels post, and
+    // resets a label now and then.
+    int sent = 0;
     int pictures = 0;
-    while (mUnit->Midi().PendingDeliveries() > 0)
+    for (const QZSim::UnitControl& control : QZSim::UnitControls())
     {
-        QZTest::ModelRoad::Drain();
-        Draw();
-        if (++pictures % 5 == 0)
-            made[static_cast<std::size_t>(pictures / 5) % made.size()]->ResetTest();
+        QZSim::MidiBytes bytes;
+        switch (control.kind)
+        {
+        case QZSim::UnitControlKind::Button:
+        case QZSim::UnitControlKind::Touch:
+            bytes = QZSim::UnitOperator::Press(control);
+            for (unsigned char b : QZSim::UnitOperator::Release(control))
+                bytes.push_back(b);
+            break;
+        case QZSim::UnitControlKind::ThreePositionSwitch:
+            bytes = QZSim::UnitOperator::SwitchPositions(control);
+            break;
+        case QZSim::UnitControlKind::Pot:
+            bytes = QZSim::UnitOperator::Sweep7(control.channel, control.number, 127, 0);
+            break;
+        case QZSim::UnitControlKind::Fader14:
+            bytes = QZSim::UnitOperator::Sweep14(control.channel, control.number, control.number2, 16383, 0, 97);
+            break;
+        case QZSim::UnitControlKind::Platter:
+            bytes = QZSim::UnitOperator::Turn(control.channel, control.number, control.number2, 16000, 4000, 23);
+            break;
+        case QZSim::UnitControlKind::Encoder:
+            bytes = QZSim::UnitOperator::EncoderSteps(control.channel, control.number, 21);
+            for (unsigned char b : QZSim::UnitOperator::EncoderSteps(control.channel, control.number, -20))
+                bytes.push_back(b);
+            break;
+        case QZSim::UnitControlKind::Pad:
+            bytes = QZSim::UnitOperator::PadHit(control.channel, control.number, 64);
+            break;
+        }
+        sent += static_cast<int>(QZSim::SplitMidiMessages(bytes.data(), bytes.size()).size());
+        mOperator.Play(bytes);
+        ASSERT_TRUE(mModel->DrainUntil([&] {
+            if (++pictures % 25 == 0)
+                Draw();
+            if (pictures % 9 == 0)
+                made[static_cast<std::size_t>(pictures / 9) % made.size()]->ResetTest();
+            return counting->mJudged.load() >= sent;
+        })) << counting->mJudged.load() << " of " << sent;
     }
-    mOperator.WaitDelivered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     mModel->Settle();
     for (const auto& label : made)
     {

@@ -19,7 +19,7 @@ class PotLabel : public QZTest::MidiLabelTest
 protected:
     QZTest::SkinControl PotSkin(const std::string& name, int x, int y, const char* channel = "1", const char* cc = "7")
     {
-        return LabelSkin("Test.PotLabel", name, x, y, {{"MIDI_CHANNEL", channel}, {"CC_NUMBER", cc}}, "move to the top");
+        return LabelSkin("Test.PotLabel", name, x, y, {{"MIDI_CHANNEL", channel}, {"CC_NUMBER", cc}}, "to the top");
     }
     QZ::LControl& Arrow(QZ::LControl& label)
     {
