@@ -176,7 +176,9 @@ TEST_F(EncoderLabel, OperatorTurnsTheEncoderAtTheUnit)
 
     label->SetEnableMidiInput(false);
     wrongWay->SetEnableMidiInput(true);
-    Play(QZSim::UnitOperator::EncoderSteps(encoder->channel, encoder->number, 4));
+    Play(QZSim::UnitOperator::EncoderSteps(encoder->channel, encoder->number, 1));
+    ASSERT_TRUE(ResultBecomes(*wrongWay, 3));
+    Play(QZSim::UnitOperator::EncoderSteps(encoder->channel, encoder->number, 3));
     Play(QZSim::UnitOperator::EncoderSteps(encoder->channel, encoder->number, -1));
     EXPECT_TRUE(ResultBecomes(*wrongWay, 1)) << "turned the wrong way";
     Picture("passed and failed");

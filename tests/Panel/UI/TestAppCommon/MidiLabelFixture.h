@@ -211,14 +211,30 @@ protected:
         for (const QZSim::MidiBytes& message : QZSim::SplitMidiMessages(bytes.data(), bytes.size()))
         {
             label.OnMidiMessageReceived(QZ::MidiMessage(message.data(), static_cast<std::uint32_t>(message.size())), 0);
-            mModel->Settle();
+            SettleLabel(label);
         }
+    }
+    // Until the model holds what the label wrote and the label shows it: the same result over a
+    // few settles and the label's look of that result (the write's echo comes from the library's
+    // thread; a slow build may see it late).
+    void SettleLabel(QZ::LMidiCommunicatingTestModuleMultiLookLabel& label)
+    {
+        int same = 0;
+        int last = -1;
+        mModel->DrainUntil([&] {
+            mModel->Settle();
+            const int result = label.GetTestResult();
+            same = result == last ? same + 1 : 0;
+            last = result;
+            return same >= 2 && (result > 4 || label.GetActiveLookIndex() == label.GetLookForTestResult(result) ||
+                                 label.GetActiveLookIndex() == QZ::PotTestLabelTexts::kRunningLook);
+        });
     }
     // One message as written, whatever its length.
     void Judge(QZ::LMidiCommunicatingTestModuleMultiLookLabel& label, const char* hex)
     {
         label.OnMidiMessageReceived(QZ::MidiMessage::FromHexString(QZ::String(hex)), 0);
-        mModel->Settle();
+        SettleLabel(label);
     }
     // The operator's bytes from the unit; waits until they arrived and the model settled.
     void Play(const QZSim::MidiBytes& bytes)
@@ -230,7 +246,9 @@ protected:
     // Waits for the label's stored result (false after 20 s).
     bool ResultBecomes(QZ::LMidiCommunicatingTestModuleMultiLookLabel& label, int result)
     {
-        return mModel->DrainUntil([&] { return label.GetTestResult() == result; });
+        return mModel->DrainUntil([&] {
+            return label.GetTestResult() == result && label.GetActiveLookIndex() == label.GetLookForTestResult(result);
+        });
     }
     // What the control surface received, as hex texts.
     std::vector<std::string> SurfaceReceived()

@@ -82,10 +82,10 @@ TEST_F(PadLabel, ResetStartsTheSequenceAgainAndTheOperatorHitsThePad)
     Play(QZSim::UnitOperator::Press(soft, 48));
     ASSERT_TRUE(ResultBecomes(*pad, 3));
     Play(QZSim::UnitOperator::Release(soft));
-    EXPECT_EQ(2, pad->GetStage());
+    ASSERT_TRUE(mModel->DrainUntil([&] { return pad->GetStage() == 2; }));
     Play(QZSim::UnitOperator::Press(soft, 90));
     Play(QZSim::UnitOperator::Press(soft, 127));
-    EXPECT_EQ(3, pad->GetStage());
+    ASSERT_TRUE(mModel->DrainUntil([&] { return pad->GetStage() == 3; }));
     Play(QZSim::UnitOperator::Release(soft));
     EXPECT_TRUE(ResultBecomes(*pad, 2));
     Picture("passed");
