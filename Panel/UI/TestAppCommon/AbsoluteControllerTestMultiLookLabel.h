@@ -126,6 +126,10 @@ public:
     Array<std::uint16_t> GetRecordedPositions() const;
     bool IsForwardRotationPassed() const;
 
+protected:
+    // A reset clears the recorded positions at once, not only when the model reports the 0 back.
+    void RewindJudgement() override { ClearPositions(); }
+
 private:
     // Called with mMutex held.
     void ClearPositions();

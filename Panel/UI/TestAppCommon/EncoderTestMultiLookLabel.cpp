@@ -63,9 +63,10 @@ std::int32_t LEncoderTestMultiLookLabel::SetParamValue(const ParamDescriptor& de
         {
         case kTestResultUntested:
         {
-            ScopedMutexLock lock(&mMutex);
-            mPositiveSteps = 0;
-            mNegativeSteps = 0;
+            {
+                ScopedMutexLock lock(&mMutex);
+                RewindJudgement();
+            }
             ShowDirectionArrow(true, kArrowForward);
             break;
         }
@@ -87,6 +88,12 @@ std::int32_t LEncoderTestMultiLookLabel::SetParamValue(const ParamDescriptor& de
 void LEncoderTestMultiLookLabel::ResetTest()
 {
     LMidiCommunicatingTestModuleMultiLookLabel::ResetTest();
+}
+
+void LEncoderTestMultiLookLabel::RewindJudgement()
+{
+    mPositiveSteps = 0;
+    mNegativeSteps = 0;
 }
 
 void LEncoderTestMultiLookLabel::SetRequiredSteps(std::int32_t steps)

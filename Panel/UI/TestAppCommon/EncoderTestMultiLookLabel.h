@@ -67,6 +67,10 @@ public:
     std::uint32_t GetPositiveSteps() const;
     std::uint32_t GetNegativeSteps() const;
 
+protected:
+    // A reset clears both sums at once, not only when the model reports the 0 back.
+    void RewindJudgement() override;
+
 private:
     // Any thread: the arrow as the judgement wants it.
     void RequestDirectionArrow(bool visible, std::int32_t look);
