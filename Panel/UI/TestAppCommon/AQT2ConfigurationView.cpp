@@ -87,25 +87,15 @@ void LConfigurationView::LoadConfiguration()
 
 void LConfigurationView::FillSubtestRows()
 {
-    RCPtr<LControl> keep(this);
-    LoadConfiguration();
-    if (!mSubtestListViewRCPtr)
-        return;
-    for (std::uint32_t i = 0; i < mConfiguration.subtests.size(); ++i)
-    {
-        const RCPtr<LSubtestView> row = mSubtestListViewRCPtr->GetSubtestView(i);
-        if (!row)
-            continue;
-        const SubtestDescription& description = mConfiguration.subtests[i];
-        row->SetId(SubtestIdText(i));
-        row->SetName(description);
-        row->SetMinValue(SubtestValueText(description.minValue));
-        row->SetMaxValue(SubtestValueText(description.maxValue));
-        row->SetMeasuredValue(String(), kTestResultUntested);
-    }
+    ShowRows(false);
 }
 
 void LConfigurationView::RefreshLimits()
+{
+    ShowRows(true);
+}
+
+void LConfigurationView::ShowRows(bool limitsOnly)
 {
     RCPtr<LControl> keep(this);
     LoadConfiguration();
@@ -116,8 +106,16 @@ void LConfigurationView::RefreshLimits()
         const RCPtr<LSubtestView> row = mSubtestListViewRCPtr->GetSubtestView(i);
         if (!row)
             continue;
-        row->SetMinValue(SubtestValueText(mConfiguration.subtests[i].minValue));
-        row->SetMaxValue(SubtestValueText(mConfiguration.subtests[i].maxValue));
+        const SubtestDescription& description = mConfiguration.subtests[i];
+        if (!limitsOnly)
+        {
+            row->SetId(SubtestIdText(i));
+            row->SetName(description);
+        }
+        row->SetMinValue(SubtestValueText(description.minValue));
+        row->SetMaxValue(SubtestValueText(description.maxValue));
+        if (!limitsOnly)
+            row->SetMeasuredValue(String(), kTestResultUntested);
     }
 }
 

@@ -86,6 +86,8 @@ public:
 private:
     // The provider's configuration of this instance into mConfiguration, and the row count.
     void LoadConfiguration();
+    // The rows from mConfiguration: every text (and a blank value), or only the limits.
+    void ShowRows(bool limitsOnly);
 
     Configuration mConfiguration;
     RCPtr<LSubtestListView> mSubtestListViewRCPtr;

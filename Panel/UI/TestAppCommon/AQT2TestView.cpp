@@ -365,9 +365,14 @@ void LTestView::OnTestCompleted(const TestCompletedNotificationPayload& payload)
     RCPtr<LControl> keep(this);
     const RCPtr<LConfigurationView> page = ConfigurationView(payload.configurationIndex);
     if (page)
+    {
         mAdvancePending = true;
+        mAdvanceIndex = payload.configurationIndex;
+    }
     else
+    {
         LogAssertion(kSourcePath, kLineNoConfiguration);
+    }
     ShowStartButton();
     if (payload.result >= 0)
     {
@@ -385,7 +390,11 @@ void LTestView::OnTestCompleted(const TestCompletedNotificationPayload& payload)
     }
     ShowErrorMessage(String(kErrorCaption), String(kErrorMessage));
     if (page)
+    {
+        // A blank page has no verdict to move on from.
+        mAdvancePending = false;
         page->ResetTest();
+    }
 }
 
 bool LTestView::NamesSubtest(const char* what, std::int32_t configurationIndex, std::int32_t subtestIndex) const
@@ -543,13 +552,19 @@ void LTestView::OnChildTestResult(const RCPtr<ITestModule>& child)
     LTabControlTestModuleView::OnChildTestResult(child);
     if (!mAdvancePending)
         return;
-    mAdvancePending = false;
     auto* page = dynamic_cast<LConfigurationView*>(child.Get());
     if (page == nullptr)
     {
+        mAdvancePending = false;
         LogAssertion(kSourcePath, kLineChildNotAPage);
         return;
     }
+    // The rows of the run come back from the model after the run's end, each with a new fold of
+    // the page's result: until the completed page has a verdict, its untested results are still
+    // on their way and the move on waits for the verdict.
+    if (page->GetInstance() == mAdvanceIndex && page->GetTestResult() == kTestResultUntested)
+        return;
+    mAdvancePending = false;
     if (page->GetTestResult() != kTestResultPassed || !mTabControlRCPtr)
         return;
     for (std::uint32_t i = static_cast<std::uint32_t>(page->GetInstance()) + 1; i < mConfigurationViews.GetCount(); ++i)

@@ -214,6 +214,8 @@ private:
     bool mKeepStreaming = true;
     RCPtr<LTestEngine> mTestEngineRCPtr;
     bool mAdvancePending = false;
+    // The configuration whose run completed (what mAdvancePending waits for).
+    std::int32_t mAdvanceIndex = -1;
     bool mSettling = false;
     bool mSettleDone = false;
     std::uint32_t mSettleStartMs = 0;

@@ -183,8 +183,8 @@ inline SkinControl DeviceDialogSkin()
     return Skin("Test.DeviceDialog", "deviceDialog", 0, 0, 400, 160,
                 {Skin("Framework.ComboBox", "deviceSelectionComboBox", 20, 20, 360, 30,
                       {Skin("Framework.ListBox", "listBox", 0, 30, 360, 90,
-                            {Skin("Framework.ListBoxItem", "templateItem", 0, 0, 360, 30).Looks("cell")})
-                           .Looks("cell")})
+                            {Skin("Framework.ListBoxItem", "templateItem", 0, 0, 360, 30).Looks("button")})
+                           .Looks("button")})
                      .Looks("button"),
                  Skin("Framework.Button", "buttonOK", 60, 100, 100, 40).Looks("button").Text("LABEL", "OK"),
                  Skin("Framework.Button", "buttonCancel", 240, 100, 100, 40).Looks("button").Text("LABEL", "CANCEL")})
@@ -387,7 +387,7 @@ protected:
         ASSERT_EQ(mManager->ResolveRequiredPorts(), QZ::kResultOk);
         mUnit->Midi().WaitUntilDelivered(2000);
         mUnit->Midi().ClearReceived(QZSim::kControlSurfaceName);
-        // The streams run with 512-frame periods, one pumped every 12 ms (11.6 ms of sound): a
+        // The streams run with 512-frame periods, one pumped every 20 ms (11.6 ms of sound): a
         // device worker that fell a whole ring behind on a loaded machine would lose periods and
         // spoil the measurement, and a recording still ends well inside its time-out.
         for (std::uint32_t i = 0; i < QZ::AQT2::ConfigurationProvider::GetInstance().GetConfigurationCount(); ++i)
@@ -401,7 +401,7 @@ protected:
             while (mPumping)
             {
                 mUnit->Audio()->Pump(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(12));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
         mModel = std::make_unique<ModelRoad>(true);
