@@ -50,8 +50,12 @@ QZRESULT LMainControl::Initialize()
         return kResultFailed;
     try
     {
-        mDeviceViewRCPtr = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(FindChildByName(String("viewDevice")).Get()));
-        if (!mDeviceViewRCPtr)
+        // The module tree hangs off any device module named "viewDevice"; the device view's own
+        // work (connection state, device texts, window size) needs the device view itself.
+        mDeviceControlRCPtr = FindChildByName(String("viewDevice"));
+        mDevice = dynamic_cast<IDevice*>(mDeviceControlRCPtr.Get());
+        mDeviceViewRCPtr = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(mDeviceControlRCPtr.Get()));
+        if (mDevice == nullptr)
             ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoDeviceView, kSourcePath, kLineNoDeviceView).c_str());
         mStatusPanelRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("viewStatus")).Get()));
         mDeviceSelectorPanelRCPtr =
@@ -117,7 +121,7 @@ RCPtr<LDeviceCommunicationInterface> LMainControl::GetDeviceCommunicationInterfa
 
 RCPtr<IDevice> LMainControl::GetDevice()
 {
-    return RCPtr<IDevice>(static_cast<IDevice*>(mDeviceViewRCPtr.Get()));
+    return RCPtr<IDevice>(mDevice);
 }
 
 void LMainControl::ReportHardwareConfigurationError()

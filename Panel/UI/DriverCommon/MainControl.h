@@ -106,7 +106,9 @@ private:
     std::mutex mInProgressLock;
     ParamDescriptor mParamDescriptorInProgress;
     std::thread::id mApplyingThread;
-    RCPtr<LDeviceView> mDeviceViewRCPtr;
+    RCPtr<LControl> mDeviceControlRCPtr;   // "viewDevice"
+    IDevice* mDevice = nullptr;           // the same control as the device module
+    RCPtr<LDeviceView> mDeviceViewRCPtr;  // the same control when it is the device view
     RCPtr<LPanel> mStatusPanelRCPtr;
     RCPtr<LPanel> mDeviceSelectorPanelRCPtr;
     // Set when the module tree starts to be bound: writes before it are not forwarded.
