@@ -128,6 +128,13 @@ TEST_F(AudioQualityPage, EveryConfigurationPassesWithItsCablingAndThePageMovesOn
         }
         if (c + 1 < QZTest::kConfigurations)
         {
+            // The move on follows the rows' results as the model reports them back after the run,
+            // which can come late on a loaded machine.
+            mModel->DrainUntil([&] {
+                Tick(1);
+                return Tabs()->GetSelectedTabIndex() == c + 1 && SetupPanel()->IsVisible(true)
+                       && SetupLook() == c + 1;
+            });
             EXPECT_EQ(c + 1, Tabs()->GetSelectedTabIndex()) << "the next configuration not passed";
             EXPECT_TRUE(SetupPanel()->IsVisible(true));
             EXPECT_EQ(c + 1, SetupLook());
