@@ -93,13 +93,6 @@ void ConfigurationProvider::ResetInstance()
     InstanceSlot().reset();
 }
 
-void ConfigurationProvider::ResetInstance(const DeviceTable& table)
-{
-    std::lock_guard<std::mutex> lock(InstanceLock());
-    InstanceSlot().reset();
-    InstanceSlot().reset(new ConfigurationProvider(table));
-}
-
 // ---- construction ----
 
 ConfigurationProvider::ConfigurationProvider(const DeviceTable& table)
@@ -134,7 +127,6 @@ void ConfigurationProvider::LoadDeviceTable(const DeviceTable& table)
         mAlternativeConfigurations.Add(list);
     mAlternativeDeviceCount = static_cast<std::uint8_t>(table.alternativeDevices.size());
     mStartStreamingOnShow = table.startStreamingOnShow;
-    mAudioWarmUpTimeMs = table.audioWarmUpTimeMs;
     mRecordingEnabled = table.recordingEnabled;
     MakeRecordingsFolder(table.recordingsFolder);
 }
