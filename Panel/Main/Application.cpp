@@ -5,9 +5,11 @@
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/AQT2ApplicationSettings.h"
 #include "Panel/Engine/VK20Common/BluetoothTest2.h"
+#include "Panel/UI/DriverCommon/MainControl.h"
 #include "QZFramework/Application/CursorNames.h"
 #include "QZFramework/ControlBase/RootWindow.h"
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/DebugTracer.h"
 
 #include <unistd.h>
 
@@ -191,6 +193,27 @@ QZ::IniFileHandle LApplication::GetIniFile(std::int32_t index)
 std::int32_t LApplication::GetRendererType()
 {
     return 3;
+}
+
+void LApplication::OnPowerButtonPressed()
+{
+    QZ::gDebugTracer.TraceLine(-1, "%s", ApplicationTexts::kTracePowerButton);
+    const RCPtr<QZ::LRootWindow>& main = GetRootWindow(0);
+    if (!main) {
+        QZ::LogAssertion(ApplicationTexts::kSourcePath, ApplicationTexts::kLinePowerNoMainWindow);
+        return;
+    }
+    auto* mainControl = dynamic_cast<QZ::LMainControl*>(main->GetRootControl().Get());
+    if (mainControl == nullptr) {
+        QZ::LogAssertion(ApplicationTexts::kSourcePath, ApplicationTexts::kLinePowerNoMainControl);
+        return;
+    }
+    const RCPtr<QZ::LDeviceView> deviceView = mainControl->GetDeviceView();
+    if (!deviceView) {
+        QZ::LogAssertion(ApplicationTexts::kSourcePath, ApplicationTexts::kLinePowerNoDeviceView);
+        return;
+    }
+    deviceView->PerformSystemShutdown();
 }
 
 void LApplication::OnMainWindowReady()

@@ -49,6 +49,11 @@ constexpr int kLineCursorMagMinus = 147;
 constexpr int kLineAppSettingsNotOpened = 577;
 constexpr int kLineUserSettingsNotOpened = 590;
 constexpr int kLineBadIniFileIndex = 594;
+// The power key without root window 0, main control or device view (our own lines).
+constexpr int kLinePowerNoMainWindow = 620;
+constexpr int kLinePowerNoMainControl = 625;
+constexpr int kLinePowerNoDeviceView = 630;
+constexpr const char* kTracePowerButton = "LApplication::OnPowerButtonPressed";
 } // namespace ApplicationTexts
 
 class LApplication : public QZ::LApplicationBase<LApplication>
@@ -103,6 +108,9 @@ public:
     std::int32_t RunApplicationStartup() override;
     // Always: "NID_APP_EXIT_REQ" is never refused.
     bool IsExitAllowed() override { return true; }
+    // The power key: root window 0's main control hands it to its device view, which shows the
+    // shutdown panel and powers the board off. Without one of them: a trace and an assertion.
+    void OnPowerButtonPressed() override;
 
     // The start-up's pause (the thread's sleep unless replaced); null restores the real one.
     static void SetSleepFunction(SleepFunction sleep);

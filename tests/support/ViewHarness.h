@@ -182,13 +182,15 @@ inline std::string SkinStrings(const std::vector<SkinControl>& tops, const std::
 
 // One look of SolidLookList: the control filled with `fill` (0: nothing drawn); a `frame` colour
 // other than 0 draws a frame of `frameWidth` pixels in it around the fill; a `text` colour other
-// than 0 shows the control's text in it, centred.
+// than 0 shows the control's text in it, placed by `hAlign` (0 left, 0.5 centred, 1 right) and
+// centred vertically.
 struct SolidLook
 {
     std::uint32_t fill = 0xFF808080u;
     std::uint32_t frame = 0;
     int frameWidth = 3;
     std::uint32_t text = 0;
+    double hAlign = 0.5;
 };
 
 // The Colorizers, Parts, Looks and LookLists elements of one look list `name` whose look i is
@@ -234,7 +236,7 @@ inline std::string SolidLookList(const std::string& name, const std::vector<Soli
         {
             solidPart(id + ".text", look.text);
             lookText += "<TextProperties TextLeftRel=\"0\" TextLeftAbs=\"4\" TextRightRel=\"1\" TextRightAbs=\"-4\" "
-                        "TextHAlign=\"0.5\" TextTopRel=\"0\" TextTopAbs=\"0\" TextBottomRel=\"1\" TextBottomAbs=\"0\" "
+                        "TextHAlign=\"" + std::to_string(look.hAlign) + "\" TextTopRel=\"0\" TextTopAbs=\"0\" TextBottomRel=\"1\" TextBottomAbs=\"0\" "
                         "TextVAlign=\"0.5\" TextForegroundPart=\"" + id + ".text\"/>";
         }
         lookText += "</Look>";

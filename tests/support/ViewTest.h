@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -36,9 +37,11 @@ protected:
         if (!HasFailure() && !PicturesWanted())
             return;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Parameterised tests have "/" in their names: the file stays in the folder.
+        std::string test = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(test.begin(), test.end(), '/', '.');
         for (const auto& picture : mPictures)
-            WritePng(picture.second, PictureFolder() + std::string(info->test_suite_name()) + "." + info->name() + "." +
-                                         picture.first);
+            WritePng(picture.second, PictureFolder() + test + "." + picture.first);
     }
 
     // The window drawn now, kept under the name for writing.

@@ -3,6 +3,8 @@
 
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "QZFramework/Application/FrameworkApp.h"
+#include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -48,14 +50,16 @@ QZRESULT LMainControl::Initialize()
         return kResultFailed;
     try
     {
-        mDeviceViewRCPtr = FindChildByName(String("viewDevice"));
-        if (!mDeviceViewRCPtr || dynamic_cast<IDevice*>(mDeviceViewRCPtr.Get()) == nullptr)
-        {
-            mDeviceViewRCPtr = RCPtr<LControl>();
+        // The module tree hangs off any device module named "viewDevice"; the device view's own
+        // work (connection state, device texts, window size) needs the device view itself.
+        mDeviceControlRCPtr = FindChildByName(String("viewDevice"));
+        mDevice = dynamic_cast<IDevice*>(mDeviceControlRCPtr.Get());
+        mDeviceViewRCPtr = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(mDeviceControlRCPtr.Get()));
+        if (mDevice == nullptr)
             ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoDeviceView, kSourcePath, kLineNoDeviceView).c_str());
-        }
-        mStatusPanelRCPtr = FindChildByName(String("viewStatus"));
-        mDeviceSelectorPanelRCPtr = FindChildByName(String("panelDeviceSelector"));
+        mStatusPanelRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("viewStatus")).Get()));
+        mDeviceSelectorPanelRCPtr =
+            RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("panelDeviceSelector")).Get()));
         const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
         ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LMainControl::OnParamModuleStateChange,
                                                             RCPtr<LNotificationDistributor>(center.Get()),
@@ -73,8 +77,18 @@ QZRESULT LMainControl::Initialize()
         LogAssertion(kSourcePath, kLineInitializeError);
     }
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
+    mBindingStarted = true;
     Init(nullptr, engine ? engine->GetFirstParamID() : 0, 0);
+    if (engine)
+        engine->EnableDeviceDiscovery(true);
     return result;
+}
+
+QZRESULT LMainControl::ShouldResizeWindow(const RectT<double>& rect)
+{
+    if (const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine())
+        engine->EnableDeviceDiscovery(true);
+    return mDeviceViewRCPtr ? mDeviceViewRCPtr->ShouldResizeMainWindow(rect) : 0;
 }
 
 // ---------------------------------------------------------------- views to model
@@ -89,8 +103,9 @@ void LMainControl::OnValueChangedInternal(const ParamDescriptor& descriptor, con
 {
     gDebugTracer.TraceLine(kTraceLevelWrite, kTraceWrite, descriptor.mID,
                            value.GetType() == Variant::T_STRING && value.GetString() != nullptr ? value.GetString() : "");
-    // The owner reporting back the very value it is being given.
-    if (IsBeingApplied(descriptor))
+    // A view writing before the tree is bound has no id of its own yet; the owner reporting back
+    // the very value it is being given.
+    if (!mBindingStarted || IsBeingApplied(descriptor))
         return;
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     if (engine)
@@ -106,7 +121,29 @@ RCPtr<LDeviceCommunicationInterface> LMainControl::GetDeviceCommunicationInterfa
 
 RCPtr<IDevice> LMainControl::GetDevice()
 {
-    return RCPtr<IDevice>(dynamic_cast<IDevice*>(mDeviceViewRCPtr.Get()));
+    return RCPtr<IDevice>(mDevice);
+}
+
+void LMainControl::ReportHardwareConfigurationError()
+{
+    const String title = GetCreateParam(String(kHardwareErrorTitleParam));
+    const String message = GetCreateParam(String(kHardwareErrorMessageParam));
+    if (LFrameworkApp::sFrameworkApp != nullptr)
+        LFrameworkApp::sFrameworkApp->MessageBox(message, title, kHardwareErrorBoxFlags);
+    LNotificationClient::PostNotification(NID_APP_EXIT_REQ, RCPtr<LRefCountedObject>(),
+                                          ApplicationAccess::GetApplicationNotificationCenter());
+}
+
+void LMainControl::ApplyConnectionFlag(const Variant& value)
+{
+    if (mDeviceViewRCPtr)
+        mDeviceViewRCPtr->ProcessConnectionState(value.GetBool());
+    if (value.GetType() != Variant::T_NONE)
+        return;
+    const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
+    Array<Variant> devices;
+    if (!engine || engine->GetRemoteDevices(devices) < 0)
+        ReportHardwareConfigurationError();
 }
 
 std::int32_t LMainControl::ApplyReceivedParamValue(const ParamDescriptor& descriptor, const Variant& value)
@@ -116,7 +153,18 @@ std::int32_t LMainControl::ApplyReceivedParamValue(const ParamDescriptor& descri
         mParamDescriptorInProgress = descriptor;
         mApplyingThread = std::this_thread::get_id();
     }
-    if (value.GetType() == Variant::T_NONE)
+    if (descriptor.mID == kConnectionFlagID)
+    {
+        ApplyConnectionFlag(value);
+    }
+    else if (descriptor.mID == kDeviceTextID)
+    {
+        if (value.GetType() != Variant::T_STRING)
+            LogAssertion(kSourcePath, kLineDeviceTextNotText);
+        else if (mDeviceViewRCPtr)
+            mDeviceViewRCPtr->ProcessDeviceText(ValueText(value));
+    }
+    else if (value.GetType() == Variant::T_NONE)
     {
         gDebugTracer.TraceLine(kTraceLevelReceive, kTraceEmptyValue, descriptor.mID);
     }
@@ -151,14 +199,15 @@ NotificationHandlerResultCode LMainControl::OnParamModuleStateChange(const RCPtr
         LogAssertion(kSourcePath, kLineUnknownPayload);
         return 1;
     }
+    // One walk over the packed list: looking entries up by index would walk it from its start for
+    // each of them.
     const ParamValues& values = *list;
-    const unsigned count = values.GetListEntryCount();
-    for (unsigned i = 0; i < count; ++i)
+    std::uint64_t offset = 0;
+    Variant entry;
+    while (values.ReadArrayItemAt(offset, entry))
     {
         ParamDescriptor descriptor(-1);
         Variant value;
-        Variant entry;
-        values.GetArrayItem(i, entry);
         if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 3)
         {
             Variant id;

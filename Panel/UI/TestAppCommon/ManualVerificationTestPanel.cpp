@@ -116,4 +116,13 @@ RCPtr<IManualVerificationTest> FindManualVerificationTest(LControl* parent, cons
     return RCPtr<IManualVerificationTest>(FindManualVerificationTestPanel(parent, childName).Get());
 }
 
+bool ResetManualVerificationTest(const RCPtr<IManualVerificationTest>& panel)
+{
+    auto* module = dynamic_cast<ITestModule*>(panel.Get());
+    if (module == nullptr)
+        return false;
+    module->ResetTest();
+    return true;
+}
+
 } // namespace QZ

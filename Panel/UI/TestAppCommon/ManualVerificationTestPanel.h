@@ -70,6 +70,9 @@ QZ_TEST_MODULE_CONTROLS_END
 // 114 (no such child) and 116 (no panel), otherwise.
 RCPtr<LManualVerificationTestPanel> FindManualVerificationTestPanel(LControl* parent, const String& childName);
 RCPtr<IManualVerificationTest> FindManualVerificationTest(LControl* parent, const String& childName);
+// Resets the verdict of a view's panel; false (nothing done) when the panel is empty or no test
+// module, for the view to assert at its own line.
+bool ResetManualVerificationTest(const RCPtr<IManualVerificationTest>& panel);
 
 extern template void CreateControlT<LManualVerificationTestPanel>(RCPtr<IControl>&, IControl*,
                                                                   const RCPtr<LControlDescriptor>&);

@@ -67,10 +67,7 @@ void LVersionsTestView::ResetTest()
     const RectT<double> r = GetRect();
     if (IsVisible(false) && r.width > 0 && r.height > 0)
         RefreshVersionLabels();
-    const RCPtr<IManualVerificationTest> panel = GetManualVerificationTest();
-    if (auto* module = dynamic_cast<ITestModule*>(panel.Get()))
-        module->ResetTest();
-    else
+    if (!ResetManualVerificationTest(GetManualVerificationTest()))
         LogAssertion(kSourcePath, kLineResetNoPanel);
     NotifyTestResultChanged(Variant());
 }

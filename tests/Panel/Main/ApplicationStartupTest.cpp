@@ -18,6 +18,9 @@
 #include "Simulation/Unit/SimulatedUnit.h"
 
 #include <juce_events/juce_events.h>
+#if QZ_BOARD_TOOLKIT
+#include "tests/modules/BoardEnvironment.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -105,7 +108,12 @@ protected:
         return messages;
     }
 
+#if QZ_BOARD_TOOLKIT
+    // The board backend opens the display when the toolkit starts: here against its stand-ins.
+    QZTest::BoardEnvironment mToolkit;
+#else
     const juce::ScopedJuceInitialiser_GUI mToolkit;
+#endif
     QZTest::FixtureDir mProgramFolder;
     QZSim::PrivateBus mBus;
     std::unique_ptr<QZSim::SimulatedBoard> mBoard = std::make_unique<QZSim::SimulatedBoard>();

@@ -97,7 +97,16 @@ Report RunChild(const std::string& mode)
 {
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    QZTest::ChildProcess child({std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0u), "--gtest_filter=CrashHandlerChild.Crash"},
+    std::vector<std::string> command;
+#ifdef QZ_TEST_EMULATOR
+    // Under an emulator the test program is another machine's: the child runs through it too.
+    std::istringstream emulator(QZ_TEST_EMULATOR);
+    for (std::string word; emulator >> word;)
+        command.push_back(word);
+#endif
+    command.push_back(std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0u));
+    command.push_back("--gtest_filter=CrashHandlerChild.Crash");
+    QZTest::ChildProcess child(command,
                                {"QZ_CRASH_CHILD=" + mode,
                                 // The memory checker hands SIGSEGV to the program's own handler.
                                 "ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=0"},

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace QZ {
 namespace VK20 {
@@ -18,10 +20,11 @@ constexpr std::uint32_t kMACAddressLength = 6;
 constexpr const char* kEthaddrKey = "ethaddr=";
 constexpr const char* kBlanks = " \t\r\n";
 
-// Runs a tool line with echo on; true when it started and its output was read to the end.
-bool Ran(const String& commandLine)
+// Runs a tool with its arguments (no shell) and echo on; true when it started and its output was
+// read to the end.
+bool Ran(const std::vector<std::string>& argv)
 {
-    ExternalCommand command(commandLine, true);
+    ExternalCommand command(argv, true);
     return command.Execute();
 }
 
@@ -96,9 +99,9 @@ bool SetCurrentMACAddress(const String& /*interfaceName*/, const Array<unsigned 
     if (!MayRunBoardCommand("ifconfig eth0"))
         return false;
     bool result = false;
-    if (Ran("ifconfig eth0 down"))
-        result = Ran(String::Format("ifconfig eth0 hw ether %s", FormatMACAddress(address).GetCString()));
-    Ran("ifconfig eth0 up");
+    if (Ran({"ifconfig", "eth0", "down"}))
+        result = Ran({"ifconfig", "eth0", "hw", "ether", FormatMACAddress(address).GetCString()});
+    Ran({"ifconfig", "eth0", "up"});
     return result;
 }
 
@@ -123,7 +126,9 @@ bool SetPermanentMACAddress(const String& /*interfaceName*/, const Array<unsigne
     }
     if (!MayRunBoardCommand("fw_setenv ethaddr"))
         return false;
-    return Ran(String::Format("fw_setenv ethaddr %s", FormatMACAddress(address).GetCString()));
+    // The environment holds the address only when the tool says so (exit status 0).
+    ExternalCommand command(std::vector<std::string>{"fw_setenv", "ethaddr", FormatMACAddress(address).GetCString()}, true);
+    return command.Execute() && command.GetExitStatus() == 0;
 }
 
 } // namespace VK20

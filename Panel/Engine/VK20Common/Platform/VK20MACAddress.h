@@ -28,7 +28,8 @@ bool GetCurrentMACAddress(const String& interfaceName, Array<unsigned char>& add
 // Always acts on eth0; brings it up again whatever happened. Refuses unassignable addresses.
 bool SetCurrentMACAddress(const String& interfaceName, const Array<unsigned char>& address);
 bool GetPermanentMACAddress(const String& interfaceName, Array<unsigned char>& address);
-// Refuses unassignable addresses.
+// Refuses unassignable addresses; true only when fw_setenv exited with status 0. The tools run
+// with argument vectors, without a shell.
 bool SetPermanentMACAddress(const String& interfaceName, const Array<unsigned char>& address);
 
 } // namespace VK20

@@ -4,14 +4,16 @@
 // the device would report it) or without a library (every write fails with 0x80000008). The test
 // drains the "application" center itself (Drain, DrainUntil), as the idle timer does in the program.
 //
-// Beside it, the device module of the view tree: TestDeviceView ("Test.DeviceView") is a panel
-// that is the device module and hands out its descendants by name as the group modules ("ioTests",
-// "mediaTests", "memoryTest", "versionTest", "fanTest"); the groups it does not have are empty.
+// Beside it, the device module of the view tree: TestDeviceView ("Test.DeviceView") is a device
+// view that is initialised as a plain panel (no tab control, reset button or pages needed) and
+// hands out its descendants by name as the group modules ("ioTests", "mediaTests", "memoryTest",
+// "versionTest", "fanTest"); the groups it does not have are empty.
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "DeviceControlClient/Inc/DeviceControlClientInterface.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/UI/DeviceView.h"
 #include "QZFramework/Controls/Panel.h"
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
 
@@ -31,11 +33,12 @@ public:
     // Engine pauses pass at once: the tests never wait for the engine's loop.
     static void NoPause(std::uint32_t) { std::this_thread::yield(); }
 
-    explicit ModelRoad(bool withLibrary, bool echo = true)
+    // `standIn`: the stand-in library's file (default: the one beside the running executable).
+    explicit ModelRoad(bool withLibrary, bool echo = true, const std::string& standIn = std::string())
     {
         if (withLibrary)
             mFolder.MakeLink(QZ::DeviceControlClientInterface::kDefaultLibraryName,
-                             QZSim::ExecutableFolder() + "/" + QZSim::kStandInFile);
+                             standIn.empty() ? QZSim::ExecutableFolder() + "/" + QZSim::kStandInFile : standIn);
         QZ::DeviceControlClientInterface::SetProgramFolder(mFolder.Path());
         if (withLibrary)
         {
@@ -53,7 +56,12 @@ public:
     }
     ~ModelRoad()
     {
-        mEngine->StopWorker();
+        // The main control switches device discovery on, which keeps the engine's loop running;
+        // one of the library's waits can outlast StopWorker's checks under NoPause, so wait here
+        // until the loop has really ended before the engine goes.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!mEngine->StopWorker() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QZ::ApplicationAccess::SetRootModuleEngine(QZ::RCPtr<LRootModuleEngine>());
         mEngine->RemoveContainedReferences();
         mEngine = QZ::RCPtr<LRootModuleEngine>();
@@ -149,15 +157,18 @@ public:
     QZ::RCPtr<IFanTest> GetFanTest() override { return Child<IFanTest>("fanTest"); }
 };
 
-class TestDeviceView : public QZ::LPanel, public IDevice
+QZ_TEST_MODULE_CONTROLS_BEGIN
+class TestDeviceView : public QZ::LDeviceView
 {
 public:
     TestDeviceView(QZ::LControl* parent, const QZ::String& name)
-        : QZ::LPanel(parent, name)
+        : QZ::LDeviceView(parent, name)
         , mDeviceTests(new TestDeviceTests(this))
         , mSystemTests(new TestSystemTests(this))
     {
     }
+    // A plain panel's creation: the device view's own pages and idle work are not wanted here.
+    QZ::QZRESULT Initialize() override { return QZ::LPanel::Initialize(); }
     QZ::RCPtr<IUITests> GetUITests() override { return QZ::RCPtr<IUITests>(); }
     QZ::RCPtr<IDeviceTests> GetDeviceTests() override { return mDeviceTests; }
     QZ::RCPtr<ISystemTests> GetSystemTests() override { return mSystemTests; }
@@ -165,5 +176,6 @@ public:
     QZ::RCPtr<IDeviceTests> mDeviceTests;
     QZ::RCPtr<ISystemTests> mSystemTests;
 };
+QZ_TEST_MODULE_CONTROLS_END
 
 } // namespace QZTest

@@ -1,18 +1,18 @@
-// The IO test-sequence view in the window over the parameter model: start resets and runs the
-// sequence, each row goes untested, testing, then its verdict as the values come back from the
-// model, the group result follows the rows, and the log list shows the selected row's whole log.
+// The test-sequence view, on the IO group, in the window over the parameter model: start resets
+// and runs the sequence, each row goes untested, testing, then its verdict as the values come back
+// from the model, the group result follows the rows, and the log list shows the selected row's
+// whole log. Without the model's engine, with a device that refuses writes, and with a test that
+// another view started, the view shows only what the model holds.
 #include "Panel/UI/TestAppCommon/TestSequenceViews.h"
-#include "Panel/UI/VK20Common/MemoryTestView.h"
 
-#include "Panel/Engine/TestAppCommon/DummyTest.h"
-
-#include "../../Engine/TestAppCommon/TestEngineSupport.h"
-#include "TestModuleStandIns.h"
-#include "ValueRoadFixture.h"
+#include "AssertionRecorder.h"
+#include "SequenceViewFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,59 +22,11 @@ using QZ::RCPtr;
 using QZ::String;
 using QZ::Variant;
 using QZTest::kIOFirstID;
+using QZTest::kRowColours;
 
-constexpr std::uint32_t kRowColours[5] = {0xFF9E9E9Eu, 0xFFD03030u, 0xFF30A040u, 0xFFE0C020u, 0xFF4080E0u};
+constexpr const char* kSource = "Panel/UI/TestAppCommon/TestSequenceView";
 
-QZTest::SkinControl Row(const std::string& name, const std::string& format, int y)
-{
-    return QZTest::Skin("TestApp.MultiStateLabel.TestLabel", name, 10, y, 200, 28).Looks("row").Text("LABEL", format);
-}
-
-std::vector<QZTest::SkinControl> IOTrees()
-{
-    QZTest::SkinControl view =
-        QZTest::Skin("TestApp.Device.IOTestView", "ioTests", 0, 0, 480, 320,
-                     {Row("ethernetTestStatusLabel", "Ethernet: %s", 10), Row("wifiTestStatusLabel", "WiFi: %s (%d%%)", 44),
-                      Row("bluetoothTestStatusLabel", "Bluetooth: %s", 78),
-                      QZTest::Skin("Framework.Button", "startTestButton", 10, 120, 120, 36).Looks("start").Text("LABEL", "START"),
-                      QZTest::Skin("Framework.ListBox", "logListBox", 230, 10, 240, 290,
-                                   {QZTest::Skin("Framework.ListBoxItem", "templateItem", 0, 0, 240, 20).Looks("logRow")})
-                          .Looks("list")})
-            .Looks("deviceLook")
-            .Text("TEST_UNTESTED_LABEL", "UNTESTED")
-            .Text("TEST_FAILED_LABEL", "FAILED")
-            .Text("TEST_PASSED_LABEL", "PASSED")
-            .Text("TEST_TESTING_LABEL", "TESTING")
-            .Text("TEST_INCONCLUSIVE_LABEL", "INCONCLUSIVE");
-    return {QZTest::Skin("TestApp.MainControl", "mainControl", 0, 0, 480, 320,
-                         {QZTest::Skin("Test.DeviceView", "viewDevice", 0, 0, 480, 320, {view}).Looks("deviceLook")})
-                .Looks("mainLook")};
-}
-
-std::string IOResources()
-{
-    std::vector<QZTest::SolidLook> row;
-    for (std::uint32_t colour : kRowColours)
-        row.push_back(QZTest::SolidLook{colour, 0, 3, 0xFF000000u});
-    return QZTest::ValueRoadResources() + QZTest::SolidLookList("row", row) +
-           QZTest::SolidLookList("start", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF4060A0u, 0, 3, 0xFFFFFFFFu})) +
-           QZTest::SolidLookList("list", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF181820u, 0, 3, 0xFFE0E0E0u})) +
-           QZTest::SolidLookList("logRow", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF181820u, 0, 3, 0xFFE0E0E0u}));
-}
-
-// A test body that logs its lines and returns its result.
-QZ::LTestFactory::Creator Body(std::vector<std::string> lines, std::int32_t result)
-{
-    return [lines, result] {
-        return RCPtr<QZ::LThreadedTest>(QZTest::MakeScripted([lines, result](QZTest::ScriptedTest& test) {
-            for (const std::string& line : lines)
-                test.LogMessage(String(line.c_str()));
-            return result;
-        }));
-    };
-}
-
-class IOTestView : public QZTest::ValueRoadTest
+class IOTestView : public QZTest::SequenceViewTest<IIOTests>
 {
 protected:
     // The results the three tests' bodies return.
@@ -83,52 +35,18 @@ protected:
         return {QZ::LThreadedTest::kResultSucceeded, QZ::LThreadedTest::kResultFailed,
                 QZ::LThreadedTest::kResultSucceeded};
     }
+    virtual void RegisterTests()
+    {
+        const std::vector<std::int32_t> results = Results();
+        mRegistries.Register("TID_IO_ETHERNET", QZTest::Body({"link up", "ping ok"}, results[0]));
+        mRegistries.Register("TID_IO_BLUETOOTH", QZTest::Body({"no adapter"}, results[1]));
+        mRegistries.Register("TID_IO_WIFI", QZTest::Body({"scan", "found 3", "joined"}, results[2]));
+    }
     void SetUp() override
     {
-        Register<QZ::LIOTestView>("TestApp.Device.IOTestView");
-        Register<QZ::LFixedTestStatusMultiLookLabel<QZ::GenericTestStatusLabelTag>>("TestApp.MultiStateLabel.TestLabel");
-        const std::vector<std::int32_t> results = Results();
-        mRegistries.Register("TID_IO_ETHERNET", Body({"link up", "ping ok"}, results[0]));
-        mRegistries.Register("TID_IO_BLUETOOTH", Body({"no adapter"}, results[1]));
-        mRegistries.Register("TID_IO_WIFI", Body({"scan", "found 3", "joined"}, results[2]));
-        ASSERT_TRUE(ReadSkin(IOTrees(), IOResources())) << SkinError();
-        mMain = Show<QZ::LMainControl>("mainControl");
-        mView = Find<QZ::LIOTestView>("viewDevice/ioTests");
-        ASSERT_TRUE(mView);
-        mModel->Settle();
-        mListener->Listen(mView.Get());
+        RegisterTests();
+        ASSERT_TRUE(ShowView()) << SkinError();
     }
-    void TearDown() override { mListener->UnregisterAll(); }
-
-    std::string LabelText(const char* name)
-    {
-        return mView->FindChildByName(String(name))->GetText().GetCString();
-    }
-    std::vector<std::string> ListLines()
-    {
-        auto* list = dynamic_cast<QZ::LListBox*>(mView->FindChildByName(String("logListBox")).Get());
-        std::vector<std::string> lines;
-        for (std::int32_t i = 0; list != nullptr && i < list->GetItemCount(); ++i)
-            lines.push_back(list->GetItemText(static_cast<std::uint32_t>(i)).GetCString());
-        return lines;
-    }
-    QZ::LControl& Child(const char* name) { return *mView->FindChildByName(String(name)); }
-    // Drains the engines' and the model's notifications until the run has ended.
-    bool RunToEnd()
-    {
-        const bool ended = mModel->DrainUntil([&] {
-            mModel->Settle();
-            return !mView->GetExecuter()->IsRunning() && Child("startTestButton").IsVisible();
-        });
-        // The last verdicts written on the way out come back from the device after the end.
-        mModel->Settle();
-        mModel->Settle();
-        return ended;
-    }
-
-    QZTest::TestRegistries mRegistries;
-    RCPtr<QZ::LIOTestView> mView;
-    RCPtr<QZTest::ResultListener> mListener{new QZTest::ResultListener()};
 };
 
 TEST_F(IOTestView, InitializeShowsEveryRowUntestedAndTheInstructionLine)
@@ -180,10 +98,6 @@ TEST_F(IOTestView, StartRunsTheSequenceAndTheRowsFollowTheModel)
                 mModel->Value(kIOFirstID + 5) == Variant(std::int8_t(3)));
     ASSERT_TRUE(RunToEnd());
 }
-
-} // namespace
-
-namespace {
 
 // Values as the model reports them, straight into the view: what each does to the labels, the list
 // and the parent.
@@ -255,31 +169,186 @@ TEST_F(IOTestViewOtherResults, AbortedIsFailedAndInconclusiveIsShownAsSuch)
     EXPECT_EQ(QZ::ITestModule::kTestResultFailed, mView->GetTestResult());
     Picture("aborted and inconclusive");
     // With Ethernet passed, only the inconclusive row stands against a pass: the group is untested.
-    mMain->OnValueChangedInternal(QZ::ParamDescriptor(kIOFirstID + 1), Variant(std::int8_t(2)), 2);
+    mRecorder->OnValueChangedInternal(QZ::ParamDescriptor(kIOFirstID + 1), Variant(std::int8_t(2)), 2);
     mModel->Settle();
     mView->SetTestStatus(mView->GetTestEntries().GetAt(2), QZ::ITestModule::kTestResultPassed);
     mModel->Settle();
     EXPECT_EQ(QZ::ITestModule::kTestResultUntested, mView->GetTestResult());
 }
 
-TEST(MemorySizeText, TheCountIsRoundedUpInSinglePrecision)
+// The view writes a row's verdict inside the delivery of "NID_TEST_COMPLETED" before the executer,
+// in the same delivery, starts the next step: when WiFi's test is made, both verdicts of the first
+// step have been written.
+class IOTestViewStepOrder : public IOTestView
+{
+protected:
+    void RegisterTests() override
+    {
+        mRegistries.Register("TID_IO_ETHERNET", QZTest::Body({"link up"}, QZ::LThreadedTest::kResultSucceeded));
+        mRegistries.Register("TID_IO_BLUETOOTH", QZTest::Body({"found"}, QZ::LThreadedTest::kResultFailed));
+        const QZ::LTestFactory::Creator wifi = QZTest::Body({"joined"}, QZ::LThreadedTest::kResultSucceeded);
+        mRegistries.Register("TID_IO_WIFI", [this, wifi] {
+            mWritesAtWiFi = mRecorder->Writes();
+            return wifi();
+        });
+    }
+    std::vector<QZTest::RecordingMainControl::Write> mWritesAtWiFi;
+};
+
+TEST_F(IOTestViewStepOrder, TheVerdictsAreWrittenBeforeTheNextStepStarts)
+{
+    Click(Child("startTestButton"));
+    ASSERT_TRUE(RunToEnd());
+    auto written = [&](std::int32_t offset, int code) {
+        return std::any_of(mWritesAtWiFi.begin(), mWritesAtWiFi.end(), [&](const QZTest::RecordingMainControl::Write& w) {
+            return w.id == kIOFirstID + offset && w.value == Variant(std::int8_t(code));
+        });
+    };
+    EXPECT_TRUE(written(1, 2)) << "Ethernet passed";
+    EXPECT_TRUE(written(5, 1)) << "Bluetooth failed";
+    EXPECT_TRUE(written(0, 1)) << "the group result of the first step";
+    EXPECT_FALSE(written(3, 3)) << "WiFi not yet testing";
+}
+
+// Matching is by test id: a run of the Ethernet test that another view started shows in this
+// view's row too, and the other rows stay as they are.
+TEST_F(IOTestView, AnotherViewsRunOfTheSameTestUpdatesTheRow)
+{
+    const RCPtr<QZ::LTestEngine> other = mRegistries.Engine("TID_IO_ETHERNET");
+    ASSERT_EQ(QZ::kResultOk, other->Start());
+    ASSERT_TRUE(mModel->DrainUntil([&] {
+        mModel->Settle();
+        return LabelText("ethernetTestStatusLabel") == "Ethernet: PASSED";
+    }));
+    EXPECT_EQ((std::vector<int>{3, 2}), Written(1));
+    EXPECT_EQ(2, mView->Codes(1).back());
+    EXPECT_EQ("Bluetooth: UNTESTED", LabelText("bluetoothTestStatusLabel"));
+    EXPECT_TRUE(Child("startTestButton").IsVisible()) << "this view's sequence did not run";
+}
+
+// Without the model's engine the group result is 5 and a tap shows no log; both asserted.
+TEST_F(IOTestView, WithoutTheEngineTheResultIsFiveAndNoLogIsRead)
+{
+    const RCPtr<LRootModuleEngine> engine = QZ::ApplicationAccess::GetRootModuleEngine();
+    QZ::ApplicationAccess::SetRootModuleEngine(RCPtr<LRootModuleEngine>());
+    {
+        QZTest::AssertionRecorder asserts;
+        EXPECT_EQ(5, mView->GetTestResult());
+        EXPECT_TRUE(asserts.Fired(kSource, 227));
+        Click(Child("wifiTestStatusLabel"));
+        EXPECT_TRUE(asserts.Fired(kSource, 476));
+        EXPECT_EQ(std::vector<std::string>{"Tap on test status label to see the test log"}, ListLines());
+    }
+    QZ::ApplicationAccess::SetRootModuleEngine(engine);
+}
+
+// Creation fails, with the exception of the step that failed, for a skin that lacks a child the
+// view needs or gives it another class, and for a test id without an engine.
+class IOTestViewCreation : public IOTestView
+{
+protected:
+    void SetUp() override { RegisterTests(); }
+};
+
+TEST_F(IOTestViewCreation, ThrowsForWhatIsMissing)
 {
     struct Case
     {
-        bool known;
-        std::uint64_t bytes;
-        const char* text;
+        const char* name;
+        std::function<void(QZTest::SkinControl&)> change;
+        std::string text;
+    };
+    const std::string source = " :  : Panel/UI/TestAppCommon/TestSequenceView : Line ";
+    auto without = [](const char* child) {
+        return [child](QZTest::SkinControl& view) {
+            auto& c = view.children;
+            c.erase(std::remove_if(c.begin(), c.end(), [&](const QZTest::SkinControl& s) { return s.name == child; }),
+                    c.end());
+        };
     };
     const Case cases[] = {
-        {true, 1ull << 32, "4 GB"},
-        {true, 1900000000ull, "2 GB"},
-        {true, (1ull << 31) + 1, "2 GB"},
-        {true, 1, "1 GB"},
-        {true, 0, "0 GB"},
-        {false, 1ull << 32, "UNKNOWN"},
+        {"noStatusLabel", without("bluetoothTestStatusLabel"),
+         "Runtime Error : Null Pointer : Failed to find test status label" + source + "118"},
+        {"plainLabel",
+         [](QZTest::SkinControl& view) { view.children[0].classKey = "Framework.Label"; },
+         "Runtime Error : Null Pointer : Failed to find test status label" + source + "118"},
+        {"noStartButton", without("startTestButton"),
+         "Runtime Error : Null Pointer : cannot find child startTestButton" + source + "150"},
+        {"noLogList", without("logListBox"), "Runtime Error : Null Pointer : Failed to find logListBox" + source + "154"},
+    };
+    std::vector<QZTest::SkinControl> tops;
+    for (const Case& c : cases)
+    {
+        tops.push_back(QZTest::SequenceViewSkin(LookName(), c.name, Rows()));
+        c.change(tops.back());
+    }
+    ASSERT_TRUE(ReadSkin(tops, QZTest::SequenceViewResources())) << SkinError();
+    auto creationError = [&](const char* name) -> std::string {
+        try
+        {
+            Create(name);
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+        return "<created>";
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.text), QZ::MemorySizeText(c.known, c.bytes).GetCString()) << c.bytes;
+        EXPECT_EQ(c.text, creationError(c.name)) << c.name;
+
+    // A table row whose test has no engine: the sequence is refused.
+    QZTest::AssertionRecorder asserts;
+    mRegistries.mEngines = QZ::LTestEngineFactory::Create();
+    QZ::ApplicationAccess::SetTestEngineFactory(mRegistries.mEngines);
+    const std::string noEngine = creationError("noStatusLabel");
+    EXPECT_EQ(0u, noEngine.rfind("Failed Result : ", 0)) << noEngine;
+    EXPECT_NE(std::string::npos, noEngine.find(source + "103")) << noEngine;
 }
+
+// The instruction line: the list box's own text, else the application's string, else the default.
+struct InstructionCase
+{
+    const char* name;
+    std::map<std::string, std::string> listTexts;
+    const char* applicationText; // nullptr: the application has no such string
+    const char* shown;
+};
+
+const InstructionCase kInstructionCases[] = {
+    {"list box", {{"SHOW_TEST_LOG_INSTRUCTIONS_LABEL", "Tap a row"}}, "From the application", "Tap a row"},
+    {"empty in the list box", {{"SHOW_TEST_LOG_INSTRUCTIONS_LABEL", ""}}, "From the application", "From the application"},
+    {"application", {}, "From the application", "From the application"},
+    {"default", {}, nullptr, "Tap on test status label to see the test log"},
+};
+
+class InstructionLine : public IOTestView, public ::testing::WithParamInterface<InstructionCase>
+{
+protected:
+    void SetUp() override
+    {
+        RegisterTests();
+        const InstructionCase& c = GetParam();
+        if (c.applicationText != nullptr)
+        {
+            RCPtr<QZ::LStringTable> strings(new QZ::LStringTable());
+            strings->SetString(String("SHOW_TEST_LOG_INSTRUCTIONS_LABEL"), String(c.applicationText));
+            QZTest::ApplicationStrings::Set(*mApp, strings);
+        }
+        ASSERT_TRUE(ShowView(c.listTexts)) << SkinError();
+    }
+};
+
+TEST_P(InstructionLine, StaysUntilTheFirstLogIsShown)
+{
+    EXPECT_EQ(std::vector<std::string>{GetParam().shown}, ListLines());
+    Click(Child("bluetoothTestStatusLabel"));
+    EXPECT_TRUE(ListLines().empty()) << "a row without a stored log shows an empty list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, InstructionLine, ::testing::ValuesIn(kInstructionCases),
+                         [](const ::testing::TestParamInfo<InstructionCase>& info) {
+                             return std::to_string(info.index);
+                         });
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
 #include "Panel/UI/TestAppCommon/SkinText.h"
+#include "QZFramework/ControlBase/ConditionsParam.h"
 
 #include "AssertionRecorder.h"
 #include "ValueRoadFixture.h"
@@ -80,6 +81,51 @@ TEST_F(VersionsPage, TheFocusEnteringThePageFillsTheLabelsLiterally)
     Picture("versions");
 }
 
+// Which focus changes read the labels again: the page gaining the focus or a focused descendant
+// (from outside, or from the page itself into a control inside it) reads them; a move between
+// controls inside the page, losing the focus and other condition changes do not.
+TEST_F(VersionsPage, GainingTheFocusReadsAgainAndAMoveInsideDoesNot)
+{
+    struct Change
+    {
+        const char* what;
+        std::int32_t from;
+        std::int32_t to;
+        bool read;
+    };
+    const std::int32_t has = QZ::LControl::kHasFocus;
+    const std::int32_t contains = QZ::LControl::kContainsFocus;
+    const std::int32_t visible = 0x800;
+    const Change changes[] = {
+        {"the page gets the focus", visible, visible | has, true},
+        {"a control inside gets it from outside", visible, visible | contains, true},
+        {"from the page into a control inside", visible | has, visible | contains, true},
+        {"between controls inside", visible | contains, visible | contains, false},
+        {"the focus leaves the page", visible | contains, visible, false},
+        {"another condition", visible | contains, visible | contains | 0x4, false},
+    };
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        mPage->FindChildByName(String("testAppVersionLabel"))->SetText(String("stale"));
+        mPage->OnConditionsChanged(QZ::RCPtr<QZ::LConditionsParam>(new QZ::LConditionsParam(c.from, c.to, 0, 0)));
+        Settle();
+        EXPECT_EQ(c.read, Text("testAppVersionLabel") != "stale");
+    }
+
+    // In the window: a move from the pass button to the fail button stays inside the page.
+    auto& pass = *mPanel->FindChildByName(String("passButton"));
+    auto& fail = *mPanel->FindChildByName(String("failButton"));
+    pass.SetFocus();
+    Settle();
+    ASSERT_EQ(&pass, Focused());
+    mPage->FindChildByName(String("testAppVersionLabel"))->SetText(String("stale"));
+    fail.SetFocus();
+    ASSERT_EQ(&fail, Focused());
+    Settle();
+    EXPECT_EQ("stale", Text("testAppVersionLabel"));
+}
+
 TEST_F(VersionsPage, AHiddenResetResetsTheVerdictWithoutReading)
 {
     mPage->FindChildByName(String("testAppVersionLabel"))->SetText(String("stale"));
@@ -101,6 +147,7 @@ TEST_F(VersionsPage, TheVerdictIsThePanelsAtThePagesId)
     Click(*mPanel->FindChildByName(String("passButton")));
     Settle();
     EXPECT_EQ(2, mPage->GetTestResult());
+    Picture("passed");
     Click(*mPanel->FindChildByName(String("failButton")));
     Settle();
     EXPECT_EQ(1, mPage->GetTestResult());

@@ -3,6 +3,7 @@
 //   FIRST_FRAME <ms>     the key probe was drawn for the first time, <ms> after the program began
 //   NOTIFY <name> <id>   a control of the skin sent a notification the program listens to
 //   KEY <code>           the focused key probe received a key code (hexadecimal)
+//   PROBE_FOCUSED        the key probe was pressed and took the focus (keys sent before are lost)
 // The real-window tests start it under a virtual display; the start-up benchmark times it. With
 // QZ_FRAME_PROGRAM_PLAIN=1 in its environment it shows the same rectangles through plain toolkit
 // calls instead: the benchmark's reference.
@@ -41,7 +42,12 @@ public:
     {
     }
 
-    void OnLeftButtonDown(const RCPtr<QZ::LMouseButtonParam>&) override { SetFocus(); }
+    void OnLeftButtonDown(const RCPtr<QZ::LMouseButtonParam>&) override
+    {
+        SetFocus();
+        std::printf("PROBE_FOCUSED\n");
+        std::fflush(stdout);
+    }
 
     QZ::QZRESULT ProcessKey(const RCPtr<QZ::LKeyParam>& key) override
     {

@@ -51,9 +51,31 @@ protected:
     // (a window without a focused control gives keys to nobody); its exit status.
     int EndWithEscape()
     {
-        Tool({"xdotool", "mousemove", "--sync", "140", "240", "click", "1"});
+        int x = -1, y = -1, width = 0, height = 0;
+        WaitForSettledFullScreen(x, y, width, height);
+        FocusKeyProbe();
+        // A key the probe reports shows that keys reach the program before the one that ends it.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Tool({"xdotool", "key", "F5"});
+            if (mProgram->WaitForLine("KEY 20740000", std::chrono::seconds(2)))
+                break;
+        }
         Tool({"xdotool", "key", "Escape"});
         return mProgram->WaitForExit(std::chrono::seconds(20));
+    }
+
+    // Presses the key probe until the program says it took the focus. Keys sent before the program
+    // handled the press reach no focused control; and in the ThreadSanitizer build a press that
+    // follows another within a moment can find the window not yet active again (the toolkit
+    // updates a window's active state from a timer) and is dropped, so the press is repeated.
+    bool FocusKeyProbe()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Tool({"xdotool", "mousemove", "--sync", "140", "240", "click", "1"});
+            if (mProgram->WaitForLine("PROBE_FOCUSED", std::chrono::seconds(2)))
+                return true;
+        }
+        return false;
     }
 
     // The ids of the windows shown on the display, one a line.
@@ -167,7 +189,7 @@ TEST_F(FrameWindowTest, AClickReachesTheButtonAndKeysReachTheFocusedControl)
 
     // The key probe takes the focus when pressed; F5 arrives as its virtual key (and no
     // character), 'a' as the virtual key and then the character.
-    EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", "140", "240", "click", "1"}));
+    EXPECT_TRUE(FocusKeyProbe()) << mProgram->Output();
     EXPECT_EQ(0, Tool({"xdotool", "key", "F5", "a"}));
     EXPECT_TRUE(mProgram->WaitForLine("KEY 20740000", std::chrono::seconds(10))) << mProgram->Output();
     EXPECT_TRUE(mProgram->WaitForLine("KEY 20410000\nKEY 00000061", std::chrono::seconds(10))) << mProgram->Output();

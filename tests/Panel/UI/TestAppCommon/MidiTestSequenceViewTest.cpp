@@ -1,0 +1,363 @@
+// The control-surface pages over the parameter model and the simulated unit: the switches page end
+// to end (the operator presses every control in table order; each label passes, its LED output
+// reaches the unit, the monitor lists what was sent), focus switching the labels' input, outputs
+// and the monitor, the shared filters of the pages, the labels' ids, and the switches page's keys.
+#include "Panel/UI/TestAppCommon/MidiTestSequenceViews.h"
+
+#include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
+#include "Simulation/Unit/UnitOperator.h"
+
+#include "AssertionRecorder.h"
+#include "StderrCapture.h"
+#include "UnitViewFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QZ::LMidiCommunicatingTestModuleMultiLookLabel;
+using QZ::RCPtr;
+using QZ::String;
+
+constexpr const char* kSource = "Panel/UI/TestAppCommon/MidiTestSequenceView";
+constexpr std::int32_t kSwitchesMonitorID = 68;
+const std::uint32_t kResultColours[] = {0xFF505860u, 0xFFD03030u, 0xFF30A040u, 0xFFE0C020u};
+
+std::string Hex(const std::vector<unsigned char>& bytes)
+{
+    std::string text;
+    char two[4];
+    for (unsigned char byte : bytes)
+    {
+        std::snprintf(two, sizeof two, "%02X", byte);
+        text += two;
+    }
+    return text;
+}
+
+// A page for the table: one group panel per first name, one label per row (output 0 turns the
+// control's LED off, output 1 on, for button rows), the monitor, and `skipped` rows left out.
+QZTest::SkinControl PageSkin(const char* classKey, const char* name, const QZ::MidiInputTestBindings& table,
+                             std::vector<std::uint32_t> skipped = {})
+{
+    std::map<std::string, QZTest::SkinControl> groups;
+    std::vector<std::string> order;
+    for (std::uint32_t r = 0; r < table.GetCount(); ++r)
+    {
+        if (std::find(skipped.begin(), skipped.end(), r) != skipped.end())
+            continue;
+        const QZ::MidiInputTestBinding& row = table.GetAt(r);
+        const bool grouped = row.mControlNameList.GetCount() > 1;
+        const std::string group = grouped ? row.mControlNameList.GetAt(0).GetCString() : "";
+        if (groups.find(group) == groups.end())
+        {
+            // A class key of its own per group: the skin's texts are keyed by the parent's class
+            // and the label's name, and both players' groups hold labels of the same names.
+            groups[group] = QZTest::Skin("Test.Group." + group, grouped ? group : "ungrouped", 8, 8 + 26 * static_cast<int>(order.size()), 470, 24)
+                                .Looks("group");
+            order.push_back(group);
+        }
+        QZTest::SkinControl& panel = groups[group];
+        QZTest::SkinControl label = QZTest::Skin("Test.MidiLabel", row.mControlNameList.GetAt(grouped ? 1 : 0).GetCString(),
+                                                 2 + 19 * static_cast<int>(panel.children.size()), 3, 17, 18)
+                                        .Looks("result");
+        const QZ::MidiMessage& first = row.mExpectedMessageSteps.GetAt(0).GetAt(0);
+        if (first.GetCount() == 3 && (static_cast<unsigned char>(first.GetAt(0)) & 0xF0) == 0x90 &&
+            row.mExpectedMessageSteps.GetCount() == 2)
+        {
+            const unsigned char status = static_cast<unsigned char>(first.GetAt(0));
+            const unsigned char note = static_cast<unsigned char>(first.GetAt(1));
+            label.Text("MIDIOUT_0", Hex({status, note, 0x00})).Text("MIDIOUT_1", Hex({status, note, 0x7F}));
+        }
+        panel.Add(label);
+    }
+    QZTest::SkinControl page = QZTest::Skin(classKey, name, 0, 0, 640, 400).Looks("page");
+    for (const std::string& group : order)
+    {
+        if (!group.empty())
+            page.Add(groups[group]);
+        else
+            for (const QZTest::SkinControl& label : groups[group].children)
+                page.Add(label); // a control without a group is a direct child of the page
+    }
+    QZTest::SkinControl monitor =
+        QZTest::Skin("TestApp.MidiMonitor", "midiMonitor", 480, 8, 152, 384,
+                     {QZTest::Skin("Framework.ListBox", "listBox", 0, 0, 152, 384,
+                                   {QZTest::Skin("Framework.ListBoxItem", "templateItem", 0, 0, 152, 16).Looks("row")})
+                          .Looks("list")})
+            .Looks("page")
+            .Param("MIDI_INPUT_DEVICE_NAME_LINUX", QZSim::kControlSurfaceName);
+    page.Add(monitor);
+    return page;
+}
+
+std::string PageResources()
+{
+    std::vector<QZTest::SolidLook> results;
+    for (std::uint32_t colour : kResultColours)
+        results.push_back(QZTest::SolidLook{colour});
+    return QZTest::SolidLookList("page", {QZTest::SolidLook{0xFF181C24u}}) +
+           QZTest::SolidLookList("group", {QZTest::SolidLook{0xFF242A34u}}) + QZTest::SolidLookList("result", results) +
+           QZTest::SolidLookList("list", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF101418u})) +
+           QZTest::SolidLookList("row", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF101418u, 0, 3, 0xFF60F060u})) +
+           QZTest::SolidLookList("other", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF506070u}));
+}
+
+class ControlSurfacePage : public QZTest::UnitViewTest
+{
+protected:
+    ControlSurfacePage()
+    {
+        Register<QZ::LSwitchesTestView>("TestApp.UI.SwitchTestView");
+        Register<QZ::LPotsTestView>("TestApp.UI.PotTestView");
+        Register<QZ::LEncodersTestView>("TestApp.UI.EncoderView");
+        Register<QZ::LMidiMonitorPanel>("TestApp.MidiMonitor");
+        Register<LMidiCommunicatingTestModuleMultiLookLabel>("Test.MidiLabel");
+    }
+
+    // Every group of the tables as a panel of its own class key (see PageSkin).
+    void RegisterGroups(const QZ::MidiInputTestBindings& table)
+    {
+        for (std::uint32_t r = 0; r < table.GetCount(); ++r)
+            Register<QZ::LPanel>(("Test.Group." + std::string(table.GetAt(r).mControlNameList.GetCount() > 1
+                                                                  ? table.GetAt(r).mControlNameList.GetAt(0).GetCString()
+                                                                  : ""))
+                                     .c_str());
+    }
+
+    void ShowSwitches(std::vector<std::uint32_t> skipped = {})
+    {
+        RegisterGroups(QZ::MakeSwitchBindings());
+        ASSERT_TRUE(ShowDevice({PageSkin("TestApp.UI.SwitchTestView", "switchesTest", QZ::MakeSwitchBindings(), skipped),
+                                QZTest::Skin("Framework.Button", "elsewhere", 560, 370, 70, 26).Looks("other")},
+                               PageResources()))
+            << SkinError();
+        mPage = Find<QZ::LSwitchesTestView>("viewDevice/switchesTest");
+        ASSERT_TRUE(mPage);
+        mMonitor = Find<QZ::LMidiMonitorPanel>("viewDevice/switchesTest/midiMonitor");
+        ASSERT_TRUE(mMonitor);
+        mMonitor->SetLocalTimeSource([] { return QZ::MidiMonitorTime{14, 30, 5}; });
+        Find<QZ::LControl>("viewDevice/elsewhere")->SetFocus();
+        Deliver();
+    }
+
+    // The operator moves the control of the row as the unit's wiring says; waits until the label
+    // has its result back from the model (or the time is up).
+    void Operate(const QZ::MidiInputTestBinding& row, LMidiCommunicatingTestModuleMultiLookLabel& label, bool expectPass)
+    {
+        const std::string group = row.mControlNameList.GetAt(0).GetCString();
+        const std::string name = row.mControlNameList.GetAt(1).GetCString();
+        QZSim::UnitOperator hand(Midi());
+        const QZSim::UnitControl* control = QZSim::FindUnitControl(group, name, QZSim::UnitControlKind::Button);
+        QZSim::MidiBytes bytes;
+        if (control != nullptr)
+        {
+            bytes = QZSim::UnitOperator::Press(*control);
+            const QZSim::MidiBytes release = QZSim::UnitOperator::Release(*control);
+            bytes.insert(bytes.end(), release.begin(), release.end());
+        }
+        else if ((control = QZSim::FindUnitControl(group, name, QZSim::UnitControlKind::ThreePositionSwitch)) != nullptr)
+        {
+            bytes = QZSim::UnitOperator::SwitchPositions(*control);
+        }
+        ASSERT_NE(nullptr, control) << group << "/" << name;
+        mSent += static_cast<std::uint32_t>(QZSim::SplitMidiMessages(bytes.data(), bytes.size()).size());
+        hand.Play(bytes);
+        hand.WaitDelivered();
+        if (expectPass)
+            mModel->DrainUntil([&] {
+                mModel->Settle();
+                return label.GetTestResult() == QZ::ITestModule::kTestResultPassed;
+            });
+        else
+            Deliver();
+    }
+    std::vector<std::string> MonitorRows()
+    {
+        std::vector<std::string> rows;
+        const RCPtr<QZ::LListBox>& list = mMonitor->GetListBox();
+        for (std::int32_t i = 0; i < list->GetItemCount(); ++i)
+            rows.push_back(list->GetItemText(static_cast<std::uint32_t>(i)).GetCString());
+        return rows;
+    }
+
+    RCPtr<QZ::LSwitchesTestView> mPage;
+    RCPtr<QZ::LMidiMonitorPanel> mMonitor;
+    std::uint32_t mSent = 0;
+};
+
+TEST_F(ControlSurfacePage, TheSwitchesPagePassesWhenTheOperatorHasPressedEveryControl)
+{
+    ShowSwitches();
+    const QZ::MidiInputTestBindings table = QZ::MakeSwitchBindings();
+    const auto& labels = mPage->GetLabels();
+    ASSERT_EQ(68u, labels.GetCount());
+    for (std::uint32_t i = 0; i < labels.GetCount(); ++i)
+    {
+        EXPECT_EQ(static_cast<std::int32_t>(i), labels.GetAt(i)->GetFirstParamID()) << "label i at the page's id + i";
+        EXPECT_FALSE(labels.GetAt(i)->IsMidiInputEnabled()) << "deaf until the page has the focus";
+    }
+    EXPECT_EQ(kSwitchesMonitorID, mMonitor->GetFirstParamID()) << "the monitor follows the labels";
+    EXPECT_EQ(static_cast<IMidiCommunicatingTestModule*>(labels.GetAt(67).Get()),
+              mPage->GetMidiCommunicatingTestModule(67u).Get());
+    EXPECT_FALSE(mPage->GetMidiCommunicatingTestModule(68u)) << "past the end";
+
+    // A page without the focus hears nothing.
+    Operate(table.GetAt(0), *labels.GetAt(0), false);
+    EXPECT_EQ(QZ::ITestModule::kTestResultUntested, labels.GetAt(0)->GetTestResult());
+    EXPECT_FALSE(mMonitor->IsListening());
+
+    Midi().ClearReceived(QZSim::kControlSurfaceName);
+    mPage->SetFocus();
+    EXPECT_TRUE(mMonitor->IsListening());
+    EXPECT_TRUE(labels.GetAt(5)->IsMidiInputEnabled());
+    EXPECT_EQ(0, Leds().NoteState(2, 10)) << "the focus sent each untested label its output 0";
+
+    mSent = 0;
+    for (std::uint32_t r = 0; r < table.GetCount(); ++r)
+    {
+        Operate(table.GetAt(r), *labels.GetAt(r), true);
+        ASSERT_EQ(QZ::ITestModule::kTestResultPassed, labels.GetAt(r)->GetTestResult()) << "row " << r;
+        if (r == 30)
+        {
+            EXPECT_EQ(QZ::ITestModule::kTestResultUntested, mPage->GetTestResult()) << "controls left: untested";
+            Tick(20);
+            mModel->Settle();
+            Picture("mixed");
+        }
+    }
+    EXPECT_EQ(QZ::ITestModule::kTestResultPassed, mPage->GetTestResult());
+    // Each passed button label sent its LED-on output to the unit at once.
+    EXPECT_EQ(0x7F, Leds().NoteState(15, 36));
+    EXPECT_EQ(0x7F, Leds().NoteState(3, 28));
+
+    // The monitor hears on a client of its own: its last messages may come a moment after the
+    // labels' results.
+    auto listedRows = [&] {
+        const std::vector<std::string> rows = MonitorRows();
+        return static_cast<std::uint32_t>(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return !row.empty(); }));
+    };
+    mModel->DrainUntil([&] {
+        Tick(20);
+        mModel->Settle();
+        return listedRows() >= mSent;
+    });
+    const std::vector<std::string> rows = MonitorRows();
+    const std::uint32_t listed = listedRows();
+    EXPECT_EQ(mSent, listed) << "one row per message the controls sent";
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ("14::30::05  : 910F02", rows.back()) << "the last switch position";
+    const auto picture = Picture("passed");
+    EXPECT_EQ(kResultColours[2], QZTest::ViewHarness::PixelOf(picture, *labels.GetAt(0), 8, 8));
+
+    // Leaving the page: every label deaf and sent its output 0, the monitor stops.
+    Find<QZ::LControl>("viewDevice/elsewhere")->SetFocus();
+    EXPECT_FALSE(labels.GetAt(0)->IsMidiInputEnabled());
+    EXPECT_FALSE(mMonitor->IsListening());
+    EXPECT_EQ(0, Leds().NoteState(15, 36)) << "output 0 to passed labels too";
+}
+
+TEST_F(ControlSurfacePage, OneControlLeftLeavesThePageUntestedAndRefocusingResendsByResult)
+{
+    ShowSwitches();
+    const QZ::MidiInputTestBindings table = QZ::MakeSwitchBindings();
+    const auto& labels = mPage->GetLabels();
+    mPage->SetFocus();
+    for (std::uint32_t r = 1; r < table.GetCount(); ++r)
+        Operate(table.GetAt(r), *labels.GetAt(r), true);
+    EXPECT_EQ(QZ::ITestModule::kTestResultUntested, mPage->GetTestResult());
+
+    Find<QZ::LControl>("viewDevice/elsewhere")->SetFocus();
+    EXPECT_EQ(0, Leds().NoteState(15, 37));
+    mPage->SetFocus();
+    EXPECT_EQ(0x7F, Leds().NoteState(15, 37)) << "passed labels get output 1 again";
+    EXPECT_EQ(0, Leds().NoteState(15, 36)) << "the untested one gets output 0";
+    Operate(table.GetAt(0), *labels.GetAt(0), true);
+    EXPECT_EQ(QZ::ITestModule::kTestResultPassed, mPage->GetTestResult());
+}
+
+TEST_F(ControlSurfacePage, AMissingLabelIsAssertedAndThePageGoesOnWithTheOthers)
+{
+    QZTest::AssertionRecorder asserts;
+    ShowSwitches({3});
+    EXPECT_TRUE(asserts.Fired(kSource, 132));
+    EXPECT_TRUE(asserts.Fired(kSource, 173));
+    EXPECT_EQ(67u, mPage->GetLabels().GetCount());
+}
+
+TEST_F(ControlSurfacePage, TheSwitchesPageHandsTabOnAsCtrlTabAndKeepsCtrlTabAndEnter)
+{
+    ShowSwitches();
+    const struct
+    {
+        std::uint32_t key;
+        std::int32_t modifiers;
+        QZ::QZRESULT result;
+        std::int32_t codeAfter;
+        const char* trace;
+    } cases[] = {
+        {0x09, 0, 1, 0x21090000, "handled Tab"},
+        {0x09, QZ::kModifierCtrl, 0, 0x21090000, "handled Ctrl+Tab"},
+        {0x0D, 0, 0, 0x200D0000, "handled Enter"},
+        {0x1B, 0, 1, 0x201B0000, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        RCPtr<QZ::LKeyParam> key(new QZ::LKeyParam(QZ::KeyCode(QZ::VirtualKey(c.key), c.modifiers), 1));
+        QZTest::StderrCapture trace;
+        EXPECT_EQ(c.result, mPage->ProcessKey(key)) << c.key;
+        EXPECT_EQ(c.codeAfter, key->mKey.mCode) << c.key;
+        const std::string text = trace.Stop();
+        if (c.trace != nullptr)
+            EXPECT_NE(std::string::npos, text.find(std::string("LMidiTestSequenceView<ISwitchesTest>::ProcessKey ") + c.trace));
+    }
+}
+
+TEST_F(ControlSurfacePage, ThePotsFilterAdmitsExactControllersAndTheOthersWholeChannels)
+{
+    RegisterGroups(QZ::MakePotBindings());
+    RegisterGroups(QZ::MakeEncoderBindings());
+    ASSERT_TRUE(ShowDevice({PageSkin("TestApp.UI.PotTestView", "potsTest", QZ::MakePotBindings()),
+                            PageSkin("TestApp.UI.EncoderView", "encodersTest", QZ::MakeEncoderBindings())},
+                           PageResources()))
+        << SkinError();
+    const auto pots = Find<QZ::LPotsTestView>("viewDevice/potsTest");
+    const auto encoders = Find<QZ::LEncodersTestView>("viewDevice/encodersTest");
+    ASSERT_TRUE(pots && encoders);
+    EXPECT_EQ(20u, pots->GetLabels().GetCount());
+    auto accepts = [](const RCPtr<QZ::LMidiFilterByDenyAllowPrefixLists>& filter, std::vector<unsigned char> bytes) {
+        return filter->IsAccepted(reinterpret_cast<const signed char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    };
+    const struct
+    {
+        std::vector<unsigned char> message;
+        bool pots;
+    } potCases[] = {
+        {{0xB0, 0x03, 0x40}, true},  // channel 1 level
+        {{0xB0, 0x05, 0x40}, false}, // a controller no pot has
+        {{0xB2, 0x1F, 0x10}, true},  // pitch fader, coarse
+        {{0xB2, 0x4B, 0x10}, true},  // pitch fader, fine
+        {{0xB2, 0x20, 0x10}, false},
+        {{0x92, 0x0B, 0x7F}, false},
+    };
+    for (const auto& c : potCases)
+        EXPECT_EQ(c.pots, accepts(pots->GetMidiFilter(), c.message)) << Hex(c.message);
+    EXPECT_EQ(pots->GetMidiFilter().Get(), pots->GetLabels().GetAt(0)->GetMidiFilter().Get())
+        << "the pots page gives its filter to its labels at once";
+
+    // The encoders' expected prefixes (Bc k) less their last byte admit every controller of a channel.
+    const QZ::MidiInputTestBindings encoderTable = QZ::MakeEncoderBindings();
+    const QZ::MidiInputTestBinding& encoder = encoderTable.GetAt(0);
+    const unsigned char status = static_cast<unsigned char>(encoder.mExpectedMessageSteps.GetAt(0).GetAt(0).GetAt(0));
+    EXPECT_TRUE(accepts(encoders->GetMidiFilter(), {status, 0x7E, 0x01}));
+    EXPECT_FALSE(accepts(encoders->GetMidiFilter(), {0x9E, 0x7E, 0x01}));
+}
+
+} // namespace
