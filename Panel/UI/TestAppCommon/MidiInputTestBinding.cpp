@@ -6,7 +6,6 @@
 namespace QZ {
 
 template class Array<MidiInputTestBinding>;
-template class Array<Array<MidiMessage>>;
 
 namespace {
 

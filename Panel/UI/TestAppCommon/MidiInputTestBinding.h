@@ -79,6 +79,7 @@ MidiInputTestBindings MakePadBindings();
 MidiInputTestBindings MakeEncoderBindings();
 
 extern template class Array<MidiInputTestBinding>;
+// Instantiated once, by the MIDI filter that owns these arrays.
 extern template class Array<Array<MidiMessage>>;
 
 } // namespace QZ
