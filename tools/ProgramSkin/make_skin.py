@@ -111,8 +111,9 @@ LOOK_LISTS = {
     "progressOverlay": [Look("overlay")],
     "verdictPanel": [Look("group")],
     "routingNode": [Look("node", text="text")] * 7 + [Look("nodeOn", text="text")] * 7,
-    "marker": [Look("marker")],
-    "target": [Look("target", text="dark")],
+    "markerLooks": [Look("untested", text="text"), Look("marker", text="dark")],
+    "targetLooks": [Look("target", text="dark"), Look("passed", text="text")],
+    "controlsLooks": [Look("group", text="text")] * 10,
     "shutdown": [Look(picture=("shutdown.png", SCREEN_W, SCREEN_H))],
     "displayPictures": [Look(picture=("display-test-%d.png" % i, SCREEN_W, SCREEN_H)) for i in range(1, 5)],
 }
@@ -187,7 +188,10 @@ RESULT_TEXTS = {"TEST_UNTESTED_LABEL": "UNTESTED", "TEST_FAILED_LABEL": "FAILED"
                 "TEST_TESTING_LABEL": "TESTING", "TEST_INCONCLUSIVE_LABEL": "INCONCLUSIVE"}
 
 # A test page fills the page holder of its group.
-PAGE_W, PAGE_H = SCREEN_W, 800 - 56 - 56 - 56
+STATUS_H = 48
+DEVICE_H = SCREEN_H - STATUS_H
+GROUP_H = DEVICE_H - 56
+PAGE_W, PAGE_H = SCREEN_W, GROUP_H - 56
 
 
 def tab_view(cls, name, w, h, pages, titles, holder_prefix=None, tab_width=None):
@@ -528,8 +532,10 @@ def platter_page():
     for index, x in ((1, 8), (2, 476)):
         deck = C("TestApp.Panel.TouchControlsPanel", "platter" + "AB"[index - 1], x, 8, 460, 200, "group",
                  {"LABEL": "Jog wheel %d" % index})
-        deck.add(hardware("TestApp.HardwareControl.Platter", "pot", 8, 30, 444, 80, "Turn a full circle forwards",
-                          arrow=arrow),
+        platter = hardware("TestApp.HardwareControl.Platter", "pot", 8, 30, 444, 80, "Turn a full circle forwards",
+                           arrow=arrow)
+        platter.params["IS_CIRCULAR"] = "True"
+        deck.add(platter,
                  hardware("TestApp.HardwareControl.Touch", "touch", 8, 118, 444, 56, "Touch and release the top"))
         page.add(deck)
     return page.add(monitor())
@@ -572,38 +578,219 @@ def led_page():
     return page.add(verdict_panel(316, 500, "Did every LED light in its colour?"))
 
 
+# ---------------------------------------------------------------- pages of the later views
+
+ENCODER_PARAMS = {"ENCODER_VALUE_DECREASED_MESSAGE": "BF057F", "ENCODER_VALUE_INCREASED_MESSAGE": "BF0501"}
+
+
+def display_page():
+    page = C("TestApp.UI.DisplayView", "displayTest", 0, 0, PAGE_W, PAGE_H, "page", params=dict(ENCODER_PARAMS))
+    return page.add(
+        label("titleLabel", 24, 16, 1200, "Display", h=36, looks="title"),
+        label("instructionsLabel", 24, 68, 1200,
+              "Turn the browse encoder to step through the test pictures; then answer below.", h=36),
+        verdict_panel(24, 140, "Did every picture show evenly, without faults?"))
+
+
+def ctp_page():
+    page = C("TestApp.UI.CTPTestView", "ctpTest", 0, 0, PAGE_W, PAGE_H, "page", params=dict(ENCODER_PARAMS))
+    return page.add(
+        label("titleLabel", 24, 16, 1200, "Touch screen", h=36, looks="title"),
+        label("instructionsLabel", 24, 68, 1200,
+              "Turn the browse encoder to start the finger tests: follow the fingers, then touch every target.", h=36))
+
+
+def wheel_display_page():
+    page = C("TestApp.UI.WheelDisplayTestView", "wheelDisplayTest", 0, 0, PAGE_W, PAGE_H, "page")
+    return page.add(
+        label("titleLabel", 24, 16, 1200, "Jog-wheel displays", h=36, looks="title"),
+        label("waitingForDisplaysLabel", 24, 68, 1200, "Waiting for the jog-wheel displays to start...", h=36),
+        verdict_panel(24, 140, "Did both displays show every picture?"))
+
+
+def serial_page():
+    page = C("TestApp.System.SerialTestView", "serialTest", 0, 0, PAGE_W, PAGE_H, "page")
+    return page.add(
+        label("instructionsLabel", 24, 16, 1200, "The serial number can be entered once every other test has passed.",
+              h=36, LABEL_READY_FOR_SERIAL_SCAN="Scan the serial number label now."),
+        C("Framework.TextBox", "serialNumberInputTextBox", 24, 68, 480, 48, "textBox", TabStop="1"),
+        button("programmSerialButton", 528, 68, 240, "PROGRAM"),
+        C("TestApp.MultiStateLabel.TestLabel", "midiDeviceSerialTestStatusLabel", 24, 140, 760, 36, "statusLabel",
+          {"LABEL": "Control surface serial number: %s", "LABEL_NA": "Control surface serial number: not set"}),
+        C("TestApp.MultiStateLabel.TestLabel", "bootloaderSerialTestStatusLabel", 24, 192, 760, 36, "statusLabel",
+          {"LABEL": "Board serial number: %s", "LABEL_NA": "Board serial number: not set"}))
+
+
+def gpio_page():
+    page = C("TestApp.Diagnostic.GPIOTestView", "gpioTest", 0, 0, PAGE_W, PAGE_H, "page")
+    return page.add(
+        label("titleLabel", 24, 16, 1200, "Audio input switches", h=36, looks="title"),
+        button("togglePhantomPowerButton", 24, 68, 360, "PHANTOM POWER"),
+        button("toggleXLRGroundLiftButton", 24, 132, 360, "XLR GROUND LIFT"),
+        button("toggleTRSAttenuatorButton", 24, 196, 360, "TRS ATTENUATOR"))
+
+
+def system_info_page():
+    page = C("TestApp.Diagnostic.SystemInfoView", "systemInfo", 0, 0, PAGE_W, PAGE_H, "page")
+    info = label("systemInfoLabel", 24, 76, 1232, "", h=PAGE_H - 100)
+    info.placement["TextOverflowYType"] = "1"
+    info.placement["TextOverflowXType"] = "2"
+    return page.add(button("refreshButton", 24, 16, 240, "REFRESH"), info)
+
+
+def version_info_page():
+    page = C("TestApp.VersionInfoPanel.PEL3", "versionInfo", 0, 0, PAGE_W, PAGE_H, "page")
+    for index, (name, text) in enumerate(VERSION_ROWS):
+        page.add(status_label(name, 24, 16 + index * 44, 900, text))
+    return page
+
+
+def status_panel():
+    panel = C("TestApp.SystemStatusPanel.VK20", "viewStatus", 0, DEVICE_H, SCREEN_W, STATUS_H, "holder",
+              {"VALUE_FAILED_TO_READ": "n/a"})
+    items = [("cpu0InfoLabel", "CPU 1: %s", 180), ("cpu1InfoLabel", "CPU 2: %s", 180),
+             ("cpu2InfoLabel", "CPU 3: %s", 180), ("cpu3InfoLabel", "CPU 4: %s", 180),
+             ("memoryClockLabel", "RAM: %s", 150), ("gpuClockLabel", "GPU: %s", 130),
+             ("tempThermalZone1Label", "Temp 1: %s", 130), ("tempThermalZone2Label", "Temp 2: %s", 130),
+             ("activeTouchesLabel", "Touches: %s", 110)]
+    x = 4
+    for name, text, width in items:
+        panel.add(label(name, x, 10, width - 4, text))
+        x += width
+    return panel
+
+
+# The audio quality test: ten configurations, a set-up panel and the message box it creates.
+AUDIO_CONFIGURATIONS = [
+    "Line outputs, balanced", "Line outputs, unbalanced", "Headphones", "Booth output", "Microphone 1",
+    "Microphone 2", "Auxiliary input", "Channel 1 phono input", "Channel 2 phono input", "USB audio",
+]
+
+
+def subtest_row(name, y, header=False):
+    looks = "label"
+    row = C("TestApp.Device.AutomaticAudioQualitySubtestView", name, 0, y, 1232, 36, "clear")
+    texts = (("ID", "Subtest", "Minimum", "Maximum", "Measured") if header else ("", "", "", "", ""))
+    return row.add(
+        label("idLabel", 0, 4, 80, texts[0], looks=looks), label("nameLabel", 84, 4, 520, texts[1], looks=looks),
+        label("minValueToPassLabel", 608, 4, 200, texts[2], looks=looks),
+        label("maxValueToPassLabel", 812, 4, 200, texts[3], looks=looks),
+        C("TestApp.TestResultLabel", "measuredValueLabel", 1016, 0, 212, 36,
+          "centredLabel" if header else "statusLabel", {"LABEL": texts[4]}))
+
+
+def audio_quality_page():
+    pages, titles = [], []
+    for index, title in enumerate(AUDIO_CONFIGURATIONS):
+        panel = C("TestApp.Device.AutomaticAudioQualitySubTestPanel", "subtestPanel", 12, 8, 1232, PAGE_H - 140,
+                  "clear", children=[subtest_row("header", 0, True), subtest_row("subtestTemplate", 40)])
+        pages.append(C("TestApp.Device.AutomaticAudioQualityTestConfigurationView", "configuration%d" % (index + 1),
+                       0, 0, PAGE_W, PAGE_H - 56 - 64, "page", children=[panel]))
+        titles.append(str(index + 1))
+    view = tab_view("TestApp.Device.AutomaticAudioQualityTestView", "audioQualityTest", PAGE_W, PAGE_H - 64, pages,
+                    titles, holder_prefix="TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl",
+                    tab_width=120)
+    view.h = PAGE_H
+    view.looks = "page"
+    view.children[0].cls = "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl"
+    info_texts = {"LABEL_CONFIGURATION_%d" % (i + 1): "Configuration %d: %s. Connect the measuring interface as shown "
+                  "and set the unit's controls as listed." % (i + 1, title) for i, title in enumerate(AUDIO_CONFIGURATIONS)}
+    setup = C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", "hardwareSetup", 24, 24, 1232,
+              PAGE_H - 112, "verdictPanel", IsVisible="False", children=[
+                  label("infoLabel", 16, 16, 1200, "", h=96, **info_texts),
+                  label("messageLabel", 16, 120, 1200, "", h=64),
+                  C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView.ControlsLabel", "controlsLabel",
+                    16, 200, 1200, PAGE_H - 340, "controlsLooks", {"LABEL": "Controls for this configuration"})])
+    setup.children[0].placement["TextOverflowXType"] = "2"
+    view.add(setup,
+             C("Framework.Button", "hardwareSetupButton", 24, PAGE_H - 56, 320, 48, "button",
+               {"LABEL": "SHOW SET-UP", "LABEL_SHOW_HW_SETUP": "SHOW SET-UP", "LABEL_HIDE_HW_SETUP": "HIDE SET-UP"},
+               TabStop="1"),
+             button("startTestButton", 360, PAGE_H - 56, 240, "START"),
+             label("configurationNotSetLabel", 620, PAGE_H - 46, 636, "Choose the external measuring device first.",
+                   looks="errorLabel"))
+    view.children[-1].placement["IsVisible"] = "False"
+    return view
+
+
+def audio_message_box():
+    return C("TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView", "audioQualityTestMessageBox", 240, 200,
+             800, 400, "verdictPanel", children=[
+                 label("captionLabel", 24, 16, 752, "", h=40, looks="title"),
+                 label("messageLabel", 24, 72, 752, "", h=220),
+                 button("closeButton", 288, 320, 224, "CLOSE")])
+
+
+# The touch-screen sub-tests, over the whole screen while they run.
+def follow_finger():
+    view = C("TestApp.FollowFingerTest", "followFingerTest", 0, 0, SCREEN_W, SCREEN_H, "background", IsVisible="False")
+    view.add(label("instructionsLabel", 24, 16, 1232, "", h=40,
+                   LABEL_PRESS_FINGERS="Put five fingers on the screen.",
+                   LABEL_RELEASE_FINGERS="Now lift all fingers.",
+                   LABEL_ASK_IF_PASSED="Did a marker follow every finger?"))
+    for index in range(5):
+        view.add(C("TestApp.Multitouch.FollowFinger", "marker%d" % (index + 1), 0, 0, 64, 64, "markerLooks",
+                   {"LABEL": str(index + 1)}, IsVisible="False", XPlacementAnchor="0.5", YPlacementAnchor="0.5"))
+    panel = verdict_panel(380, 600, "Did a marker follow every finger?")
+    panel.placement["IsVisible"] = "False"
+    return view.add(panel)
+
+
+def match_finger():
+    view = C("TestApp.MatchFingerTest", "matchFingerTest", 0, 0, SCREEN_W, SCREEN_H, "background", IsVisible="False")
+    view.add(label("instructionsLabel", 340, 300, 600, "Touch every target once.", h=40, looks="centredLabel"))
+    size = 96
+    xs = [0, (SCREEN_W - size) // 2, SCREEN_W - size]
+    ys = [0, (SCREEN_H - size) // 2, SCREEN_H - size]
+    number = 0
+    for y in ys:
+        for x in xs:
+            number += 1
+            view.add(C("TestApp.UI.MultiTouchFinger1", "target%d" % number, x, y, size, size, "targetLooks",
+                       {"LABEL": str(number)}))
+    return view
+
+
 # ---------------------------------------------------------------- groups and the main control
 
 def ui_group():
-    pages = [switch_page(), encoder_page(), pot_page(), pad_page(), touch_page(), led_page(), platter_page()]
-    titles = ["Buttons", "Encoders", "Faders", "Pads", "Touch", "LEDs", "Jog wheels"]
-    return tab_view("TestApp.UITestPage", "ui", SCREEN_W, 800 - 112, pages, titles, tab_width=172)
+    pages = [switch_page(), encoder_page(), pot_page(), pad_page(), touch_page(), led_page(), display_page(),
+             ctp_page(), wheel_display_page(), platter_page()]
+    titles = ["Buttons", "Encoders", "Faders", "Pads", "Touch", "LEDs", "Display", "Screen", "Wheel disp.", "Jog wheels"]
+    return tab_view("TestApp.UITestPage", "ui", SCREEN_W, GROUP_H, pages, titles, tab_width=122)
 
 
 def device_group():
-    return tab_view("TestApp.DeviceTestPage", "device", SCREEN_W, 800 - 112,
-                    [io_page(), usbb_page(), media_page()], ["Network", "USB-B", "Storage"])
+    return tab_view("TestApp.DeviceTestPage", "device", SCREEN_W, GROUP_H,
+                    [io_page(), usbb_page(), media_page(), audio_quality_page()],
+                    ["Network", "USB-B", "Storage", "Audio quality"])
 
 
 def system_group():
-    return tab_view("TestApp.SystemTestPage", "system", SCREEN_W, 800 - 112,
-                    [memory_page(), rtc_page(), supercap_page(), fan_page(), version_page(), mac_page()],
-                    ["Memory", "Clock", "Super-cap", "Fan", "Versions", "MAC address"], tab_width=200)
+    return tab_view("TestApp.SystemTestPage", "system", SCREEN_W, GROUP_H,
+                    [memory_page(), rtc_page(), supercap_page(), fan_page(), version_page(), mac_page(), serial_page()],
+                    ["Memory", "Clock", "Super-cap", "Fan", "Versions", "MAC address", "Serial number"], tab_width=176)
 
 
 def diagnostic_group():
-    view = tab_view("TestApp.DiagnosticPage", "diagnostic", SCREEN_W, 800 - 112,
-                    [routing_page(), mux_page(), rgb_calibration_page()], ["Audio routing", "USB mux", "RGB LEDs"])
+    view = tab_view("TestApp.DiagnosticPage", "diagnostic", SCREEN_W, GROUP_H,
+                    [system_info_page(), routing_page(), gpio_page(), mux_page(), rgb_calibration_page(),
+                     version_info_page()],
+                    ["System", "Audio routing", "Input switches", "USB mux", "RGB LEDs", "Versions"], tab_width=200)
     return view
 
 
 def main_control():
-    device = C("TestApp.DeviceView", "viewDevice", 0, 0, SCREEN_W, SCREEN_H, "clear")
-    tabs = tab_view("TestApp.DeviceView", "unused", SCREEN_W, SCREEN_H,
+    device = C("TestApp.DeviceView", "viewDevice", 0, 0, SCREEN_W, DEVICE_H, "clear")
+    tabs = tab_view("TestApp.DeviceView", "unused", SCREEN_W, DEVICE_H,
                     [ui_group(), device_group(), system_group(), diagnostic_group()],
                     ["UI", "Device", "System", "Diagnostics"], holder_prefix="TestApp.TabControl", tab_width=220)
     tab_control = tabs.children[0]
     tab_control.cls = "Framework.TabControl"
+    # The diagnostic pages' tab stays hidden until the device view shows it.
+    for tab in tab_control.children[0].children:
+        if tab.name == "diagnostic":
+            tab.placement["IsVisible"] = "False"
     device.add(tab_control, button("resetButton", SCREEN_W - 228, 4, 220, "RESET"))
     shutdown = C("TestApp.ShutdownPanel", "shutdownPanel", 0, 0, SCREEN_W, SCREEN_H, "shutdown", IsVisible="False")
     overlay = C("TestApp.DisplayTest", "displayTest", 0, 0, SCREEN_W, SCREEN_H, "displayPictures", {"LABEL": ""},
@@ -614,12 +801,12 @@ def main_control():
                                                "Check the cabling and the unit, then start the test application again."},
              XSizeToControl="Parent", YSizeToControl="Parent", XSizeRel="1", YSizeRel="1",
              XPositionToControl="Parent", YPositionToControl="Parent")
-    main.add(device, shutdown, overlay)
+    main.add(device, status_panel(), shutdown, follow_finger(), match_finger(), overlay)
     return main
 
 
 def top_levels():
-    return [main_control()]
+    return [main_control(), audio_message_box()]
 
 
 # ---------------------------------------------------------------- writing
@@ -731,9 +918,12 @@ def string_tables_xml():
     tables = {"Framework": dict(FRAMEWORK_TEXTS), "|" + APPLICATION: dict(APPLICATION_TEXTS)}
 
     def walk(control, owner):
-        if control.texts:
+        # A control reads its creation parameters from its string table too.
+        merged = dict(control.params)
+        merged.update(control.texts)
+        if merged:
             table = tables.setdefault(owner + "|" + control.name, {})
-            for key, value in control.texts.items():
+            for key, value in merged.items():
                 table.setdefault(key, value)
         for child in control.children:
             walk(child, control.cls)

@@ -112,6 +112,9 @@ int SuppliedTexts(const QZ::LControlDescriptor& control)
         {"rightWheelDisplayFirmwareVersionLabel", 1}, {"deviceSoftwareVersionLabel", 1},
         {"testAppVersionLabel", 1}, {"dateLabel", 1}, {"timeLabel", 1}, {"usbMuxStateLabel", 1},
         {"ethernetCurrentMACLabel", 1}, {"ethernetPermanentMACLabel", 1},
+        {"cpu0InfoLabel", 1}, {"cpu1InfoLabel", 1}, {"cpu2InfoLabel", 1}, {"cpu3InfoLabel", 1},
+        {"memoryClockLabel", 1}, {"gpuClockLabel", 1}, {"tempThermalZone1Label", 1}, {"tempThermalZone2Label", 1},
+        {"activeTouchesLabel", 1},
     };
     const auto named = kFilledByName.find(control.mName.GetCString());
     if (named != kFilledByName.end())
