@@ -45,8 +45,8 @@ class Look:
 
 def status_looks(text="text"):
     """untested, failed, passed, testing/inconclusive (the generic result label's four looks)."""
-    return [Look("untested", text=text), Look("failed", text=text), Look("passed", text=text),
-            Look("testing", text="dark")]
+    return [Look("untested", text=text, align=0.0), Look("failed", text=text, align=0.0),
+            Look("passed", text=text, align=0.0), Look("testing", text="dark", align=0.0)]
 
 
 def button_looks(fill="button", text="text"):
@@ -648,14 +648,17 @@ def version_info_page():
 def status_panel():
     panel = C("TestApp.SystemStatusPanel.VK20", "viewStatus", 0, DEVICE_H, SCREEN_W, STATUS_H, "holder",
               {"VALUE_FAILED_TO_READ": "n/a"})
-    items = [("cpu0InfoLabel", "CPU 1: %s", 180), ("cpu1InfoLabel", "CPU 2: %s", 180),
-             ("cpu2InfoLabel", "CPU 3: %s", 180), ("cpu3InfoLabel", "CPU 4: %s", 180),
-             ("memoryClockLabel", "RAM: %s", 150), ("gpuClockLabel", "GPU: %s", 130),
-             ("tempThermalZone1Label", "Temp 1: %s", 130), ("tempThermalZone2Label", "Temp 2: %s", 130),
-             ("activeTouchesLabel", "Touches: %s", 110)]
+    # Nine values in one row: a smaller face than the pages' so that each fits its place.
+    items = [("cpu0InfoLabel", "CPU1 %s", 156), ("cpu1InfoLabel", "CPU2 %s", 156),
+             ("cpu2InfoLabel", "CPU3 %s", 156), ("cpu3InfoLabel", "CPU4 %s", 156),
+             ("memoryClockLabel", "RAM %s", 140), ("gpuClockLabel", "GPU %s", 116),
+             ("tempThermalZone1Label", "T1 %s", 106), ("tempThermalZone2Label", "T2 %s", 106),
+             ("activeTouchesLabel", "Touches %s", 120)]
     x = 4
     for name, text, width in items:
-        panel.add(label(name, x, 10, width - 4, text))
+        item = label(name, x, 10, width - 4, text)
+        item.placement["FontSize"] = "15"
+        panel.add(item)
         x += width
     return panel
 
