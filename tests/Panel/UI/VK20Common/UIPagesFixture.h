@@ -7,7 +7,7 @@
 // backlight file.
 //
 //   mainControl
-//     viewDevice (Test.UIDeviceView)
+//     viewDevice (Test.UIPagesDeviceView)
 //       ctpTest / displayTest / wheelDisplayTest  (the pages asked for; each with a focusable button)
 //     followFingerTest, matchFingerTest             (with the touch-panel page)
 //     displayTest                                   (the overlay, with the display page)
@@ -38,7 +38,12 @@
 namespace QZTest {
 
 // The user-interface group of the device view: the pages by name, the others empty.
-class TestUITests : public NamedGroup<IUITests>
+//
+// The names of these two classes must stay apart from the other fixtures' device views: all view
+// tests link into one program, and two different classes of one name in one namespace leave the
+// linker free to keep either one's virtual functions (a group that hands out none of these pages,
+// so none of them is bound and every value the model reports finds no module).
+class UIPagesGroup : public NamedGroup<IUITests>
 {
 public:
     using NamedGroup::NamedGroup;
@@ -54,12 +59,12 @@ public:
     QZ::RCPtr<ITouchTest> GetTouchTest() override { return {}; }
 };
 
-class TestUIDeviceView : public QZ::LPanel, public IDevice
+class UIPagesDeviceView : public QZ::LPanel, public IDevice
 {
 public:
-    TestUIDeviceView(QZ::LControl* parent, const QZ::String& name)
+    UIPagesDeviceView(QZ::LControl* parent, const QZ::String& name)
         : QZ::LPanel(parent, name)
-        , mUITests(new TestUITests(this))
+        , mUITests(new UIPagesGroup(this))
     {
     }
     QZ::RCPtr<IUITests> GetUITests() override { return mUITests; }
@@ -227,7 +232,7 @@ protected:
     UIPagesTest()
     {
         Register<QZ::LMainControl>("TestApp.MainControl");
-        Register<TestUIDeviceView>("Test.UIDeviceView");
+        Register<UIPagesDeviceView>("Test.UIPagesDeviceView");
         Register<QZ::LManualVerificationTestPanel>("TestApp.ManualVerificationTest");
         Register<QZ::LFollowFingerTestView>("TestApp.FollowFingerTest");
         Register<QZ::LMatchFingerTestView>("TestApp.MatchFingerTest");
@@ -243,7 +248,7 @@ protected:
     // display page its overlay. `edit` may change the tree before it is read.
     static SkinControl MainSkin(int pages, const std::function<void(SkinControl&)>& edit = {})
     {
-        SkinControl device = Skin("Test.UIDeviceView", "viewDevice", 0, 0, 480, 320).Looks("deviceLook");
+        SkinControl device = Skin("Test.UIPagesDeviceView", "viewDevice", 0, 0, 480, 320).Looks("deviceLook");
         SkinControl main = Skin("TestApp.MainControl", "mainControl", 0, 0, 480, 320).Looks("mainLook");
         if (pages & kTouchPanelPage)
             device.Add(WithEncoder(
