@@ -6,6 +6,7 @@
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/UI/TestAppCommon/AQT2SelectExternalDeviceDialog.h"
 #include "Panel/UI/TestAppCommon/AQT2ViewSupport.h"
+#include "Panel/UI/TestAppCommon/ComboBoxNumbers.h"
 #include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Notification/NotificationCenter.h"
@@ -13,7 +14,6 @@
 #include "QZFramework/ObjectBase/Exception.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace QZ {
 
@@ -26,15 +26,6 @@ namespace {
 [[noreturn]] void ThrowMissing(const char* detail, int line)
 {
     ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, detail, kSourcePath, line).c_str());
-}
-
-// The selected item's number (strtod of its text; no selection reads as the empty text, so 0).
-double SelectedNumber(const RCPtr<LComboBox>& combo)
-{
-    const std::int32_t index = combo ? combo->GetSelectedIndex() : -1;
-    const String text = index >= 0 ? combo->GetItemText(index) : String();
-    const char* chars = text.GetCString();
-    return std::strtod(chars != nullptr ? chars : "", nullptr);
 }
 
 void FillComboBox(LComboBox& combo, const double* values, int count)
@@ -188,7 +179,7 @@ QZRESULT LAudioRoutingTestView::RestartStreaming()
     if (!mEngineRCPtr)
         return kResultFailed;
     const AudioRoutingTestConfiguration configuration = CurrentConfiguration();
-    QZRESULT result = mEngineRCPtr->Start(configuration, SelectedNumber(mSampleRateComboBoxRCPtr));
+    QZRESULT result = mEngineRCPtr->Start(configuration, SelectedItemNumber(mSampleRateComboBoxRCPtr.Get()));
     if (result >= 0)
         result = ApplySineFrequency();
     if (result >= 0)
@@ -206,13 +197,13 @@ void LAudioRoutingTestView::StopStreaming()
 
 QZRESULT LAudioRoutingTestView::ApplySineFrequency()
 {
-    return mEngineRCPtr ? mEngineRCPtr->SetSineWaveFrequency(SelectedNumber(mSineWaveFrequencyComboBoxRCPtr))
+    return mEngineRCPtr ? mEngineRCPtr->SetSineWaveFrequency(SelectedItemNumber(mSineWaveFrequencyComboBoxRCPtr.Get()))
                         : kResultFailed;
 }
 
 QZRESULT LAudioRoutingTestView::ApplySineLevel()
 {
-    return mEngineRCPtr ? mEngineRCPtr->SetSineWaveLevel(SelectedNumber(mSineWaveLevelComboBoxRCPtr)) : kResultFailed;
+    return mEngineRCPtr ? mEngineRCPtr->SetSineWaveLevel(SelectedItemNumber(mSineWaveLevelComboBoxRCPtr.Get())) : kResultFailed;
 }
 
 QZRESULT LAudioRoutingTestView::ApplyRoutingMatrix()

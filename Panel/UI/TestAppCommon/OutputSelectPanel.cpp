@@ -23,6 +23,15 @@ std::uint32_t AllOutputsMask(std::uint32_t count)
     return n < kMaskBits ? (std::uint32_t{1} << n) - 1u : 0xFFFFFFFFu;
 }
 
+// The click's sender as a button; null, after the assertion, when it is none.
+const LButton* SenderButton(const RCPtr<LNotificationDistributor>& from)
+{
+    const auto* button = dynamic_cast<const LButton*>(from.Get());
+    if (button == nullptr)
+        LogAssertion(kSourcePath, kLineSenderNotAButton);
+    return button;
+}
+
 bool HasBit(std::uint32_t mask, std::uint32_t index)
 {
     return index < kMaskBits && ((mask >> index) & 1u) != 0;
@@ -100,12 +109,9 @@ NotificationHandlerResultCode LOutputSelectPanel::OnOutputButtonClicked(const RC
                                                                         const ConstRCPtr<LNotification>&)
 {
     RCPtr<LControl> keep(this);
-    const auto* button = dynamic_cast<const LButton*>(from.Get());
+    const LButton* button = SenderButton(from);
     if (button == nullptr)
-    {
-        LogAssertion(kSourcePath, kLineSenderNotAButton);
         return 1;
-    }
     std::uint32_t index = 0;
     while (index < mOutputButtons.GetCount() && mOutputButtons.GetAt(index).Get() != button)
         ++index;
@@ -127,12 +133,9 @@ NotificationHandlerResultCode LOutputSelectPanel::OnToggleAllOutputsClicked(cons
                                                                             const ConstRCPtr<LNotification>&)
 {
     RCPtr<LControl> keep(this);
-    const auto* button = dynamic_cast<const LButton*>(from.Get());
+    const LButton* button = SenderButton(from);
     if (button == nullptr)
-    {
-        LogAssertion(kSourcePath, kLineSenderNotAButton);
         return 1;
-    }
     if (button != mToggleAllOutputsButtonRCPtr.Get())
     {
         LogAssertion(kSourcePath, kLineNotToggleAll);

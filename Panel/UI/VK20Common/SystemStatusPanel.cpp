@@ -63,14 +63,8 @@ QZ::QZRESULT LSystemStatusPanel::Initialize()
 
 void LSystemStatusPanel::OnConditionsChanged(const RCPtr<QZ::LConditionsParam>& conditions)
 {
-    if (!conditions)
-        return;
-    const bool was = (conditions->mOldConditions & kVisible) != 0;
-    const bool is = (conditions->mNewConditions & kVisible) != 0;
-    if (is && !was)
-        RequestIdle();
-    else if (was && !is)
-        ReleaseIdle();
+    if (conditions)
+        QZ::BoardPageSupport::FollowVisibilityWithIdle(*this, *conditions);
 }
 
 void LSystemStatusPanel::ProcessIdle()

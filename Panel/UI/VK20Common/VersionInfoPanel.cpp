@@ -56,12 +56,7 @@ void LVersionInfoPanel::OnConditionsChanged(const RCPtr<LConditionsParam>& condi
         LogAssertion(kSourcePath, kLineNoConditions);
         return;
     }
-    const bool was = (conditions->mOldConditions & kVisible) != 0;
-    const bool is = (conditions->mNewConditions & kVisible) != 0;
-    if (is && !was)
-        RequestIdle();
-    else if (was && !is)
-        ReleaseIdle();
+    BoardPageSupport::FollowVisibilityWithIdle(*this, *conditions);
 }
 
 void LVersionInfoPanel::ProcessIdle()
