@@ -30,8 +30,14 @@ COLOURS = {
     "untested": 0xFF5A5F66, "failed": 0xFFB02828, "passed": 0xFF1E8C3A, "testing": 0xFFC89A10,
     "inconclusive": 0xFF2C6CB0, "running": 0xFF2C6CB0, "lit": 0xFFF0F0F0, "input": 0xFF101418,
     "listRow": 0xFF1A1E24, "listRowHover": 0xFF2A3038, "listRowSelected": 0xFF35598C, "error": 0xFFFF8080,
-    "marker": 0xFFE0C020, "target": 0xFF30A0E0, "overlay": 0xFF30A040, "node": 0xFF3A3F48, "nodeOn": 0xFF1E8C3A,
+    "marker": 0xFFE0C020, "target": 0xFF30A0E0, "ledRed": 0xFFD02020, "ledGreen": 0xFF20C040,
+    "ledBlue": 0xFF2050E0, "overlay": 0xFF30A040, "node": 0xFF3A3F48, "nodeOn": 0xFF1E8C3A,
 }
+for _level in range(1, 11):
+    # From dark green through yellow to red, as a level meter's segments run.
+    _red = min(255, 40 + _level * 40)
+    _green = 200 if _level < 8 else 200 - (_level - 7) * 50
+    COLOURS["meter%d" % _level] = 0xFF000000 | (_red << 16) | (_green << 8) | 0x20
 
 
 class Look:
@@ -99,16 +105,30 @@ LOOK_LISTS = {
     "failButton": button_looks("fail"),
     "tabButton": tab_button_looks(),
     "listBox": [Look("input", "group", frame_width=1)] * 7,
+    # A list row: normal, hover, pressed, the three highlighted, disabled; the same seven selected;
+    # then the blank row below the last item.
     "listRow": [Look("listRow", text="text", align=0.0), Look("listRowHover", text="text", align=0.0),
-                Look("listRowSelected", text="text", align=0.0), Look("listRow", text="text", align=0.0),
+                Look("listRowSelected", text="text", align=0.0), Look("listRowHover", text="text", align=0.0),
                 Look("listRowHover", text="text", align=0.0), Look("listRowSelected", text="text", align=0.0),
-                Look("listRow", text="dimText", align=0.0)],
+                Look("listRow", text="dimText", align=0.0)] +
+               [Look("listRowSelected", text="text", align=0.0)] * 6 + [Look("listRow", text="dimText", align=0.0),
+                                                                         Look("listRow")],
     "comboBox": [Look("input", "group", "text", 0.0, 2), Look("input", "buttonHover", "text", 0.0, 2),
                  Look("input", "focus", "text", 0.0, 2), Look("disabled", text="dimText", align=0.0)] * 2,
     "textBox": [Look("input", "group", "text", 0.0, 2)] * 3 + [Look("input", "focus", "text", 0.0, 2)] * 3 +
                [Look("disabled", text="dimText", align=0.0)],
     "progressBar": [Look("input", "group", frame_width=2)],
-    "progressOverlay": [Look("overlay")],
+    # The super-capacitor's life bar: look 0 while the power supply is disconnected, 1 connected.
+    "progressOverlay": [Look("testing"), Look("overlay")],
+    # An LED of the control surface: off, on (white), then the colours it cycles through (red,
+    # green, blue; a two-colour LED shows its first and second colour as 2 and 3).
+    "ledLooks": [Look("dark", "group", "dimText", frame_width=2), Look("lit", text="dark"), Look("ledRed", text="text"),
+                 Look("ledGreen", text="dark"), Look("ledBlue", text="text")],
+    # A level meter: off, full, then ten levels rising from a fifth to full.
+    "meterLooks": [Look("dark", "group", "dimText", frame_width=2), Look("meter10", text="dark")] +
+                  [Look("meter%d" % level, text="dark" if level > 4 else "text") for level in range(1, 11)],
+    # The RGB calibration's LEDs: not selected, selected for adjustment.
+    "rgbSelectLooks": [Look("group", text="text"), Look("buttonOn", "focus", "text")],
     "verdictPanel": [Look("group")],
     "routingNode": [Look("node", text="text")] * 7 + [Look("nodeOn", text="text")] * 7,
     "markerLooks": [Look("untested", text="text"), Look("marker", text="dark")],
@@ -344,7 +364,7 @@ def rgb_calibration_page():
     def group(name, title, y):
         panel = C("TestApp.HardwareControl.RGBLEDCalibrationGroup", name, 24, y, 1232, 64, "group", {"LABEL": title})
         for index, control in enumerate(controls):
-            panel.add(C("Framework.Label", control, 8 + index * 101, 8, 96, 48, "hardwareLabel", {"LABEL": control[-6:]}))
+            panel.add(C("Framework.Label", control, 8 + index * 101, 8, 96, 48, "rgbSelectLooks", {"LABEL": pretty(control)}))
         return panel
 
     def state(name, x, **texts):
@@ -572,7 +592,8 @@ def led_page():
         rows = (len(leds) + cols - 1) // cols
         page.add(surface_group(cls, name, title, x, y, w, 34 + rows * 32,
                                [C("Framework.Label", led, 8 + (i % cols) * (cell + 4), 30 + (i // cols) * 32, cell, 28,
-                                  "hardwareLabel", {"LABEL": pretty(led)}) for i, led in enumerate(leds)]))
+                                  "meterLooks" if led.endswith("Meter") else "ledLooks", {"LABEL": pretty(led)})
+                                for i, led in enumerate(leds)]))
     page.add(label("midiStatusLabel", 316, 460, 600, "", DEVICE_CONNECTED_LABEL="Control surface connected",
                    DEVICE_DISCONNECTED_LABEL="Control surface not connected"))
     return page.add(verdict_panel(316, 500, "Did every LED light in its colour?"))
