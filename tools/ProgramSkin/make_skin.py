@@ -41,12 +41,12 @@ for _level in range(1, 11):
 
 
 class Look:
-    def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None):
+    def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None, header=False):
         self.fill, self.frame, self.text, self.align = fill, frame, text, align
-        self.frame_width, self.picture = frame_width, picture
+        self.frame_width, self.picture, self.header = frame_width, picture, header
 
     def key(self):
-        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture)
+        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture, self.header)
 
 
 def status_looks(text="text"):
@@ -90,7 +90,9 @@ LOOK_LISTS = {
     "background": [Look("background")],
     "page": [Look("page")],
     "holder": [Look("holder")],
-    "group": [Look("group", text="dimText", align=0.0)],
+    # A group of controls with its title in its top row.
+    "group": [Look("group", text="dimText", align=0.0, header=True)],
+    "toolTip": [Look("dark", "group", "text", 0.0, 1)],
     "clear": [Look()],
     "label": [Look(text="text", align=0.0)],
     "title": [Look(text="text", align=0.0)],
@@ -409,7 +411,8 @@ def routing_page():
 # ---------------------------------------------------------------- control-surface pages
 
 def hardware(cls, name, x, y, w=110, h=56, text=None, arrow=None, **texts):
-    control = C(cls, name, x, y, w, h, "hardwareLabel", dict(texts, LABEL=text or name))
+    # The control surface's names are long: a smaller face than the pages' texts.
+    control = C(cls, name, x, y, w, h, "hardwareLabel", dict(texts, LABEL=text or name), FontSize="14")
     if arrow:
         control.add(C(arrow, "directionArrowMultiLookLabel", 4, h - 22, w - 8, 18, "arrow", {"LABEL": ""}))
     return control
@@ -592,7 +595,8 @@ def led_page():
         rows = (len(leds) + cols - 1) // cols
         page.add(surface_group(cls, name, title, x, y, w, 34 + rows * 32,
                                [C("Framework.Label", led, 8 + (i % cols) * (cell + 4), 30 + (i // cols) * 32, cell, 28,
-                                  "meterLooks" if led.endswith("Meter") else "ledLooks", {"LABEL": pretty(led)})
+                                  "meterLooks" if led.endswith("Meter") else "ledLooks", {"LABEL": pretty(led)},
+                                  FontSize="13")
                                 for i, led in enumerate(leds)]))
     page.add(label("midiStatusLabel", 316, 460, 600, "", DEVICE_CONNECTED_LABEL="Control surface connected",
                    DEVICE_DISCONNECTED_LABEL="Control surface not connected"))
@@ -780,7 +784,7 @@ def match_finger():
 def ui_group():
     pages = [switch_page(), encoder_page(), pot_page(), pad_page(), touch_page(), led_page(), display_page(),
              ctp_page(), wheel_display_page(), platter_page()]
-    titles = ["Buttons", "Encoders", "Faders", "Pads", "Touch", "LEDs", "Display", "Screen", "Wheel disp.", "Jog wheels"]
+    titles = ["Buttons", "Encoders", "Faders", "Pads", "Touch", "LEDs", "Display", "Screen", "Jog LCDs", "Platters"]
     return tab_view("TestApp.UITestPage", "ui", SCREEN_W, GROUP_H, pages, titles, tab_width=122)
 
 
@@ -829,8 +833,13 @@ def main_control():
     return main
 
 
+def tool_tip():
+    # The frame makes a control's tool tip from this entry when it shows one.
+    return C("Framework.ToolTip", "toolTip", 0, 0, 400, 40, "toolTip")
+
+
 def top_levels():
-    return [main_control(), audio_message_box()]
+    return [main_control(), audio_message_box(), tool_tip()]
 
 
 # ---------------------------------------------------------------- writing
@@ -877,9 +886,10 @@ def resources_xml():
             body += ('<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>'
                      % part(spec.fill))
         if spec.text:
+            bottom = ('TextBottomRel="0" TextBottomAbs="28"' if spec.header else 'TextBottomRel="1" TextBottomAbs="0"')
             body += ('<TextProperties TextLeftRel="0" TextLeftAbs="8" TextRightRel="1" TextRightAbs="-8" '
-                     'TextHAlign="%g" TextTopRel="0" TextTopAbs="0" TextBottomRel="1" TextBottomAbs="0" '
-                     'TextVAlign="0.5" TextForegroundPart="%s"/>' % (spec.align, part(spec.text)))
+                     'TextHAlign="%g" TextTopRel="0" TextTopAbs="0" %s '
+                     'TextVAlign="0.5" TextForegroundPart="%s"/>' % (spec.align, bottom, part(spec.text)))
         looks.append('    <Look Name="%s">%s</Look>' % (name, body))
         return name
 
