@@ -12,6 +12,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "DeviceControlClient/Inc/DeviceControlClientInterface.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/DeviceCommunicationInterface.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DeviceView.h"
 #include "QZFramework/Controls/Panel.h"
@@ -89,11 +90,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Waits until the library's thread delivered everything, then drains.
+    // Waits until the library's thread delivered everything, applies what the engine's delivery
+    // thread has not applied yet, then drains. Without the middle step an echo of an earlier write
+    // can still be on its way to the model's cache and overwrite a later write there after the
+    // test has looked.
     void Settle()
     {
         if (mStandIn)
             mStandIn->WaitIdle(5000);
+        if (const QZ::RCPtr<LDeviceCommunicationInterface> device = mEngine->GetDeviceCommunicationInterface())
+            device->DeliverQueued();
         Drain();
     }
     // The value the model holds.
