@@ -90,10 +90,11 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Waits until the library's thread delivered everything, applies what the engine's delivery
-    // thread has not applied yet, then drains. Without the middle step an echo of an earlier write
-    // can still be on its way to the model's cache and overwrite a later write there after the
-    // test has looked.
+    // Waits until the library's thread delivered everything and the model has taken it in, then
+    // drains. The library's thread only queues what it reports; the interface's delivery thread
+    // hands it to the model when it next runs, so what is still queued is handed over here (under
+    // the interface's delivery lock, in order): a late report must not change the model after
+    // the test has looked.
     void Settle()
     {
         if (mStandIn)
