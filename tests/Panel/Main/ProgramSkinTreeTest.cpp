@@ -17,7 +17,6 @@
 
 #include "../UI/TestAppCommon/UnitViewFixture.h"
 #include "AssertionRecorder.h"
-#include "LookNames.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +24,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <linux/fs.h>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,58 +51,6 @@ protected:
     QZSim::SimulatedBoard mBoard;
     QZSim::FakeDeviceCalls mCalls;
 };
-
-// The look names whose classes the registry does not bind yet (their pages are written elsewhere):
-// the skin already uses them, and they become plain panels until they are bound.
-std::set<std::string> WaitingLooks()
-{
-    std::set<std::string> waiting;
-    for (const LookNames::ExpectedLook& look : LookNames::ExpectedLooks())
-        if (look.waitingFor != nullptr)
-            waiting.insert(look.lookName);
-    return waiting;
-}
-
-// The class keys the trace reports as not registered, other than the waiting ones; whether a
-// waiting one was met.
-std::vector<std::string> UnknownKeys(const std::string& trace, bool& metWaiting)
-{
-    static const std::string kNotRegistered = " not registered.";
-    const std::set<std::string> waiting = WaitingLooks();
-    std::vector<std::string> unknown;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find(kNotRegistered);
-        if (at == std::string::npos || at + kNotRegistered.size() != line.size())
-            continue;
-        const std::string key = line.substr(0, at);
-        if (waiting.count(key) != 0)
-            metWaiting = true;
-        else
-            unknown.push_back(key);
-    }
-    return unknown;
-}
-
-// The assertions of the creation, less those a waiting class causes: the factory's report of a tree
-// that met an unbound key or a control without creator, and a tab view's page that is a plain panel
-// in place of its module.
-std::vector<QZTest::AssertionRecorder::Record> UnexpectedAssertions(const QZTest::AssertionRecorder& asserts,
-                                                                     bool metWaiting)
-{
-    std::vector<QZTest::AssertionRecorder::Record> unexpected;
-    for (const QZTest::AssertionRecorder::Record& record : asserts.Records()) {
-        const bool causedByWaiting =
-            (record.path == QZ::ControlFactoryTexts::kSourcePath &&
-             (record.line == QZ::ControlFactoryTexts::kLineUnregisteredInTree ||
-              record.line == QZ::ControlFactoryTexts::kLineNoCreator)) ||
-            (record.path == QZ::TabControlTestModuleViewTexts::kSourcePath &&
-             record.line == QZ::TabControlTestModuleViewTexts::kLineTabPageWrongInterface);
-        if (!(metWaiting && causedByWaiting))
-            unexpected.push_back(record);
-    }
-    return unexpected;
-}
 
 class ProgramSkinTreeTest : protected PanelBoard, public QZTest::UnitViewTest
 {
@@ -150,9 +95,8 @@ TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassO
     mModel->Settle();
     Picture("main control");
 
-    bool metWaiting = false;
-    EXPECT_TRUE(UnknownKeys(trace, metWaiting).empty()) << trace;
-    EXPECT_TRUE(UnexpectedAssertions(asserts, metWaiting).empty()) << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
+    EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
 
     // The pages where the device view and the main control look for them.
     ASSERT_TRUE(Find<QZ::LDeviceView>("viewDevice"));
@@ -177,8 +121,6 @@ TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassO
 TEST_F(ProgramSkinTreeTest, TheAudioQualityMessageBoxIsMadeAtRunTimeAndDrawnWithItsTexts)
 {
     ASSERT_EQ(0, mLoaded);
-    if (WaitingLooks().count("TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView") != 0)
-        GTEST_SKIP() << "the registry does not bind the message box's look name yet";
     QZTest::AssertionRecorder asserts;
     QZTest::StderrCapture capture;
     // As the audio quality page asks for it: by name, without a parent.

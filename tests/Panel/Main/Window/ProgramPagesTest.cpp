@@ -14,8 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,48 +46,6 @@ const std::vector<Group> kGroups = {
     {"diagnostic", 200, {"systemInfo", "audioRoutingTest", "gpioTest", "usbMuxControl", "rgbLEDCalibration",
                          "versionInfo"}},
 };
-
-// Look names of the skin whose classes the look registry does not bind yet: they become plain
-// panels, and the frame reports them and what follows from them (a tree that met an unbound key or
-// a control without creator, a tab view page that is no test module). Empty once all are bound.
-const std::set<std::string> kLooksAwaitingTheirClasses = {
-    "TestApp.UITestPage", "TestApp.DeviceTestPage", "TestApp.SystemTestPage", "TestApp.UI.CTPTestView",
-    "TestApp.UI.DisplayView", "TestApp.UI.WheelDisplayTestView", "TestApp.FollowFingerTest", "TestApp.MatchFingerTest",
-    "TestApp.System.SerialTestView", "TestApp.Device.AutomaticAudioQualityTestView",
-    "TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView",
-    "TestApp.Device.AutomaticAudioQualityTestConfigurationView", "TestApp.Device.AutomaticAudioQualitySubTestPanel",
-    "TestApp.Device.AutomaticAudioQualitySubtestView", "TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView",
-    "TestApp.SystemStatusPanel.VK20", "TestApp.VersionInfoPanel.PEL3", "TestApp.Diagnostic.GPIOTestView",
-    "TestApp.Diagnostic.SystemInfoView"};
-const std::set<std::string> kAssertionsOfUnboundLooks = {
-    "JUCE Assertion failure in ControlFactory:241", "JUCE Assertion failure in ControlFactory:197",
-    "JUCE Assertion failure in TabControlTestModuleView:75"};
-
-// The lines of the program's output that report an unknown class key or an assertion, less those
-// of the look names still awaiting their classes.
-std::string ReportedProblems(const std::string& printed)
-{
-    static const std::string kNotRegistered = " not registered.";
-    bool metAwaiting = false;
-    std::string problems;
-    std::string assertions;
-    std::istringstream lines(printed);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find(kNotRegistered);
-        if (at != std::string::npos) {
-            if (kLooksAwaitingTheirClasses.count(line.substr(0, at)) != 0)
-                metAwaiting = true;
-            else
-                problems += line + "\n";
-        } else if (line.find("Assertion") != std::string::npos) {
-            if (kAssertionsOfUnboundLooks.count(line) == 0)
-                problems += line + "\n";
-            else
-                assertions += line + "\n";
-        }
-    }
-    return metAwaiting ? problems : problems + assertions;
-}
 
 int TabCentre(int index, int width)
 {
@@ -175,8 +131,9 @@ TEST_F(ProgramPagesTest, EveryPageShowsWithoutAnAssertionOrAnUnknownClass)
         }
     }
 
-    const std::string problems = ReportedProblems(Printed());
-    EXPECT_TRUE(problems.empty()) << problems;
+    const std::string printed = Printed();
+    EXPECT_EQ(std::string::npos, printed.find(" not registered.")) << printed;
+    EXPECT_EQ(std::string::npos, printed.find("Assertion")) << printed;
 }
 
 } // namespace
