@@ -5,25 +5,18 @@
 // without an assertion, each page is where the device view looks for it, and the message box the
 // audio quality page makes at run time is made from the skin and drawn offscreen.
 
-#include "Panel/Main/LookRegistry.h"
-#include "Panel/Main/TestRegistries.h"
-
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
 #include "QZFramework/Controls/TabControl.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
-#include "Simulation/Board/FakeDeviceCalls.h"
-#include "Simulation/Board/SimulatedBoard.h"
 
-#include "../UI/TestAppCommon/UnitViewFixture.h"
 #include "AssertionRecorder.h"
+#include "ProgramTreeFixture.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <linux/fs.h>
 #include <string>
 #include <vector>
 
@@ -32,41 +25,13 @@ namespace ProgramSkinTree {
 constexpr int kPanelWidth = 1280;
 constexpr int kPanelHeight = 800;
 
-// The board the pages read while they are made; its eMMC answers a size of 4 GiB.
-class PanelBoard
-{
-protected:
-    PanelBoard()
-    {
-        mCalls.AddDevice(mBoard.Path("/dev/mmcblk1")).ioctl = [](unsigned long request, void* argument) {
-            if (request != BLKGETSIZE64) {
-                errno = ENOTTY;
-                return -1;
-            }
-            *static_cast<std::uint64_t*>(argument) = std::uint64_t(4) << 30;
-            return 0;
-        };
-    }
-
-    QZSim::SimulatedBoard mBoard;
-    QZSim::FakeDeviceCalls mCalls;
-};
-
-class ProgramSkinTreeTest : protected PanelBoard, public QZTest::UnitViewTest
+class ProgramSkinTreeTest : public QZTest::ProgramTreeTest
 {
 protected:
     ProgramSkinTreeTest()
-        : QZTest::UnitViewTest(kPanelWidth, kPanelHeight)
+        : QZTest::ProgramTreeTest(kPanelWidth, kPanelHeight)
     {
-        LookRegistry::RegisterLooks(*mFactory);
-        QZ::ApplicationAccess::SetTestEngineFactory(TestRegistries::CreateTestEngineRegistry());
-        QZ::ApplicationAccess::SetTestFactory(TestRegistries::CreateTestRegistry());
         mLoaded = mFactory->LoadResources(QZ::String(QZ_PROGRAM_RESOURCES), 9);
-    }
-    ~ProgramSkinTreeTest() override
-    {
-        QZ::ApplicationAccess::SetTestEngineFactory(QZ::RCPtr<QZ::LTestEngineFactory>());
-        QZ::ApplicationAccess::SetTestFactory(QZ::RCPtr<QZ::LTestFactory>());
     }
 
     // A page of a tab view by the tab names from the device view down ("device/audioQualityTest").
