@@ -44,9 +44,9 @@ protected:
     explicit ProgramTreeTest(int width = 640, int height = 400)
         : UnitViewTest(width, height)
     {
-        LookRegistry::RegisterLooks(*mFactory);
-        QZ::ApplicationAccess::SetTestEngineFactory(TestRegistries::CreateTestEngineRegistry());
-        QZ::ApplicationAccess::SetTestFactory(TestRegistries::CreateTestRegistry());
+        ::LookRegistry::RegisterLooks(*mFactory);
+        QZ::ApplicationAccess::SetTestEngineFactory(::TestRegistries::CreateTestEngineRegistry());
+        QZ::ApplicationAccess::SetTestFactory(::TestRegistries::CreateTestRegistry());
     }
     ~ProgramTreeTest() override
     {
