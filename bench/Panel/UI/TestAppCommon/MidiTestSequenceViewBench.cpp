@@ -7,8 +7,11 @@
 //
 // Per message: the capture-to-result latency, from the unit being given the message to the owning
 // label having judged it (its step index moved on; after the last step its passed result is in
-// the model), or to the plain client's callback; and the process's CPU time over the stream,
-// divided by the messages (the simulated unit's threads are in both runs).
+// the model), or to the plain client's callback; and the CPU time over the stream divided by the
+// messages: every thread of the process (the simulated unit's and the stand-in library's in both
+// runs) except the benchmark's own waiting, whose message-thread work (draining, idle passes,
+// the resets between rounds) is counted. Labels found failed at the end of a round are counted
+// too: every label hears every message, so a label that misjudges one shows there.
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 #include "Panel/UI/TestAppCommon/MidiTestSequenceViews.h"
@@ -69,10 +72,10 @@ std::vector<StreamMessage> OneRound(const QZ::MidiInputTestBindings& table)
     return round;
 }
 
-double ProcessCpuSeconds()
+double CpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -93,6 +96,11 @@ void Report(benchmark::State& state, std::vector<double> latencies, double cpuSe
     state.counters["rate_hz"] = seconds > 0 ? static_cast<double>(latencies.size()) / seconds : 0.0;
 }
 
+void SleepFor(std::uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 // The unit, the window with the main control, the device view and the switches page, and the
 // model; the page holds the focus, so its labels and its monitor listen.
 class SwitchesPageRig : public QZTest::UnitOnSeams
@@ -107,6 +115,9 @@ public:
         mWindow.Register<QZ::LSwitchesTestView>("TestApp.UI.SwitchTestView");
         mWindow.Register<QZ::LMidiMonitorPanel>("TestApp.MidiMonitor");
         mWindow.Register<QZ::LMidiCommunicatingTestModuleMultiLookLabel>("Test.MidiLabel");
+        // The engine's loop pauses for real, as in the program: the tests' pause that only yields
+        // would keep a core busy and hide the page's CPU in both runs.
+        mModel->mEngine->SetSleepFunction(&SleepFor);
         QZTest::RegisterPageGroups(mWindow, QZ::MakeSwitchBindings());
         const QZTest::SkinControl page = QZTest::PageSkin("TestApp.UI.SwitchTestView", "switchesTest", QZ::MakeSwitchBindings());
         const QZTest::SkinControl device = QZTest::Skin("Test.UIDeviceView", "viewDevice", 0, 0, 640, 400, {page}).Looks("deviceLook");
@@ -143,6 +154,18 @@ void Pause(const Idle& idle)
 {
     idle(false);
     std::this_thread::sleep_for(kPollStep);
+}
+
+// The CPU time this thread spends in the message thread's work (the idle calls), so that the
+// stream's CPU counts that work but not this thread's waiting.
+template <class Idle>
+auto Counted(const Idle& idle, double& workCpu)
+{
+    return [&idle, &workCpu](bool roundDone) {
+        const double before = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        idle(roundDone);
+        workCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+    };
 }
 
 // Sends the stream at 1 kHz; judged(message) tells whether the message's result is in. While
@@ -183,9 +206,12 @@ void TimeStream(benchmark::State& state, const std::vector<StreamMessage>& round
 {
     std::uint32_t unjudged = 0;
     double seconds = 0;
-    const double cpu = ProcessCpuSeconds();
-    std::vector<double> latencies = Stream(round, count, midi, judged, idle, unjudged, seconds);
-    Report(state, std::move(latencies), ProcessCpuSeconds() - cpu, unjudged, seconds);
+    double workCpu = 0;
+    const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double self = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    std::vector<double> latencies = Stream(round, count, midi, judged, Counted(idle, workCpu), unjudged, seconds);
+    const double others = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - self);
+    Report(state, std::move(latencies), others + workCpu, unjudged, seconds);
 }
 
 void BM_SwitchesPageAt1kHz(benchmark::State& state)
@@ -205,12 +231,15 @@ void BM_SwitchesPageAt1kHz(benchmark::State& state)
     }
     const std::vector<StreamMessage> round = OneRound(QZ::MakeSwitchBindings());
     const auto& labels = rig.mPage->GetLabels();
+    std::uint32_t failed = 0; // labels found failed at the end of a round
     Clock::time_point lastTick = Clock::now();
     auto idle = [&](bool roundDone) {
         if (roundDone)
         {
             // A new round: every label untested again, and the model has taken it in.
             rig.mModel->Settle();
+            for (std::uint32_t i = 0; i < labels.GetCount(); ++i)
+                failed += labels.GetAt(i)->GetTestResult() == QZ::ITestModule::kTestResultFailed ? 1 : 0;
             rig.mPage->ResetTest();
             rig.mModel->Settle();
             return;
@@ -230,6 +259,7 @@ void BM_SwitchesPageAt1kHz(benchmark::State& state)
     };
     for (auto _ : state)
         TimeStream(state, round, count, rig.mUnit->Midi(), judged, idle);
+    state.counters["labels_failed"] = failed;
 }
 BENCHMARK(BM_SwitchesPageAt1kHz)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
