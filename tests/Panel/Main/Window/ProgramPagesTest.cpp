@@ -129,8 +129,9 @@ protected:
         return false;
     }
 
-    // Screenshots until the condition holds (the page settles: it reads the board, starts listening
-    // to the unit) or five seconds have passed; the last one is kept under the name given.
+    // Screenshots until the condition holds, within five seconds; then, after the time the page
+    // takes to settle (it reads the board, starts listening to the unit, fills its texts), the one
+    // kept under the name given.
     template <class Condition>
     juce::Image ShotWhen(const std::string& name, Condition condition)
     {
@@ -141,6 +142,8 @@ protected:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        shot = Screenshot(name + "-settled");
         const std::string kept = mDir / (name + ".png");
         std::filesystem::copy_file(mShots.back(), kept, std::filesystem::copy_options::overwrite_existing);
         mPageShots.push_back(kept);
