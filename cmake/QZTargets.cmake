@@ -1,11 +1,21 @@
 # Helpers that turn folders into libraries, test executables and benchmarks, so that adding a
 # class is adding its files: sources are found by globbing (re-checked at every build).
 
-# qz_add_area(NAME DIRS <folders> [EXCLUDE <folders or files>] LIBS <libraries>)
+# qz_add_area(NAME DIRS <folders> [EXCLUDE <folders or files>] LIBS <libraries>
+#             [OWN_UNIT <files or folders>] [NO_UNITY])
 # One static library from every .cpp/.c below the folders (an interface library while they hold
 # none yet). Includes are written from the repository root: "QZFramework/ObjectBase/Foo.h".
+# Its .cpp files are compiled a few at a time as one translation unit, as the test files are (see
+# QZ_UNITY_FILES below; QZ_UNITY_LIBRARY_FILES sets the average for libraries): most of a
+# library file's compile time went into the toolkit's and our headers, parsed and instrumented
+# again for every file. The files of one group share their file-level names, so a library file
+# gives its anonymous-namespace helpers and constants names of its own (`RaiseRendererError`,
+# not a second `RaiseRuntimeError`) and reaches its class's texts by qualified name
+# (`FooTexts::kSourcePath`) or through a using-directive inside a function, never at file level.
+# A file that must stay alone goes into OWN_UNIT (paths from the repository root); NO_UNITY
+# keeps the whole library one file per unit (a library that several branches add files to).
 function(qz_add_area name)
-  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "DIRS;EXCLUDE;LIBS;OWN_UNIT" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS
@@ -16,6 +26,18 @@ function(qz_add_area name)
     list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}(/|$)")
   endforeach()
   if(srcs)
+    if(NOT A_NO_UNITY)
+      set(own)
+      foreach(f ${A_OWN_UNIT})
+        list(APPEND own ${PROJECT_SOURCE_DIR}/${f})
+      endforeach()
+      # C files keep their own units (a group is compiled as C++).
+      set(c_srcs ${srcs})
+      list(FILTER c_srcs INCLUDE REGEX "\\.c$")
+      list(APPEND own ${c_srcs})
+      set(QZ_UNITY_FILES ${QZ_UNITY_LIBRARY_FILES})
+      qz_unity_sources(srcs ${name} "${own}" ${srcs})
+    endif()
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_LIBS})
@@ -41,6 +63,7 @@ endfunction()
 # the average number of files per group; 1 compiles every test file by itself (for example to
 # find a clash: cmake -DQZ_UNITY_FILES=1 build/test).
 set(QZ_UNITY_FILES 8 CACHE STRING "Average number of test files compiled as one translation unit (1: each by itself)")
+set(QZ_UNITY_LIBRARY_FILES 8 CACHE STRING "Average number of a library's files compiled as one translation unit (1: each by itself)")
 
 # qz_unity_sources(<output variable> <target> <own-unit files> <sources...>): the target's sources
 # as the group files (generated below the build folder) and the files listed to stay alone.

@@ -243,10 +243,11 @@ def module_source(module, source, table, arrayed):
     if n in arrayed:
         out += ["namespace QZ {"] + ["template class %s<L%s, 1u, 0u>;" % (a, n) for a in ARRAYS] + [
                 "} // namespace QZ", ""]
-    out += ["namespace {", "const std::uint32_t kOffsets[] = {%s};" % wrapped(module.offsets),
+    # The offsets are named after the module: the library compiles several modules as one unit.
+    out += ["namespace {", "const std::uint32_t k%sOffsets[] = {%s};" % (n, wrapped(module.offsets)),
            "} // namespace", "",
-           'const ModulePattern::ModuleSpec L%s::kSpec = {"%s/%s", %d, kOffsets, %d, {%s}, %s};'
-           % (n, source, n, module.params, len(module.offsets), lines, initial), "",
+           'const ModulePattern::ModuleSpec L%s::kSpec = {"%s/%s", %d, k%sOffsets, %d, {%s}, %s};'
+           % (n, source, n, module.params, n, len(module.offsets), lines, initial), "",
            "L%s::L%s()" % (n, n), "    : I%s(%d)" % (n, module.params), "    , mHooks(new L%sHooks(this))" % n,
            "{", "}", "", "L%s::~L%s()" % (n, n), "{", "    delete mHooks;", "}", "",
            "QZ::RCPtr<L%s> L%s::Create()" % (n, n), "{", "    QZ::RCPtr<L%s> module(new L%s());" % (n, n),

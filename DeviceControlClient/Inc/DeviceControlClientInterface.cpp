@@ -11,7 +11,7 @@ namespace QZ {
 
 namespace {
 
-constexpr std::int32_t kMissing = -1;
+constexpr std::int32_t kDeviceControlClientInterfaceMissing = -1;
 
 struct ProgramFolderSlot
 {
@@ -124,57 +124,62 @@ DeviceControlClientInterface::~DeviceControlClientInterface()
 
 std::int32_t DeviceControlClientInterface::FindDevices(void* a, void* b, void* c)
 {
-    return mLibrary != nullptr && mFindDevices != nullptr ? mFindDevices(a, b, c) : kMissing;
+    return mLibrary != nullptr && mFindDevices != nullptr ? mFindDevices(a, b, c)
+                                                          : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::FindRemoteDevices(const GUID* guids, std::uint32_t count, Variant* devices,
     std::uint32_t flag)
 {
     if (mLibrary == nullptr || mFindRemoteDevices == nullptr)
-        return kMissing;
+        return kDeviceControlClientInterfaceMissing;
     return mFindRemoteDevices(guids, count, devices, static_cast<std::uint8_t>(flag & 0xFFu));
 }
 
 std::int32_t DeviceControlClientInterface::ConnectDevice(const Variant& device, VOMR_ParamValuesCallback callback,
     void* context)
 {
-    return mLibrary != nullptr && mConnectDevice != nullptr ? mConnectDevice(&device, callback, context) : kMissing;
+    return mLibrary != nullptr && mConnectDevice != nullptr ? mConnectDevice(&device, callback, context)
+                                                            : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::RequestParamRanges(const Variant& device, const ParamRanges& ranges)
 {
-    return mLibrary != nullptr && mRequestParamRanges != nullptr ? mRequestParamRanges(&device, &ranges) : kMissing;
+    return mLibrary != nullptr && mRequestParamRanges != nullptr ? mRequestParamRanges(&device, &ranges)
+                                                                 : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::RequestParamValues(const Variant& device, const ParamDescriptors& descriptors)
 {
     return mLibrary != nullptr && mRequestParamValues != nullptr ? mRequestParamValues(&device, &descriptors)
-                                                                 : kMissing;
+                                                                 : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::RequestParamValue(const Variant& device, const ParamDescriptor* descriptor)
 {
     if (mLibrary == nullptr || mRequestParamValues == nullptr)
-        return kMissing;
+        return kDeviceControlClientInterfaceMissing;
     const ParamDescriptors list(descriptor, descriptor != nullptr ? 1u : 0u);
     return mRequestParamValues(&device, &list);
 }
 
 std::int32_t DeviceControlClientInterface::GetParamRanges(const Variant& device, void* a, void* b)
 {
-    return mLibrary != nullptr && mGetParamRanges != nullptr ? mGetParamRanges(&device, a, b) : kMissing;
+    return mLibrary != nullptr && mGetParamRanges != nullptr ? mGetParamRanges(&device, a, b)
+                                                             : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::GetParamValues(const Variant& device, void* a, void* b)
 {
-    return mLibrary != nullptr && mGetParamValues != nullptr ? mGetParamValues(&device, a, b) : kMissing;
+    return mLibrary != nullptr && mGetParamValues != nullptr ? mGetParamValues(&device, a, b)
+                                                             : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::GetParamValue(const Variant& device, const ParamDescriptor& descriptor,
     Variant& value)
 {
     if (mLibrary == nullptr || mGetParamValue == nullptr)
-        return kMissing;
+        return kDeviceControlClientInterfaceMissing;
     const Variant packed = descriptor.ToPacked();
     return mGetParamValue(&device, &packed, &value);
 }
@@ -183,14 +188,15 @@ std::int32_t DeviceControlClientInterface::SetParamValue(const Variant& device, 
     const Variant& value)
 {
     if (mLibrary == nullptr || mSetParamValue == nullptr)
-        return kMissing;
+        return kDeviceControlClientInterfaceMissing;
     const Variant packed = descriptor.ToPacked();
     return mSetParamValue(&device, &packed, &value);
 }
 
 std::int32_t DeviceControlClientInterface::SetParamValues(const Variant& device, void* a)
 {
-    return mLibrary != nullptr && mSetParamValues != nullptr ? mSetParamValues(&device, a) : kMissing;
+    return mLibrary != nullptr && mSetParamValues != nullptr ? mSetParamValues(&device, a)
+                                                             : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::IsDeviceConnected(const Variant& device)
@@ -202,12 +208,14 @@ std::int32_t DeviceControlClientInterface::IsDeviceConnected(const Variant& devi
 
 std::int32_t DeviceControlClientInterface::DisconnectDevice(const Variant& device)
 {
-    return mLibrary != nullptr && mDisconnectDevice != nullptr ? mDisconnectDevice(&device) : kMissing;
+    return mLibrary != nullptr && mDisconnectDevice != nullptr ? mDisconnectDevice(&device)
+                                                               : kDeviceControlClientInterfaceMissing;
 }
 
 std::int32_t DeviceControlClientInterface::GetDeviceInfo(const Variant& device, unsigned char* info)
 {
-    return mLibrary != nullptr && mGetDeviceInfo != nullptr ? mGetDeviceInfo(&device, info) : kMissing;
+    return mLibrary != nullptr && mGetDeviceInfo != nullptr ? mGetDeviceInfo(&device, info)
+                                                            : kDeviceControlClientInterfaceMissing;
 }
 
 } // namespace QZ

@@ -420,7 +420,7 @@ std::int32_t ParamValues::Set(const ParamDescriptor& descriptor, const Variant& 
             if (entry.mValue == value)
                 return 1;
             if (matched)
-                LogAssertion(kSourcePath, kLineSecondMatch);
+                LogAssertion(ParamContainersTexts::kSourcePath, kLineSecondMatch);
             else
                 matchIndex = work.GetCount();
             matched = true;
@@ -431,13 +431,13 @@ std::int32_t ParamValues::Set(const ParamDescriptor& descriptor, const Variant& 
         work.Add(entry);
     }
     if (matched) {
-        QZ_ASSERT(work.GetCount() == n, kSourcePath, kLineReplaceCount);
+        QZ_ASSERT(work.GetCount() == n, ParamContainersTexts::kSourcePath, kLineReplaceCount);
         work.GetAt(matchIndex).mValue = value;
     } else if (!inserted) {
-        QZ_ASSERT(work.GetCount() == n, kSourcePath, kLineAppendCount);
+        QZ_ASSERT(work.GetCount() == n, ParamContainersTexts::kSourcePath, kLineAppendCount);
         work.Add(ParamValue(descriptor, value));
     } else {
-        QZ_ASSERT(work.GetCount() == n + 1, kSourcePath, kLineInsertCount);
+        QZ_ASSERT(work.GetCount() == n + 1, ParamContainersTexts::kSourcePath, kLineInsertCount);
     }
     return Assign(work.GetData(), work.GetCount());
 }

@@ -103,7 +103,7 @@ void LDeviceView::BindMidiMonitor(LParameterizedModule* group, const StringT<cha
     if (panel == nullptr)
         return;
     if (portName.IsEmpty())
-        LogAssertion(kSourcePath, kLineEmptyPortName);
+        LogAssertion(DeviceViewTexts::kSourcePath, kLineEmptyPortName);
     panel->SetMidiInputDeviceName(portName);
     panel->SetAutoSetListeningOnVisibilityChange(true);
     panel->SetMaxNumOfMessages(kMonitorRows);
@@ -188,7 +188,8 @@ void LDeviceView::OnChildTestResult(const RCPtr<ITestModule>& child)
 
 void LDeviceView::InjectReturnKey()
 {
-    const RCPtr<LKeyParam> key(new LKeyParam(KeyCode(static_cast<VirtualKey>(kReturnVirtualKey), 0), 1));
+    const RCPtr<LKeyParam> key(
+        new LKeyParam(KeyCode(static_cast<VirtualKey>(DeviceViewTexts::kReturnVirtualKey), 0), 1));
     gDebugTracer.TraceLine(-1, kTraceSendingKey, KeyCodeToText(key->mKey).GetCString());
     if (LRootWindow* root = GetRootWindow())
         root->DeliverKey(key);
@@ -235,12 +236,13 @@ void LDeviceView::ProcessResetPressed()
 {
     gDebugTracer.TraceLine(-1, "%s", kTraceResetPressed);
     RCPtr<LControl> page;
-    if (!SelectedInnerPage(kSourcePath, kLineResetNoSelectedPage, kLineResetNoInnerTabControl, page))
+    if (!SelectedInnerPage(DeviceViewTexts::kSourcePath, DeviceViewTexts::kLineResetNoSelectedPage,
+            DeviceViewTexts::kLineResetNoInnerTabControl, page))
         return;
     auto* module = dynamic_cast<ITestModule*>(page.Get());
     if (module == nullptr)
     {
-        LogAssertion(kSourcePath, kLineResetNoInnerModule);
+        LogAssertion(DeviceViewTexts::kSourcePath, kLineResetNoInnerModule);
         return;
     }
     auto* view = dynamic_cast<LTestModuleView*>(page.Get());
@@ -258,11 +260,12 @@ void LDeviceView::ProcessResetHoldShort()
 {
     gDebugTracer.TraceLine(-1, "%s", kTraceHoldShort);
     RCPtr<LControl> page;
-    if (!SelectedInnerPage(kSourcePath, kLineHoldNoSelectedPage, kLineHoldNoInnerTabControl, page))
+    if (!SelectedInnerPage(
+            DeviceViewTexts::kSourcePath, kLineHoldNoSelectedPage, kLineHoldNoInnerTabControl, page))
         return;
     if (!page)
     {
-        LogAssertion(kSourcePath, kLineHoldNoInnerPage);
+        LogAssertion(DeviceViewTexts::kSourcePath, kLineHoldNoInnerPage);
         return;
     }
     auto* view = dynamic_cast<LTestModuleView*>(page.Get());

@@ -28,8 +28,10 @@ QZRESULT LGPIOTestView::Initialize()
         return base;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LGPIOTestView>>(new LNotificationHandler<LGPIOTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                GPIOTestViewTexts::kSourcePath, GPIOTestViewTexts::kLineNoHandlerTable)
+                .c_str());
     mPhantomPowerButtonRCPtr = BindButton(kPhantomPowerButton, &LGPIOTestView::OnTogglePhantomPowerClick,
                                           kLineNoPhantomPower, kLineRegisterPhantomPower);
     mXLRGroundLiftButtonRCPtr = BindButton(kXLRGroundLiftButton, &LGPIOTestView::OnToggleXLRGroundLiftClick,
@@ -41,11 +43,11 @@ QZRESULT LGPIOTestView::Initialize()
 
 RCPtr<LButton> LGPIOTestView::BindButton(const char* name, Handler handler, int lineMissing, int lineRegister)
 {
-    RCPtr<LButton> button = BoardPageSupport::RequireChild<LButton>(
-        this, name, (std::string("Cannot find child ") + name).c_str(), kSourcePath, lineMissing);
+    RCPtr<LButton> button = BoardPageSupport::RequireChild<LButton>(this, name,
+        (std::string("Cannot find child ") + name).c_str(), GPIOTestViewTexts::kSourcePath, lineMissing);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(handler, RCPtr<LNotificationDistributor>(button.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, lineRegister);
+                  GPIOTestViewTexts::kSourcePath, lineRegister);
     return button;
 }
 

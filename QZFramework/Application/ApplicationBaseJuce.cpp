@@ -58,9 +58,9 @@ const std::pair<CursorId, MouseCursor::StandardCursorType> kCursorRows[] = {
 constexpr std::int32_t kVirtualKeyLeftButton = 0x01;
 constexpr std::int32_t kVirtualKeyRightButton = 0x02;
 constexpr std::int32_t kVirtualKeyMiddleButton = 0x04;
-constexpr std::int32_t kVirtualKeyShift = 0x10;
+constexpr std::int32_t kApplicationBaseJuceVirtualKeyShift = 0x10;
 constexpr std::int32_t kVirtualKeyControl = 0x11;
-constexpr std::int32_t kVirtualKeyAlt = 0x12;
+constexpr std::int32_t kApplicationBaseJuceVirtualKeyAlt = 0x12;
 
 constexpr mode_t kUserFolderMode = 0700;
 
@@ -69,7 +69,7 @@ String FromToolkit(const juce::String& text)
     return String(text.toRawUTF8());
 }
 
-juce::String ToToolkit(const String& text)
+juce::String ApplicationBaseJuceToToolkit(const String& text)
 {
     return ToolkitText(text.GetCString());
 }
@@ -336,9 +336,9 @@ std::int32_t LApplicationBaseJuce::IsKeyDown(std::int32_t virtualKey, bool& down
     case kVirtualKeyLeftButton: down = modifiers.isLeftButtonDown(); break;
     case kVirtualKeyRightButton: down = modifiers.isRightButtonDown(); break;
     case kVirtualKeyMiddleButton: down = modifiers.isMiddleButtonDown(); break;
-    case kVirtualKeyShift: down = modifiers.isShiftDown(); break;
+    case kApplicationBaseJuceVirtualKeyShift: down = modifiers.isShiftDown(); break;
     case kVirtualKeyControl: down = modifiers.isCtrlDown(); break;
-    case kVirtualKeyAlt: down = modifiers.isAltDown(); break;
+    case kApplicationBaseJuceVirtualKeyAlt: down = modifiers.isAltDown(); break;
     default: {
         const int keyCode = ToolkitKeyCodeFromVirtualKey(static_cast<std::uint32_t>(virtualKey));
         down = keyCode != 0 && juce::KeyPress::isKeyCurrentlyDown(keyCode);
@@ -354,14 +354,22 @@ std::int32_t LApplicationBaseJuce::MessageBox(const String& text, const String& 
     const auto icon = style.questionIcon ? juce::MessageBoxIconType::QuestionIcon : juce::MessageBoxIconType::InfoIcon;
     switch (style.buttons) {
     case MessageBoxStyle::kOkCancel:
-        return juce::AlertWindow::showOkCancelBox(icon, ToToolkit(caption), ToToolkit(text)) ? 0 : -1;
+        return juce::AlertWindow::showOkCancelBox(
+                   icon, ApplicationBaseJuceToToolkit(caption), ApplicationBaseJuceToToolkit(text))
+            ? 0
+            : -1;
     case MessageBoxStyle::kYesNoCancel:
         // 1 Yes, 2 No, 0 Cancel: Yes and No both count as 0.
-        return juce::AlertWindow::showYesNoCancelBox(icon, ToToolkit(caption), ToToolkit(text)) != 0 ? 0 : -1;
+        return juce::AlertWindow::showYesNoCancelBox(
+                   icon, ApplicationBaseJuceToToolkit(caption), ApplicationBaseJuceToToolkit(text))
+                != 0
+            ? 0
+            : -1;
     case MessageBoxStyle::kOk:
         break;
     }
-    juce::AlertWindow::showMessageBox(icon, ToToolkit(caption), ToToolkit(text));
+    juce::AlertWindow::showMessageBox(
+        icon, ApplicationBaseJuceToToolkit(caption), ApplicationBaseJuceToToolkit(text));
     return 0;
 }
 
@@ -713,7 +721,8 @@ void ShowStartupAlert(const RCPtr<LJuceFrameworkAppBase>& toolkitApp)
                 caption = value;
         }
     }
-    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::QuestionIcon, ToToolkit(caption), ToToolkit(text));
+    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::QuestionIcon,
+        ApplicationBaseJuceToToolkit(caption), ApplicationBaseJuceToToolkit(text));
 }
 
 } // namespace

@@ -17,7 +17,8 @@ namespace QZ {
 
 namespace {
 
-using ClipboardText = LWrapperStringable<StringT<char, unsigned short>, &StringToString, LTaggableObject>;
+using ClipBoardClipboardText
+    = LWrapperStringable<StringT<char, unsigned short>, &StringToString, LTaggableObject>;
 
 // The clipboard text. It stays inside the program in both builds, as the board's toolkit backend
 // keeps it, so a test run never touches the desktop's clipboard.
@@ -67,21 +68,21 @@ QZRESULT LClipboard::RegisterHandlers()
 QZRESULT LClipboard::SetData(const RCPtr<LRefCountedObject>& content)
 {
     mContent = content;
-    if (const auto* text = dynamic_cast<const ClipboardText*>(content.Get()))
+    if (const auto* text = dynamic_cast<const ClipBoardClipboardText*>(content.Get()))
         ClipboardString() = *text;
     return kResultOk;
 }
 
 RCPtr<LRefCountedObject> LClipboard::GetData()
 {
-    mContent = RCPtr<LRefCountedObject>(new ClipboardText(ClipboardString()));
+    mContent = RCPtr<LRefCountedObject>(new ClipBoardClipboardText(ClipboardString()));
     return mContent;
 }
 
 namespace {
 
 // The focused control's edit target in the active root window, when it takes edit commands.
-LControl* FindEditTarget()
+LControl* ClipBoardFindEditTarget()
 {
     LFrameworkApp* app = LFrameworkApp::sFrameworkApp;
     const RCPtr<LRootWindow> rootWindow = app != nullptr ? app->GetActiveRootWindow() : RCPtr<LRootWindow>();
@@ -96,13 +97,13 @@ LControl* FindEditTarget()
 
 bool LClipboard::CanPerformEditOnFocus(std::int32_t command)
 {
-    LControl* target = FindEditTarget();
+    LControl* target = ClipBoardFindEditTarget();
     return target != nullptr && target->CanPerformEdit(command);
 }
 
 QZRESULT LClipboard::PerformEditOnFocus(std::int32_t command)
 {
-    LControl* target = FindEditTarget();
+    LControl* target = ClipBoardFindEditTarget();
     if (target == nullptr || !target->CanPerformEdit(command))
         return 1;
     return target->PerformEdit(command);

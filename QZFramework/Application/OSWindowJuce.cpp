@@ -22,8 +22,8 @@ namespace QZ {
 
 namespace {
 
-constexpr std::uint32_t kPointerShift = 0x08;
-constexpr std::uint32_t kPointerCtrl = 0x01;
+constexpr std::uint32_t kOSWindowJucePointerShift = 0x08;
+constexpr std::uint32_t kOSWindowJucePointerCtrl = 0x01;
 constexpr std::uint32_t kPointerAlt = 0x40;
 // A key press's Ctrl carries the Cmd flag too.
 constexpr std::int32_t kKeyCtrl = kModifierCtrl | kModifierCmd;
@@ -102,9 +102,9 @@ std::uint32_t OSWindow::PointerModifiers(const juce::ModifierKeys& modifiers)
 {
     std::uint32_t flags = 0;
     if (modifiers.isShiftDown())
-        flags |= kPointerShift;
+        flags |= kOSWindowJucePointerShift;
     if (modifiers.isCtrlDown())
-        flags |= kPointerCtrl;
+        flags |= kOSWindowJucePointerCtrl;
     if (modifiers.isAltDown())
         flags |= kPointerAlt;
     return flags;

@@ -5,11 +5,11 @@
 namespace QZ {
 
 namespace {
-constexpr std::uint32_t kPoolStep = 4;
+constexpr std::uint32_t kConditionsParamPoolStep = 4;
 
-ReuseAllocator<LConditionsParam, kPoolStep>& Pool()
+ReuseAllocator<LConditionsParam, kConditionsParamPoolStep>& ConditionsParamPool()
 {
-    return GetReusePool<LConditionsParam, kPoolStep, false>(); // message thread only
+    return GetReusePool<LConditionsParam, kConditionsParamPoolStep, false>(); // message thread only
 }
 } // namespace
 
@@ -28,12 +28,12 @@ String LConditionsParam::ToString() const
 
 void* LConditionsParam::operator new(std::size_t size)
 {
-    return Pool().Allocate(size);
+    return ConditionsParamPool().Allocate(size);
 }
 
 void LConditionsParam::operator delete(void* pointer)
 {
-    Pool().Free(pointer);
+    ConditionsParamPool().Free(pointer);
 }
 
 LItemConditionsParam::LItemConditionsParam(std::int32_t oldConditions, std::int32_t newConditions, double x, double y,

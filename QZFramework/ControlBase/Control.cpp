@@ -21,8 +21,8 @@ using namespace ControlTexts;
 
 namespace {
 
-constexpr QZRESULT kBadArgument = static_cast<QZRESULT>(0x80000003);
-constexpr QZRESULT kFailed = static_cast<QZRESULT>(0x80000008);
+constexpr QZRESULT kControlBadArgument = static_cast<QZRESULT>(0x80000003);
+constexpr QZRESULT kControlFailed = static_cast<QZRESULT>(0x80000008);
 
 String Trimmed(const String& text)
 {
@@ -98,7 +98,7 @@ void LControl::ChildControlList::RebuildOrders()
 LControl* LControl::ChildControlList::GetAt(std::uint32_t index, std::int32_t order)
 {
     if (index >= mChildren.GetCount() || order < kStorageOrder || order > kTabStopOrder)
-        ThrowRuntimeError(ExceptionText("Runtime Error", "", kSourcePath, kLineGetAt).c_str());
+        ThrowRuntimeError(ExceptionText("Runtime Error", "", ControlTexts::kSourcePath, kLineGetAt).c_str());
     if (order == kStorageOrder)
         return mChildren[index].Get();
     RebuildOrders();
@@ -116,13 +116,13 @@ std::int32_t LControl::ChildControlList::IndexOf(const LControl* child) const
 QZRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
 {
     if (!child)
-        return kBadArgument;
+        return kControlBadArgument;
     for (std::uint32_t i = 0; i < mChildren.GetCount(); ++i)
     {
         if (mChildren[i]->mName == child->mName)
         {
-            LogAssertion(kSourcePath, kLineDuplicateName);
-            return kFailed;
+            LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLineDuplicateName);
+            return kControlFailed;
         }
     }
     const std::int32_t share = child->mUnclippedDescendants + (child->mLayout && !child->mLayout->mClipToParent ? 1 : 0);
@@ -155,8 +155,8 @@ QZRESULT LControl::ChildControlList::RenameChild(LControl* child, const String& 
     const std::int32_t index = IndexOf(child);
     if (index < 0)
     {
-        LogAssertion(kSourcePath, kLineNotAChild);
-        return kBadArgument;
+        LogAssertion(ControlTexts::kSourcePath, kLineNotAChild);
+        return kControlBadArgument;
     }
     if (child->mName == name)
         return 1;
@@ -164,8 +164,8 @@ QZRESULT LControl::ChildControlList::RenameChild(LControl* child, const String& 
     {
         if (mChildren[i]->mName == name)
         {
-            LogAssertion(kSourcePath, kLineDuplicateName);
-            return kFailed;
+            LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLineDuplicateName);
+            return kControlFailed;
         }
     }
     const String old = child->mName;
@@ -248,7 +248,7 @@ void LControl::DeliverNow(const char* id, const RCPtr<LRefCountedObject>& payloa
 QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 {
     if (!descriptor)
-        return kBadArgument;
+        return kControlBadArgument;
     const bool skinChange = mCreated;
     bool oldVisible = true;
     bool oldEnabled = true;
@@ -259,7 +259,7 @@ QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
         SetClipToParent(true);
     }
     if (!skinChange)
-        QZ_ASSERT(mPendingRemovals.GetCount() == 0, kSourcePath, kLinePendingRemovals);
+        QZ_ASSERT(mPendingRemovals.GetCount() == 0, ControlTexts::kSourcePath, kLinePendingRemovals);
 
     mDescriptor = descriptor;
     mLayout = descriptor->mLayoutDescriptor ? descriptor->mLayoutDescriptor->Clone() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor());
@@ -352,14 +352,14 @@ QZRESULT LControl::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
             // Deferred sub-controls that were never made are not an error.
             bool deferred = false;
             IsTrueParam(sub->mCreateParams, "DEFER_CREATE", deferred);
-            QZ_ASSERT(deferred, kSourcePath, kLineSkinChangeChild);
+            QZ_ASSERT(deferred, ControlTexts::kSourcePath, kLineSkinChangeChild);
             continue;
         }
         RCPtr<LControl> child = *found;
         setAside.erase(found);
         AddChildControl(child, sub);
     }
-    QZ_ASSERT(setAside.empty(), kSourcePath, kLineSkinChangeChild);
+    QZ_ASSERT(setAside.empty(), ControlTexts::kSourcePath, kLineSkinChangeChild);
     for (const RCPtr<LControl>& left : setAside)
         left->Detach();
     mApplyingDescriptor = false;
@@ -393,7 +393,7 @@ QZRESULT LControl::CreateSubControls(const RCPtr<LControlDescriptor>& descriptor
     while (mChildList.GetCount() > 0)
         mChildList.Remove(RCPtr<LControl>(mChildList.mChildren[mChildList.GetCount() - 1]));
     if (!descriptor)
-        return kBadArgument;
+        return kControlBadArgument;
     for (std::uint32_t i = 0; i < descriptor->mSubControls.GetCount(); ++i)
     {
         const RCPtr<LControlDescriptor>& sub = descriptor->mSubControls[i];
@@ -405,7 +405,8 @@ QZRESULT LControl::CreateSubControls(const RCPtr<LControlDescriptor>& descriptor
         RCPtr<IControl> created;
         Factory()->CreateControl(created, sub, this);
         LControl* control = dynamic_cast<LControl*>(created.Get());
-        QZ_ASSERT(control == nullptr || control->mParent == this, kSourcePath, kLineSubControlParent);
+        QZ_ASSERT(
+            control == nullptr || control->mParent == this, ControlTexts::kSourcePath, kLineSubControlParent);
     }
     RecalculateLayout();
     return 0;
@@ -415,7 +416,7 @@ QZRESULT LControl::Initialize()
 {
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LControl>>(new LNotificationHandler<LControl>(this));
     const QZRESULT result = ApplyCreateParams();
-    QZ_ASSERT(result >= 0, kSourcePath, kLineCreationStep);
+    QZ_ASSERT(result >= 0, ControlTexts::kSourcePath, kLineCreationStep);
     if (mStringTable)
         mStringTable->Lookup("TOOLTIP", mToolTipText);
     InitializeLocalHotKeys();
@@ -448,8 +449,8 @@ QZRESULT LControl::Destroy()
     UnregisterAll();
     if (ContainedRefCount.Get() != 0 || RefCount.Get() != 1)
     {
-        LogAssertion(kSourcePath, kLineDestroyReferences);
-        return kFailed;
+        LogAssertion(ControlTexts::kSourcePath, kLineDestroyReferences);
+        return kControlFailed;
     }
     return 0;
 }
@@ -475,7 +476,7 @@ String LControl::GetCreateParam(const String& key) const
     String value;
     if (!mStringTable || !mStringTable->Lookup(key, value))
     {
-        LogAssertion(kSourcePath, kLineCreateParam);
+        LogAssertion(ControlTexts::kSourcePath, kLineCreateParam);
         return String();
     }
     return value;
@@ -580,8 +581,8 @@ QZRESULT LControl::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LCo
 {
     if (!child || !descriptor)
     {
-        LogAssertion(kSourcePath, kLineMissingArgument);
-        return kFailed;
+        LogAssertion(ControlTexts::kSourcePath, kLineMissingArgument);
+        return kControlFailed;
     }
     const QZRESULT result = child->SetParent(this);
     child->ApplyDescriptor(descriptor);
@@ -592,15 +593,15 @@ QZRESULT LControl::RemoveChild(const RCPtr<LControl>& child)
 {
     if (!child || child->mParent != this)
     {
-        LogAssertion(kSourcePath, kLineNotAChild);
-        return kBadArgument;
+        LogAssertion(ControlTexts::kSourcePath, kLineNotAChild);
+        return kControlBadArgument;
     }
     // The root window must not keep sending the pointer to a control that leaves the tree.
     if (child->mCapture)
         child->EndMouseCapture();
     child->SetVisible(false);
     if (mPendingRemovals.Append(child) < 0)
-        return kBadArgument;
+        return kControlBadArgument;
     if (mPendingRemovals.GetCount() == 1)
         RequestIdle();
     return 0;
@@ -623,8 +624,8 @@ void LControl::FlushPendingRemovals()
         RCPtr<LControl> child;
         mPendingRemovals.RemoveAt(0, child);
         child->Detach();
-        QZ_ASSERT(!FindChildByName(child->mName) || FindChildByName(child->mName) != child, kSourcePath,
-                  kLineFlushStillFound);
+        QZ_ASSERT(!FindChildByName(child->mName) || FindChildByName(child->mName) != child,
+            ControlTexts::kSourcePath, kLineFlushStillFound);
     }
     ReleaseIdle();
 }
@@ -649,8 +650,8 @@ QZRESULT LControl::AttachToRootWindow(LRootWindow* rootWindow)
 {
     if (mParent != nullptr)
     {
-        LogAssertion(kSourcePath, kLineAttachWithParent);
-        return kFailed;
+        LogAssertion(ControlTexts::kSourcePath, kLineAttachWithParent);
+        return kControlFailed;
     }
     // A tree under a root window is hosted by it; a tree taken away from one keeps no host.
     LRootWindow* previous = mRootWindow;
@@ -674,7 +675,7 @@ void LControl::ProcessRootWindowAquired()
     {
         if (mNotificationHandlerRCPtr->AddHandler(&LControl::OnIdle, host->GetIdleDistributor(), NID_IDLE) < 0)
         {
-            LogAssertion(kSourcePath, kLineIdleRegistration);
+            LogAssertion(ControlTexts::kSourcePath, kLineIdleRegistration);
             mIdleRequests = 0;
         }
     }
@@ -701,7 +702,8 @@ RCPtr<LControl> LControl::GetOrCreateChild(const String& name)
         RCPtr<IControl> created;
         Factory()->CreateControl(created, sub, this);
         LControl* control = dynamic_cast<LControl*>(created.Get());
-        QZ_ASSERT(control != nullptr && control->mParent == this, kSourcePath, kLineSubControlParent);
+        QZ_ASSERT(
+            control != nullptr && control->mParent == this, ControlTexts::kSourcePath, kLineSubControlParent);
         if (control != nullptr)
             control->mDeferredCreate = true;
     }
@@ -713,8 +715,8 @@ QZRESULT LControl::ShowChild(const String& name)
     RCPtr<LControl> child = GetOrCreateChild(name);
     if (!child)
     {
-        LogAssertion(kSourcePath, kLineChildMissing);
-        return kFailed;
+        LogAssertion(ControlTexts::kSourcePath, kLineChildMissing);
+        return kControlFailed;
     }
     child->SetVisible(true);
     return 0;
@@ -724,7 +726,7 @@ QZRESULT LControl::HideChild(const String& name)
 {
     RCPtr<LControl> child = FindChildByName(name);
     if (!child)
-        return kFailed;
+        return kControlFailed;
     if (child->mDeferredCreate)
     {
         child->Detach();
@@ -740,8 +742,8 @@ QZRESULT LControl::SetValueRange(std::int32_t mapping, double minimum, double ma
 {
     if (!(mapping == 0 || (mapping == 1 && minimum > 0.0 && maximum > 0.0)))
     {
-        LogAssertion(kSourcePath, kLineBadMapping);
-        return kBadArgument;
+        LogAssertion(ControlTexts::kSourcePath, kLineBadMapping);
+        return kControlBadArgument;
     }
     mRangeMapping = mapping;
     mRangeMinimum = minimum;
@@ -751,7 +753,7 @@ QZRESULT LControl::SetValueRange(std::int32_t mapping, double minimum, double ma
 
 double LControl::MapNormalizedToValue(double x) const
 {
-    QZ_ASSERT(mRangeMapping == 0 || mRangeMapping == 1, kSourcePath, kLineBadMapping);
+    QZ_ASSERT(mRangeMapping == 0 || mRangeMapping == 1, ControlTexts::kSourcePath, kLineBadMapping);
     if (mRangeMapping == 1)
         return mRangeMinimum * std::pow(mRangeMaximum / mRangeMinimum, x);
     return mRangeMinimum + (mRangeMaximum - mRangeMinimum) * x;
@@ -764,7 +766,7 @@ double LControl::MapValueToNormalized(double v) const
     v = std::clamp(v, low, high);
     if (mRangeMinimum == mRangeMaximum)
         return 0.0;
-    QZ_ASSERT(mRangeMapping == 0 || mRangeMapping == 1, kSourcePath, kLineBadMapping);
+    QZ_ASSERT(mRangeMapping == 0 || mRangeMapping == 1, ControlTexts::kSourcePath, kLineBadMapping);
     if (mRangeMapping == 1)
         return std::log(v / mRangeMinimum) / std::log(mRangeMaximum / mRangeMinimum);
     return (v - mRangeMinimum) / (mRangeMaximum - mRangeMinimum);
@@ -774,7 +776,7 @@ double LControl::SetValue(double value)
 {
     if (!(value >= 0.0 && value <= 1.0))
     {
-        LogAssertion(kSourcePath, kLineValueRange);
+        LogAssertion(ControlTexts::kSourcePath, kLineValueRange);
         value = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
     }
     if (value != mValue)

@@ -55,7 +55,7 @@ QZRESULT LLayoutDescriptor::GetAxisPlacement(std::int32_t axis, PositionSpec& po
 {
     if (axis != 0 && axis != 1)
     {
-        LogAssertion(kSourcePath, kLineBadAxis);
+        LogAssertion(ControlDescriptorTexts::kSourcePath, ControlDescriptorTexts::kLineBadAxis);
         return kResultInvalidArgument;
     }
     position = mPosition[axis];

@@ -35,10 +35,10 @@ constexpr double kFlickMinSpeed = 1000.0;
 constexpr std::uint32_t kFlickCoastMs = 1000;
 // Measured drag speeds are smoothed only between moves closer than this, in seconds.
 constexpr double kSmoothingWindow = 0.2;
-constexpr double kUnbounded = 4503599627370496.0;
+constexpr double kControlDragUnbounded = 4503599627370496.0;
 
-double Axis(const PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
-double& Axis(PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
+double ControlDragAxis(const PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
+double& ControlDragAxis(PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
 
 } // namespace
 
@@ -51,12 +51,12 @@ QZRESULT LControl::SetDragMode(std::int32_t mode, std::int32_t flags)
 
 RectT<double> LControl::GetDragLimits(LControl*)
 {
-    return RectT<double>(0.0, 0.0, kUnbounded, kUnbounded);
+    return RectT<double>(0.0, 0.0, kControlDragUnbounded, kControlDragUnbounded);
 }
 
 QZRESULT LControl::OnDrop(LControl*)
 {
-    LogAssertion(kSourcePath, kLineDropNotOverridden);
+    LogAssertion(ControlTexts::kSourcePath, kLineDropNotOverridden);
     return kResultFailed;
 }
 
@@ -67,7 +67,7 @@ void LControl::OnDragStart()
     RCPtr<LControl> keep(this);
     if (!mButtonDragging[0])
     {
-        LogAssertion(kSourcePath, kLineStartOutsideDrag);
+        LogAssertion(ControlTexts::kSourcePath, kLineStartOutsideDrag);
     }
     else
     {
@@ -90,7 +90,8 @@ void LControl::OnDragStart()
                 position.mAnchor = 0.0f;
                 position.mRel = 0.0f;
                 position.mReference = LLayoutDescriptor::kPositionClient;
-                position.mAbs = (axis == 0 ? mRect.x : mRect.y) - Axis(mDragParentScrollAtStart, axis);
+                position.mAbs
+                    = (axis == 0 ? mRect.x : mRect.y) - ControlDragAxis(mDragParentScrollAtStart, axis);
                 SetAxisPlacement(axis, position, mLayout->mSize[axis]);
             }
         }
@@ -117,7 +118,7 @@ void LControl::OnDrag(const RCPtr<LPointWithModifiersParam>& param)
     RCPtr<LControl> keep(this);
     mInDragStep = true;
     if (!mButtonDragging[0] || mDragMode == 0)
-        LogAssertion(kSourcePath, kLineStepOutsideDrag);
+        LogAssertion(ControlTexts::kSourcePath, kLineStepOutsideDrag);
     if (!param || !mLayout)
     {
         mInDragStep = false;
@@ -154,10 +155,10 @@ void LControl::OnDrag(const RCPtr<LPointWithModifiersParam>& param)
         }
         for (int axis = 0; axis < 2; ++axis)
         {
-            const double value = Axis(offset, axis);
+            const double value = ControlDragAxis(offset, axis);
             const double limited = std::min(std::max(value, low[axis]), high[axis]);
             clamped[axis] = limited != value;
-            Axis(offset, axis) = limited;
+            ControlDragAxis(offset, axis) = limited;
         }
     }
     if (mDragMode != 6)
@@ -166,7 +167,9 @@ void LControl::OnDrag(const RCPtr<LPointWithModifiersParam>& param)
     const double start[2] = {mDragStartPlacement.x, mDragStartPlacement.y};
     const double startSize[2] = {mDragStartPlacement.width, mDragStartPlacement.height};
     auto scrollCorrection = [&](int axis) {
-        return mLayout->mPosition[axis].mIsDocked ? Axis(parentScroll, axis) - Axis(mDragParentScrollAtStart, axis) : 0.0;
+        return mLayout->mPosition[axis].mIsDocked
+            ? ControlDragAxis(parentScroll, axis) - ControlDragAxis(mDragParentScrollAtStart, axis)
+            : 0.0;
     };
     if (mDragMode >= 1 && mDragMode <= 3)
     {
@@ -175,7 +178,7 @@ void LControl::OnDrag(const RCPtr<LPointWithModifiersParam>& param)
             if ((mDragFlags & (axis == 0 ? 1 : 2)) == 0)
                 continue;
             LLayoutDescriptor::PositionSpec position = mLayout->mPosition[axis];
-            position.mAbs = start[axis] + Axis(offset, axis) - scrollCorrection(axis);
+            position.mAbs = start[axis] + ControlDragAxis(offset, axis) - scrollCorrection(axis);
             SetAxisPlacement(axis, position, mLayout->mSize[axis]);
         }
     }
@@ -191,18 +194,18 @@ void LControl::OnDrag(const RCPtr<LPointWithModifiersParam>& param)
             bool changed = false;
             if ((mDragFlags & farFlag[axis]) != 0)
             {
-                size.mAbs = startSize[axis] + Axis(offset, axis);
+                size.mAbs = startSize[axis] + ControlDragAxis(offset, axis);
                 changed = true;
             }
             else if ((mDragFlags & nearFlag[axis]) != 0)
             {
-                position.mAbs = start[axis] + Axis(offset, axis) - scrollCorrection(axis);
-                size.mAbs = startSize[axis] - Axis(offset, axis);
+                position.mAbs = start[axis] + ControlDragAxis(offset, axis) - scrollCorrection(axis);
+                size.mAbs = startSize[axis] - ControlDragAxis(offset, axis);
                 changed = true;
             }
             if (!changed)
                 continue;
-            QZ_ASSERT(size.mAbs > 0.0, kSourcePath, kLineResizeNotPositive);
+            QZ_ASSERT(size.mAbs > 0.0, ControlTexts::kSourcePath, kLineResizeNotPositive);
             SetAxisPlacement(axis, position, size);
         }
     }
@@ -231,16 +234,17 @@ void LControl::ScrollContent(const PointT<double>& previousOffset, const PointT<
     for (int axis = 0; axis < 2; ++axis)
     {
         // Moving the pointer left (up) moves the content the other way: the offset grows.
-        const double delta = Axis(previousOffset, axis) - Axis(offset, axis);
+        const double delta = ControlDragAxis(previousOffset, axis) - ControlDragAxis(offset, axis);
         double speed = delta / dt;
-        if (Axis(mDragSpeed, axis) != 0.0 && dt < kSmoothingWindow)
-            speed = 0.5 * Axis(mDragSpeed, axis) + 0.5 * speed;
-        Axis(mDragSpeed, axis) = speed;
+        if (ControlDragAxis(mDragSpeed, axis) != 0.0 && dt < kSmoothingWindow)
+            speed = 0.5 * ControlDragAxis(mDragSpeed, axis) + 0.5 * speed;
+        ControlDragAxis(mDragSpeed, axis) = speed;
         if ((mDragFlags & (axis == 0 ? 1 : 2)) == 0 || delta == 0.0)
             continue;
         const double low = axis == 0 ? limits.x : limits.y;
         const double high = low + (axis == 0 ? limits.width : limits.height);
-        SetScrollOffsetAxis(axis, std::min(std::max(Axis(mScrollOffset, axis) + delta, low), high));
+        SetScrollOffsetAxis(
+            axis, std::min(std::max(ControlDragAxis(mScrollOffset, axis) + delta, low), high));
     }
     mDragOffset = offset;
 }
@@ -301,7 +305,7 @@ void LControl::AutoScroll(const PointT<double>& windowPoint, const PointT<double
         const std::int32_t nearEdge[2] = {8, 0x10};
         for (int axis = 0; axis < 2; ++axis)
         {
-            const double position = Axis(p, axis);
+            const double position = ControlDragAxis(p, axis);
             const double low = axis == 0 ? client.x : client.y;
             const double high = low + (axis == 0 ? client.width : client.height);
             allowedAxis[axis] = (edges & (farEdge[axis] | nearEdge[axis])) != 0;
@@ -326,7 +330,7 @@ void LControl::AutoScroll(const PointT<double>& windowPoint, const PointT<double
             const double low = axis == 0 ? r.x : r.y;
             const double size = axis == 0 ? r.width : r.height;
             const double high = low + size;
-            const double position = Axis(parentPoint, axis);
+            const double position = ControlDragAxis(parentPoint, axis);
             const bool towardsFar = position >= low + size / 2.0;
             // The zone shrinks by what the allowed rectangle reaches beyond the parent's edge.
             const double beyond = towardsFar ? (axis == 0 ? allowed.x + allowed.width : allowed.y + allowed.height) - high
@@ -375,7 +379,7 @@ void LControl::OnDragEnd()
             continue;
         LLayoutDescriptor::PositionSpec position = mLayout->mPosition[axis];
         position.mIsDocked = false;
-        position.mAbs += Axis(parentScroll, axis);
+        position.mAbs += ControlDragAxis(parentScroll, axis);
         SetAxisPlacement(axis, position, mLayout->mSize[axis]);
     }
     RCPtr<LControl> target = mDropTarget;
@@ -422,7 +426,7 @@ LControl* LControl::FindDropTarget(LControl* dragged, const PointT<double>& wind
             c->mHiddenFromHitTest = false;
         if (beneath && std::find(excluded.begin(), excluded.end(), beneath) != excluded.end())
         {
-            LogAssertion(kSourcePath, kLineExcludedAgain);
+            LogAssertion(ControlTexts::kSourcePath, kLineExcludedAgain);
             break;
         }
         current = beneath;
@@ -442,7 +446,7 @@ void LControl::FlickTest()
     {
         if ((mDragFlags & (axis == 0 ? 1 : 2)) == 0)
             continue;
-        const double speed = Axis(mDragSpeed, axis);
+        const double speed = ControlDragAxis(mDragSpeed, axis);
         if (std::fabs(speed) < kFlickMinSpeed)
             continue;
         StartKineticScroll(axis, speed, axis == 0 ? limits.width : limits.height, 0.0, RCPtr<LControl>());
@@ -495,7 +499,8 @@ void LControl::StepKineticScroll()
         k.lastStep = now;
         if (step != 0.0)
         {
-            const double target = std::min(std::max(Axis(mScrollOffset, axis) + step, k.minimum), k.maximum);
+            const double target
+                = std::min(std::max(ControlDragAxis(mScrollOffset, axis) + step, k.minimum), k.maximum);
             SetScrollOffsetAxis(axis, target);
             RCPtr<LControl> inform = k.inform;
             LRootWindow* root = FindRootWindow();

@@ -16,7 +16,7 @@ using namespace ControlTexts;
 
 namespace {
 
-constexpr QZRESULT kBadArgument = static_cast<QZRESULT>(0x80000003);
+constexpr QZRESULT kControlDrawingBadArgument = static_cast<QZRESULT>(0x80000003);
 constexpr int kLineWrongPass = 900;
 
 RectT<double> Intersect(const RectT<double>& a, const RectT<double>& b)
@@ -28,7 +28,7 @@ RectT<double> Intersect(const RectT<double>& a, const RectT<double>& b)
     return right > left && bottom > top ? RectT<double>(left, top, right - left, bottom - top) : RectT<double>();
 }
 
-bool IsEmpty(const RectT<double>& r) { return !(r.width > 0.0) || !(r.height > 0.0); }
+bool ControlDrawingIsEmpty(const RectT<double>& r) { return !(r.width > 0.0) || !(r.height > 0.0); }
 
 // A render state whose opacity is multiplied by a look's alpha for the length of a scope. A look at
 // full alpha leaves the state as it is, so nothing is pushed (each push and pop costs the toolkit
@@ -83,8 +83,8 @@ QZRESULT LControl::Draw(const RCPtr<LRenderer>& renderer, const RgnLight& update
     const bool clipped = !mLayout || mLayout->mClipToParent;
     if (clipped == unclippedPass)
     {
-        LogAssertion(kSourcePath, kLineWrongPass);
-        return kBadArgument;
+        LogAssertion(ControlTexts::kSourcePath, kLineWrongPass);
+        return kControlDrawingBadArgument;
     }
     if (!IsVisible(false))
         return 0;
@@ -97,7 +97,7 @@ QZRESULT LControl::Draw(const RCPtr<LRenderer>& renderer, const RgnLight& update
     RectT<double> target = area;
     if (!unclippedPass)
         target = Intersect(target, context->mRenderState.mClipRect);
-    if (IsEmpty(target))
+    if (ControlDrawingIsEmpty(target))
     {
         if (mUnclippedDescendants > 0)
             CollectUnclipped(unclipped, true, false);
@@ -149,7 +149,7 @@ static void ForEachUpdateRect(const RCPtr<LRenderer>& renderer, const RgnLight& 
     {
         const RectT<int>& u = rects.GetAt(i);
         const RectT<double> local = Intersect(RectT<double>(u.x - origin.x, u.y - origin.y, u.width, u.height), current);
-        if (IsEmpty(local))
+        if (ControlDrawingIsEmpty(local))
             continue;
         // A rectangle that holds the whole clip in force would clip nothing further.
         if (local == current && ownArea.x == 0.0 && ownArea.y == 0.0)
@@ -170,7 +170,7 @@ static void ForEachUpdateRect(const RCPtr<LRenderer>& renderer, const RgnLight& 
 void LControl::DrawLayers(const RCPtr<LRenderer>& renderer, const RgnLight& updateRegion, std::vector<LControl*>& unclipped,
                           int firstRun, int lastRun, bool overlay)
 {
-    QZ_ASSERT(mLooks.GetCount() == mLookAlphas.size(), kSourcePath, kLineLookCount);
+    QZ_ASSERT(mLooks.GetCount() == mLookAlphas.size(), ControlTexts::kSourcePath, kLineLookCount);
     for (int layer = 0; layer < 2; ++layer)
     {
         for (std::uint32_t i = 0; i < mLooks.GetCount(); ++i)
@@ -254,7 +254,7 @@ void LControl::DrawChildrenOfLook(const RCPtr<LRenderer>& renderer, const RgnLig
         else
         {
             const RectT<double>& current = renderer->GetCurrentContext()->mRenderState.mClipRect;
-            if (IsEmpty(clientClip) || IsEmpty(Intersect(clientClip, current)))
+            if (ControlDrawingIsEmpty(clientClip) || ControlDrawingIsEmpty(Intersect(clientClip, current)))
             {
                 skipRun();
                 continue;
@@ -277,7 +277,7 @@ void LControl::DrawChildrenOfLook(const RCPtr<LRenderer>& renderer, const RgnLig
                 break;
             // A child that misses the clip or the update region would draw nothing: it is not
             // entered, so a small repaint only walks down the branches it touches.
-            if (IsEmpty(Intersect(child->mRect, visible)) || !child->IsVisible(false) ||
+            if (ControlDrawingIsEmpty(Intersect(child->mRect, visible)) || !child->IsVisible(false) ||
                 !updateRegion.IntersectsArea(child->mRect, origin))
             {
                 if (child->mUnclippedDescendants > 0 && child->IsVisible(false))

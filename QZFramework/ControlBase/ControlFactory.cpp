@@ -119,14 +119,14 @@ void LControlFactory::CreateControl(RCPtr<IControl>& control, const RCPtr<LContr
     control = nullptr;
     if (!descriptor)
     {
-        LogAssertion(kSourcePath, kLineNoCreator);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineNoCreator);
         return;
     }
     if (descriptor->mCreator == nullptr)
         FindCreator(descriptor->mClassKey, descriptor->mCreator);
     if (descriptor->mCreator == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoCreator);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineNoCreator);
         return;
     }
     descriptor->mCreator(control, parent, descriptor);
@@ -159,7 +159,7 @@ void LControlFactory::CreateRootControl(RCPtr<IControl>& control, const String& 
     const RCPtr<LControlDescriptor> descriptor = FindControlDescriptor(name);
     if (!descriptor)
     {
-        LogAssertion(kSourcePath, kLineRootNotFound);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineRootNotFound);
         return;
     }
     if (descriptor->mLayoutDescriptor)
@@ -169,7 +169,7 @@ void LControlFactory::CreateRootControl(RCPtr<IControl>& control, const String& 
     if (control)
         control->AttachToRootWindow(rootWindow);
     if (mUnregisteredCount != 0)
-        LogAssertion(kSourcePath, kLineUnregisteredInTree);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineUnregisteredInTree);
 }
 
 QZRESULT LControlFactory::ApplyDescriptorTo(const RCPtr<IControl>& control)

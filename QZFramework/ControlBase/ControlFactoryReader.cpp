@@ -210,7 +210,7 @@ bool LControlFactory::ReadBoolAttribute(const AttributeMap& attributes, const ch
 bool LControlFactory::Require(bool present) const
 {
     if (!present)
-        LogAssertion(kSourcePath, kLineMissingAttribute);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineMissingAttribute);
     return present;
 }
 
@@ -309,14 +309,14 @@ void LControlFactory::OnEndElement(const char* name)
         if (mCurrentDescriptor)
             mCurrentDescriptor->mCreateParams = mCurrentCreateParams;
         else
-            LogAssertion(kSourcePath, kLineCreateParamsWithoutControl);
+            LogAssertion(ControlFactoryTexts::kSourcePath, kLineCreateParamsWithoutControl);
     }
     else if (Is(name, "CreateParam") && mInCreateParam)
     {
         // The whole text, gathered across expat's pieces (it splits at entities and line ends).
         mInCreateParam = false;
         if (!mCurrentCreateParams)
-            LogAssertion(kSourcePath, kLineNoCreateParamTable);
+            LogAssertion(ControlFactoryTexts::kSourcePath, kLineNoCreateParamTable);
         else
             mCurrentCreateParams->SetString(mCurrentId, mCreateParamValue);
         mCreateParamValue.Empty();
@@ -354,7 +354,7 @@ void LControlFactory::OnStringTableElement(const char* name, const AttributeMap&
             return;
         if (mCurrentStringTable == nullptr || mCurrentId.IsEmpty())
         {
-            LogAssertion(kSourcePath, kLineOutsideCurrentObject);
+            LogAssertion(ControlFactoryTexts::kSourcePath, kLineOutsideCurrentObject);
             return;
         }
         ++mMatchCount;
@@ -411,7 +411,7 @@ void LControlFactory::OnSkinElement(const char* name, const AttributeMap& attrib
     else if (Is(name, "Colorizer"))
         StartColorizer(attributes);
     else
-        LogAssertion(kSourcePath, kLineUnknownElement);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineUnknownElement);
 }
 
 void LControlFactory::StartTopLevelSkin(const AttributeMap& attributes)
@@ -469,7 +469,8 @@ void LControlFactory::StartSubControl(const AttributeMap& attributes)
         ThrowRuntimeError(kBadSubcontrol);
     if (!mCurrentDescriptor)
     {
-        LogAssertion(kSourcePath, kLineOutsideCurrentObject); // a SubControl before any Skin
+        LogAssertion(
+            ControlFactoryTexts::kSourcePath, kLineOutsideCurrentObject); // a SubControl before any Skin
         return;
     }
     RCPtr<LControlDescriptor> descriptor(new LControlDescriptor(classKey, name, mCurrentDescriptor.Get()));
@@ -564,7 +565,8 @@ void LControlFactory::StartLookList(const AttributeMap& attributes)
     {
         skin = mCurrentDescriptor->mSkinDescriptor.Get();
         if (skin == nullptr)
-            LogAssertion(kSourcePath, kLineOutsideCurrentObject); // a LookList in a control without Skin
+            LogAssertion(ControlFactoryTexts::kSourcePath,
+                kLineOutsideCurrentObject); // a LookList in a control without Skin
     }
     RCPtr<LookList> existing = FindLookList(name);
     if (existing)
@@ -591,10 +593,10 @@ void LControlFactory::StartLookEntry(const AttributeMap& attributes)
         return;
     const RCPtr<LLookDescriptor> look = FindLook(name);
     if (!look)
-        LogAssertion(kSourcePath, kLineLookNotFound);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineLookNotFound);
     if (index < 0 || static_cast<std::uint32_t>(index) >= mCurrentLookList->GetCount())
     {
-        LogAssertion(kSourcePath, kLineOutsideCurrentObject);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineOutsideCurrentObject);
         return;
     }
     (*mCurrentLookList)[static_cast<std::uint32_t>(index)] = look;
@@ -620,14 +622,14 @@ void LControlFactory::StartClientPart(const AttributeMap& attributes)
     complete = Require(ReadIntAttribute(attributes, "OffsetBottom", offsets[3])) && complete;
     if (!mCurrentLook)
     {
-        LogAssertion(kSourcePath, kLineOutsideCurrentObject);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineOutsideCurrentObject);
         return;
     }
     RCPtr<LVisualPartDescriptor> part;
     if (!complete || !FindVisualPart(name, part))
     {
         if (complete)
-            LogAssertion(kSourcePath, kLinePartNotFound);
+            LogAssertion(ControlFactoryTexts::kSourcePath, kLinePartNotFound);
         return;
     }
     mCurrentLook->mClientPart = new LDockedPart(part, LDockedPart::kDockLeft | LDockedPart::kDockTop |
@@ -653,7 +655,7 @@ void LControlFactory::StartTextProperties(const AttributeMap& attributes)
     complete = Require(ReadTextAttribute(attributes, "TextForegroundPart", foreground)) && complete;
     if (!mCurrentLook)
     {
-        LogAssertion(kSourcePath, kLineOutsideCurrentObject);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineOutsideCurrentObject);
         return;
     }
     RCPtr<LVisualPartDescriptor> part;
@@ -661,7 +663,7 @@ void LControlFactory::StartTextProperties(const AttributeMap& attributes)
         return;
     if (!FindVisualPart(foreground, part))
     {
-        LogAssertion(kSourcePath, kLinePartNotFound);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLinePartNotFound);
         return;
     }
     mCurrentLook->mHasText = true;
@@ -677,13 +679,13 @@ void LControlFactory::StartNonClientPart(const AttributeMap& attributes)
     ++mNonClientCounter;
     if (!mCurrentLook)
     {
-        LogAssertion(kSourcePath, kLineOutsideCurrentObject);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineOutsideCurrentObject);
         return;
     }
     RCPtr<LVisualPartDescriptor> part;
     if (!FindVisualPart(name, part))
     {
-        LogAssertion(kSourcePath, kLinePartNotFound);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLinePartNotFound);
         return;
     }
     std::int32_t offsets[4] = {0, 0, 0, 0};
@@ -713,7 +715,7 @@ void LControlFactory::StartPart(const AttributeMap& attributes)
         return;
     std::int32_t resizeType = LVisualPartDescriptor::kStretch;
     if (!FindKeyword(resize, kResizeTypes, resizeType))
-        LogAssertion(kSourcePath, kLineBadResizeType);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineBadResizeType);
 
     String imageFile;
     String imagePath;
@@ -731,7 +733,7 @@ void LControlFactory::StartPart(const AttributeMap& attributes)
     {
         colorizer = FindColorizer(colorizerName);
         if (!colorizer && !colorizerName.IsEmpty())
-            LogAssertion(kSourcePath, kLinePartNotFound);
+            LogAssertion(ControlFactoryTexts::kSourcePath, kLinePartNotFound);
     }
     float alphaModifier = 1.0f;
     String maskPath;
@@ -782,7 +784,7 @@ void LControlFactory::StartColorizer(const AttributeMap& attributes)
     gradientComplete = ReadRealAttribute(attributes, "GradientEndY", to.y) && gradientComplete;
     if (type != IColorizer::kSolid && !gradientComplete)
     {
-        LogAssertion(kSourcePath, kLineMissingAttribute);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineMissingAttribute);
         type = IColorizer::kSolid;
     }
     mColorizers.emplace(name, RCPtr<LColorizer>(new LColorizer(name, type, start, end, from, to)));

@@ -48,7 +48,7 @@ std::int32_t LControlFactory::ParseStrings(const String& buffer, std::int32_t lo
     mMatchCount = 0;
     mLoadingLocale = localeId;
     if (Failed(ParseXml(buffer.GetCString(), buffer.GetLength())))
-        LogAssertion(kSourcePath, kLineStringParseFailed);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineStringParseFailed);
     mCollectedValue = nullptr;
     mCurrentStringTable = nullptr;
     mStringTableMode = false;
@@ -63,7 +63,7 @@ QZRESULT LControlFactory::LoadStringTables(const String& applicationPath, const 
     String application;
     if (!ReadWholeFile(applicationPath, application))
     {
-        LogAssertion(kSourcePath, kLineResourceUnreadable);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineResourceUnreadable);
         return kResultFailed;
     }
     std::int32_t locale = localeId;
@@ -74,7 +74,7 @@ QZRESULT LControlFactory::LoadStringTables(const String& applicationPath, const 
         expected = locale;
         if (ParseStrings(application, locale) == 0)
         {
-            LogAssertion(kSourcePath, kLineNoLocaleMatched);
+            LogAssertion(ControlFactoryTexts::kSourcePath, kLineNoLocaleMatched);
             locale = kEnglish;
             ParseStrings(application, locale);
         }
@@ -85,12 +85,12 @@ QZRESULT LControlFactory::LoadStringTables(const String& applicationPath, const 
     String framework;
     if (!ReadWholeFile(frameworkPath, framework))
     {
-        LogAssertion(kSourcePath, kLineResourceUnreadable);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineResourceUnreadable);
         return kResultFailed;
     }
     if (ParseStrings(framework, locale) == 0)
     {
-        LogAssertion(kSourcePath, kLineNoFrameworkLocale);
+        LogAssertion(ControlFactoryTexts::kSourcePath, kLineNoFrameworkLocale);
         locale = kEnglish;
         ParseStrings(framework, locale);
     }

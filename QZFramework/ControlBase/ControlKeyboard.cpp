@@ -106,7 +106,7 @@ QZRESULT LControl::SetFocus(bool forward)
     if (!mHasFocus)
     {
         if (root == nullptr)
-            LogAssertion(kSourcePath, kLineNoRootWindow);
+            LogAssertion(ControlTexts::kSourcePath, kLineNoRootWindow);
         else if (root->GetFocusedControl() && root->GetFocusedControl()->ValidateInput() == 0)
             return kResultFailed;
         if (mHasFocus && CanTakeFocus())
@@ -119,7 +119,7 @@ QZRESULT LControl::SetFocus(bool forward)
             LControl* branch = FindFocusBranch(nullptr);
             if (branch == nullptr)
             {
-                LogAssertion(kSourcePath, kLineNoFocusBranch);
+                LogAssertion(ControlTexts::kSourcePath, kLineNoFocusBranch);
                 return kResultFailed;
             }
             if (branch->IsFocusTarget())
@@ -135,7 +135,7 @@ QZRESULT LControl::SetFocus(bool forward)
             if (candidate == start)
                 break;
         }
-        LogAssertion(kSourcePath, kLineNoFocusTarget);
+        LogAssertion(ControlTexts::kSourcePath, kLineNoFocusTarget);
         return kResultFailed;
     }
     if (CanTakeFocus())
@@ -149,7 +149,7 @@ QZRESULT LControl::SetFocus(bool forward)
             LControl* branch = FindFocusBranch(nullptr);
             if (branch == nullptr)
             {
-                LogAssertion(kSourcePath, kLineNoFocusBranch);
+                LogAssertion(ControlTexts::kSourcePath, kLineNoFocusBranch);
                 result = kResultFailed;
             }
             else
@@ -168,7 +168,7 @@ QZRESULT LControl::SetFocus(bool forward)
     }
     if (mHasFocus)
     {
-        LogAssertion(kSourcePath, kLineCannotHold);
+        LogAssertion(ControlTexts::kSourcePath, kLineCannotHold);
         return kResultFailed;
     }
     LControl* top = GetTopLevelControl();
@@ -188,12 +188,12 @@ QZRESULT LControl::MarkAncestorFocused(LControl* child)
         LControl* other = FindFocusBranch(child);
         if (other == nullptr)
         {
-            LogAssertion(kSourcePath, kLineNoOtherBranch);
+            LogAssertion(ControlTexts::kSourcePath, kLineNoOtherBranch);
             return 0;
         }
         if (other->OnFocusLost() != 1)
         {
-            LogAssertion(kSourcePath, kLineBranchFailed);
+            LogAssertion(ControlTexts::kSourcePath, kLineBranchFailed);
             return 0;
         }
         return 1;
@@ -222,7 +222,7 @@ QZRESULT LControl::OnFocusLost()
     }
     if (!mContainsFocus)
     {
-        LogAssertion(kSourcePath, kLineNotContains);
+        LogAssertion(ControlTexts::kSourcePath, kLineNotContains);
         return 0;
     }
     mContainsFocus = false;
@@ -231,7 +231,7 @@ QZRESULT LControl::OnFocusLost()
     UpdateConditions();
     if (result != 1)
     {
-        LogAssertion(kSourcePath, branch == nullptr ? kLineNoFocusBranch : kLineBranchFailed);
+        LogAssertion(ControlTexts::kSourcePath, branch == nullptr ? kLineNoFocusBranch : kLineBranchFailed);
         return 0;
     }
     return 1;
@@ -283,7 +283,7 @@ LControl* LControl::GetNextTabStop(LControl* current, bool backward)
     const std::int32_t position = IndexOfChild(current, kTabStopOrder);
     if (position < 0)
     {
-        LogAssertion(kSourcePath, kLineNotAChildTab);
+        LogAssertion(ControlTexts::kSourcePath, kLineNotAChildTab);
         return nullptr;
     }
     const std::int32_t count = static_cast<std::int32_t>(mChildList.GetCount());
@@ -305,7 +305,7 @@ QZRESULT LControl::OnKeyDown(const RCPtr<LKeyParam>& key)
 {
     if (!key)
     {
-        LogAssertion(kSourcePath, kLineNullKey);
+        LogAssertion(ControlTexts::kSourcePath, kLineNullKey);
         return kResultInvalidArgument;
     }
     if (!IsVisible(true) || !IsEnabled(true))
@@ -359,7 +359,7 @@ NotificationHandlerResultCode LControl::OnSiblingKey(const RCPtr<LNotificationDi
         notification ? dynamic_cast<LSiblingKeyParam*>(notification->GetPayload().Get()) : nullptr;
     if (param == nullptr)
     {
-        LogAssertion(kSourcePath, kLineSiblingPayload);
+        LogAssertion(ControlTexts::kSourcePath, kLineSiblingPayload);
         return 1;
     }
     String command;
@@ -389,7 +389,7 @@ QZRESULT LControl::NotifySiblingKey(const RCPtr<LKeyParam>& key)
     }
     std::vector<std::uint32_t> order;
     if (OrderSiblingKeyReceivers(key, receivers, order) < 0)
-        LogAssertion(kSourcePath, kLineOrderFailed);
+        LogAssertion(ControlTexts::kSourcePath, kLineOrderFailed);
     const std::uint32_t pathCount = key->mPath.GetCount();
     const RCPtr<IControl> origin = pathCount > 0 ? key->mPath[pathCount - 1] : RCPtr<IControl>();
     RCPtr<LSiblingKeyParam> sibling(new LSiblingKeyParam(key->mKey, origin));
@@ -402,7 +402,7 @@ QZRESULT LControl::NotifySiblingKey(const RCPtr<LKeyParam>& key)
         const std::uint32_t index = order[k];
         if (index >= receivers.size())
         {
-            LogAssertion(kSourcePath, kLineOrderIndex);
+            LogAssertion(ControlTexts::kSourcePath, kLineOrderIndex);
             continue;
         }
         if (receivers[index] == nullptr || receivers[index] == originClient)
@@ -451,7 +451,8 @@ QZRESULT LControl::OrderSiblingKeyReceivers(const RCPtr<LKeyParam>& key, const s
     std::vector<std::uint32_t> check(order);
     std::sort(check.begin(), check.end());
     for (std::uint32_t i = 0; i < check.size(); ++i)
-        QZ_ASSERT(check[i] == i && check.size() == receivers.size(), kSourcePath, kLineOrderIncomplete);
+        QZ_ASSERT(check[i] == i && check.size() == receivers.size(), ControlTexts::kSourcePath,
+            kLineOrderIncomplete);
     return 0;
 }
 
@@ -504,7 +505,7 @@ QZRESULT LControl::OnTabKey(const RCPtr<LKeyParam>& key)
             return 0;
         }
         if (!current->IsVisible(true) || !current->IsEnabled(true))
-            LogAssertion(kSourcePath, kLineTabStepHidden);
+            LogAssertion(ControlTexts::kSourcePath, kLineTabStepHidden);
         current = next;
         next = GetNextTabStop(next, backward);
     }
@@ -551,13 +552,14 @@ LControl* LControl::FindEditTarget()
 
 bool LControl::CanPerformEdit(std::int32_t)
 {
-    LogAssertion(kSourcePath, kLineCanPerformEdit);
+    LogAssertion(ControlTexts::kSourcePath, kLineCanPerformEdit);
     return false;
 }
 
 QZRESULT LControl::PerformEdit(std::int32_t)
 {
-    ThrowLogicError(ExceptionText(kLogicErrorKind, "LControl::PerformEdit must be overridden", kSourcePath, kPerformEditLine));
+    ThrowLogicError(ExceptionText(kLogicErrorKind, "LControl::PerformEdit must be overridden",
+        ControlTexts::kSourcePath, kPerformEditLine));
 }
 
 } // namespace QZ

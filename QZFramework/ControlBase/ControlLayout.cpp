@@ -17,14 +17,14 @@ using namespace ControlTexts;
 
 namespace {
 
-constexpr QZRESULT kBadArgument = static_cast<QZRESULT>(0x80000003);
-constexpr QZRESULT kFailed = static_cast<QZRESULT>(0x80000008);
+constexpr QZRESULT kControlLayoutBadArgument = static_cast<QZRESULT>(0x80000003);
+constexpr QZRESULT kControlLayoutFailed = static_cast<QZRESULT>(0x80000008);
 constexpr double kExtentEpsilon = 2.220446049250313e-16;
 constexpr double kSizeEpsilon = 2.220446049250313e-15;
 const char* const kChildrenReference = "Children";
 
-double Axis(const PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
-double& Axis(PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
+double ControlLayoutAxis(const PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
+double& ControlLayoutAxis(PointT<double>& p, int axis) { return axis == 0 ? p.x : p.y; }
 double Pos(const RectT<double>& r, int axis) { return axis == 0 ? r.x : r.y; }
 double Len(const RectT<double>& r, int axis) { return axis == 0 ? r.width : r.height; }
 
@@ -139,7 +139,7 @@ QZRESULT LControl::CalcRectangle(const LLayoutDescriptor* layout, LControl* pare
                                  RectT<double>& out)
 {
     if (layout == nullptr)
-        return kBadArgument;
+        return kControlLayoutBadArgument;
     double position[2];
     double size[2];
     for (int axis = 0; axis < 2; ++axis)
@@ -155,16 +155,16 @@ QZRESULT LControl::CalcRectangle(const LLayoutDescriptor* layout, LControl* pare
             origin = -Pos(look, axis);
             parentSize = Len(parent->mRect, axis);
             client = Len(clientRect, axis);
-            scroll = Axis(parent->mScrollOffset, axis);
+            scroll = ControlLayoutAxis(parent->mScrollOffset, axis);
         }
         else
         {
             origin = Pos(parentRect, axis);
             parentSize = Len(parentRect, axis);
-            client = Axis(clientSize, axis);
+            client = ControlLayoutAxis(clientSize, axis);
         }
-        CalcAxis(axis, layout, parent, origin, parentSize, client, scroll, Axis(referencePoint, axis), position[axis],
-                 size[axis]);
+        CalcAxis(axis, layout, parent, origin, parentSize, client, scroll,
+            ControlLayoutAxis(referencePoint, axis), position[axis], size[axis]);
     }
     const double x = RoundHalfAway(position[0]);
     const double y = RoundHalfAway(position[1]);
@@ -187,9 +187,9 @@ double LControl::GetChildrenExtent(std::int32_t first, std::int32_t last, std::i
         LControl* child = mChildList.mChildren[static_cast<std::uint32_t>(i)].Get();
         if (!single && !(child->mLayout && child->mLayout->mClipToParent))
             continue;
-        double start = Pos(child->mRect, axis) - Axis(mScrollOffset, axis) + Pos(look, axis);
+        double start = Pos(child->mRect, axis) - ControlLayoutAxis(mScrollOffset, axis) + Pos(look, axis);
         if (child->mLayout && child->mLayout->mPosition[axis].mIsDocked)
-            start -= Axis(mScrollOffset, axis);
+            start -= ControlLayoutAxis(mScrollOffset, axis);
         extent = std::max(extent, start + Len(child->mRect, axis));
     }
     if (extent <= kExtentEpsilon)
@@ -239,8 +239,8 @@ QZRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
     {
         const LLayoutDescriptor::LimitSpec& limit = mLayout->mMinSize[axis];
         const double anchor = mLayout->mPosition[axis].mAnchor;
-        double& p = Axis(position, axis);
-        double& s = Axis(size, axis);
+        double& p = ControlLayoutAxis(position, axis);
+        double& s = ControlLayoutAxis(size, axis);
         if (limit.mReference == LLayoutDescriptor::kLimitSelf)
         {
             const double minimum = TextMinimum(axis, limit.mAbs, size);
@@ -261,7 +261,7 @@ QZRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
             if (!(anchor > 0.0 && anchor <= 1.0))
             {
                 LogAssertion(kLayoutSourcePath, kLineAnchorUnusable);
-                return kFailed;
+                return kControlLayoutFailed;
             }
             s += RoundHalfAway((p - target) / anchor);
             p = target;
@@ -272,7 +272,7 @@ QZRESULT LControl::ApplyMinimumSize(PointT<double>& position, PointT<double>& si
             if (!(anchor >= 0.0 && anchor < 1.0))
             {
                 LogAssertion(kLayoutSourcePath, kLineAnchorUnusable);
-                return kFailed;
+                return kControlLayoutFailed;
             }
             const double t = RoundHalfAway((target - (p + s)) * anchor / (1.0 - anchor));
             p -= t;
@@ -292,8 +292,8 @@ QZRESULT LControl::ApplyMaximumSize(PointT<double>& position, PointT<double>& si
     {
         const LLayoutDescriptor::LimitSpec& limit = mLayout->mMaxSize[axis];
         const double anchor = mLayout->mPosition[axis].mAnchor;
-        double& p = Axis(position, axis);
-        double& s = Axis(size, axis);
+        double& p = ControlLayoutAxis(position, axis);
+        double& s = ControlLayoutAxis(size, axis);
         if (limit.mReference == LLayoutDescriptor::kLimitSelf)
         {
             if (limit.mAbs != 0.0 && limit.mAbs < s)
@@ -342,7 +342,7 @@ QZRESULT LControl::RecalculateLayout()
     if (!mLayout)
     {
         LogAssertion(kLayoutSourcePath, kLineNoLayout);
-        return kFailed;
+        return kControlLayoutFailed;
     }
     RectT<double> rect;
     if (mParent != nullptr)
@@ -353,7 +353,7 @@ QZRESULT LControl::RecalculateLayout()
     {
         IControlHost* host = mHost;
         if (host == nullptr)
-            return kFailed;
+            return kControlLayoutFailed;
         const PointT<double> client = host->GetClientSize();
         CalcRectangle(mLayout.Get(), nullptr, RectT<double>(0.0, 0.0, client.x, client.y), client, PointT<double>(),
                       rect);
@@ -438,8 +438,8 @@ QZRESULT LControl::GetAxisPlacement(std::int32_t axis, LLayoutDescriptor::Positi
 {
     if (!mLayout || axis < 0 || axis > 1)
     {
-        LogAssertion(kLayoutSourcePath, kLineBadAxis);
-        return kBadArgument;
+        LogAssertion(kLayoutSourcePath, ControlTexts::kLineBadAxis);
+        return kControlLayoutBadArgument;
     }
     position = mLayout->mPosition[axis];
     size = mLayout->mSize[axis];
@@ -451,8 +451,8 @@ QZRESULT LControl::SetAxisPlacement(std::int32_t axis, const LLayoutDescriptor::
 {
     if (!mLayout || axis < 0 || axis > 1)
     {
-        LogAssertion(kLayoutSourcePath, kLineBadAxis);
-        return kBadArgument;
+        LogAssertion(kLayoutSourcePath, ControlTexts::kLineBadAxis);
+        return kControlLayoutBadArgument;
     }
     if (position.mIsDocked != mLayout->mPosition[axis].mIsDocked)
     {
@@ -480,8 +480,8 @@ QZRESULT LControl::SetAxisSizeLimits(std::int32_t axis, const LLayoutDescriptor:
 {
     if (!mLayout || axis < 0 || axis > 1)
     {
-        LogAssertion(kLayoutSourcePath, kLineBadAxis);
-        return kBadArgument;
+        LogAssertion(kLayoutSourcePath, ControlTexts::kLineBadAxis);
+        return kControlLayoutBadArgument;
     }
     mLayout->mMinSize[axis] = minimum;
     mLayout->mMaxSize[axis] = maximum;
@@ -501,7 +501,7 @@ PointT<double> LControl::MeasureNaturalSize()
         mLayout->mSize[axis].mReference = LLayoutDescriptor::kSizeSelf;
         mLayout->mSize[axis].mAbs = 0.0;
         RecalculateLayout();
-        Axis(natural, axis) = Len(mRect, axis);
+        ControlLayoutAxis(natural, axis) = Len(mRect, axis);
         mLayout->mSize[axis] = saved;
     }
     RecalculateLayout();
@@ -520,7 +520,7 @@ PointT<double> LControl::GetMaximumSize()
             LogAssertion(kLayoutSourcePath, kLineMaximumByReference);
             continue;
         }
-        Axis(maximum, axis) = mLayout->mMaxSize[axis].mAbs;
+        ControlLayoutAxis(maximum, axis) = mLayout->mMaxSize[axis].mAbs;
     }
     return maximum;
 }
@@ -555,7 +555,7 @@ PointT<double> LControl::SetScrollOffsetAxis(std::int32_t axis, double value)
     else if (axis == 1)
         offset.y = value;
     else
-        LogAssertion(kLayoutSourcePath, kLineBadAxis);
+        LogAssertion(kLayoutSourcePath, ControlTexts::kLineBadAxis);
     return SetScrollOffset(offset);
 }
 
@@ -787,14 +787,14 @@ QZRESULT LControl::SendToBack()
 QZRESULT LControl::StartExpand(std::int32_t axis)
 {
     if (axis < 0 || axis > 1 || !mLayout)
-        return kBadArgument;
+        return kControlLayoutBadArgument;
     if (mGrowing[axis])
         return 1;
     if (mLayout->mSize[axis].mReference != LLayoutDescriptor::kSizeSelf ||
         mLayout->mMaxSize[axis].mReference != LLayoutDescriptor::kLimitSelf || mLayout->mMaxSize[axis].mAbs == 0.0)
     {
         LogAssertion(kLayoutSourcePath, kLineAnimation);
-        return kFailed;
+        return kControlLayoutFailed;
     }
     mLayout->mSize[axis].mAbs = std::trunc(Len(mRect, axis));
     if (!mShrinking[axis])
@@ -808,14 +808,14 @@ QZRESULT LControl::StartExpand(std::int32_t axis)
 QZRESULT LControl::StartCollapse(std::int32_t axis)
 {
     if (axis < 0 || axis > 1 || !mLayout)
-        return kBadArgument;
+        return kControlLayoutBadArgument;
     if (mShrinking[axis])
         return 1;
     if (mLayout->mSize[axis].mReference != LLayoutDescriptor::kSizeSelf ||
         mLayout->mMinSize[axis].mReference != LLayoutDescriptor::kLimitSelf)
     {
         LogAssertion(kLayoutSourcePath, kLineAnimation);
-        return kFailed;
+        return kControlLayoutFailed;
     }
     mLayout->mSize[axis].mAbs = std::trunc(Len(mRect, axis));
     if (!mGrowing[axis])
@@ -829,7 +829,7 @@ QZRESULT LControl::StartCollapse(std::int32_t axis)
 QZRESULT LControl::StartMove(const PointT<double>& offset)
 {
     if (mMoving || !mLayout)
-        return kFailed;
+        return kControlLayoutFailed;
     mMoveCurrent = PointT<double>(mLayout->mPosition[0].mAbs, mLayout->mPosition[1].mAbs);
     mMoveTarget = PointT<double>(mMoveCurrent.x + offset.x, mMoveCurrent.y + offset.y);
     mMoveStepTime = GetHost() ? GetHost()->GetMilliseconds() : 0;
@@ -860,8 +860,8 @@ bool LControl::StepAnimations(std::int64_t now)
         mMoveStepTime = now;
         for (int axis = 0; axis < 2; ++axis)
         {
-            double& current = Axis(mMoveCurrent, axis);
-            const double target = Axis(mMoveTarget, axis);
+            double& current = ControlLayoutAxis(mMoveCurrent, axis);
+            const double target = ControlLayoutAxis(mMoveTarget, axis);
             current = current < target ? std::min(target, current + elapsed) : std::max(target, current - elapsed);
             mLayout->mPosition[axis].mAbs = current;
         }
@@ -880,7 +880,7 @@ bool LControl::StepAnimations(std::int64_t now)
 QZRESULT LControl::SwapChildren(std::uint32_t a, std::uint32_t b, bool keepValues)
 {
     if (a >= mChildList.GetCount() || b >= mChildList.GetCount())
-        return kBadArgument;
+        return kControlLayoutBadArgument;
     if (a == b)
         return 0;
     LControl* first = mChildList.mChildren[a].Get();

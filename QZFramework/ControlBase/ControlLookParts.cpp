@@ -16,7 +16,7 @@ QZRESULT LControl::SetLookBitmap(const RCPtr<LBitmap>& bitmap, std::int32_t resi
 {
     if (index < 0 || index >= static_cast<std::int32_t>(mLooks.GetCount()))
     {
-        LogAssertion(kSourcePath, kLineLookIndex);
+        LogAssertion(ControlTexts::kSourcePath, kLineLookIndex);
         return kResultInvalidArgument;
     }
     LLook* look = mLooks[static_cast<std::uint32_t>(index)].Get();
@@ -108,12 +108,12 @@ QZRESULT LControl::SetLookTextForeground(const RCPtr<LVisualPart>& part, std::in
 {
     if (!part)
     {
-        LogAssertion(kSourcePath, kLineMissingPart);
+        LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLineMissingPart);
         return kResultInvalidArgument;
     }
     if (!HasLook(index))
     {
-        LogAssertion(kSourcePath, kLineMissingLook);
+        LogAssertion(ControlTexts::kSourcePath, kLineMissingLook);
         return kResultFailed;
     }
     mLooks[static_cast<std::uint32_t>(index)]->SetTextForegroundPart(part);

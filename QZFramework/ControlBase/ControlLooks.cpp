@@ -15,8 +15,8 @@ using namespace ControlTexts;
 
 namespace {
 
-constexpr QZRESULT kBadArgument = static_cast<QZRESULT>(0x80000003);
-constexpr QZRESULT kFailed = static_cast<QZRESULT>(0x80000008);
+constexpr QZRESULT kControlLooksBadArgument = static_cast<QZRESULT>(0x80000003);
+constexpr QZRESULT kControlLooksFailed = static_cast<QZRESULT>(0x80000008);
 
 // The group notifications, in delivery order, with the bits each one watches.
 struct ConditionGroup
@@ -65,7 +65,7 @@ std::int32_t LControl::AddLook(const RCPtr<LLook>& look)
 {
     mLooks.Append(look);
     mLookAlphas.push_back(0.0f);
-    QZ_ASSERT(mLooks.GetCount() == mLookAlphas.size(), kSourcePath, kLineLookCount);
+    QZ_ASSERT(mLooks.GetCount() == mLookAlphas.size(), ControlTexts::kSourcePath, kLineLookCount);
     if (look)
         look->SetSize(RoundToInt(mRect.width), RoundToInt(mRect.height));
     return static_cast<std::int32_t>(mLooks.GetCount()) - 1;
@@ -75,8 +75,8 @@ QZRESULT LControl::SetLookAlpha(std::int32_t index, bool exclusive, float alpha)
 {
     if (index < 0 || index >= static_cast<std::int32_t>(mLookAlphas.size()))
     {
-        LogAssertion(kSourcePath, kLineLookIndex);
-        return kBadArgument;
+        LogAssertion(ControlTexts::kSourcePath, kLineLookIndex);
+        return kControlLooksBadArgument;
     }
     bool changed = false;
     if (alpha >= 0.0f && alpha <= 1.0f)
@@ -86,7 +86,7 @@ QZRESULT LControl::SetLookAlpha(std::int32_t index, bool exclusive, float alpha)
     }
     else
     {
-        LogAssertion(kSourcePath, kLineAlphaRange);
+        LogAssertion(ControlTexts::kSourcePath, kLineAlphaRange);
     }
     if (exclusive)
     {
@@ -102,7 +102,7 @@ QZRESULT LControl::SetLookAlpha(std::int32_t index, bool exclusive, float alpha)
     if (changed)
         InvalidateAll();
     if (std::none_of(mLookAlphas.begin(), mLookAlphas.end(), [](float a) { return a > 0.0f; }))
-        LogAssertion(kSourcePath, kLineNoVisibleLook);
+        LogAssertion(ControlTexts::kSourcePath, kLineNoVisibleLook);
     return 0;
 }
 
@@ -125,7 +125,7 @@ RCPtr<LLook> LControl::GetLook(std::int32_t index)
 {
     if (mLooks.GetCount() == 0)
     {
-        LogAssertion(kSourcePath, kLineNoLooks);
+        LogAssertion(ControlTexts::kSourcePath, kLineNoLooks);
         return RCPtr<LLook>();
     }
     if (index >= 0 && index < static_cast<std::int32_t>(mLooks.GetCount()))
@@ -141,7 +141,7 @@ RCPtr<LLook> LControl::GetLook(std::int32_t index)
 
 std::int32_t LControl::GetLookCount() const
 {
-    QZ_ASSERT(mLooks.GetCount() == mLookAlphas.size(), kSourcePath, kLineLookCount);
+    QZ_ASSERT(mLooks.GetCount() == mLookAlphas.size(), ControlTexts::kSourcePath, kLineLookCount);
     return static_cast<std::int32_t>(mLooks.GetCount());
 }
 
@@ -383,7 +383,7 @@ QZRESULT LControl::RequestIdle()
     const QZRESULT result = mNotificationHandlerRCPtr->AddHandler(&LControl::OnIdle, host->GetIdleDistributor(), NID_IDLE);
     if (result < 0)
     {
-        LogAssertion(kSourcePath, kLineIdleRegistration);
+        LogAssertion(ControlTexts::kSourcePath, kLineIdleRegistration);
         mIdleRequests = 0;
     }
     return result;
@@ -393,8 +393,8 @@ QZRESULT LControl::ReleaseIdle()
 {
     if (mIdleRequests <= 0)
     {
-        LogAssertion(kSourcePath, kLineReleaseIdle);
-        return kFailed;
+        LogAssertion(ControlTexts::kSourcePath, kLineReleaseIdle);
+        return kControlLooksFailed;
     }
     if (--mIdleRequests != 0)
         return 0;
@@ -406,7 +406,7 @@ QZRESULT LControl::ReleaseIdle()
 
 NotificationHandlerResultCode LControl::OnIdle(const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&)
 {
-    QZ_ASSERT(mIdleRequests >= 1, kSourcePath, kLineReleaseIdle);
+    QZ_ASSERT(mIdleRequests >= 1, ControlTexts::kSourcePath, kLineReleaseIdle);
     RCPtr<LControl> keep(this);
     IControlHost* host = GetHost();
     StepAnimations(host ? host->GetMilliseconds() : 0);

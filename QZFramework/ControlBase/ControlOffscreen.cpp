@@ -156,7 +156,7 @@ void LControl::OnScrollOffsetChanged(const PointT<double>&, const PointT<double>
     const RectT<double> area = OffscreenArea();
     if (area.width > mOffscreenSurface->mBounds.width || area.height > mOffscreenSurface->mBounds.height)
     {
-        LogAssertion(kSourcePath, kLineSurfaceTooSmall);
+        LogAssertion(ControlTexts::kSourcePath, kLineSurfaceTooSmall);
         return;
     }
     if (renderer)

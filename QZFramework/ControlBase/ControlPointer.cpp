@@ -76,7 +76,7 @@ double LControl::NowSeconds()
 
 QZRESULT LControl::OnMouseEnter()
 {
-    QZ_ASSERT(!mPointerOver, kSourcePath, kLineEnterTwice);
+    QZ_ASSERT(!mPointerOver, ControlTexts::kSourcePath, kLineEnterTwice);
     RCPtr<LControl> keep(this);
     mPointerOver = true;
     UpdateConditions();
@@ -85,7 +85,7 @@ QZRESULT LControl::OnMouseEnter()
 
 QZRESULT LControl::OnMouseLeave()
 {
-    QZ_ASSERT(mPointerOver, kSourcePath, kLineLeaveTwice);
+    QZ_ASSERT(mPointerOver, ControlTexts::kSourcePath, kLineLeaveTwice);
     RCPtr<LControl> keep(this);
     mPointerOver = false;
     UpdateConditions();
@@ -111,7 +111,7 @@ QZRESULT LControl::OnMouseDown(const RCPtr<LMouseButtonParam>& param)
     const int index = param ? ButtonIndex(param->mButton) : -1;
     if (index < 0)
     {
-        LogAssertion(kSourcePath, kLineBadButton);
+        LogAssertion(ControlTexts::kSourcePath, kLineBadButton);
         return kResultInvalidArgument;
     }
     RCPtr<LControl> keep(this);
@@ -124,7 +124,7 @@ QZRESULT LControl::OnMouseDown(const RCPtr<LMouseButtonParam>& param)
         else if (mParent != nullptr)
             mParent->RequestFocus(this);
         else
-            LogAssertion(kSourcePath, kLineNoFocusTaker);
+            LogAssertion(ControlTexts::kSourcePath, kLineNoFocusTaker);
     }
     switch (index)
     {
@@ -150,7 +150,7 @@ QZRESULT LControl::BeginMouseCapture(std::int32_t button, const PointT<double>& 
     {
         if (index < 0)
         {
-            LogAssertion(kSourcePath, kLineBadButton);
+            LogAssertion(ControlTexts::kSourcePath, kLineBadButton);
             return 1;
         }
         // The press may already be over by the time the capture is asked for.
@@ -161,8 +161,8 @@ QZRESULT LControl::BeginMouseCapture(std::int32_t button, const PointT<double>& 
     RCPtr<LControl> keep(this);
     for (int i = 0; i < 3; ++i)
     {
-        QZ_ASSERT(!mButtonDown[i], kSourcePath, kLineCaptureState);
-        QZ_ASSERT(!mButtonDragging[i], kSourcePath, kLineCaptureState);
+        QZ_ASSERT(!mButtonDown[i], ControlTexts::kSourcePath, kLineCaptureState);
+        QZ_ASSERT(!mButtonDragging[i], ControlTexts::kSourcePath, kLineCaptureState);
     }
     if (button != 0)
     {
@@ -199,7 +199,7 @@ QZRESULT LControl::OnMouseMove(const RCPtr<LPointWithModifiersParam>& param)
     mMoveTime = NowMilliseconds();
     if (!param)
     {
-        LogAssertion(kSourcePath, kLineNullMove);
+        LogAssertion(ControlTexts::kSourcePath, kLineNullMove);
         return kResultInvalidArgument;
     }
     RCPtr<LControl> keep(this);
@@ -233,7 +233,7 @@ QZRESULT LControl::OnMouseUp(const RCPtr<LMouseButtonParam>& param)
     const int index = param ? ButtonIndex(param->mButton) : -1;
     if (index < 0)
     {
-        LogAssertion(kSourcePath, kLineBadButton);
+        LogAssertion(ControlTexts::kSourcePath, kLineBadButton);
         return kResultInvalidArgument;
     }
     if (!mCapture && (!IsVisible(true) || !IsEnabled(true)))
@@ -262,7 +262,7 @@ QZRESULT LControl::EndMouseCapture()
 {
     if (!mCapture)
     {
-        LogAssertion(kSourcePath, kLineNoCapture);
+        LogAssertion(ControlTexts::kSourcePath, kLineNoCapture);
         return 1;
     }
     RCPtr<LControl> keep(this);
@@ -296,7 +296,7 @@ QZRESULT LControl::HandleClick(const RCPtr<LMouseButtonParam>& param)
     case 1: return HandleLeftClick(param);
     case 2: return HandleMiddleClick(param);
     case 4: return HandleRightClick(param);
-    default: LogAssertion(kSourcePath, kLineBadButton); return kResultInvalidArgument;
+    default: LogAssertion(ControlTexts::kSourcePath, kLineBadButton); return kResultInvalidArgument;
     }
 }
 
@@ -306,7 +306,7 @@ QZRESULT LControl::DeliverClick(const RCPtr<LMouseButtonParam>& param,
 {
     if (!param)
     {
-        LogAssertion(kSourcePath, kLineBadButton);
+        LogAssertion(ControlTexts::kSourcePath, kLineBadButton);
         return kResultInvalidArgument;
     }
     RCPtr<LControl> keep(this);
@@ -348,7 +348,7 @@ QZRESULT RunWheelChain(LControl* start, const RCPtr<LMouseWheelParam>& param, in
 {
     if (!param)
     {
-        LogAssertion(kSourcePath, line);
+        LogAssertion(ControlTexts::kSourcePath, line);
         return -1;
     }
     RCPtr<LControl> current(start);
@@ -499,7 +499,7 @@ QZRESULT LControl::ShowToolTip(bool show, const PointT<double>& position)
 {
     if (show && GetToolTipText().IsEmpty())
     {
-        LogAssertion(kSourcePath, kLineEmptyToolTip);
+        LogAssertion(ControlTexts::kSourcePath, kLineEmptyToolTip);
         return 0;
     }
     if (GetPopupHooks().showToolTip != nullptr)
@@ -521,7 +521,7 @@ QZRESULT LControl::RegisterMenuCommands(const RCPtr<LRefCountedObject>& menu, bo
 {
     if (!menu)
     {
-        LogAssertion(kSourcePath, kLineNoMenu);
+        LogAssertion(ControlTexts::kSourcePath, kLineNoMenu);
         return kResultInvalidArgument;
     }
     // The menu's items are the controls library's; it walks them and binds each command here.
@@ -565,7 +565,7 @@ NotificationHandlerResultCode LControl::ForwardMenuCommand(const RCPtr<LNotifica
     LGlobalHotKeyManager* hotKeys = HotKeysKnowing(GetRootWindow(), command);
     if (hotKeys == nullptr || !hotKeys->GetTarget())
     {
-        LogAssertion(kSourcePath, kLineUnknownMenuCommand);
+        LogAssertion(ControlTexts::kSourcePath, kLineUnknownMenuCommand);
         return 1;
     }
     const RCPtr<LNotification> forwarded = LNotification::Create(command);

@@ -170,7 +170,7 @@ bool LControl::IsTextClipped() const
     const std::int32_t active = GetActiveLookIndex();
     if (active < 0)
     {
-        LogAssertion(kSourcePath, kLineNoActiveLook);
+        LogAssertion(ControlTexts::kSourcePath, kLineNoActiveLook);
         return false;
     }
     LLook* look = mLooks[static_cast<std::uint32_t>(active)].Get();

@@ -185,7 +185,7 @@ void LLook::SetClientClipStencil(const RCPtr<LStencil>& stencil) { mClientClipSt
 namespace QZ {
 
 namespace {
-constexpr std::uint32_t kNoPixel = 0xFFFFFFu;
+constexpr std::uint32_t kLookNoPixel = 0xFFFFFFu;
 
 PointT<float> SizeOf(const RectT<int>& r) { return PointT<float>(static_cast<float>(r.width), static_cast<float>(r.height)); }
 } // namespace
@@ -194,7 +194,7 @@ PointT<float> SizeOf(const RectT<int>& r) { return PointT<float>(static_cast<flo
 std::uint32_t LLook::GetPixelAt(const PointT<int>& point) const
 {
     if (!mDescriptor)
-        return kNoPixel;
+        return kLookNoPixel;
     for (std::uint32_t i = 0; i < mDescriptor->mNonClientParts.GetCount() && i < mNonClientRects.GetCount(); ++i)
     {
         const LVisualPart* part = PartOf(mNonClientSlots[i], mDescriptor->mNonClientParts[i].Get());
@@ -202,19 +202,19 @@ std::uint32_t LLook::GetPixelAt(const PointT<int>& point) const
             continue;
         const RectT<int>& r = mNonClientRects.GetAt(i);
         const std::uint32_t pixel = part->GetPixelInSize(PointT<int>(point.x - r.x, point.y - r.y), SizeOf(r));
-        if (pixel > kNoPixel)
+        if (pixel > kLookNoPixel)
             return pixel;
     }
     const PointT<int> inClient(point.x - mClientRect.x, point.y - mClientRect.y);
     if (mOverlayPart)
     {
         const std::uint32_t pixel = mOverlayPart->GetPixelInSize(inClient, SizeOf(mClientRect));
-        if (pixel > kNoPixel)
+        if (pixel > kLookNoPixel)
             return pixel;
     }
     const LVisualPart* client = PartOf(mClientSlot, mDescriptor->mClientPart.Get());
     if (client == nullptr)
-        return kNoPixel;
+        return kLookNoPixel;
     return client->GetPixelInSize(inClient, SizeOf(mClientRect));
 }
 

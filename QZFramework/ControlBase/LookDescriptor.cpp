@@ -25,7 +25,7 @@ LDockedPart::LDockedPart(const RCPtr<LVisualPartDescriptor>& part, std::uint32_t
     , mHeight(height)
 {
     if (dockFlags > kAllDockFlags)
-        LogAssertion(kSourcePath, kLineDockFlags);
+        LogAssertion(LookDescriptorTexts::kSourcePath, kLineDockFlags);
 }
 
 std::int32_t LDockedPart::GetWidth() const

@@ -5,22 +5,22 @@
 namespace QZ {
 
 namespace {
-constexpr std::uint32_t kPoolStep = 4;
+constexpr std::uint32_t kMenuActivationParamPoolStep = 4;
 
-ReuseAllocator<LMenuActivationParam, kPoolStep>& Pool()
+ReuseAllocator<LMenuActivationParam, kMenuActivationParamPoolStep>& MenuActivationParamPool()
 {
-    return GetReusePool<LMenuActivationParam, kPoolStep, false>(); // message thread only
+    return GetReusePool<LMenuActivationParam, kMenuActivationParamPoolStep, false>(); // message thread only
 }
 } // namespace
 
 void* LMenuActivationParam::operator new(std::size_t size)
 {
-    return Pool().Allocate(size);
+    return MenuActivationParamPool().Allocate(size);
 }
 
 void LMenuActivationParam::operator delete(void* pointer)
 {
-    Pool().Free(pointer);
+    MenuActivationParamPool().Free(pointer);
 }
 
 } // namespace QZ

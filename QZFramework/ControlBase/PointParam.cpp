@@ -12,7 +12,7 @@ constexpr std::uint32_t kWheelPoolStep = 4;
 constexpr bool kPoolLocked = false;
 
 template <class T, std::uint32_t N>
-ReuseAllocator<T, N>& Pool()
+ReuseAllocator<T, N>& PointParamPool()
 {
     return GetReusePool<T, N, kPoolLocked>();
 }
@@ -44,12 +44,12 @@ String LPointWithModifiersParam::ToString() const
 
 void* LPointWithModifiersParam::operator new(std::size_t size)
 {
-    return Pool<LPointWithModifiersParam, kPointerPoolStep>().Allocate(size);
+    return PointParamPool<LPointWithModifiersParam, kPointerPoolStep>().Allocate(size);
 }
 
 void LPointWithModifiersParam::operator delete(void* pointer)
 {
-    Pool<LPointWithModifiersParam, kPointerPoolStep>().Free(pointer);
+    PointParamPool<LPointWithModifiersParam, kPointerPoolStep>().Free(pointer);
 }
 
 LMouseButtonParam::LMouseButtonParam(std::int32_t x, std::int32_t y, std::uint32_t modifiers,
@@ -64,12 +64,12 @@ LMouseButtonParam::LMouseButtonParam(std::int32_t x, std::int32_t y, std::uint32
 
 void* LMouseButtonParam::operator new(std::size_t size)
 {
-    return Pool<LMouseButtonParam, kPointerPoolStep>().Allocate(size);
+    return PointParamPool<LMouseButtonParam, kPointerPoolStep>().Allocate(size);
 }
 
 void LMouseButtonParam::operator delete(void* pointer)
 {
-    Pool<LMouseButtonParam, kPointerPoolStep>().Free(pointer);
+    PointParamPool<LMouseButtonParam, kPointerPoolStep>().Free(pointer);
 }
 
 LMouseWheelParam::LMouseWheelParam(std::int32_t x, std::int32_t y, std::uint32_t modifiers, std::int32_t direction)
@@ -85,12 +85,12 @@ String LMouseWheelParam::ToString() const
 
 void* LMouseWheelParam::operator new(std::size_t size)
 {
-    return Pool<LMouseWheelParam, kWheelPoolStep>().Allocate(size);
+    return PointParamPool<LMouseWheelParam, kWheelPoolStep>().Allocate(size);
 }
 
 void LMouseWheelParam::operator delete(void* pointer)
 {
-    Pool<LMouseWheelParam, kWheelPoolStep>().Free(pointer);
+    PointParamPool<LMouseWheelParam, kWheelPoolStep>().Free(pointer);
 }
 
 } // namespace QZ

@@ -20,15 +20,15 @@ namespace {
 IRootWindowApplication* gInstalledApplication = nullptr;
 
 // The answerer of the moment: the installed one, else the framework's application object.
-IRootWindowApplication* App()
+IRootWindowApplication* RootWindowApp()
 {
     return gInstalledApplication != nullptr ? gInstalledApplication : LRootWindow::GetFrameworkApplication();
 }
 
 // Virtual keys of the modifier query.
-constexpr std::int32_t kVirtualKeyShift = 0x10;
+constexpr std::int32_t kRootWindowVirtualKeyShift = 0x10;
 constexpr std::int32_t kVirtualKeyCtrl = 0x11;
-constexpr std::int32_t kVirtualKeyAlt = 0x12;
+constexpr std::int32_t kRootWindowVirtualKeyAlt = 0x12;
 constexpr const char* kDefaultCursor = "UI_CURSOR_ARROW";
 constexpr const char* kGlobalHotKeyTable = "GHK";
 constexpr int kTraceLevelFocus = 1;
@@ -69,7 +69,7 @@ void LRootWindow::SetApplication(IRootWindowApplication* application)
 
 IRootWindowApplication* LRootWindow::GetApplication()
 {
-    return App();
+    return RootWindowApp();
 }
 
 LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* osWindow)
@@ -83,7 +83,7 @@ LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* os
     // The window's global hot-key commands are queued for the tree like its other notifications.
     mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>(
         new LGlobalHotKeyManager(RCPtr<LNotificationReceiver>(GetPostingReceiver().Get())));
-    QZ_ASSERT(mGlobalHotKeyManagerRCPtr, kSourcePath, kLineNoHotKeyManager);
+    QZ_ASSERT(mGlobalHotKeyManagerRCPtr, RootWindowTexts::kSourcePath, kLineNoHotKeyManager);
     RefreshWindowRect();
 }
 
@@ -131,7 +131,7 @@ QZRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
     if (!mCurFocusedControlRCPtr)
     {
         if (mOSWindow == nullptr)
-            LogAssertion(kSourcePath, kLineRootNoOSWindow);
+            LogAssertion(RootWindowTexts::kSourcePath, kLineRootNoOSWindow);
         else if (mOSWindow->HasFocus())
             control->SetFocus(true);
         else
@@ -186,7 +186,7 @@ QZRESULT LRootWindow::ProcessMouseEvent(std::int32_t kind, std::int32_t button, 
         RCPtr<LControl>(mToolTipControlRCPtr)->ShowToolTip(false, PointT<double>(point.x, point.y));
     if (kind < kPress || kind > kDoubleClickPress)
     {
-        LogAssertion(kSourcePath, kLineMouseKind);
+        LogAssertion(RootWindowTexts::kSourcePath, kLineMouseKind);
         kind = kDoubleClickPress;
     }
     const std::uint32_t bit = static_cast<std::uint32_t>(button);
@@ -196,7 +196,7 @@ QZRESULT LRootWindow::ProcessMouseEvent(std::int32_t kind, std::int32_t button, 
         if (pointerIndex < kPointerSlots)
             mPointerButtons[pointerIndex] &= ~bit;
         else
-            LogAssertion(kSourcePath, kLinePointerIndex);
+            LogAssertion(RootWindowTexts::kSourcePath, kLinePointerIndex);
         RCPtr<LControl> capture = mCaptureControlRCPtr;
         if (!capture || !IsPointerButton(button))
             return 0;
@@ -212,7 +212,7 @@ QZRESULT LRootWindow::ProcessMouseEvent(std::int32_t kind, std::int32_t button, 
         if (pointerIndex < kPointerSlots)
             mPointerButtons[pointerIndex] |= bit;
         else
-            LogAssertion(kSourcePath, kLinePointerIndex);
+            LogAssertion(RootWindowTexts::kSourcePath, kLinePointerIndex);
     }
     RCPtr<LControl> target = mCaptureControlRCPtr;
     PointT<int> p;
@@ -280,7 +280,7 @@ QZRESULT LRootWindow::ProcessMouseWheel(const PointT<int>& point, std::uint32_t 
     if (!target)
         return 0;
     if (direction < 0 || direction > 3)
-        LogAssertion(kSourcePath, kLineWheelDirection);
+        LogAssertion(RootWindowTexts::kSourcePath, kLineWheelDirection);
     const bool vertical = direction == 0 || direction == 1;
     RCPtr<LMouseWheelParam> param(new LMouseWheelParam(point.x, point.y, modifiers, direction));
     QZRESULT result = vertical ? target->OnMouseWheel(param) : target->OnMouseWheelHorizontal(param);
@@ -315,7 +315,7 @@ LControl* LRootWindow::ResolveToolTipOwner(LControl* control)
     {
         if (owner->GetParent() == nullptr)
         {
-            LogAssertion(kSourcePath, kLineToolTipNoParent);
+            LogAssertion(RootWindowTexts::kSourcePath, kLineToolTipNoParent);
             break;
         }
         owner = owner->GetParent();
@@ -365,7 +365,7 @@ QZRESULT LRootWindow::SetCaptureControl(const RCPtr<LControl>& control)
 {
     if (!control)
     {
-        LogAssertion(kSourcePath, kLineCaptureNull);
+        LogAssertion(RootWindowTexts::kSourcePath, kLineCaptureNull);
         return kResultInvalidArgument;
     }
     RCPtr<LRootWindow> keep(this);
@@ -378,7 +378,7 @@ QZRESULT LRootWindow::SetCaptureControl(const RCPtr<LControl>& control)
 
 QZRESULT LRootWindow::ReleaseCapture(LControl* control)
 {
-    QZ_ASSERT(control == mCaptureControlRCPtr.Get(), kSourcePath, kLineReleaseNotCapture);
+    QZ_ASSERT(control == mCaptureControlRCPtr.Get(), RootWindowTexts::kSourcePath, kLineReleaseNotCapture);
     mCaptureControlRCPtr = RCPtr<LControl>();
     return 0;
 }
@@ -395,7 +395,7 @@ QZRESULT LRootWindow::EndCapture()
 
 QZRESULT LRootWindow::SetFocusedControl(const RCPtr<LControl>& control)
 {
-    QZ_ASSERT(control, kSourcePath, kLineFocusNull);
+    QZ_ASSERT(control, RootWindowTexts::kSourcePath, kLineFocusNull);
     mCurFocusedControlRCPtr = control;
     return 0;
 }
@@ -447,14 +447,14 @@ QZRESULT LRootWindow::OnTabKey(const RCPtr<LKeyParam>& key)
 {
     if (mOSWindow == nullptr || !mOSWindow->IsActiveWindow())
     {
-        LogAssertion(kSourcePath, kLineTabInactive);
+        LogAssertion(RootWindowTexts::kSourcePath, kLineTabInactive);
         return 0;
     }
     if (mOSWindow->IsModal())
         return 0;
     RCPtr<LRootWindow> keep(this);
     const bool backward = key && (key->mKey.mCode & KeyCode::kShift) != 0;
-    const std::int32_t count = App() != nullptr ? App()->GetRootWindowCount() : 1;
+    const std::int32_t count = RootWindowApp() != nullptr ? RootWindowApp()->GetRootWindowCount() : 1;
     if (count < 2)
     {
         // One window: the focus wraps around the whole tree.
@@ -467,14 +467,14 @@ QZRESULT LRootWindow::OnTabKey(const RCPtr<LKeyParam>& key)
         return 0;
     }
     std::int32_t index = count - 1;
-    while (index >= 0 && App()->GetRootWindow(index) != this)
+    while (index >= 0 && RootWindowApp()->GetRootWindow(index) != this)
         --index;
     std::int32_t next = backward ? index - 1 : index + 1;
     if (next < 0)
         next = count - 1;
     else if (next >= count)
         next = 0;
-    if (LRootWindow* other = App()->GetRootWindow(next))
+    if (LRootWindow* other = RootWindowApp()->GetRootWindow(next))
         other->Activate();
     return 0;
 }
@@ -485,7 +485,7 @@ QZRESULT LRootWindow::ProcessGlobalHotKey(const RCPtr<LKeyParam>& key)
         return 1;
     if (mGlobalHotKeyManagerRCPtr && mGlobalHotKeyManagerRCPtr->ProcessKey(key->mKey) != 1)
         return 0;
-    IRootWindowApplication* application = App();
+    IRootWindowApplication* application = RootWindowApp();
     return application != nullptr ? application->ProcessGlobalHotKey(key) : 1;
 }
 
@@ -616,18 +616,20 @@ std::int32_t LRootWindow::ConstrainWindowSize(PointT<int>& size)
     if (!mRootControlRCPtr || !mRootControlRCPtr->GetLayout())
         return 0;
     const RectT<int> window = GetWindowRect();
-    RectT<double> screen = App() != nullptr ? App()->GetScreenArea() : RectT<double>(0, 0, size.x, size.y);
+    RectT<double> screen
+        = RootWindowApp() != nullptr ? RootWindowApp()->GetScreenArea() : RectT<double>(0, 0, size.x, size.y);
     screen.x -= window.x;
     screen.y -= window.y;
-    const PointT<double> reference = App() != nullptr ? App()->GetReferencePoint() : PointT<double>();
+    const PointT<double> reference
+        = RootWindowApp() != nullptr ? RootWindowApp()->GetReferencePoint() : PointT<double>();
     RectT<double> out;
     if (LControl::CalcRectangle(mRootControlRCPtr->GetLayout().Get(), nullptr, screen, PointT<double>(size.x, size.y),
                                 reference, out) < 0)
-        LogAssertion(kSourcePath, kLineConstrain);
+        LogAssertion(RootWindowTexts::kSourcePath, kLineConstrain);
     PointT<double> position(out.x, out.y);
     PointT<double> extent(out.width, out.height);
     if (mRootControlRCPtr->ApplyMinimumSize(position, extent) < 0 || mRootControlRCPtr->ApplyMaximumSize(position, extent) < 0)
-        LogAssertion(kSourcePath, kLineConstrain);
+        LogAssertion(RootWindowTexts::kSourcePath, kLineConstrain);
     const PointT<int> result(std::max(1, static_cast<int>(RoundHalfAway(extent.x))),
                              std::max(1, static_cast<int>(RoundHalfAway(extent.y))));
     if (result == size)
@@ -643,7 +645,8 @@ PointT<int> LRootWindow::GetMousePosition()
     if (mOSWindow->IsActiveWindow())
         return mOSWindow->GetCursorPos();
     // The application answers from the active window or the toolkit, never from this one.
-    return App() != nullptr ? mOSWindow->ScreenToClient(App()->GetCursorPos()) : PointT<int>();
+    return RootWindowApp() != nullptr ? mOSWindow->ScreenToClient(RootWindowApp()->GetCursorPos())
+                                      : PointT<int>();
 }
 
 std::uint32_t LRootWindow::GetMouseButtonState()
@@ -652,7 +655,7 @@ std::uint32_t LRootWindow::GetMouseButtonState()
         return 0;
     if (mOSWindow->IsActiveWindow())
         return mOSWindow->GetMouseButtonState();
-    return App() != nullptr ? App()->GetMouseButtonState() : 0;
+    return RootWindowApp() != nullptr ? RootWindowApp()->GetMouseButtonState() : 0;
 }
 
 std::int32_t LRootWindow::CountPointersWithButtons(std::uint32_t mask) const
@@ -666,14 +669,14 @@ std::int32_t LRootWindow::CountPointersWithButtons(std::uint32_t mask) const
 
 std::uint32_t LRootWindow::GetKeyModifiers()
 {
-    if (App() == nullptr)
+    if (RootWindowApp() == nullptr)
         return 0;
     std::uint32_t modifiers = 0;
-    if (App()->IsKeyDown(kVirtualKeyCtrl))
+    if (RootWindowApp()->IsKeyDown(kVirtualKeyCtrl))
         modifiers |= kModifierCtrl;
-    if (App()->IsKeyDown(kVirtualKeyShift))
+    if (RootWindowApp()->IsKeyDown(kRootWindowVirtualKeyShift))
         modifiers |= kModifierShift;
-    if (App()->IsKeyDown(kVirtualKeyAlt))
+    if (RootWindowApp()->IsKeyDown(kRootWindowVirtualKeyAlt))
         modifiers |= kModifierAlt;
     return modifiers;
 }
@@ -682,14 +685,14 @@ CursorHandle LRootWindow::SetCursor(CursorHandle cursor)
 {
     if (mOSWindow == nullptr)
         return nullptr;
-    if (cursor == nullptr && App() != nullptr)
-        cursor = App()->LoadCursor(kDefaultCursor);
+    if (cursor == nullptr && RootWindowApp() != nullptr)
+        cursor = RootWindowApp()->LoadCursor(kDefaultCursor);
     return mOSWindow->SetCursor(cursor);
 }
 
 CursorHandle LRootWindow::SetCursorById(const String& id)
 {
-    return SetCursor(App() != nullptr ? App()->LoadCursor(id) : nullptr);
+    return SetCursor(RootWindowApp() != nullptr ? RootWindowApp()->LoadCursor(id) : nullptr);
 }
 
 QZRESULT LRootWindow::Activate()
@@ -722,7 +725,8 @@ PointT<double> LRootWindow::GetClientSize() const
 
 std::int64_t LRootWindow::GetMilliseconds() const
 {
-    return App() != nullptr ? static_cast<std::int64_t>(App()->GetMillisecondCounter()) : 0;
+    return RootWindowApp() != nullptr ? static_cast<std::int64_t>(RootWindowApp()->GetMillisecondCounter())
+                                      : 0;
 }
 
 void LRootWindow::InvalidateRootRect(const RectT<int>& rect)

@@ -109,14 +109,14 @@ QZRESULT LRootWindow::Paint(const RgnLight& region)
     LRenderContextInfo* context = mRendererRCPtr->GetCurrentContext();
     if (context == nullptr)
         return 0;
-    QZ_ASSERT(context->mBounds.width > kSmallestExtent && context->mBounds.height > kSmallestExtent, kSourcePath,
-              kLinePaintContextSize);
+    QZ_ASSERT(context->mBounds.width > kSmallestExtent && context->mBounds.height > kSmallestExtent,
+        RootWindowTexts::kSourcePath, kLinePaintContextSize);
     const PointT<int> size = GetWindowSize();
     mRendererRCPtr->PushClip(RectT<double>(0.0, 0.0, size.x, size.y), clip, RCPtr<LStencil>(), false);
     const RenderState before = context->mRenderState;
     DrawControlTree(root.Get(), region, false);
-    QZ_ASSERT(SameState(before, context->mRenderState), kSourcePath, kLinePaintStateChanged);
-    QZ_ASSERT(context->mRenderStateStack.size() == 1, kSourcePath, kLinePaintStackDepth);
+    QZ_ASSERT(SameState(before, context->mRenderState), RootWindowTexts::kSourcePath, kLinePaintStateChanged);
+    QZ_ASSERT(context->mRenderStateStack.size() == 1, RootWindowTexts::kSourcePath, kLinePaintStackDepth);
     mRendererRCPtr->PopClip();
     return 0;
 }
@@ -125,7 +125,7 @@ QZRESULT LRootWindow::DrawControlTree(LControl* control, const RgnLight& region,
 {
     std::vector<LControl*> deferred;
     const QZRESULT result = control->Draw(mRendererRCPtr, region, deferred, deferredPass);
-    QZ_ASSERT(result >= 0, kSourcePath, kLinePaintDraw);
+    QZ_ASSERT(result >= 0, RootWindowTexts::kSourcePath, kLinePaintDraw);
     if (deferred.empty())
         return result;
     std::vector<SortControl> order;

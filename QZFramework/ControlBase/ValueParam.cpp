@@ -5,11 +5,11 @@
 namespace QZ {
 
 namespace {
-constexpr std::uint32_t kPoolStep = 4;
+constexpr std::uint32_t kValueParamPoolStep = 4;
 
-ReuseAllocator<LValueParam, kPoolStep>& Pool()
+ReuseAllocator<LValueParam, kValueParamPoolStep>& ValueParamPool()
 {
-    return GetReusePool<LValueParam, kPoolStep, false>(); // message thread only
+    return GetReusePool<LValueParam, kValueParamPoolStep, false>(); // message thread only
 }
 } // namespace
 
@@ -26,12 +26,12 @@ String LValueParam::ToString() const
 
 void* LValueParam::operator new(std::size_t size)
 {
-    return Pool().Allocate(size);
+    return ValueParamPool().Allocate(size);
 }
 
 void LValueParam::operator delete(void* pointer)
 {
-    Pool().Free(pointer);
+    ValueParamPool().Free(pointer);
 }
 
 } // namespace QZ

@@ -50,7 +50,7 @@ LVisualPart::LVisualPart(const String& name, const RCPtr<LBitmap>& bitmap, const
     if (mBitmap)
     {
         if (mBitmap->GetWidth() != mSize.x || mBitmap->GetHeight() != mSize.y)
-            LogAssertion(kSourcePath, kLineBitmapSize);
+            LogAssertion(VisualPartTexts::kSourcePath, kLineBitmapSize);
         mSize = PointT<int>(mBitmap->GetWidth(), mBitmap->GetHeight());
     }
     if (!mColorizer)
@@ -62,7 +62,7 @@ LVisualPart::LVisualPart(const String& name, const RCPtr<LBitmap>& bitmap, const
     const IColorizer* colours = mColorizer.Get();
     if (IsGradient(*mColorizer))
     {
-        LogAssertion(kSourcePath, kLineGradientBitmap);
+        LogAssertion(VisualPartTexts::kSourcePath, kLineGradientBitmap);
         colours = &startColor;
     }
     try
@@ -72,7 +72,7 @@ LVisualPart::LVisualPart(const String& name, const RCPtr<LBitmap>& bitmap, const
     catch (const std::exception&)
     {
         // A part of no size, or a bitmap together with a mask: the part keeps what it has.
-        LogAssertion(kSourcePath, kLineColorizeFailed);
+        LogAssertion(VisualPartTexts::kSourcePath, kLineColorizeFailed);
     }
 }
 
@@ -91,11 +91,11 @@ QZRESULT LVisualPart::RemoveContainedReferences()
 {
     if (!mOwner)
     {
-        LogAssertion(kSourcePath, kLineNoOwner);
+        LogAssertion(VisualPartTexts::kSourcePath, kLineNoOwner);
     }
     else if (mOwner->GetCachedVisualPart().Get() != this)
     {
-        LogAssertion(kSourcePath, kLineOwnerNotCaching);
+        LogAssertion(VisualPartTexts::kSourcePath, kLineOwnerNotCaching);
     }
     else
     {

@@ -43,11 +43,11 @@ LVisualPartDescriptor::LVisualPartDescriptor(const String& name, const String& i
     if (!mImagePath.IsEmpty())
     {
         if (!SameSize(mImageRect, mSize))
-            LogAssertion(kSourcePath, kLineImageSize);
+            LogAssertion(VisualPartDescriptorTexts::kSourcePath, kLineImageSize);
         mSize = PointT<int>(mImageRect.width, mImageRect.height);
     }
     if (!mMaskPath.IsEmpty() && !SameSize(mMaskRect, mSize))
-        LogAssertion(kSourcePath, kLineMaskSize);
+        LogAssertion(VisualPartDescriptorTexts::kSourcePath, kLineMaskSize);
 }
 
 LVisualPartDescriptor::~LVisualPartDescriptor() = default;

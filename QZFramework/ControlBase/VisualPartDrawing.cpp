@@ -14,7 +14,7 @@ using namespace VisualPartTexts;
 
 namespace {
 
-constexpr std::uint32_t kNoPixel = 0xFFFFFFu;
+constexpr std::uint32_t kVisualPartDrawingNoPixel = 0xFFFFFFu;
 constexpr float kSizeTolerance = 1.1920929e-6f;
 
 enum ResizeType : std::int32_t
@@ -36,7 +36,7 @@ QZRESULT LVisualPart::Draw(LRenderer& renderer, const PointT<float>& size)
     if (!mColorizer)
         ThrowRuntimeError(kNoColorizerToDraw);
     if (mColorizer->GetColorType() != IColorizer::kSolid)
-        LogAssertion(kSourcePath, kLineGradientFill);
+        LogAssertion(VisualPartTexts::kSourcePath, kLineGradientFill);
     Color colour = mColorizer->GetStartColor();
     colour.a *= mAlphaModifier;
     if (colour.a <= 0.0f)
@@ -57,7 +57,7 @@ QZRESULT LVisualPart::Draw(LRenderer& renderer, const PointT<float>& size)
 std::uint32_t LVisualPart::GetPixel(const PointT<int>& point) const
 {
     if (point.x < 0 || point.y < 0 || point.x >= mSize.x || point.y >= mSize.y)
-        return kNoPixel;
+        return kVisualPartDrawingNoPixel;
     if (mBitmap)
         return mBitmap->GetPixel(point.x, point.y).ToARGB();
     if (!mColorizer)
@@ -75,7 +75,7 @@ std::uint32_t LVisualPart::GetPixel(const PointT<int>& point) const
     case IColorizer::kRadialGradient:
         ThrowRuntimeError(kRadialSampled);
     default:
-        LogAssertion(kSourcePath, kLineOtherColorType);
+        LogAssertion(VisualPartTexts::kSourcePath, kLineOtherColorType);
         ThrowRuntimeError(kRadialSampled);
     }
 }
@@ -87,7 +87,7 @@ std::uint32_t LVisualPart::GetPixelInSize(const PointT<int>& point, const PointT
     if (std::fabs(size.x - pw) <= kSizeTolerance && std::fabs(size.y - ph) <= kSizeTolerance)
         return GetPixel(point);
     if (point.x < 0 || point.y < 0 || static_cast<float>(point.x) >= size.x || static_cast<float>(point.y) >= size.y)
-        return kNoPixel;
+        return kVisualPartDrawingNoPixel;
     if (mResizeType == kTile)
     {
         const int mx = static_cast<int>(pw + 0.5f);
@@ -117,7 +117,7 @@ std::uint32_t LVisualPart::GetPixelInSize(const PointT<int>& point, const PointT
     const int x0 = static_cast<int>(std::floor(srcX));
     const int y0 = static_cast<int>(std::floor(srcY));
     const int n = static_cast<int>(std::floor(srcY + std::max(1.0, sy)) - std::floor(srcY));
-    std::uint32_t last = kNoPixel;
+    std::uint32_t last = kVisualPartDrawingNoPixel;
     for (int dx = 0; dx < n; ++dx)
     {
         for (int dy = 0; dy < n; ++dy)

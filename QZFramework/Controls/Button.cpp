@@ -87,7 +87,7 @@ void LButton::OnValueChanged()
     if (mIsRadio && IsOn())
     {
         LControl* parent = GetParent();
-        QZ_ASSERT(parent != nullptr, kSourcePath, kLineRadioWithoutParent);
+        QZ_ASSERT(parent != nullptr, ButtonTexts::kSourcePath, kLineRadioWithoutParent);
         if (parent != nullptr)
         {
             ChildControlList& siblings = parent->GetChildren();
@@ -125,7 +125,7 @@ void LButton::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
         {
             if (mAutoRepeating)
             {
-                LogAssertion(kSourcePath, kLineAlreadyRepeating);
+                LogAssertion(ButtonTexts::kSourcePath, kLineAlreadyRepeating);
             }
             else
             {
@@ -263,7 +263,7 @@ QZRESULT LButton::Initialize()
     {
         mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LButton>>(new LNotificationHandler<LButton>(this));
         ThrowIfFailed(mNotificationHandlerRCPtr->AddDirectHandler(&LButton::OnSimulateClick, NID_SIMULATE_CLICK),
-                      kSourcePath, kLineSimulateClickId);
+                      ButtonTexts::kSourcePath, kLineSimulateClickId);
         const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();
         bool flag = false;
         if (ReadFlagParam(params, kAutoValueSet, flag))
@@ -273,7 +273,7 @@ QZRESULT LButton::Initialize()
     }
     catch (const std::runtime_error&)
     {
-        LogAssertion(kSourcePath, kLineInitializeError);
+        LogAssertion(ButtonTexts::kSourcePath, ButtonTexts::kLineInitializeError);
         return base;
     }
     return 0;

@@ -21,11 +21,12 @@ QZRESULT LCenteredSlider::Initialize()
         return kResultFailed;
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LCenteredSlider>>(new LNotificationHandler<LCenteredSlider>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
+    QZ_ASSERT(
+        mNotificationHandlerRCPtr, CenteredSliderTexts::kSourcePath, CenteredSliderTexts::kLineNoHandler);
     mLowRangeBoundsRCPtr = FindChildByName(String("lowRangeBounds"));
     mHighRangeBoundsRCPtr = FindChildByName(String("highRangeBounds"));
-    QZ_ASSERT(mLowRangeBoundsRCPtr, kSourcePath, kLineNoLowBounds);
-    QZ_ASSERT(mHighRangeBoundsRCPtr, kSourcePath, kLineNoHighBounds);
+    QZ_ASSERT(mLowRangeBoundsRCPtr, CenteredSliderTexts::kSourcePath, kLineNoLowBounds);
+    QZ_ASSERT(mHighRangeBoundsRCPtr, CenteredSliderTexts::kSourcePath, kLineNoHighBounds);
     // Presses on the panels and their fills reach the slider and its thumb.
     for (const RCPtr<LControl>& bounds : {mLowRangeBoundsRCPtr, mHighRangeBoundsRCPtr})
     {
@@ -39,7 +40,7 @@ QZRESULT LCenteredSlider::Initialize()
         ? mNotificationHandlerRCPtr->AddHandler(&LCenteredSlider::OnThumbMoved,
                                                 RCPtr<LNotificationDistributor>(mThumbRCPtr.Get()), NID_MOUSE_MOVE)
         : kResultFailed;
-    QZ_ASSERT(bound >= 0, kSourcePath, kLineThumbMoveRegistration);
+    QZ_ASSERT(bound >= 0, CenteredSliderTexts::kSourcePath, kLineThumbMoveRegistration);
     UpdateRangeBounds();
     return 0;
 }

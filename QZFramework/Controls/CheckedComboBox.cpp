@@ -20,7 +20,7 @@ LCheckedComboBox::~LCheckedComboBox() = default;
 
 RCPtr<LButton> LCheckedComboBox::FindCheckBox() const
 {
-    return RCPtr<LButton>(FindChildByName(String(kCheckBoxName)));
+    return RCPtr<LButton>(FindChildByName(String(CheckedComboBoxTexts::kCheckBoxName)));
 }
 
 QZRESULT LCheckedComboBox::SetItemCount(std::int32_t count)
@@ -58,7 +58,7 @@ QZRESULT LCheckedComboBox::UpdateLook()
 {
     if (!mCheckedListBoxRCPtr)
     {
-        LogAssertion(kHeaderPath, kLineLookWithoutList);
+        LogAssertion(CheckedComboBoxTexts::kHeaderPath, kLineLookWithoutList);
         return kResultOk;
     }
     std::int32_t look = ChooseDropDownLook();
@@ -89,7 +89,7 @@ QZRESULT LCheckedComboBox::Initialize()
         return kResultFailed;
     if (!mCheckedListBoxRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoCheckedList);
+        LogAssertion(CheckedComboBoxTexts::kSourcePath, kLineNoCheckedList);
         return kResultFailed;
     }
     if (const RCPtr<LButton> checkBox = FindCheckBox())
@@ -105,13 +105,13 @@ QZRESULT LCheckedComboBox::Initialize()
         RCPtr<LNotificationHandler<LCheckedComboBox>>(new LNotificationHandler<LCheckedComboBox>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(CheckedComboBoxTexts::kSourcePath, CheckedComboBoxTexts::kLineNoHandler);
         return kResultOk;
     }
     QZ_ASSERT(mNotificationHandlerRCPtr->AddHandler(&LCheckedComboBox::OnItemCheckChange,
                                                     RCPtr<LNotificationDistributor>(mCheckedListBoxRCPtr.Get()),
                                                     NID_ITEM_CHECK_CHANGE) >= 0,
-              kSourcePath, kLineRegisterCheck);
+              CheckedComboBoxTexts::kSourcePath, kLineRegisterCheck);
     return kResultOk;
 }
 

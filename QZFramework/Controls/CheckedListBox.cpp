@@ -28,7 +28,7 @@ QZRESULT LCheckedListBox::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LCheckedListBox>>(new LNotificationHandler<LCheckedListBox>(this));
     if (!mNotificationHandlerRCPtr)
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, CheckedListBoxTexts::kLineNoHandlerTable);
     // Icon mode belongs to the checked list box itself: classes built on it (menus, trees) use
     // their fourth look for other things.
     if (typeid(*this) == typeid(LCheckedListBox) && HasLook(kIconLook))
@@ -48,7 +48,7 @@ QZRESULT LCheckedListBox::Initialize()
                     part != nullptr && part->mPart ? part->mPart->CreateVisualPart() : RCPtr<LVisualPart>();
                 if (!visual || !visual->GetBitmap())
                 {
-                    LogAssertion(kSourcePath, kLineIconPartWithoutBitmap);
+                    LogAssertion(CheckedListBoxTexts::kSourcePath, kLineIconPartWithoutBitmap);
                     continue;
                 }
                 mIcons.Append(ConstRCPtr<LBitmap>(visual->GetBitmap().Get()));
@@ -141,7 +141,7 @@ bool LCheckedListBox::IsItemChecked(std::uint32_t index)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineIsItemChecked);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, kLineIsItemChecked);
         return false;
     }
     return GetCheckedItemState(index).mChecked;
@@ -151,7 +151,7 @@ void LCheckedListBox::SetItemChecked(std::uint32_t index, bool checked)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetItemChecked);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, kLineSetItemChecked);
         return;
     }
     if (GetCheckedItemState(index).mChecked == checked)
@@ -175,7 +175,7 @@ QZRESULT LCheckedListBox::SetItemIcon(std::uint32_t index, const RCPtr<LBitmap>&
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetItemIcon);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, kLineSetItemIcon);
         return kResultFailed;
     }
     // The icon is part of the item, so it is kept even before the first row exists; the row that
@@ -209,7 +209,7 @@ RCPtr<LCheckedListBoxItem> LCheckedListBox::GetCheckedItemControl(std::int32_t r
 {
     if (row < 0 || row >= GetItemControlCount())
     {
-        LogAssertion(kSourcePath, kLineCheckedRow);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, kLineCheckedRow);
         return RCPtr<LCheckedListBoxItem>();
     }
     return RCPtr<LCheckedListBoxItem>(dynamic_cast<LCheckedListBoxItem*>(GetItemControl(row).Get()));
@@ -244,20 +244,21 @@ QZRESULT LCheckedListBox::AddItemControl()
         GetItemControlCount() > 0 ? GetCheckedItemControl(GetItemControlCount() - 1) : RCPtr<LCheckedListBoxItem>();
     if (!row)
     {
-        LogAssertion(kSourcePath, kLineNewRowMissing);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, kLineNewRowMissing);
         return result;
     }
     row->SetCheckBoxFollowsLook(mCheckBoxesFollowItemLook);
     RCPtr<LButton> checkBox = row->GetCheckBox();
     if (!checkBox)
     {
-        LogAssertion(kSourcePath, kLineNewRowNoCheckBox);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, kLineNewRowNoCheckBox);
         return result;
     }
     checkBox->SetPointerTransparent(mCheckBoxesInert);
     row->SetCheckBoxAutoToggle(mAutoCheck);
     if (BindCheckBoxHandler(checkBox, mAutoCheck) < 0)
-        LogAssertion(kSourcePath, mAutoCheck ? kLineNewRowValueHandler : kLineNewRowClickHandler);
+        LogAssertion(
+            CheckedListBoxTexts::kSourcePath, mAutoCheck ? kLineNewRowValueHandler : kLineNewRowClickHandler);
     // The row was bound before its check box was wired: bind the check box now.
     std::int32_t bound = -1;
     BindItemControl(static_cast<std::uint32_t>(ItemAtRow(GetItemControlCount() - 1)), bound);
@@ -278,13 +279,15 @@ void LCheckedListBox::SetAutoCheck(bool autoCheck)
         RCPtr<LButton> checkBox = control->GetCheckBox();
         if (!checkBox)
         {
-            LogAssertion(kSourcePath, kLineAutoCheckNoCheckBox);
+            LogAssertion(CheckedListBoxTexts::kSourcePath, kLineAutoCheckNoCheckBox);
             continue;
         }
         if (UnbindCheckBoxHandler(checkBox, !autoCheck) < 0)
-            LogAssertion(kSourcePath, autoCheck ? kLineAutoCheckRemoveClick : kLineAutoCheckRemoveValue);
+            LogAssertion(CheckedListBoxTexts::kSourcePath,
+                autoCheck ? kLineAutoCheckRemoveClick : kLineAutoCheckRemoveValue);
         if (BindCheckBoxHandler(checkBox, autoCheck) < 0)
-            LogAssertion(kSourcePath, autoCheck ? kLineAutoCheckAddValue : kLineAutoCheckAddClick);
+            LogAssertion(CheckedListBoxTexts::kSourcePath,
+                autoCheck ? kLineAutoCheckAddValue : kLineAutoCheckAddClick);
     }
 }
 
@@ -302,7 +305,7 @@ void LCheckedListBox::BindCheckBox(std::uint32_t index, std::int32_t row)
     RCPtr<LCheckedListBoxItem> control = GetCheckedItemControl(row);
     if (!control)
     {
-        LogAssertion(kSourcePath, kLineBindNoRow);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, CheckedListBoxTexts::kLineBindNoRow);
         return;
     }
     const bool past = !IsInRange(index);
@@ -310,7 +313,8 @@ void LCheckedListBox::BindCheckBox(std::uint32_t index, std::int32_t row)
         dynamic_cast<LButton*>(control->FindChildByName(String(CheckedListBoxItemTexts::kCheckBoxName)).Get()));
     if (!checkBox)
     {
-        LogAssertion(kSourcePath, past ? kLineBindPastEndNoCheckBox : kLineBindNoCheckBox);
+        LogAssertion(
+            CheckedListBoxTexts::kSourcePath, past ? kLineBindPastEndNoCheckBox : kLineBindNoCheckBox);
         return;
     }
     const RCPtr<LNotificationDistributor> sender(checkBox.Get());
@@ -338,13 +342,13 @@ bool LCheckedListBox::ReadCheckBoxNotification(const RCPtr<LNotificationDistribu
     LButton* checkBox = dynamic_cast<LButton*>(from.Get());
     if (checkBox == nullptr)
     {
-        LogAssertion(kSourcePath, noSenderLine);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, noSenderLine);
         return false;
     }
     item = checkBox->GetParent() != nullptr ? GetItemIndexOfControl(checkBox->GetParent()) : -1;
     if (item < 0 || item >= GetItemCount())
     {
-        LogAssertion(kSourcePath, noItemLine);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, noItemLine);
         return false;
     }
     value = checkBox->GetValue();
@@ -362,10 +366,11 @@ NotificationHandlerResultCode LCheckedListBox::OnCheckBoxValueChange(const RCPtr
                                                                      const ConstRCPtr<LNotification>&)
 {
     if (!mAutoCheck)
-        LogAssertion(kSourcePath, kLineValueChangeWrongMode);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, CheckedListBoxTexts::kLineValueChangeWrongMode);
     std::int32_t item = -1;
     double value = 0.0;
-    if (!ReadCheckBoxNotification(from, kLineValueChangeNoSender, kLineValueChangeNoItem, item, value))
+    if (!ReadCheckBoxNotification(
+            from, kLineValueChangeNoSender, CheckedListBoxTexts::kLineValueChangeNoItem, item, value))
         return 1;
     CheckedListItemState& state = GetCheckedItemState(static_cast<std::uint32_t>(item));
     const bool checked = value >= 0.5;
@@ -382,10 +387,11 @@ NotificationHandlerResultCode LCheckedListBox::OnCheckBoxClicked(const RCPtr<LNo
                                                                  const ConstRCPtr<LNotification>&)
 {
     if (mAutoCheck)
-        LogAssertion(kSourcePath, kLineClickWrongMode);
+        LogAssertion(CheckedListBoxTexts::kSourcePath, CheckedListBoxTexts::kLineClickWrongMode);
     std::int32_t item = -1;
     double value = 0.0;
-    if (!ReadCheckBoxNotification(from, kLineClickNoSender, kLineClickNoItem, item, value))
+    if (!ReadCheckBoxNotification(
+            from, kLineClickNoSender, CheckedListBoxTexts::kLineClickNoItem, item, value))
         return 1;
     // The check box did not toggle itself, so the state normally stays; the client decides.
     GetCheckedItemState(static_cast<std::uint32_t>(item)).mChecked = value >= 0.5;

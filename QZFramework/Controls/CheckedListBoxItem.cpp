@@ -26,13 +26,13 @@ QZRESULT LCheckedListBoxItem::Initialize()
     const RCPtr<LButton> checkBox = GetCheckBox();
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, CheckedListBoxItemTexts::kLineNoHandlerTable);
         return base;
     }
     if (!checkBox || mNotificationHandlerRCPtr->AddHandler(&LCheckedListBoxItem::OnCheckBoxHoverConditionChange,
                                                            RCPtr<LNotificationDistributor>(checkBox.Get()),
                                                            NID_HOVER_CONDITION_CHANGE) < 0)
-        LogAssertion(kSourcePath, kLineCheckBoxHover);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, kLineCheckBoxHover);
     if (checkBox)
     {
         checkBox->SetNotFocusable(true);
@@ -43,8 +43,9 @@ QZRESULT LCheckedListBoxItem::Initialize()
 
 RCPtr<LButton> LCheckedListBoxItem::GetCheckBox()
 {
-    RCPtr<LButton> checkBox(dynamic_cast<LButton*>(FindChildByName(String(kCheckBoxName)).Get()));
-    QZ_ASSERT(checkBox, kSourcePath, kLineNoCheckBox);
+    RCPtr<LButton> checkBox(
+        dynamic_cast<LButton*>(FindChildByName(String(CheckedListBoxItemTexts::kCheckBoxName)).Get()));
+    QZ_ASSERT(checkBox, CheckedListBoxItemTexts::kSourcePath, CheckedListBoxItemTexts::kLineNoCheckBox);
     return checkBox;
 }
 
@@ -62,10 +63,11 @@ void LCheckedListBoxItem::SetCheckBoxValue(bool checked)
 
 void LCheckedListBoxItem::SetCheckBoxBitmap(const RCPtr<LBitmap>& bitmap)
 {
-    RCPtr<LButton> checkBox(dynamic_cast<LButton*>(FindChildByName(String(kCheckBoxName)).Get()));
+    RCPtr<LButton> checkBox(
+        dynamic_cast<LButton*>(FindChildByName(String(CheckedListBoxItemTexts::kCheckBoxName)).Get()));
     if (!checkBox)
     {
-        LogAssertion(kSourcePath, kLineBitmapNoCheckBox);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, kLineBitmapNoCheckBox);
         return;
     }
     checkBox->SetAllLooksBitmap(bitmap, 0, true);
@@ -81,10 +83,11 @@ QZRESULT LCheckedListBoxItem::SelectCheckBoxLook(std::int32_t look)
 {
     if (!IsCreated())
         return 1;
-    RCPtr<LButton> checkBox(dynamic_cast<LButton*>(FindChildByName(String(kCheckBoxName)).Get()));
+    RCPtr<LButton> checkBox(
+        dynamic_cast<LButton*>(FindChildByName(String(CheckedListBoxItemTexts::kCheckBoxName)).Get()));
     if (!checkBox)
     {
-        LogAssertion(kSourcePath, kLineSelectCheckBoxLook);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, kLineSelectCheckBoxLook);
         return 1;
     }
     return checkBox->SelectLook(look);
@@ -97,7 +100,7 @@ QZRESULT LCheckedListBoxItem::SelectLookWithCheckBox(std::int32_t look)
         result = SelectCheckBoxLook(look);
     if (result < 0)
     {
-        LogAssertion(kSourcePath, kLineSelectLook);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, kLineSelectLook);
         return 0;
     }
     return 1;
@@ -110,14 +113,14 @@ NotificationHandlerResultCode LCheckedListBoxItem::OnCheckBoxHoverConditionChang
         notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
     if (conditions == nullptr)
     {
-        LogAssertion(kSourcePath, kLineHoverParam);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, CheckedListBoxItemTexts::kLineHoverParam);
         return 0;
     }
     const bool wasOver = (conditions->mOldConditions & kPointerOver) != 0;
     const bool isOver = (conditions->mNewConditions & kPointerOver) != 0;
     if (wasOver == isOver)
     {
-        LogAssertion(kSourcePath, kLineHoverUnchanged);
+        LogAssertion(CheckedListBoxItemTexts::kSourcePath, kLineHoverUnchanged);
         SetPointerOverDescendant(false);
         return 0;
     }

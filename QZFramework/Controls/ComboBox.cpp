@@ -21,9 +21,9 @@ namespace {
 using ItemText = LWrapperStringable<String, &StringToString, LTaggableObject>;
 
 // Key words the combo box compares whole.
-constexpr std::int32_t kKeyDown = 0x20280000;
-constexpr std::int32_t kKeyReturn = 0x200D0000;
-constexpr std::int32_t kKeyEscape = 0x201B0000;
+constexpr std::int32_t kComboBoxKeyDown = 0x20280000;
+constexpr std::int32_t kComboBoxKeyReturn = 0x200D0000;
+constexpr std::int32_t kComboBoxKeyEscape = 0x201B0000;
 
 } // namespace
 
@@ -43,7 +43,7 @@ bool LComboBox::IsDropDownOpen()
 {
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kHeaderPath, kLineOpenWithoutList);
+        LogAssertion(ComboBoxTexts::kHeaderPath, kLineOpenWithoutList);
         return false;
     }
     return mListBoxRCPtr->IsVisible(false);
@@ -53,7 +53,7 @@ QZRESULT LComboBox::ShowDropDown(bool show)
 {
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kSourcePath, kLineShowWithoutList);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineShowWithoutList);
         return kResultFailed;
     }
     LListBox& list = *mListBoxRCPtr;
@@ -86,7 +86,7 @@ QZRESULT LComboBox::ShowDropDown(bool show)
         position.mReference = LLayoutDescriptor::kPositionParent;
         size.mReference = LLayoutDescriptor::kSizeSelf;
         size.mAbs = placement.mHeight;
-        QZ_ASSERT(list.SetAxisPlacement(1, position, size) >= 0, kSourcePath, kLinePlacement);
+        QZ_ASSERT(list.SetAxisPlacement(1, position, size) >= 0, ComboBoxTexts::kSourcePath, kLinePlacement);
         list.FitHeightToItems();
 
         // The item showing the current text, the first of several; item 0 when none does.
@@ -120,7 +120,7 @@ QZRESULT LComboBox::SetItemCount(std::int32_t count)
 {
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kHeaderPath, kLineCountWithoutList);
+        LogAssertion(ComboBoxTexts::kHeaderPath, kLineCountWithoutList);
         return kResultFailed;
     }
     const QZRESULT result = mListBoxRCPtr->SetItemCount(count);
@@ -135,7 +135,7 @@ std::int32_t LComboBox::SetSelectedIndex(std::int32_t index)
 {
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kSourcePath, kLineSelectWithoutList);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineSelectWithoutList);
         mSelectedIndex = -1;
         return mSelectedIndex;
     }
@@ -177,12 +177,12 @@ QZRESULT LComboBox::InsertItem(std::int32_t index, const RCPtr<LTaggableObject>&
 {
     if (!tag)
     {
-        LogAssertion(kSourcePath, kLineNullItem);
+        LogAssertion(ComboBoxTexts::kSourcePath, ComboBoxTexts::kLineNullItem);
         return kResultInvalidArgument;
     }
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kSourcePath, kLineSelectWithoutList);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineSelectWithoutList);
         return kResultFailed;
     }
     LListBoxItem::ListItemState state;
@@ -191,7 +191,7 @@ QZRESULT LComboBox::InsertItem(std::int32_t index, const RCPtr<LTaggableObject>&
                                         : mListBoxRCPtr->InsertItem(static_cast<std::uint32_t>(index), state);
     if (inserted < 0)
         return inserted;
-    QZ_ASSERT(inserted == index, kSourcePath, kLineInsertedElsewhere);
+    QZ_ASSERT(inserted == index, ComboBoxTexts::kSourcePath, kLineInsertedElsewhere);
     if (mSelectedIndex >= inserted)
         ++mSelectedIndex;
     else if (mSelectedIndex < 0 && tag->ToString() == GetText())
@@ -203,7 +203,7 @@ std::int32_t LComboBox::GetItemCount()
 {
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kHeaderPath, kLineCountWithoutList);
+        LogAssertion(ComboBoxTexts::kHeaderPath, kLineCountWithoutList);
         return 0;
     }
     return mListBoxRCPtr->GetItemCount();
@@ -213,7 +213,7 @@ String LComboBox::GetItemText(std::int32_t index)
 {
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kHeaderPath, kLineCountWithoutList);
+        LogAssertion(ComboBoxTexts::kHeaderPath, kLineCountWithoutList);
         return String();
     }
     if (index < 0 || index >= mListBoxRCPtr->GetItemCount())
@@ -226,7 +226,7 @@ QZRESULT LComboBox::RemoveAllItems()
     SetSelectedIndex(-1);
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kHeaderPath, kLineCountWithoutList);
+        LogAssertion(ComboBoxTexts::kHeaderPath, kLineCountWithoutList);
         return kResultFailed;
     }
     return mListBoxRCPtr->RemoveAllItems();
@@ -246,7 +246,7 @@ QZRESULT LComboBox::SetText(const String& text)
     if (mListBoxRCPtr)
         index = mListBoxRCPtr->FindItemByText(text, mExactTextMatch);
     else
-        LogAssertion(kSourcePath, kLineSelectWithoutList);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineSelectWithoutList);
     SetSelectedIndex(index);
     return kResultOk;
 }
@@ -269,13 +269,13 @@ QZRESULT LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
     const std::int32_t code = key->mKey.mCode;
     if (!IsDropDownOpen())
     {
-        if (code == kKeyDown || code == kKeyReturn)
+        if (code == kComboBoxKeyDown || code == kComboBoxKeyReturn)
         {
             ShowDropDown(true);
             return 0;
         }
     }
-    else if (code == kKeyEscape)
+    else if (code == kComboBoxKeyEscape)
     {
         ShowDropDown(false);
         return 0;
@@ -285,7 +285,7 @@ QZRESULT LComboBox::ProcessKey(const RCPtr<LKeyParam>& key)
 
 QZRESULT LComboBox::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {
-    if (key && key->mKey.mCode == kKeyEscape)
+    if (key && key->mKey.mCode == kComboBoxKeyEscape)
         ShowDropDown(false);
     return 0;
 }
@@ -303,7 +303,7 @@ NotificationHandlerResultCode LComboBox::OnItemActivated(const RCPtr<LNotificati
     std::int32_t index = mListBoxRCPtr ? mListBoxRCPtr->GetCaretIndex() : -1;
     if (!mListBoxRCPtr || index >= mListBoxRCPtr->GetItemCount())
     {
-        LogAssertion(kSourcePath, kLineActivatedIndex);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineActivatedIndex);
         index = -1;
     }
     SetSelectedIndex(index);
@@ -323,7 +323,7 @@ NotificationHandlerResultCode LComboBox::OnTextBoxValidated(const RCPtr<LNotific
     const auto* params = dynamic_cast<const LTextValidationParams*>(notification->GetPayload().Get());
     if (params == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNotValidationParams);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineNotValidationParams);
     }
     else
     {
@@ -346,7 +346,7 @@ NotificationHandlerResultCode LComboBox::OnTextBoxFocus(const RCPtr<LNotificatio
     const auto* conditions = dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get());
     if (conditions == nullptr)
     {
-        LogAssertion(kSourcePath, kLineFocusPayload);
+        LogAssertion(ComboBoxTexts::kSourcePath, kLineFocusPayload);
         return 0;
     }
     if ((conditions->mNewConditions & kHasFocus) != 0 && (conditions->mOldConditions & kHasFocus) == 0)
@@ -370,40 +370,40 @@ QZRESULT LComboBox::Initialize()
     mListBoxRCPtr = RCPtr<LListBox>(FindChildByName(String(kListBoxName)));
     if (!mListBoxRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoListBox);
+        LogAssertion(ComboBoxTexts::kSourcePath, ComboBoxTexts::kLineNoListBox);
         return kResultFailed;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LComboBox>>(new LNotificationHandler<LComboBox>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(ComboBoxTexts::kSourcePath, ComboBoxTexts::kLineNoHandler);
         return kResultFailed;
     }
     LNotificationHandler<LComboBox>& table = *mNotificationHandlerRCPtr;
     const RCPtr<LNotificationDistributor> list(mListBoxRCPtr.Get());
-    QZ_ASSERT(table.AddHandler(&LComboBox::OnListVisibility, list, NID_VISIBLITY_CONDITION_CHANGE) >= 0, kSourcePath,
-              kLineRegisterVisibility);
-    QZ_ASSERT(table.AddHandler(&LComboBox::OnItemActivated, list, NID_ITEM_ACTIVATED) >= 0, kSourcePath,
-              kLineRegisterActivated);
+    QZ_ASSERT(table.AddHandler(&LComboBox::OnListVisibility, list, NID_VISIBLITY_CONDITION_CHANGE) >= 0,
+        ComboBoxTexts::kSourcePath, ComboBoxTexts::kLineRegisterVisibility);
+    QZ_ASSERT(table.AddHandler(&LComboBox::OnItemActivated, list, NID_ITEM_ACTIVATED) >= 0,
+        ComboBoxTexts::kSourcePath, ComboBoxTexts::kLineRegisterActivated);
     const RCPtr<LControl> textChild = FindChildByName(String(kTextBoxName));
     if (textChild)
     {
         const RCPtr<LTextBox> textBox(textChild);
         if (!textBox)
         {
-            LogAssertion(kSourcePath, kLineTextBoxUnbound);
+            LogAssertion(ComboBoxTexts::kSourcePath, kLineTextBoxUnbound);
         }
         else
         {
             const RCPtr<LNotificationDistributor> box(textBox.Get());
-            QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxPassOn, box, NID_TEXTBOX_VALIDATING) >= 0, kSourcePath,
-                      kLineRegisterValidating);
-            QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxValidated, box, NID_TEXTBOX_VALIDATED) >= 0, kSourcePath,
-                      kLineRegisterValidated);
-            QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxPassOn, box, NID_TEXTBOX_TEXT_CHANGE) >= 0, kSourcePath,
-                      kLineRegisterTextChange);
+            QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxPassOn, box, NID_TEXTBOX_VALIDATING) >= 0,
+                ComboBoxTexts::kSourcePath, kLineRegisterValidating);
+            QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxValidated, box, NID_TEXTBOX_VALIDATED) >= 0,
+                ComboBoxTexts::kSourcePath, kLineRegisterValidated);
+            QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxPassOn, box, NID_TEXTBOX_TEXT_CHANGE) >= 0,
+                ComboBoxTexts::kSourcePath, kLineRegisterTextChange);
             QZ_ASSERT(table.AddHandler(&LComboBox::OnTextBoxFocus, box, NID_HAS_FOCUS_CONDITION_CHANGE) >= 0,
-                      kSourcePath, kLineRegisterFocus);
+                      ComboBoxTexts::kSourcePath, kLineRegisterFocus);
         }
     }
     mListBoxRCPtr->SetDropDownMode(true);

@@ -19,7 +19,7 @@ LComboMenu::~LComboMenu() = default;
 RCPtr<LPopupMenu> LComboMenu::GetPopup() const
 {
     const RCPtr<LPopupMenu> popup(FindChildByName(String(kPopupName)));
-    QZ_ASSERT(popup, kHeaderPath, kLineNoPopupHeader);
+    QZ_ASSERT(popup, ComboMenuTexts::kHeaderPath, kLineNoPopupHeader);
     return popup;
 }
 
@@ -43,7 +43,7 @@ QZRESULT LComboMenu::ShowDropDown(bool show)
     const RCPtr<LPopupMenu> popup = GetPopup();
     if (!popup)
     {
-        LogAssertion(kSourcePath, kLineNoPopupShow);
+        LogAssertion(ComboMenuTexts::kSourcePath, kLineNoPopupShow);
         return kResultFailed;
     }
     if (show)
@@ -62,7 +62,7 @@ bool LComboMenu::OpenInsteadOfOpenSibling()
     LControl* parent = GetParent();
     if (parent == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoParent);
+        LogAssertion(ComboMenuTexts::kSourcePath, ComboMenuTexts::kLineNoParent);
         return false;
     }
     // The open menu of the bar, if another one is open, gives way to this one.
@@ -123,7 +123,7 @@ QZRESULT LComboMenu::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LComboMenu>>(new LNotificationHandler<LComboMenu>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(ComboMenuTexts::kSourcePath, ComboMenuTexts::kLineNoHandler);
         return kResultOk;
     }
     const RCPtr<LPopupMenu> popup = GetPopup();
@@ -131,11 +131,11 @@ QZRESULT LComboMenu::Initialize()
     const QZRESULT visibility = popup ? mNotificationHandlerRCPtr->AddHandler(&LComboMenu::OnPopupVisibility, from,
                                                                                NID_VISIBLITY_CONDITION_CHANGE)
                                       : kResultFailed;
-    QZ_ASSERT(visibility >= 0, kSourcePath, kLineRegisterVisibility);
+    QZ_ASSERT(visibility >= 0, ComboMenuTexts::kSourcePath, ComboMenuTexts::kLineRegisterVisibility);
     const QZRESULT activated = popup ? mNotificationHandlerRCPtr->AddHandler(&LComboMenu::OnPopupItemActivated, from,
                                                                               NID_ITEM_ACTIVATED)
                                      : kResultFailed;
-    QZ_ASSERT(activated >= 0, kSourcePath, kLineRegisterActivated);
+    QZ_ASSERT(activated >= 0, ComboMenuTexts::kSourcePath, ComboMenuTexts::kLineRegisterActivated);
     // The title shows and hides its popup itself; a focus change must never take it out.
     if (popup)
         popup->SetClosesOnFocusChange(false);
@@ -151,7 +151,7 @@ QZRESULT LComboMenu::PostInitialize()
     LLayoutDescriptor::SizeSpec size;
     if (popup->GetAxisPlacement(0, position, size) >= 0)
         mPopupX = position.mAbs;
-    QZ_ASSERT(!popup->IsNotFocusable(), kSourcePath, kLinePopupNotFocusable);
+    QZ_ASSERT(!popup->IsNotFocusable(), ComboMenuTexts::kSourcePath, kLinePopupNotFocusable);
     return kResultOk;
 }
 

@@ -27,7 +27,7 @@ bool LComboSlider::IsDropDownOpen()
 {
     if (!mDropDownPanelRCPtr)
     {
-        LogAssertion(kSourcePath, kLineOpenWithoutPanel);
+        LogAssertion(ComboSliderTexts::kSourcePath, kLineOpenWithoutPanel);
         return false;
     }
     return mDropDownPanelRCPtr->IsVisible(false);
@@ -37,7 +37,7 @@ QZRESULT LComboSlider::ShowDropDown(bool show)
 {
     if (!mDropDownPanelRCPtr)
     {
-        LogAssertion(kSourcePath, kLineShowWithoutPanel);
+        LogAssertion(ComboSliderTexts::kSourcePath, kLineShowWithoutPanel);
         return kResultFailed;
     }
     if (show)
@@ -78,7 +78,7 @@ NotificationHandlerResultCode LComboSlider::OnSliderValueChange(const RCPtr<LNot
     const RCPtr<LControl> slider = FindSlider();
     if (!slider)
     {
-        LogAssertion(kSourcePath, kLineSliderGone);
+        LogAssertion(ComboSliderTexts::kSourcePath, kLineSliderGone);
         return 1;
     }
     if (slider->GetValue() != GetValue())
@@ -106,14 +106,14 @@ QZRESULT LComboSlider::Initialize()
     mDropDownPanelRCPtr = RCPtr<LPanel>(FindChildByName(String(kPanelName)));
     if (!mDropDownPanelRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoPanel);
+        LogAssertion(ComboSliderTexts::kSourcePath, ComboSliderTexts::kLineNoPanel);
         return kResultOk;
     }
     ShowDropDown(false);
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LComboSlider>>(new LNotificationHandler<LComboSlider>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(ComboSliderTexts::kSourcePath, ComboSliderTexts::kLineNoHandler);
         return kResultOk;
     }
     const RCPtr<LControl> slider = FindSlider();
@@ -121,13 +121,13 @@ QZRESULT LComboSlider::Initialize()
                                                                           RCPtr<LNotificationDistributor>(slider.Get()),
                                                                           NID_VALUE_CHANGE)
                                   : kResultFailed;
-    QZ_ASSERT(bound >= 0, kSourcePath, kLineNoSlider);
+    QZ_ASSERT(bound >= 0, ComboSliderTexts::kSourcePath, kLineNoSlider);
     // The slider reports its value once more when a thumb drag ends; the field passes that on.
     const RCPtr<LSlider> realSlider(slider);
     if (realSlider)
         realSlider->SetValueChangeAtRelease(true);
     else
-        LogAssertion(kSourcePath, kLineNotASlider);
+        LogAssertion(ComboSliderTexts::kSourcePath, kLineNotASlider);
     return kResultOk;
 }
 

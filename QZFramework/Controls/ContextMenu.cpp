@@ -17,7 +17,7 @@ RCPtr<LMenuDescriptor> AsMenu(const RCPtr<LRefCountedObject>& menu)
 {
     RCPtr<LMenuDescriptor> descriptor(dynamic_cast<LMenuDescriptor*>(menu.Get()));
     if (!descriptor)
-        LogAssertion(kSourcePath, kLineNotAMenu);
+        LogAssertion(ContextMenuTexts::kSourcePath, kLineNotAMenu);
     return descriptor;
 }
 
@@ -28,7 +28,7 @@ void BindItems(LControl& owner, const LMenuDescriptor& menu, bool add)
         const RCPtr<LMenuItemDescriptor> item = menu.GetItem(i);
         if (!item)
         {
-            LogAssertion(kSourcePath, kLineNullItem);
+            LogAssertion(ContextMenuTexts::kSourcePath, ContextMenuTexts::kLineNullItem);
             continue;
         }
         if (item->HasItems())
@@ -66,7 +66,7 @@ QZRESULT ShowContextMenu(LControl& owner, const RCPtr<LRefCountedObject>& menu)
     {
         if (!owner.IsPendingRemoval(previous.Get()) && owner.RemoveChild(previous) < 0)
         {
-            LogAssertion(kSourcePath, kLineNotRemovable);
+            LogAssertion(ContextMenuTexts::kSourcePath, kLineNotRemovable);
             return kResultFailed;
         }
         owner.FlushPendingRemovals();
@@ -77,7 +77,7 @@ QZRESULT ShowContextMenu(LControl& owner, const RCPtr<LRefCountedObject>& menu)
     const RCPtr<LPopupMenu> popup(dynamic_cast<LPopupMenu*>(made.Get()));
     if (!popup)
     {
-        LogAssertion(kSourcePath, kLineNotAPopup);
+        LogAssertion(ContextMenuTexts::kSourcePath, kLineNotAPopup);
         // Whatever the entry made instead does not stay in the tree.
         if (auto* other = dynamic_cast<LControl*>(made.Get()); other != nullptr && other->GetParent() == &owner)
             owner.RemoveChild(RCPtr<LControl>(other));

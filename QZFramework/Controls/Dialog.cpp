@@ -50,12 +50,12 @@ LDialog::~LDialog() = default;
 QZRESULT LDialog::Initialize()
 {
     const QZRESULT base = LScrollView::Initialize();
-    QZ_ASSERT(GetParent() == nullptr, kSourcePath, kLineHasParent);
+    QZ_ASSERT(GetParent() == nullptr, DialogTexts::kSourcePath, kLineHasParent);
     LRootWindow::CloseButtonHook() = &CloseDialogRootControl;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LDialog>>(new LNotificationHandler<LDialog>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(DialogTexts::kSourcePath, DialogTexts::kLineNoHandlerTable);
         return base;
     }
     for (std::size_t i = std::size(kStandardButtons); i-- > 0;)
@@ -65,7 +65,7 @@ QZRESULT LDialog::Initialize()
             continue;
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
             &LDialog::OnButtonClick, RCPtr<LNotificationDistributor>(button.Get()), NID_LEFT_CLICK);
-        QZ_ASSERT(bound >= 0, kSourcePath, kLineRegistration);
+        QZ_ASSERT(bound >= 0, DialogTexts::kSourcePath, DialogTexts::kLineRegistration);
     }
     return base;
 }
@@ -76,7 +76,7 @@ NotificationHandlerResultCode LDialog::OnButtonClick(const RCPtr<LNotificationDi
     LControl* button = dynamic_cast<LControl*>(from.Get());
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNotAControl);
+        LogAssertion(DialogTexts::kSourcePath, DialogTexts::kLineNotAControl);
         return 1;
     }
     for (const StandardButton& row : kStandardButtons)

@@ -61,12 +61,12 @@ QZRESULT LDropDownControl::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LDropDownControl>>(new LNotificationHandler<LDropDownControl>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(DropDownControlTexts::kSourcePath, DropDownControlTexts::kLineNoHandler);
         return result;
     }
     const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(&LDropDownControl::OnMouseDown,
                                                                  RCPtr<LNotificationDistributor>(this), NID_MOUSE_DOWN);
-    QZ_ASSERT(bound >= 0, kSourcePath, kLineRegistration);
+    QZ_ASSERT(bound >= 0, DropDownControlTexts::kSourcePath, DropDownControlTexts::kLineRegistration);
     return result;
 }
 
@@ -85,7 +85,7 @@ QZRESULT LDropDownControl::SetFocus(bool forward)
 NotificationHandlerResultCode LDropDownControl::OnMouseDown(const RCPtr<LNotificationDistributor>&,
                                                             const ConstRCPtr<LNotification>&)
 {
-    QZ_ASSERT(!IsNotFocusable(), kSourcePath, kLineNotFocusable);
+    QZ_ASSERT(!IsNotFocusable(), DropDownControlTexts::kSourcePath, DropDownControlTexts::kLineNotFocusable);
     if (mClosedByFocus)
         mSuppressOpen = true;
     return 0;

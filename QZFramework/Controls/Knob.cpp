@@ -20,10 +20,10 @@ using namespace KnobTexts;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::int32_t kKeyLeft = 0x20250000;
-constexpr std::int32_t kKeyUp = 0x20260000;
-constexpr std::int32_t kKeyRight = 0x20270000;
-constexpr std::int32_t kKeyDown = 0x20280000;
+constexpr std::int32_t kKnobKeyLeft = 0x20250000;
+constexpr std::int32_t kKnobKeyUp = 0x20260000;
+constexpr std::int32_t kKnobKeyRight = 0x20270000;
+constexpr std::int32_t kKnobKeyDown = 0x20280000;
 constexpr std::int32_t kVirtualControl = 17;
 // The steps of the fixed range: 0..127.
 constexpr double kRangeMaximum = 127.0;
@@ -39,7 +39,7 @@ double NormaliseAngle(double degrees)
     return degrees;
 }
 
-RCPtr<LRefCountedObject> CaptureFlag(bool on)
+RCPtr<LRefCountedObject> KnobCaptureFlag(bool on)
 {
     RCPtr<LHolder<bool>> holder(new LHolder<bool>());
     *holder->mValue = on;
@@ -70,7 +70,7 @@ void LKnob::OnValueChanged()
     if (mValueLookCount <= 0)
         return;
     const double frame = RoundHalfAway((mValueLookCount - 1) * mValue);
-    QZ_ASSERT(frame >= 0.0 && frame < mValueLookCount, kSourcePath, kLineFrame);
+    QZ_ASSERT(frame >= 0.0 && frame < mValueLookCount, KnobTexts::kSourcePath, kLineFrame);
     SelectLook(static_cast<std::int32_t>(frame));
 }
 
@@ -88,14 +88,14 @@ void LKnob::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
         if (mRadialGesture != 0)
             SetValueFromAngle(press);
         mPendingValue = -1.0;
-        DeliverNow(NID_VALUE_CHANGE_CAPTURE, CaptureFlag(true));
+        DeliverNow(NID_VALUE_CHANGE_CAPTURE, KnobCaptureFlag(true));
     }
     else if ((now & kLeftDrag) == 0 && (before & kLeftDrag) != 0)
     {
         if (mApplyPendingValue && mPendingValue >= 0.0 && mPendingValue <= 1.0)
             LControl::SetValue(mPendingValue);
         mPendingValue = -1.0;
-        DeliverNow(NID_VALUE_CHANGE_CAPTURE, CaptureFlag(false));
+        DeliverNow(NID_VALUE_CHANGE_CAPTURE, KnobCaptureFlag(false));
         if (mReportFinalValue)
             DeliverNow(NID_VALUE_CHANGE, RCPtr<LRefCountedObject>(new LValueParam(mValue, GetMappedValue())));
     }
@@ -209,7 +209,7 @@ QZRESULT LKnob::SetValueFromAngle(const PointT<std::int32_t>& point)
     {
         const double v = (angle - s) / (t - s);
         if (!(v >= 0.0 && v <= 1.0))
-            LogAssertion(kSourcePath, kLineRadialValue);
+            LogAssertion(KnobTexts::kSourcePath, kLineRadialValue);
         else
             LControl::SetValue(v);
     }
@@ -228,9 +228,9 @@ ValueKey ClassifyValueKey(const KeyCode& key)
     const std::uint32_t virtualKey = key.GetVirtualKey();
     if (code >= 0 && virtualKey >= 37 && virtualKey <= 40 && (code & KeyCode::kFromVirtualKey) == 0)
         return ValueKey::kRelease;
-    if (code == kKeyRight || code == kKeyUp)
+    if (code == kKnobKeyRight || code == kKnobKeyUp)
         return ValueKey::kIncrease;
-    if (code == kKeyLeft || code == kKeyDown)
+    if (code == kKnobKeyLeft || code == kKnobKeyDown)
         return ValueKey::kDecrease;
     return ValueKey::kOther;
 }
@@ -288,7 +288,7 @@ QZRESULT LKnob::Initialize()
     const QZRESULT result = LControl::Initialize();
     if (result < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(KnobTexts::kSourcePath, KnobTexts::kLineInitialize);
         return result;
     }
     const RCPtr<LStringTable> params = mDescriptor ? mDescriptor->mCreateParams : RCPtr<LStringTable>();

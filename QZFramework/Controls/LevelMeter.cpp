@@ -105,7 +105,7 @@ QZRESULT LLevelMeter::SetClipLatching(bool on)
 {
     if (!mClipButtonRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoClipButton);
+        LogAssertion(LevelMeterTexts::kSourcePath, kLineNoClipButton);
         return kResultFailed;
     }
     SetClipLight(false);
@@ -118,12 +118,12 @@ QZRESULT LLevelMeter::SetClipLatching(bool on)
             const QZRESULT result = mNotificationHandlerRCPtr
                 ? mNotificationHandlerRCPtr->AddHandler(&LLevelMeter::OnClipButtonClick, button, NID_LEFT_CLICK)
                 : kResultFailed;
-            QZ_ASSERT(result >= 0, kSourcePath, kLineLatchOn);
+            QZ_ASSERT(result >= 0, LevelMeterTexts::kSourcePath, kLineLatchOn);
         }
         else
         {
             const QZRESULT result = UnregisterForNotification(button, NID_LEFT_CLICK);
-            QZ_ASSERT(result >= 0, kSourcePath, kLineLatchOff);
+            QZ_ASSERT(result >= 0, LevelMeterTexts::kSourcePath, kLineLatchOff);
         }
     }
     return 0;
@@ -151,7 +151,7 @@ QZRESULT LLevelMeter::Initialize()
 {
     const QZRESULT result = LControl::Initialize();
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LLevelMeter>>(new LNotificationHandler<LLevelMeter>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
+    QZ_ASSERT(mNotificationHandlerRCPtr, LevelMeterTexts::kSourcePath, LevelMeterTexts::kLineNoHandler);
     // A part of another class than a panel counts as missing.
     mPeakLoRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String(kPeakLoName)).Get()));
     mActiveOverlayRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String(kActiveOverlayName)).Get()));
@@ -174,7 +174,7 @@ QZRESULT LLevelMeter::PostInitialize()
         const RCPtr<LControl> peakHi = FindChildByName(String(kPeakHiName));
         if (!peakHi)
         {
-            LogAssertion(kSourcePath, kLineNoPeakHi);
+            LogAssertion(LevelMeterTexts::kSourcePath, kLineNoPeakHi);
             mPeakLoRCPtr = RCPtr<LPanel>();
         }
         else

@@ -30,7 +30,7 @@ using namespace ListboxTexts;
 
 namespace {
 
-using TextItem = LWrapperStringable<String, &StringToString, LTaggableObject>;
+using ListboxTextItem = LWrapperStringable<String, &StringToString, LTaggableObject>;
 
 // The font a row's skin names; rows without one measure in the skin's default size.
 RCPtr<LFont> RowFont(const LControl& row)
@@ -46,10 +46,10 @@ RCPtr<LFont> RowFont(const LControl& row)
 
 RCPtr<LTaggableObject> WrapText(const String& text)
 {
-    return RCPtr<LTaggableObject>(new TextItem(text));
+    return RCPtr<LTaggableObject>(new ListboxTextItem(text));
 }
 
-std::int32_t Truncate(double value)
+std::int32_t ListboxTruncate(double value)
 {
     return static_cast<std::int32_t>(value);
 }
@@ -94,7 +94,7 @@ bool LListBox::PassKeyToScrollBar(std::int32_t axis, const KeyCode& key)
 void LListBox::OnScrollBarVisibilityChanged(std::int32_t axis)
 {
     if (axis == 1 && TemplateExpandsHorizontally())
-        SetClientWidth(mWidestItemWidth + Truncate(GetVerticalScrollBarWidth()));
+        SetClientWidth(mWidestItemWidth + ListboxTruncate(GetVerticalScrollBarWidth()));
 }
 
 // ---------------------------------------------------------------- creation
@@ -107,12 +107,12 @@ QZRESULT LListBox::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LListBox>>(new LNotificationHandler<LListBox>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(ListboxTexts::kSourcePath, ListboxTexts::kLineNoHandlerTable);
         return base;
     }
     SwitchOffAutoClientExtent();
 
-    const RCPtr<LControl> templateItem = FindChildByName(String(kTemplateName));
+    const RCPtr<LControl> templateItem = FindChildByName(String(ListboxTexts::kTemplateName));
     if (templateItem)
     {
         mTemplateDescriptor = templateItem->GetDescriptor();
@@ -173,7 +173,7 @@ void LListBox::RegisterRow(const RCPtr<LListBoxItem>& row, int firstLine)
     for (int i = 0; i < 4; ++i)
     {
         if (!mNotificationHandlerRCPtr || mNotificationHandlerRCPtr->AddHandler(bindings[i].method, sender, bindings[i].id) < 0)
-            LogAssertion(kSourcePath, firstLine + i);
+            LogAssertion(ListboxTexts::kSourcePath, firstLine + i);
     }
 }
 
@@ -199,7 +199,7 @@ QZRESULT LListBox::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LCo
             const char* name = child->GetName().GetCString();
             if (std::strncmp(name, "item", 4) != 0)
             {
-                LogAssertion(kSourcePath, kLineRowName);
+                LogAssertion(ListboxTexts::kSourcePath, kLineRowName);
             }
             else
             {
@@ -207,15 +207,15 @@ QZRESULT LListBox::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LCo
                 if (n >= 1 && static_cast<std::size_t>(n) <= mItemControls.size())
                     mItemControls[static_cast<std::size_t>(n - 1)] = static_cast<std::uint32_t>(IndexOfChild(child.Get()));
                 else
-                    LogAssertion(kSourcePath, kLineRowPosition);
+                    LogAssertion(ListboxTexts::kSourcePath, kLineRowPosition);
             }
         }
         return ScrollBase::AddChildControl(child, descriptor);
     }
     // A deferred sub-control: only the template row may come this way.
-    if (!descriptor || !(descriptor->mName == kTemplateName))
+    if (!descriptor || !(descriptor->mName == ListboxTexts::kTemplateName))
     {
-        LogAssertion(kSourcePath, kLineDeferredNotTemplate);
+        LogAssertion(ListboxTexts::kSourcePath, kLineDeferredNotTemplate);
         return kResultFailed;
     }
     mTemplateDescriptor = descriptor;
@@ -225,7 +225,7 @@ QZRESULT LListBox::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LCo
     RCPtr<LControl> templateItem(dynamic_cast<LControl*>(created.Get()));
     if (!templateItem)
     {
-        LogAssertion(kSourcePath, kLineDeferredTemplateFailed);
+        LogAssertion(ListboxTexts::kSourcePath, kLineDeferredTemplateFailed);
         return 0;
     }
     ApplyItemTemplate(templateItem);
@@ -250,7 +250,7 @@ QZRESULT LListBox::ApplyItemTemplate(const RCPtr<LControl>& templateControl)
     LLayoutDescriptor::LimitSpec minimum = mLayout->mMinSize[0];
     const LLayoutDescriptor::LimitSpec maximum = mLayout->mMaxSize[0];
     SetAxisSizeLimits(0, LLayoutDescriptor::LimitSpec(), maximum);
-    SetClientWidth(Truncate(width - GetClientRect().width));
+    SetClientWidth(ListboxTruncate(width - GetClientRect().width));
 
     const String text = templateControl->GetText();
     templateControl->SetText(String());
@@ -259,7 +259,7 @@ QZRESULT LListBox::ApplyItemTemplate(const RCPtr<LControl>& templateControl)
     mItemHeight = RoundToInt(templateControl->GetRect().height);
     if (mItemHeight <= 0)
     {
-        LogAssertion(kSourcePath, kLineItemHeight);
+        LogAssertion(ListboxTexts::kSourcePath, kLineItemHeight);
         mItemHeight = kDefaultItemHeight;
     }
     templateControl->SetText(text);
@@ -278,7 +278,7 @@ QZRESULT LListBox::ApplyItemTemplate(const RCPtr<LControl>& templateControl)
         SetAxisPlacement(0, position, mDescriptor->mLayoutDescriptor->mSize[0]);
     }
     if (mDropDownMode)
-        SetClientHeight(Truncate(height - lookHeight) + mItemHeight * std::max(GetItemCount(), 1));
+        SetClientHeight(ListboxTruncate(height - lookHeight) + mItemHeight * std::max(GetItemCount(), 1));
     mTemplateApplied = true;
     return 0;
 }
@@ -309,7 +309,7 @@ LListBox::ListItemState& LListBox::GetItemState(std::uint32_t index)
 {
     if (index >= mItems.size())
     {
-        LogAssertion(kSourcePath, kLineGetItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLineGetItem);
         static ListItemState empty;
         empty = ListItemState();
         return empty;
@@ -357,7 +357,7 @@ std::int32_t LListBox::InsertItem(std::uint32_t index, const ListItemState& stat
 {
     if (static_cast<std::int64_t>(index) > GetItemCount())
     {
-        LogAssertion(kSourcePath, kLineGetItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLineGetItem);
         return kResultInvalidArgument;
     }
     InsertItemState(index);
@@ -401,7 +401,7 @@ std::int32_t LListBox::SetItemCount(std::int32_t count)
     UpdateDropDownHeight();
     if (reached != count)
     {
-        LogAssertion(kSourcePath, kLineSetItemCount);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSetItemCount);
         return -reached;
     }
     return count;
@@ -416,7 +416,7 @@ QZRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetItemData);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSetItemData);
         return kResultInvalidArgument;
     }
     const bool measure = !mBulkUpdate && mTemplateApplied;
@@ -442,7 +442,7 @@ QZRESULT LListBox::SetItem(std::uint32_t index, const RCPtr<LTaggableObject>& da
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSetItem);
         return kResultInvalidArgument;
     }
     ListItemState& state = GetItemState(index);
@@ -468,7 +468,7 @@ void LListBox::UpdateItem(std::uint32_t index)
             row->SetText(GetItemState(index).GetText());
         std::int32_t bound = -1;
         BindItemControl(index, bound);
-        QZ_ASSERT(bound == position, kSourcePath, kLineUpdateItemRow);
+        QZ_ASSERT(bound == position, ListboxTexts::kSourcePath, kLineUpdateItemRow);
     }
     if (mDropDownMode)
     {
@@ -481,7 +481,7 @@ LListBox::ListItemState LListBox::GetItem(std::uint32_t index)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineGetItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLineGetItem);
         return ListItemState();
     }
     return GetItemState(index);
@@ -496,7 +496,7 @@ double LListBox::GetItemValue(std::uint32_t index)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineGetItemValue);
+        LogAssertion(ListboxTexts::kSourcePath, kLineGetItemValue);
         return 0.0;
     }
     return GetItemState(index).mValue;
@@ -506,7 +506,7 @@ QZRESULT LListBox::SetItemValue(std::uint32_t index, double value)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetItemValue);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSetItemValue);
         return kResultInvalidArgument;
     }
     ListItemState& state = GetItemState(index);
@@ -523,7 +523,7 @@ std::int32_t LListBox::SetItemFlag(std::uint32_t index, bool ListItemState::*fla
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, line);
+        LogAssertion(ListboxTexts::kSourcePath, line);
         return 0;
     }
     GetItemState(index).*flag = value;
@@ -564,7 +564,7 @@ bool LListBox::IsItemHidden(std::uint32_t index)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineIsHidden);
+        LogAssertion(ListboxTexts::kSourcePath, kLineIsHidden);
         return true;
     }
     return GetItemState(index).mHidden;
@@ -579,7 +579,7 @@ QZRESULT LListBox::SetItemHidden(std::uint32_t index, bool hidden)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineSetHidden);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSetHidden);
         return kResultInvalidArgument;
     }
     if (GetItemState(index).mHidden == hidden)
@@ -624,7 +624,7 @@ std::int32_t LListBox::RemoveItem(std::uint32_t index)
 {
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineRemoveItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRemoveItem);
         return kResultInvalidArgument;
     }
     const bool measure = !mBulkUpdate && mTemplateApplied;
@@ -633,8 +633,8 @@ std::int32_t LListBox::RemoveItem(std::uint32_t index)
     const std::int32_t removed = static_cast<std::int32_t>(index);
     if (GetItemState(index).mHidden)
         --mHiddenCount;
-    QZ_ASSERT(mCaretIndex != removed, kSourcePath, kLineRemoveCaretLeft);
-    QZ_ASSERT(mAnchorIndex != removed, kSourcePath, kLineRemoveAnchorLeft);
+    QZ_ASSERT(mCaretIndex != removed, ListboxTexts::kSourcePath, kLineRemoveCaretLeft);
+    QZ_ASSERT(mAnchorIndex != removed, ListboxTexts::kSourcePath, kLineRemoveAnchorLeft);
     EraseItemState(index);
     if (removed < mCaretIndex)
     {
@@ -695,10 +695,10 @@ QZRESULT LListBox::RemoveAllItems()
     UpdateClientExtent();
     RecomputeWidestItem();
     UpdateDropDownHeight();
-    QZ_ASSERT(mSelectedCount == 0, kSourcePath, kLineRemoveAllCount);
-    QZ_ASSERT(GetItemCount() == 0, kSourcePath, kLineRemoveAllCount + 1);
-    QZ_ASSERT(mCaretIndex == -1, kSourcePath, kLineRemoveAllCount + 2);
-    QZ_ASSERT(mAnchorIndex == -1, kSourcePath, kLineRemoveAllCount + 3);
+    QZ_ASSERT(mSelectedCount == 0, ListboxTexts::kSourcePath, kLineRemoveAllCount);
+    QZ_ASSERT(GetItemCount() == 0, ListboxTexts::kSourcePath, kLineRemoveAllCount + 1);
+    QZ_ASSERT(mCaretIndex == -1, ListboxTexts::kSourcePath, kLineRemoveAllCount + 2);
+    QZ_ASSERT(mAnchorIndex == -1, ListboxTexts::kSourcePath, kLineRemoveAllCount + 3);
     return failed ? kResultFailed : 0;
 }
 
@@ -719,7 +719,7 @@ QZRESULT LListBox::LoadItemsFromCreateParams(const RCPtr<LStringTable>& params)
         if (index < 0)
             continue;
         if (texts.count(index) != 0)
-            LogAssertion(kSourcePath, kLineDuplicateItemParam);
+            LogAssertion(ListboxTexts::kSourcePath, kLineDuplicateItemParam);
         texts[index] = entry.second;
     }
     if (!texts.empty())
@@ -742,7 +742,7 @@ QZRESULT LListBox::SortAllItems()
     const QZRESULT result = SortItems(0, static_cast<std::uint32_t>(GetItemCount()));
     if (result < 0)
     {
-        LogAssertion(kSourcePath, kLineSortAll);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSortAll);
         return 0;
     }
     return 1;
@@ -882,7 +882,7 @@ std::int32_t LListBox::GetItemIndexOfControl(const LControl* control)
         if (GetItemControl(row).Get() == control)
             return ItemAtRow(row);
     }
-    LogAssertion(kSourcePath, kLineNotARow);
+    LogAssertion(ListboxTexts::kSourcePath, kLineNotARow);
     return -1;
 }
 
@@ -890,7 +890,7 @@ RCPtr<LListBoxItem> LListBox::GetItemControl(std::int32_t row)
 {
     if (row < 0 || row >= static_cast<std::int32_t>(mItemControls.size()))
     {
-        LogAssertion(kSourcePath, kLineRowIndex);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRowIndex);
         return RCPtr<LListBoxItem>();
     }
     const std::uint32_t child = mItemControls[static_cast<std::size_t>(row)];
@@ -905,7 +905,7 @@ QZRESULT LListBox::BindItemControl(std::uint32_t index, std::int32_t& row)
     const std::int32_t item = static_cast<std::int32_t>(index);
     if (item < mTopIndex || IsHiddenAt(item))
         return 1;
-    QZ_ASSERT(!IsHiddenAt(mTopIndex), kSourcePath, kLineBindTopHidden);
+    QZ_ASSERT(!IsHiddenAt(mTopIndex), ListboxTexts::kSourcePath, kLineBindTopHidden);
     const std::int32_t position = GetItemControlPosition(index);
     if (position < 0)
         return 1;
@@ -943,7 +943,7 @@ QZRESULT LListBox::RefreshItemControls(std::uint32_t first)
         std::int32_t row = -1;
         if (BindItemControl(static_cast<std::uint32_t>(i), row) < 0)
         {
-            LogAssertion(kSourcePath, kLineRefresh);
+            LogAssertion(ListboxTexts::kSourcePath, kLineRefresh);
             break;
         }
     }
@@ -999,11 +999,11 @@ QZRESULT LListBox::AddItemControl()
         y.mReferenceName = previous ? previous->GetName() : String();
         y.mRel = 1.0f;
     }
-    const RCPtr<LControlDescriptor> descriptor =
-        LControlDescriptor::CreateCopy(mTemplateDescriptor, layout, String::Format(kRowNameFormat, rows + 1));
+    const RCPtr<LControlDescriptor> descriptor = LControlDescriptor::CreateCopy(
+        mTemplateDescriptor, layout, String::Format(ListboxTexts::kRowNameFormat, rows + 1));
     if (!descriptor)
     {
-        LogAssertion(kSourcePath, kLineRowCopy);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRowCopy);
         return kResultFailed;
     }
     RCPtr<IControl> created;
@@ -1012,7 +1012,7 @@ QZRESULT LListBox::AddItemControl()
     RCPtr<LListBoxItem> row(dynamic_cast<LListBoxItem*>(created.Get()));
     if (!row || row->GetParent() != this)
     {
-        LogAssertion(kSourcePath, kLineRowCreate);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRowCreate);
         return kResultFailed;
     }
     RegisterRow(row, kLineRowRegistration);
@@ -1022,7 +1022,7 @@ QZRESULT LListBox::AddItemControl()
     mItemControls.push_back(static_cast<std::uint32_t>(IndexOfChild(row.Get())));
     std::int32_t bound = -1;
     if (BindItemControl(static_cast<std::uint32_t>(ItemAtRow(rows)), bound) < 0)
-        LogAssertion(kSourcePath, kLineRowBind);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRowBind);
     return 0;
 }
 
@@ -1033,7 +1033,7 @@ bool LListBox::GetRowRect(std::int32_t row, int missingLine, RectT<double>& rect
     RCPtr<LListBoxItem> control = GetItemControl(row);
     if (!control)
     {
-        LogAssertion(kSourcePath, missingLine);
+        LogAssertion(ListboxTexts::kSourcePath, missingLine);
         return false;
     }
     rect = control->GetRect();
@@ -1059,8 +1059,8 @@ RectT<double> LListBox::GetItemRect(std::uint32_t index)
     const std::int32_t position = GetItemControlPosition(index);
     if (position < 0)
     {
-        LogAssertion(kSourcePath, kLineRowIndex);
-        LogAssertion(kSourcePath, kLineItemRectNoRow);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRowIndex);
+        LogAssertion(ListboxTexts::kSourcePath, kLineItemRectNoRow);
         return RectT<double>();
     }
     RCPtr<LListBoxItem> control = GetItemControl(position);
@@ -1075,7 +1075,7 @@ QZRESULT LListBox::SelectItemControlLook(std::uint32_t index, std::int32_t look)
     RCPtr<LListBoxItem> control = GetItemControl(position);
     if (!control)
     {
-        LogAssertion(kSourcePath, kLineSelectLookRow);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSelectLookRow);
         return 1;
     }
     if (!control->HasLook(look))
@@ -1091,7 +1091,7 @@ QZRESULT LListBox::SetItemControlHover(std::uint32_t index, bool hover)
     RCPtr<LListBoxItem> control = GetItemControl(position);
     if (!control)
     {
-        LogAssertion(kSourcePath, kLineSetHoverRow);
+        LogAssertion(ListboxTexts::kSourcePath, kLineSetHoverRow);
         return 1;
     }
     control->SetPointerOverDescendant(hover);
@@ -1151,20 +1151,20 @@ std::int32_t LListBox::MeasureItemWidth(std::uint32_t index)
         return 0;
     if (!IsInRange(index))
     {
-        LogAssertion(kSourcePath, kLineMeasure);
+        LogAssertion(ListboxTexts::kSourcePath, kLineMeasure);
         return 0;
     }
     RCPtr<LListBoxItem> first = GetItemControl(0);
     if (!first)
     {
-        LogAssertion(kSourcePath, kLineMeasureNoRow);
+        LogAssertion(ListboxTexts::kSourcePath, kLineMeasureNoRow);
         return 0;
     }
     const RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
     double textWidth = 0.0;
     if (renderer)
         textWidth = renderer->MeasureText(GetItemState(index).GetText(), *RowFont(*first)).width;
-    return Truncate(textWidth + 0.5 + mItemBaseWidth);
+    return ListboxTruncate(textWidth + 0.5 + mItemBaseWidth);
 }
 
 std::int32_t LListBox::GetContentHeight()
@@ -1179,7 +1179,7 @@ QZRESULT LListBox::SetWidestItemWidth(std::int32_t width)
     mWidestItemWidth = width;
     UpdateClientExtent();
     if (TemplateExpandsHorizontally())
-        SetClientWidth(width + Truncate(GetVerticalScrollBarWidth()));
+        SetClientWidth(width + ListboxTruncate(GetVerticalScrollBarWidth()));
     return 0;
 }
 
@@ -1262,9 +1262,9 @@ void LListBox::FitHeightToItems()
 {
     if (!mLayout || mItemHeight <= 0)
         return;
-    const std::int32_t d = Truncate(mRect.height - GetActiveLookRect().height);
+    const std::int32_t d = ListboxTruncate(mRect.height - GetActiveLookRect().height);
     auto fit = [&](double m) {
-        return std::max(d + mItemHeight * Truncate((m - d) / mItemHeight), d + mItemHeight);
+        return std::max(d + mItemHeight * ListboxTruncate((m - d) / mItemHeight), d + mItemHeight);
     };
     LLayoutDescriptor::LimitSpec minimum = mLayout->mMinSize[1];
     LLayoutDescriptor::LimitSpec maximum = mLayout->mMaxSize[1];
@@ -1279,7 +1279,7 @@ void LListBox::FitHeightToItems()
     GetAxisPlacement(1, position, size);
     if (size.mAbs > 0.0)
     {
-        size.mAbs = std::max(d + mItemHeight * Truncate(size.mAbs / mItemHeight), d + mItemHeight);
+        size.mAbs = std::max(d + mItemHeight * ListboxTruncate(size.mAbs / mItemHeight), d + mItemHeight);
         SetAxisPlacement(1, position, size);
     }
 }
@@ -1312,7 +1312,7 @@ void LListBox::OnScrollOffsetChanged(const PointT<double>& oldOffset, const Poin
             }
             if (top < 0)
                 top = std::max(GetPreviousShownItem(count), 0);
-            QZ_ASSERT(!IsHiddenAt(top), kSourcePath, kLineTopHidden);
+            QZ_ASSERT(!IsHiddenAt(top), ListboxTexts::kSourcePath, kLineTopHidden);
         }
         if (top != mTopIndex)
         {
@@ -1346,9 +1346,10 @@ QZRESULT LListBox::ScrollItemIntoView(std::uint32_t index)
     }
     if (mItemControls.empty())
         return 1;
-    QZ_ASSERT(!IsHiddenAt(mTopIndex), kSourcePath, kLineScrollTopHidden);
+    QZ_ASSERT(!IsHiddenAt(mTopIndex), ListboxTexts::kSourcePath, kLineScrollTopHidden);
     std::int32_t visible = std::max(CountFullyVisibleRows(), 1);
-    QZ_ASSERT(visible <= static_cast<std::int32_t>(mItemControls.size()), kSourcePath, kLineScrollVisibleRows);
+    QZ_ASSERT(visible <= static_cast<std::int32_t>(mItemControls.size()), ListboxTexts::kSourcePath,
+        kLineScrollVisibleRows);
     const std::int32_t lastTop = std::max(GetItemAtRowFromEnd(visible - 1), GetFirstShownItem());
     const std::int32_t lastShown = ItemAtRow(visible - 1);
     std::int32_t top;

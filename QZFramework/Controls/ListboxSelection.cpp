@@ -21,19 +21,19 @@ namespace {
 
 constexpr std::uint32_t kButtonLeft = 1;
 constexpr std::uint32_t kButtonRight = 4;
-constexpr std::uint32_t kPointerCtrl = 0x01;
-constexpr std::uint32_t kPointerShift = 0x08;
+constexpr std::uint32_t kListboxSelectionPointerCtrl = 0x01;
+constexpr std::uint32_t kListboxSelectionPointerShift = 0x08;
 
 // Virtual keys of the key table.
-constexpr std::uint32_t kKeyReturn = 13;
+constexpr std::uint32_t kListboxSelectionKeyReturn = 13;
 constexpr std::uint32_t kKeyPageUp = 33;
 constexpr std::uint32_t kKeyPageDown = 34;
 constexpr std::uint32_t kKeyEnd = 35;
 constexpr std::uint32_t kKeyHome = 36;
-constexpr std::uint32_t kKeyLeft = 37;
-constexpr std::uint32_t kKeyUp = 38;
-constexpr std::uint32_t kKeyRight = 39;
-constexpr std::uint32_t kKeyDown = 40;
+constexpr std::uint32_t kListboxSelectionKeyLeft = 37;
+constexpr std::uint32_t kListboxSelectionKeyUp = 38;
+constexpr std::uint32_t kListboxSelectionKeyRight = 39;
+constexpr std::uint32_t kListboxSelectionKeyDown = 40;
 
 bool IsKey(const KeyCode& key, std::uint32_t virtualKey, std::int32_t modifiers = 0)
 {
@@ -187,7 +187,7 @@ void LListBox::ClearSelection()
     mCaretIndex = -1;
     if (changed)
         NotifySelectionChange();
-    QZ_ASSERT(mSelectedCount == 0, kSourcePath, kLineClearSelection);
+    QZ_ASSERT(mSelectedCount == 0, ListboxTexts::kSourcePath, kLineClearSelection);
 }
 
 const std::vector<std::uint32_t>& LListBox::GetSelectedIndices()
@@ -216,7 +216,7 @@ void LListBox::ActivateItem(std::int32_t index)
 {
     if (index < 0 || index >= GetItemCount())
     {
-        LogAssertion(kSourcePath, kLineActivate);
+        LogAssertion(ListboxTexts::kSourcePath, kLineActivate);
         return;
     }
     if (!IsItemSelectable(static_cast<std::uint32_t>(index)))
@@ -246,14 +246,14 @@ NotificationHandlerResultCode LListBox::OnItemMouseDown(const RCPtr<LNotificatio
     LListBoxItem* row = dynamic_cast<LListBoxItem*>(from.Get());
     if (row == nullptr)
     {
-        LogAssertion(kSourcePath, kLineMouseDownSender);
+        LogAssertion(ListboxTexts::kSourcePath, kLineMouseDownSender);
         return 1;
     }
     const LMouseButtonParam* param =
         notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetPayload().Get()) : nullptr;
     if (param == nullptr)
     {
-        LogAssertion(kSourcePath, kLineMouseDownParam);
+        LogAssertion(ListboxTexts::kSourcePath, kLineMouseDownParam);
         return 1;
     }
     RCPtr<LListBox> keep(this);
@@ -281,8 +281,8 @@ NotificationHandlerResultCode LListBox::OnItemMouseDown(const RCPtr<LNotificatio
         else if (row->IsEnabled(true))
         {
             const std::int32_t item = HitTestItem(point);
-            QZ_ASSERT(item < 0 || GetItemState(static_cast<std::uint32_t>(item)).IsSelected(), kSourcePath,
-                      kLineDropDownPressUnselected);
+            QZ_ASSERT(item < 0 || GetItemState(static_cast<std::uint32_t>(item)).IsSelected(),
+                ListboxTexts::kSourcePath, kLineDropDownPressUnselected);
         }
     }
     else if (static_cast<std::uint32_t>(param->mButton) == kButtonRight && !mDropDownMode)
@@ -300,7 +300,7 @@ NotificationHandlerResultCode LListBox::OnItemMouseUp(const RCPtr<LNotificationD
         notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetPayload().Get()) : nullptr;
     if (row == nullptr || param == nullptr)
     {
-        LogAssertion(kSourcePath, kLineMouseUp);
+        LogAssertion(ListboxTexts::kSourcePath, kLineMouseUp);
         return 1;
     }
     if (static_cast<std::uint32_t>(param->mButton) == kButtonLeft && !mDropDownMode && mMultipleSelection)
@@ -319,21 +319,21 @@ NotificationHandlerResultCode LListBox::OnItemMouseUp(const RCPtr<LNotificationD
 
 void LListBox::HandleItemPress(LListBoxItem* row, const Press& param)
 {
-    QZ_ASSERT(!mDropDownMode, kSourcePath, kLinePressInDropDown);
+    QZ_ASSERT(!mDropDownMode, ListboxTexts::kSourcePath, kLinePressInDropDown);
     if (row == nullptr)
     {
-        LogAssertion(kSourcePath, kLinePressNoControl);
+        LogAssertion(ListboxTexts::kSourcePath, kLinePressNoControl);
         return;
     }
     const std::int32_t item = GetItemIndexOfControl(row);
     if (item < 0)
     {
-        LogAssertion(kSourcePath, kLinePressNoItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLinePressNoItem);
         return;
     }
     if (item >= GetItemCount())
     {
-        LogAssertion(kSourcePath, kLinePressNoState);
+        LogAssertion(ListboxTexts::kSourcePath, kLinePressNoState);
         return;
     }
     const bool selected = GetItemState(static_cast<std::uint32_t>(item)).IsSelected();
@@ -349,8 +349,8 @@ void LListBox::HandleItemPress(LListBoxItem* row, const Press& param)
     }
     else if (mMultipleSelection)
     {
-        const bool ctrl = (param.modifiers & kPointerCtrl) != 0;
-        const bool shift = (param.modifiers & kPointerShift) != 0;
+        const bool ctrl = (param.modifiers & kListboxSelectionPointerCtrl) != 0;
+        const bool shift = (param.modifiers & kListboxSelectionPointerShift) != 0;
         if (ctrl && !shift)
             toggle();
         else if (shift && !ctrl)
@@ -378,11 +378,11 @@ void LListBox::HandleItemPress(LListBoxItem* row, const Press& param)
 
 void LListBox::HandleItemRightPress(LListBoxItem* row, const LMouseButtonParam& param)
 {
-    QZ_ASSERT(!mDropDownMode, kSourcePath, kLineRightPressInDropDown);
+    QZ_ASSERT(!mDropDownMode, ListboxTexts::kSourcePath, kLineRightPressInDropDown);
     const std::int32_t item = row != nullptr ? GetItemIndexOfControl(row) : -1;
     if (item < 0)
     {
-        LogAssertion(kSourcePath, kLineRightPressNoItem);
+        LogAssertion(ListboxTexts::kSourcePath, kLineRightPressNoItem);
         return;
     }
     if (param.mDoubleClick == 0)
@@ -447,7 +447,7 @@ NotificationHandlerResultCode LListBox::OnItemHoverConditionChange(const RCPtr<L
     {
         const std::int32_t item = GetItemIndexOfControl(row);
         if (item < 0)
-            LogAssertion(kSourcePath, kLineHoverNoItem);
+            LogAssertion(ListboxTexts::kSourcePath, kLineHoverNoItem);
         else
             SelectItem(item, -1, true);
     }
@@ -488,7 +488,7 @@ void LListBox::HandleDropDownButtonUp(const PointT<double>& point)
     LControl* parent = GetParent();
     if (item >= 0)
     {
-        QZ_ASSERT(parent != nullptr, kSourcePath, kLineButtonUpNoParent);
+        QZ_ASSERT(parent != nullptr, ListboxTexts::kSourcePath, kLineButtonUpNoParent);
         if (parent != nullptr)
             ActivateItem(item);
         return;
@@ -517,7 +517,7 @@ void LListBox::OnLeftButtonUp(const RCPtr<LMouseButtonParam>& param)
         return;
     if (!param)
     {
-        LogAssertion(kSourcePath, kLineButtonUpParam);
+        LogAssertion(ListboxTexts::kSourcePath, kLineButtonUpParam);
         return;
     }
     HandleDropDownButtonUp(PointT<double>(param->mX, param->mY));
@@ -567,17 +567,17 @@ QZRESULT LListBox::HandleKey(const KeyCode& key)
         else
             SelectItem(i, -1, true);
     };
-    if (IsKey(key, kKeyUp))
+    if (IsKey(key, kListboxSelectionKeyUp))
         move(-1, false);
-    else if (IsKey(key, kKeyUp, kModifierShift))
+    else if (IsKey(key, kListboxSelectionKeyUp, kModifierShift))
         move(-1, true);
-    else if (IsKey(key, kKeyDown))
+    else if (IsKey(key, kListboxSelectionKeyDown))
         move(1, false);
-    else if (IsKey(key, kKeyDown, kModifierShift))
+    else if (IsKey(key, kListboxSelectionKeyDown, kModifierShift))
         move(1, true);
     // A list without the bar a scroll key is meant for (the columns of a table, which scroll with
     // their parent) leaves the key unused, so that it goes on to the parent and its bars.
-    else if (IsKey(key, kKeyLeft) || IsKey(key, kKeyRight))
+    else if (IsKey(key, kListboxSelectionKeyLeft) || IsKey(key, kListboxSelectionKeyRight))
         return PassKeyToScrollBar(0, key) ? 0 : 1;
     else if (IsKey(key, kKeyPageUp) || IsKey(key, kKeyPageDown))
         return PassKeyToScrollBar(1, key) ? 0 : 1;
@@ -587,7 +587,7 @@ QZRESULT LListBox::HandleKey(const KeyCode& key)
         const bool vertical = PassKeyToScrollBar(1, key);
         return horizontal || vertical ? 0 : 1;
     }
-    else if (IsKey(key, kKeyReturn))
+    else if (IsKey(key, kListboxSelectionKeyReturn))
     {
         if (mCaretIndex >= 0)
             ActivateItem(mCaretIndex);

@@ -61,7 +61,7 @@ String LMainMenu::GetMenuName(std::int32_t userIndex)
     LComboMenu* button = GetMenuButton(mFixedMenuCount + userIndex);
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNameButton);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineNameButton);
         return String();
     }
     return button->GetName();
@@ -112,13 +112,13 @@ QZRESULT LMainMenu::AddMenu(const String& name)
 {
     if (FindChildByName(name))
     {
-        LogAssertion(kSourcePath, kLineDuplicateName);
+        LogAssertion(MainMenuTexts::kSourcePath, MainMenuTexts::kLineDuplicateName);
         return kResultInvalidArgument;
     }
     LControlFactory* factory = LControl::Factory();
     if (factory == nullptr || !mMenuTemplateRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoFactory);
+        LogAssertion(MainMenuTexts::kSourcePath, MainMenuTexts::kLineNoFactory);
         return kResultFailed;
     }
     RCPtr<LLayoutDescriptor> layout = mMenuTemplateRCPtr->mLayoutDescriptor
@@ -137,7 +137,7 @@ QZRESULT LMainMenu::AddMenu(const String& name)
     const RCPtr<LControlDescriptor> descriptor = LControlDescriptor::CreateCopy(mMenuTemplateRCPtr, layout, name);
     if (!descriptor)
     {
-        LogAssertion(kSourcePath, kLineCreateDescriptor);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineCreateDescriptor);
         return kResultFailed;
     }
     RCPtr<IControl> made;
@@ -145,7 +145,7 @@ QZRESULT LMainMenu::AddMenu(const String& name)
     auto* button = dynamic_cast<LComboMenu*>(made.Get());
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineCreateButton);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineCreateButton);
         return kResultFailed;
     }
     ConnectButton(*button);
@@ -165,7 +165,7 @@ QZRESULT LMainMenu::InsertMenuBefore(const String& beforeName, const String& nam
     const QZRESULT added = AddMenu(name);
     if (added < 0)
     {
-        LogAssertion(kSourcePath, kLineInsertAdd);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineInsertAdd);
         return added;
     }
     // Each title from the new last one down takes what the one before shows; the one before first
@@ -176,7 +176,7 @@ QZRESULT LMainMenu::InsertMenuBefore(const String& beforeName, const String& nam
         LComboMenu* from = GetMenuButton(i - 1);
         if (to == nullptr || from == nullptr)
         {
-            LogAssertion(kSourcePath, kLineInsertButton);
+            LogAssertion(MainMenuTexts::kSourcePath, kLineInsertButton);
             return kResultFailed;
         }
         const String fromName = from->GetName();
@@ -186,7 +186,7 @@ QZRESULT LMainMenu::InsertMenuBefore(const String& beforeName, const String& nam
     LComboMenu* placed = GetMenuButton(at);
     if (placed == nullptr)
     {
-        LogAssertion(kSourcePath, kLineInsertButton);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineInsertButton);
         return kResultFailed;
     }
     placed->SetText(label);
@@ -217,7 +217,7 @@ QZRESULT LMainMenu::RemoveMenu(std::int32_t userIndex)
         LComboMenu* from = GetMenuButton(i + 1);
         if (to == nullptr || from == nullptr)
         {
-            LogAssertion(kSourcePath, kLineRemoveButton);
+            LogAssertion(MainMenuTexts::kSourcePath, kLineRemoveButton);
             return kResultFailed;
         }
         const String fromName = from->GetName();
@@ -227,7 +227,7 @@ QZRESULT LMainMenu::RemoveMenu(std::int32_t userIndex)
     LComboMenu* last = GetMenuButton(count - 1);
     if (last == nullptr)
     {
-        LogAssertion(kSourcePath, kLineRemoveLast);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineRemoveLast);
         return kResultFailed;
     }
     return last->Detach();
@@ -296,7 +296,7 @@ QZRESULT LMainMenu::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LC
 {
     if (!child)
     {
-        if (descriptor && descriptor->mName == kTemplateName)
+        if (descriptor && descriptor->mName == MainMenuTexts::kTemplateName)
         {
             mMenuTemplateRCPtr = descriptor;
             mHasTemplate = true;
@@ -335,7 +335,7 @@ void LMainMenu::BuildMenusFromCreateParams()
                 continue;
             if (static_cast<std::size_t>(index) >= labels.size())
             {
-                LogAssertion(kSourcePath, kLineLabelIndex);
+                LogAssertion(MainMenuTexts::kSourcePath, kLineLabelIndex);
                 labels.resize(static_cast<std::size_t>(index) + 1);
             }
             labels[static_cast<std::size_t>(index)] = entry.second;
@@ -354,12 +354,12 @@ void LMainMenu::BuildMenusFromCreateParams()
     {
         RCPtr<LMenuDescriptor> menu = LMenuDescriptor::BuildFromPairs(content.second);
         if (!menu)
-            LogAssertion(kSourcePath, kLineContentBuild);
+            LogAssertion(MainMenuTexts::kSourcePath, kLineContentBuild);
         menus.push_back(menu);
     }
     if (menus.size() != labels.size())
     {
-        LogAssertion(kSourcePath, kLineContentCount);
+        LogAssertion(MainMenuTexts::kSourcePath, kLineContentCount);
         return;
     }
     for (std::size_t i = 0; i < labels.size(); ++i)
@@ -376,7 +376,7 @@ QZRESULT LMainMenu::Initialize()
         auto* button = dynamic_cast<LComboMenu*>(children.GetAt(i));
         if (button == nullptr)
             continue;
-        if (button->GetName() == kTemplateName)
+        if (button->GetName() == MainMenuTexts::kTemplateName)
         {
             mMenuTemplateRCPtr = button->GetDescriptor();
             button->Detach();
@@ -412,9 +412,10 @@ QZRESULT LMainMenu::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     const QZRESULT result = LControl::ApplyDescriptor(descriptor);
     for (const Saved& menu : saved)
         if (!FindChildByName(menu.name) && AddMenu(menu.name) < 0)
-            LogAssertion(kSourcePath, kLineReAdd);
-    QZ_ASSERT(mFixedMenuCount == fixed, kSourcePath, kLineFixedCount);
-    QZ_ASSERT(GetMenuCount() - mFixedMenuCount == static_cast<std::int32_t>(saved.size()), kSourcePath, kLineUserCount);
+            LogAssertion(MainMenuTexts::kSourcePath, kLineReAdd);
+    QZ_ASSERT(mFixedMenuCount == fixed, MainMenuTexts::kSourcePath, kLineFixedCount);
+    QZ_ASSERT(GetMenuCount() - mFixedMenuCount == static_cast<std::int32_t>(saved.size()),
+        MainMenuTexts::kSourcePath, kLineUserCount);
     for (const Saved& menu : saved)
     {
         const std::int32_t at = FindMenu(menu.name);

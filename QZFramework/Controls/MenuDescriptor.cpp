@@ -47,13 +47,13 @@ QZRESULT LMenuDescriptor::InsertItem(std::uint32_t index, const RCPtr<LMenuItemD
 {
     if (!item)
     {
-        LogAssertion(kSourcePath, kLineInsertItem);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineInsertItem);
         return kResultInvalidArgument;
     }
     const QZRESULT result = mItems.InsertAt(index, item);
     if (result < 0)
     {
-        LogAssertion(kSourcePath, kLineInsertItem);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineInsertItem);
         return result;
     }
     item->SetParent(this);
@@ -64,7 +64,7 @@ QZRESULT LMenuDescriptor::InsertTextItem(std::uint32_t index, const String& labe
                                          bool enabled, bool checked)
 {
     RCPtr<LMenuItemDescriptor> item(new LMenuItemDescriptor(label, commandId, enabled, checked, false));
-    QZ_ASSERT(item, kSourcePath, kLineCreateTextItem);
+    QZ_ASSERT(item, MenuDescriptorTexts::kSourcePath, kLineCreateTextItem);
     return InsertItem(index, item);
 }
 
@@ -76,9 +76,9 @@ QZRESULT LMenuDescriptor::AddTextItem(const String& label, const String& command
 QZRESULT LMenuDescriptor::InsertSeparator(std::uint32_t index)
 {
     RCPtr<LMenuItemDescriptor> item(new LMenuItemDescriptor(String(), String(), true, false, true));
-    QZ_ASSERT(item, kSourcePath, kLineCreateSeparator);
+    QZ_ASSERT(item, MenuDescriptorTexts::kSourcePath, kLineCreateSeparator);
     const QZRESULT result = InsertItem(index, item);
-    QZ_ASSERT(result >= 0, kSourcePath, kLineInsertSeparator);
+    QZ_ASSERT(result >= 0, MenuDescriptorTexts::kSourcePath, kLineInsertSeparator);
     return result;
 }
 
@@ -86,7 +86,7 @@ QZRESULT LMenuDescriptor::RemoveItem(std::uint32_t index)
 {
     if (index >= mItems.GetCount())
     {
-        LogAssertion(kSourcePath, kLineRemoveIndex);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineRemoveIndex);
         return kResultInvalidArgument;
     }
     // Held here until it is out of the array, so it cannot go while its link is cleared.
@@ -94,7 +94,7 @@ QZRESULT LMenuDescriptor::RemoveItem(std::uint32_t index)
     if (item)
         item->SetParent(nullptr);
     else
-        LogAssertion(kSourcePath, kLineRemoveNull);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineRemoveNull);
     RCPtr<LMenuItemDescriptor> removed;
     mItems.RemoveAt(index, removed);
     return kResultOk;
@@ -124,7 +124,7 @@ QZRESULT LMenuDescriptor::GetItemState(std::uint32_t index, MenuItemState& state
     const RCPtr<LMenuItemDescriptor>& item = mItems[index];
     if (!item)
     {
-        LogAssertion(kSourcePath, kLineGetStateNull);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineGetStateNull);
         return kResultInvalidArgument;
     }
     state.mEnabled = item->mEnabled;
@@ -140,7 +140,7 @@ QZRESULT LMenuDescriptor::SetItemState(std::uint32_t index, const MenuItemState&
     const RCPtr<LMenuItemDescriptor>& item = mItems[index];
     if (!item)
     {
-        LogAssertion(kSourcePath, kLineSetStateNull);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineSetStateNull);
         return kResultInvalidArgument;
     }
     if (item->mEnabled == state.mEnabled && item->mChecked == state.mChecked && item->mLabel == state.mLabel)
@@ -148,14 +148,14 @@ QZRESULT LMenuDescriptor::SetItemState(std::uint32_t index, const MenuItemState&
     if (item->mEnabled != state.mEnabled)
     {
         if (item->mSeparator)
-            LogAssertion(kSourcePath, kLineSeparatorEnabled);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineSeparatorEnabled);
         else
             item->mEnabled = state.mEnabled;
     }
     if (item->mChecked != state.mChecked)
     {
         if (item->mSeparator || item->HasItems())
-            LogAssertion(kSourcePath, kLineCheckedRefused);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineCheckedRefused);
         else
             item->mChecked = state.mChecked;
     }
@@ -173,7 +173,7 @@ QZRESULT LMenuDescriptor::UpdateItemStates(const CommandStateQuery& query)
         const RCPtr<LMenuItemDescriptor> item(mItems[i]);
         if (!item)
         {
-            LogAssertion(kSourcePath, kLineUpdateNull);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineUpdateNull);
             continue;
         }
         if (item->HasItems() || item->mSeparator)
@@ -195,7 +195,7 @@ QZRESULT LMenuDescriptor::CopyItemsFrom(const LMenuDescriptor& source)
         RCPtr<LMenuItemDescriptor> copy = item ? item->CloneItem() : RCPtr<LMenuItemDescriptor>();
         if (!copy || InsertItem(mItems.GetCount(), copy) < 0)
         {
-            LogAssertion(kSourcePath, kLineCloneItem);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineCloneItem);
             result = kResultFailed;
         }
     }
@@ -280,13 +280,13 @@ QZRESULT BuildList(const EntryList& list, const NamedLists& named, LMenuDescript
         const auto sub = named.find(name);
         if (sub == named.end() || path.count(name) != 0)
         {
-            LogAssertion(kSourcePath, kLineMissingSubMenu);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineMissingSubMenu);
             continue;
         }
         const QZRESULT inserted = into.AddTextItem(label, String(), true, false);
         if (inserted < 0)
         {
-            LogAssertion(kSourcePath, kLineSubMenuItem);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, MenuDescriptorTexts::kLineSubMenuItem);
             result = inserted;
             continue;
         }
@@ -298,7 +298,7 @@ QZRESULT BuildList(const EntryList& list, const NamedLists& named, LMenuDescript
         path.erase(name);
         if (built < 0)
         {
-            LogAssertion(kSourcePath, kLineSubMenuItems);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineSubMenuItems);
             result = built;
         }
     }
@@ -315,7 +315,7 @@ void CollectLists(const std::vector<LMenuDescriptor::Pair>& pairs, EntryList& to
         key.Tokenize(parts, String("."));
         if (parts.GetCount() < 2)
         {
-            LogAssertion(kSourcePath, kLineShortKey);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineShortKey);
             continue;
         }
         const String& first = parts.GetAt(0);
@@ -323,7 +323,7 @@ void CollectLists(const std::vector<LMenuDescriptor::Pair>& pairs, EntryList& to
         String id;
         EntryList* list = nullptr;
         if (first.IsEmpty())
-            LogAssertion(kSourcePath, kLineEmptyListName);
+            LogAssertion(MenuDescriptorTexts::kSourcePath, kLineEmptyListName);
         if (!first.IsEmpty() && first[0] >= '0' && first[0] <= '9')
         {
             position = std::atoi(first.GetCString());
@@ -337,14 +337,15 @@ void CollectLists(const std::vector<LMenuDescriptor::Pair>& pairs, EntryList& to
             if (parts.GetCount() >= 3)
                 id = parts.GetAt(2);
             else
-                LogAssertion(kSourcePath, kLineNoSubMenuId);
+                LogAssertion(MenuDescriptorTexts::kSourcePath, kLineNoSubMenuId);
             list = &named[first];
         }
         if (EndsWithPoint(key))
             id.AppendChar('.');
         if (position < 0 || static_cast<std::size_t>(position) != list->size())
         {
-            LogAssertion(kSourcePath, list == &top ? kLineTopLevelOrder : kLineSubMenuOrder);
+            LogAssertion(
+                MenuDescriptorTexts::kSourcePath, list == &top ? kLineTopLevelOrder : kLineSubMenuOrder);
             continue;
         }
         list->push_back(ListEntry{id, pair.second});
@@ -371,7 +372,7 @@ RCPtr<LMenuDescriptor> LMenuDescriptor::BuildFromPairs(const std::vector<Pair>& 
     BuildFromPairs(pairs, descriptor);
     if (!descriptor->HasItems())
     {
-        LogAssertion(kSourcePath, kLineNothingBuilt);
+        LogAssertion(MenuDescriptorTexts::kSourcePath, kLineNothingBuilt);
         return RCPtr<LMenuDescriptor>();
     }
     return descriptor;

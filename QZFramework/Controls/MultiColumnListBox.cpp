@@ -18,7 +18,7 @@ using namespace MultiColumnListBoxTexts;
 
 namespace {
 
-using TextItem = LWrapperStringable<String, &StringToString, LTaggableObject>;
+using MultiColumnListBoxTextItem = LWrapperStringable<String, &StringToString, LTaggableObject>;
 
 // The rows' sort key: the row's index and its text, lowered once.
 struct SortRow
@@ -64,7 +64,7 @@ QZRESULT LMultiColumnListBox::Initialize()
         RCPtr<LNotificationHandler<LMultiColumnListBox>>(new LNotificationHandler<LMultiColumnListBox>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, MultiColumnListBoxTexts::kLineNoHandlerTable);
         return base;
     }
     using Handler = LNotificationHandler<LMultiColumnListBox>::HandlerMethod;
@@ -90,15 +90,15 @@ QZRESULT LMultiColumnListBox::Initialize()
         const RCPtr<LNotificationDistributor> sender(column.Get());
         for (int i = 0; i < 5; ++i)
             if (mNotificationHandlerRCPtr->AddHandler(columnBindings[i].method, sender, columnBindings[i].id) < 0)
-                LogAssertion(kSourcePath, kLineColumnRegistration + i);
+                LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineColumnRegistration + i);
         if (n == 1)
         {
             if (mNotificationHandlerRCPtr->AddHandler(&LMultiColumnListBox::OnFirstColumnScroll, sender,
                                                       NID_SCROLL_OFFSET_CHANGE) < 0)
-                LogAssertion(kSourcePath, kLineScrollRegistration);
+                LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineScrollRegistration);
             if (mNotificationHandlerRCPtr->AddHandler(&LMultiColumnListBox::OnFirstColumnExtent, sender,
                                                       NID_CLIENT_EXTENT_CHANGE) < 0)
-                LogAssertion(kSourcePath, kLineExtentRegistration);
+                LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineExtentRegistration);
         }
     }
     for (std::int32_t n = 1;; ++n)
@@ -110,16 +110,16 @@ QZRESULT LMultiColumnListBox::Initialize()
         KeepVerticalPlace(*header);
         if (mNotificationHandlerRCPtr->AddHandler(&LMultiColumnListBox::OnHeaderClick,
                                                   RCPtr<LNotificationDistributor>(header.Get()), NID_LEFT_CLICK) < 0)
-            LogAssertion(kSourcePath, kLineHeaderRegistration);
+            LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineHeaderRegistration);
     }
     QZRESULT result = 1;
     if (!(mHeaders.GetCount() == 0) && mHeaders.GetCount() != mColumns.GetCount())
     {
-        LogAssertion(kSourcePath, kLineHeaderCount);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineHeaderCount);
         result = 0;
     }
     if ((mColumns.GetCount() == 0))
-        LogAssertion(kSourcePath, kLineNoColumns);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineNoColumns);
     mSortAscending.assign(mColumns.GetCount(), true);
     SetAutoClientExtent(0, 0, 0);
     SetUnitMode(1, kUnitLines);
@@ -178,7 +178,7 @@ bool LMultiColumnListBox::CheckRow(std::int32_t row, bool insertion, int line)
     const std::int32_t count = GetRowCount();
     if (row < 0 || (insertion ? row > count : row >= count))
     {
-        LogAssertion(kSourcePath, line);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, line);
         return false;
     }
     return true;
@@ -188,7 +188,7 @@ bool LMultiColumnListBox::CheckCell(std::int32_t column, std::int32_t row, int l
 {
     if (column < 0 || column >= GetColumnCount() || row < 0 || row >= GetRowCount())
     {
-        LogAssertion(kSourcePath, line);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, line);
         return false;
     }
     return true;
@@ -198,7 +198,7 @@ bool LMultiColumnListBox::CheckTexts(std::size_t count, int line)
 {
     if (count != mColumns.GetCount())
     {
-        LogAssertion(kSourcePath, line);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, line);
         return false;
     }
     return true;
@@ -212,7 +212,7 @@ QZRESULT LMultiColumnListBox::ForEachColumn(int line, Step step)
         const QZRESULT result = step(*mColumns[static_cast<std::uint32_t>(c)], static_cast<std::size_t>(c));
         if (result < 0)
         {
-            LogAssertion(kSourcePath, line);
+            LogAssertion(MultiColumnListBoxTexts::kSourcePath, line);
             return result;
         }
     }
@@ -225,7 +225,7 @@ std::int32_t LMultiColumnListBox::GetRowCount()
 {
     if ((mColumns.GetCount() == 0))
     {
-        LogAssertion(kSourcePath, kLineRowCount);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineRowCount);
         return 0;
     }
     return mColumns[0]->GetItemCount();
@@ -258,7 +258,7 @@ QZRESULT LMultiColumnListBox::InsertRowTexts(std::int32_t row, const std::vector
         return kResultInvalidArgument;
     std::vector<RCPtr<LTaggableObject>> wrapped;
     for (const String& text : texts)
-        wrapped.emplace_back(new TextItem(text));
+        wrapped.emplace_back(new MultiColumnListBoxTextItem(text));
     return InsertRow(row, wrapped);
 }
 
@@ -321,10 +321,10 @@ QZRESULT LMultiColumnListBox::AssignCellString(std::int32_t column, std::int32_t
         return kResultInvalidArgument;
     LListBoxItem::ListItemState& state =
         mColumns[static_cast<std::uint32_t>(column)]->GetItemState(static_cast<std::uint32_t>(row));
-    String* inside = dynamic_cast<TextItem*>(state.mData.Get());
+    String* inside = dynamic_cast<MultiColumnListBoxTextItem*>(state.mData.Get());
     if (inside == nullptr)
     {
-        LogAssertion(kSourcePath, kLineAssignCellNoText);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineAssignCellNoText);
         return kResultFailed;
     }
     *inside = text;
@@ -420,7 +420,7 @@ bool LMultiColumnListBox::IsRowHighlighted(std::int32_t row)
 {
     if ((mColumns.GetCount() == 0))
     {
-        LogAssertion(kSourcePath, kLineIsRowHighlighted);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineIsRowHighlighted);
         return false;
     }
     return mColumns[0]->IsItemAlternate(static_cast<std::uint32_t>(row));
@@ -438,7 +438,7 @@ void LMultiColumnListBox::RegisterSelectionChanges(bool on, int line)
             on ? mNotificationHandlerRCPtr->AddHandler(&LMultiColumnListBox::OnColumnSelectionChange, sender,
                                                        NID_SELECTION_CHANGE)
                : mNotificationHandlerRCPtr->UnregisterHandler(sender, NID_SELECTION_CHANGE);
-        ThrowIfFailed(result, kSourcePath, line);
+        ThrowIfFailed(result, MultiColumnListBoxTexts::kSourcePath, line);
     }
 }
 
@@ -553,14 +553,14 @@ NotificationHandlerResultCode LMultiColumnListBox::OnColumnItemHover(const RCPtr
         ++sender;
     if (sender == mColumns.GetCount())
     {
-        LogAssertion(kSourcePath, kLineHoverSender);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, kLineHoverSender);
         return 1;
     }
     const LItemConditionsParam* param =
         notification ? dynamic_cast<const LItemConditionsParam*>(notification->GetPayload().Get()) : nullptr;
     if (param == nullptr)
     {
-        LogAssertion(kSourcePath, kLineHoverParam);
+        LogAssertion(MultiColumnListBoxTexts::kSourcePath, MultiColumnListBoxTexts::kLineHoverParam);
         return 1;
     }
     RCPtr<LMultiColumnListBox> keep(this);

@@ -38,7 +38,7 @@ QZRESULT LMultiStateButton::Initialize()
     if (params && params->Lookup(String(kNumberOfStates), text))
     {
         const int states = std::atoi(text.GetCString());
-        QZ_ASSERT(states >= 1, kSourcePath, kLineStateCount);
+        QZ_ASSERT(states >= 1, MultiStateButtonTexts::kSourcePath, kLineStateCount);
         SetValueRange(0, 0.0, static_cast<double>(states - 1));
     }
     return 0;
@@ -48,7 +48,7 @@ QZRESULT LMultiStateButton::SetRadio(bool radio)
 {
     if (radio)
     {
-        LogAssertion(kSourcePath, kLineRadio);
+        LogAssertion(MultiStateButtonTexts::kSourcePath, kLineRadio);
         return kResultFailed;
     }
     return 0;

@@ -14,8 +14,8 @@ namespace QZ {
 using namespace NumericUpDownTexts;
 
 namespace {
-constexpr std::int32_t kKeyUp = 0x20260000;
-constexpr std::int32_t kKeyDown = 0x20280000;
+constexpr std::int32_t kNumericUpDownKeyUp = 0x20260000;
+constexpr std::int32_t kNumericUpDownKeyDown = 0x20280000;
 } // namespace
 
 LNumericUpDown::LNumericUpDown(LControl* parent, const String& name)
@@ -32,7 +32,7 @@ QZRESULT LNumericUpDown::Initialize()
     mButtonUpRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("buttonUp")).Get()));
     mButtonDownRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("buttonDown")).Get()));
     if (!mTextBoxRCPtr || !mButtonUpRCPtr || !mButtonDownRCPtr)
-        LogAssertion(kSourcePath, kLineMissingChild);
+        LogAssertion(NumericUpDownTexts::kSourcePath, kLineMissingChild);
     for (const RCPtr<LButton>& button : {mButtonUpRCPtr, mButtonDownRCPtr})
         if (button)
             button->SetAutoRepeat(true);
@@ -41,7 +41,7 @@ QZRESULT LNumericUpDown::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LNumericUpDown>>(new LNotificationHandler<LNumericUpDown>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(NumericUpDownTexts::kSourcePath, NumericUpDownTexts::kLineNoHandler);
         return result;
     }
     // A missing child is left alone: nothing is bound to it.
@@ -64,7 +64,7 @@ QZRESULT LNumericUpDown::Initialize()
             continue;
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
             binding.handler, RCPtr<LNotificationDistributor>(binding.sender), binding.id);
-        QZ_ASSERT(bound >= 0, kSourcePath, binding.line);
+        QZ_ASSERT(bound >= 0, NumericUpDownTexts::kSourcePath, binding.line);
     }
     return result;
 }
@@ -142,7 +142,7 @@ void LNumericUpDown::SetDecimalPlaces(std::int32_t places)
 {
     if (places < 0)
     {
-        LogAssertion(kSourcePath, kLineNegativeDecimals);
+        LogAssertion(NumericUpDownTexts::kSourcePath, kLineNegativeDecimals);
         return;
     }
     mDecimalPlaces = places;
@@ -224,7 +224,9 @@ NotificationHandlerResultCode LNumericUpDown::OnButtonAutoRepeat(const RCPtr<LNo
 QZRESULT LNumericUpDown::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {
     const std::int32_t code = key ? key->mKey.mCode : -1;
-    LButton* target = code == kKeyUp ? mButtonUpRCPtr.Get() : (code == kKeyDown ? mButtonDownRCPtr.Get() : nullptr);
+    LButton* target = code == kNumericUpDownKeyUp
+        ? mButtonUpRCPtr.Get()
+        : (code == kNumericUpDownKeyDown ? mButtonDownRCPtr.Get() : nullptr);
     if (target == nullptr)
         return LPanel::OnUnhandledChildKey(key);
     // A simulated click on the button, which reports its auto-repeat and so steps the number.

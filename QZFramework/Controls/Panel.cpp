@@ -24,20 +24,20 @@ QZRESULT LPanel::Initialize()
     const QZRESULT base = LScrollView::Initialize();
     if (base < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(PanelTexts::kSourcePath, PanelTexts::kLineInitialize);
         return base;
     }
     if (GetParent() == nullptr)
         return 0;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LPanel>>(new LNotificationHandler<LPanel>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandlerTable);
+    QZ_ASSERT(mNotificationHandlerRCPtr, PanelTexts::kSourcePath, PanelTexts::kLineNoHandlerTable);
     const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
         &LPanel::OnSiblingKey, RCPtr<LNotificationDistributor>(GetParent()), NID_SIBLING_KEY, 0);
     if (bound != 0)
     {
         // The panel goes on without its siblings' keys.
         gDebugTracer.TraceLine(-1, kFailedResultFormat, ResultCodeToString(bound).c_str());
-        LogAssertion(kSourcePath, kLineSubscription);
+        LogAssertion(PanelTexts::kSourcePath, PanelTexts::kLineSubscription);
         return kResultFailed;
     }
     return 0;
@@ -129,7 +129,7 @@ QZRESULT LPanel::OnTabKey(const RCPtr<LKeyParam>& key)
                 return 0;
             }
             if (current != nullptr && (!current->IsVisible(true) || !current->IsEnabled(true)))
-                LogAssertion(kSourcePath, kLineTabCandidate);
+                LogAssertion(PanelTexts::kSourcePath, kLineTabCandidate);
             current = next;
             next = GetNextTabStop(next, backward);
         }

@@ -28,18 +28,18 @@ using namespace PopupMenuTexts;
 
 namespace {
 
-constexpr std::int32_t kKeyLeft = 0x20250000;
-constexpr std::int32_t kKeyRight = 0x20270000;
-constexpr std::int32_t kKeyEscape = 0x201B0000;
+constexpr std::int32_t kPopupMenuKeyLeft = 0x20250000;
+constexpr std::int32_t kPopupMenuKeyRight = 0x20270000;
+constexpr std::int32_t kPopupMenuKeyEscape = 0x201B0000;
 
-LFrameworkApp* App()
+LFrameworkApp* PopupMenuApp()
 {
     return LFrameworkApp::sFrameworkApp;
 }
 
 std::uint32_t MenuClockMilliseconds()
 {
-    return App() != nullptr ? App()->GetMillisecondCounter() : GetGraphicsMilliseconds();
+    return PopupMenuApp() != nullptr ? PopupMenuApp()->GetMillisecondCounter() : GetGraphicsMilliseconds();
 }
 
 } // namespace
@@ -77,7 +77,7 @@ QZRESULT LPopupMenu::SetMenu(const RCPtr<LMenuDescriptor>& menu)
 {
     if (!menu)
         return kResultInvalidArgument;
-    QZ_ASSERT(menu->HasItems(), kSourcePath, kLineEmptyMenu);
+    QZ_ASSERT(menu->HasItems(), PopupMenuTexts::kSourcePath, kLineEmptyMenu);
     CloseSubMenus();
     mMenuDescriptorRCPtr = menu->Clone();
     FillHotKeyTexts(*mMenuDescriptorRCPtr);
@@ -88,12 +88,12 @@ QZRESULT LPopupMenu::SetCommandTarget(const RCPtr<LNotificationReceiver>& target
 {
     if (!target)
     {
-        LogAssertion(kSourcePath, kLineNullTarget);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNullTarget);
         return kResultInvalidArgument;
     }
     if (mCommandReceiverRCPtr)
     {
-        LogAssertion(kSourcePath, kLineTargetSet);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineTargetSet);
         return kResultFailed;
     }
     mCommandReceiverRCPtr = target;
@@ -133,9 +133,9 @@ QZRESULT LPopupMenu::FillHotKeyTexts(LMenuDescriptor& menu)
 {
     LControl* owner = GetStateControl();
     LRootWindow* root = GetRootWindow();
-    if (owner == nullptr && root == nullptr && (App() == nullptr || !App()->GetGlobalHotKeyManager()))
-    {
-        LogAssertion(kSourcePath, kLineNoHotKeySource);
+    if (owner == nullptr && root == nullptr
+        && (PopupMenuApp() == nullptr || !PopupMenuApp()->GetGlobalHotKeyManager())) {
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoHotKeySource);
         return kResultFailed;
     }
     for (std::uint32_t i = 0; i < menu.GetItemCount(); ++i)
@@ -154,9 +154,11 @@ QZRESULT LPopupMenu::FillHotKeyTexts(LMenuDescriptor& menu)
         // the application's.
         const HotKeyManager* tables[] = {
             owner != nullptr ? &owner->GetLocalHotKeyTable() : nullptr,
-            root != nullptr && root->GetGlobalHotKeyManager() ? &root->GetGlobalHotKeyManager()->GetTable() : nullptr,
-            App() != nullptr && App()->GetGlobalHotKeyManager() ? &App()->GetGlobalHotKeyManager()->GetTable()
-                                                                : nullptr,
+            root != nullptr && root->GetGlobalHotKeyManager() ? &root->GetGlobalHotKeyManager()->GetTable()
+                                                              : nullptr,
+            PopupMenuApp() != nullptr && PopupMenuApp()->GetGlobalHotKeyManager()
+                ? &PopupMenuApp()->GetGlobalHotKeyManager()->GetTable()
+                : nullptr,
         };
         String text;
         for (const HotKeyManager* table : tables)
@@ -179,7 +181,7 @@ QZRESULT LPopupMenu::ShowAtPointer()
     LControl* parent = GetParent();
     if (parent == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoParent);
+        LogAssertion(PopupMenuTexts::kSourcePath, PopupMenuTexts::kLineNoParent);
         return kResultFailed;
     }
     LRootWindow* root = GetRootWindow();
@@ -208,7 +210,7 @@ QZRESULT LPopupMenu::ShowAtPointer()
     SetVisible(true);
     if (IsNotFocusable())
     {
-        LogAssertion(kSourcePath, kLineNotFocusable);
+        LogAssertion(PopupMenuTexts::kSourcePath, PopupMenuTexts::kLineNotFocusable);
         return kResultFailed;
     }
     if (!HasFocus())
@@ -252,7 +254,7 @@ QZRESULT LPopupMenu::UpdateItemStates()
         const RCPtr<LMenuItemDescriptor> item = menu.GetItem(i);
         if (!item)
         {
-            LogAssertion(kSourcePath, kLineNullUpdateItem);
+            LogAssertion(PopupMenuTexts::kSourcePath, kLineNullUpdateItem);
             continue;
         }
         if (item->HasItems() || item->mSeparator)
@@ -285,8 +287,8 @@ std::int32_t LPopupMenu::GetItemWidth(std::int32_t index)
 
 RCPtr<LFont> LPopupMenu::GetRowFont()
 {
-    if (App() != nullptr && App()->GetDefaultFontObject())
-        return App()->GetDefaultFontObject();
+    if (PopupMenuApp() != nullptr && PopupMenuApp()->GetDefaultFontObject())
+        return PopupMenuApp()->GetDefaultFontObject();
     return LFont::Get(String("Sans"), 0, 12.0f);
 }
 
@@ -325,7 +327,7 @@ QZRESULT LPopupMenu::RebuildItems()
 {
     if (!mMenuDescriptorRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoMenu);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoMenu);
         return kResultFailed;
     }
     const LMenuDescriptor& menu = *mMenuDescriptorRCPtr;
@@ -333,21 +335,21 @@ QZRESULT LPopupMenu::RebuildItems()
     const std::int32_t rows = GetItemControlCount();
     if (rows == 0)
     {
-        LogAssertion(kSourcePath, kLineNoRow);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoRow);
         return 1;
     }
     const RCPtr<LListBoxItem> last = GetItemControl(rows - 1);
     if (!last)
     {
-        LogAssertion(kSourcePath, kLineNoLastRow);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoLastRow);
         return 1;
     }
     if (mExtraRowWidth < 0)
     {
         const RCPtr<LControl> hotKey = last->FindChildByName(String(kHotKeyLabelName));
-        const RCPtr<LControl> check = last->FindChildByName(String(kCheckBoxName));
-        QZ_ASSERT(hotKey, kSourcePath, kLineNoHotKeyLabel);
-        QZ_ASSERT(check, kSourcePath, kLineNoCheckBox);
+        const RCPtr<LControl> check = last->FindChildByName(String(PopupMenuTexts::kCheckBoxName));
+        QZ_ASSERT(hotKey, PopupMenuTexts::kSourcePath, kLineNoHotKeyLabel);
+        QZ_ASSERT(check, PopupMenuTexts::kSourcePath, PopupMenuTexts::kLineNoCheckBox);
         const double hotKeyRight = hotKey ? hotKey->GetRect().x + hotKey->GetRect().width : 0.0;
         const double checkRight = check ? check->GetRect().x + check->GetRect().width : 0.0;
         mExtraRowWidth = static_cast<std::int32_t>(last->GetRect().width - hotKeyRight + checkRight) + kExtraRowWidth;
@@ -366,7 +368,7 @@ QZRESULT LPopupMenu::RebuildItems()
         const RCPtr<LMenuItemDescriptor> item = menu.GetItem(i);
         if (!item)
         {
-            LogAssertion(kSourcePath, kLineNullRebuildItem);
+            LogAssertion(PopupMenuTexts::kSourcePath, kLineNullRebuildItem);
             continue;
         }
         const std::int32_t index = static_cast<std::int32_t>(i);
@@ -420,13 +422,13 @@ QZRESULT LPopupMenu::BindItemControl(std::uint32_t itemIndex, std::int32_t& rowI
         index >= 0 && index < count ? mMenuDescriptorRCPtr->GetItem(static_cast<std::uint32_t>(index))
                                     : RCPtr<LMenuItemDescriptor>();
     if (index >= 0 && index < count && !item)
-        LogAssertion(kSourcePath, kLineBindNullItem);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineBindNullItem);
     if (item)
     {
         if (hotKey)
             hotKey->SetText(item->mHotKeyText);
         row->SetBlank(item->mSeparator);
-        QZ_ASSERT(row->SetEnabled(item->mEnabled) >= 0, kSourcePath, kLineBindEnable);
+        QZ_ASSERT(row->SetEnabled(item->mEnabled) >= 0, PopupMenuTexts::kSourcePath, kLineBindEnable);
     }
     else
     {
@@ -435,7 +437,7 @@ QZRESULT LPopupMenu::BindItemControl(std::uint32_t itemIndex, std::int32_t& rowI
         row->SetEnabled(false);
         row->SelectLook(0);
     }
-    const RCPtr<LControl> check = row->FindChildByName(String(kCheckBoxName));
+    const RCPtr<LControl> check = row->FindChildByName(String(PopupMenuTexts::kCheckBoxName));
     if (check)
     {
         std::int32_t look = 0;
@@ -534,14 +536,14 @@ QZRESULT LPopupMenu::OpenSubMenu(std::int32_t index)
                                                 : RCPtr<LMenuItemDescriptor>();
     if (!item || !item->HasItems())
     {
-        LogAssertion(kSourcePath, kLineOpenWithoutSubItems);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineOpenWithoutSubItems);
         return kResultInvalidArgument;
     }
     CloseSubMenus();
     LControlFactory* factory = LControl::Factory();
     if (factory == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoFactory);
+        LogAssertion(PopupMenuTexts::kSourcePath, PopupMenuTexts::kLineNoFactory);
         return kResultFailed;
     }
     const RCPtr<LControlDescriptor> descriptor =
@@ -551,7 +553,7 @@ QZRESULT LPopupMenu::OpenSubMenu(std::int32_t index)
     const RCPtr<LPopupMenu> child(RCPtr<LControl>(dynamic_cast<LControl*>(made.Get())));
     if (!child)
     {
-        LogAssertion(kSourcePath, kLineSubMenuCreate);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineSubMenuCreate);
         return kResultFailed;
     }
     mKeepOpenOnFocusChange = true;
@@ -602,7 +604,7 @@ QZRESULT LPopupMenu::ShowSubMenu(std::int32_t index)
     const RCPtr<LMenuItemDescriptor> item = parent->mMenuDescriptorRCPtr->GetItem(static_cast<std::uint32_t>(index));
     if (!item || !item->HasItems())
     {
-        LogAssertion(kSourcePath, kLineSubMenuItem);
+        LogAssertion(PopupMenuTexts::kSourcePath, PopupMenuTexts::kLineSubMenuItem);
         return kResultInvalidArgument;
     }
     CloseSubMenus();
@@ -620,7 +622,7 @@ void LPopupMenu::CloseSubMenus()
     const RCPtr<LPopupMenu> sub = mSubMenuRCPtr;
     sub->CloseSubMenus();
     sub->SetVisible(false);
-    QZ_ASSERT(RemoveChild(RCPtr<LControl>(sub.Get())) >= 0, kSourcePath, kLineRemoveSubMenu);
+    QZ_ASSERT(RemoveChild(RCPtr<LControl>(sub.Get())) >= 0, PopupMenuTexts::kSourcePath, kLineRemoveSubMenu);
     mSubMenuRCPtr = RCPtr<LPopupMenu>();
     mSubMenuDescriptorRCPtr = RCPtr<LMenuDescriptor>();
 }
@@ -633,13 +635,13 @@ QZRESULT LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
     if (!key)
         return 1;
     const std::int32_t code = key->mKey.mCode;
-    if (code == kKeyLeft)
+    if (code == kPopupMenuKeyLeft)
     {
         if (LPopupMenu* parent = GetParentPopup())
             parent->CloseSubMenus();
         return 0;
     }
-    if (code == kKeyRight)
+    if (code == kPopupMenuKeyRight)
     {
         const std::int32_t current = GetCaretIndex();
         const RCPtr<LMenuItemDescriptor> item = mMenuDescriptorRCPtr && current >= 0
@@ -649,7 +651,7 @@ QZRESULT LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
         {
             OpenSubMenu(current);
             if (!mSubMenuRCPtr)
-                LogAssertion(kSourcePath, kLineNoSubMenuOnRight);
+                LogAssertion(PopupMenuTexts::kSourcePath, kLineNoSubMenuOnRight);
             else
             {
                 mSubMenuRCPtr->SelectItem(0, -1, true);
@@ -658,7 +660,7 @@ QZRESULT LPopupMenu::ProcessKey(const RCPtr<LKeyParam>& key)
         }
         return 0;
     }
-    if (code == kKeyEscape)
+    if (code == kPopupMenuKeyEscape)
     {
         if (IsActive())
             Close();
@@ -675,7 +677,7 @@ void LPopupMenu::OnItemActivated()
                                                 : RCPtr<LMenuItemDescriptor>();
     if (!item)
     {
-        LogAssertion(kSourcePath, kLineNoCurrentItem);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoCurrentItem);
         return;
     }
     if (item->HasItems())
@@ -684,7 +686,7 @@ void LPopupMenu::OnItemActivated()
         {
             OpenSubMenu(current);
             if (!mSubMenuRCPtr)
-                LogAssertion(kSourcePath, kLineNoSubMenuOnActivate);
+                LogAssertion(PopupMenuTexts::kSourcePath, kLineNoSubMenuOnActivate);
             else
                 mSubMenuRCPtr->SelectItem(0, -1, true);
         }
@@ -727,7 +729,7 @@ void LPopupMenu::ExecuteItem(std::int32_t index)
     }
     else
     {
-        LogAssertion(kSourcePath, kLineNoCommandTarget);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoCommandTarget);
     }
     if (IsActive())
         Close();
@@ -736,10 +738,10 @@ void LPopupMenu::ExecuteItem(std::int32_t index)
 QZRESULT LPopupMenu::Close()
 {
     if (!mClosesOnFocusChange)
-        LogAssertion(kSourcePath, kLineNotClosable);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNotClosable);
     if (mClosing)
     {
-        LogAssertion(kSourcePath, kLineAlreadyClosing);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineAlreadyClosing);
         return kResultFailed;
     }
     mClosing = true;
@@ -751,7 +753,7 @@ QZRESULT LPopupMenu::Close()
     LControl* parent = GetParent();
     if (parent == nullptr)
     {
-        LogAssertion(kSourcePath, kLineTopWithoutParent);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineTopWithoutParent);
         return kResultFailed;
     }
     return parent->RemoveChild(RCPtr<LControl>(this));
@@ -897,7 +899,7 @@ QZRESULT LPopupMenu::Initialize()
     if (LCheckedListBox::Initialize() < 0)
         return kResultFailed;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LPopupMenu>>(new LNotificationHandler<LPopupMenu>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
+    QZ_ASSERT(mNotificationHandlerRCPtr, PopupMenuTexts::kSourcePath, PopupMenuTexts::kLineNoHandler);
     ApplySizing();
     SetFocusInheritanceStop(true);
     // The list's drop-down behaviour is the menu's tracking: the row under the pointer is the
@@ -929,37 +931,37 @@ NotificationHandlerResultCode LPopupMenu::OnRowHover(const RCPtr<LNotificationDi
     auto* row = dynamic_cast<LMenuListBoxItem*>(from.Get());
     if (row == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNotMenuRow);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNotMenuRow);
         return 0;
     }
     const auto* conditions = dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get());
     if (conditions == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoHoverParam);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNoHoverParam);
         return 0;
     }
-    if (App() == nullptr)
+    if (PopupMenuApp() == nullptr)
         return 0;
     if ((conditions->mNewConditions & kHover) == 0)
     {
-        App()->SetStatusText(String(), 0);
+        PopupMenuApp()->SetStatusText(String(), 0);
         return 0;
     }
     const std::int32_t index = GetItemIndexOfControl(row);
     if (index < 0)
     {
-        LogAssertion(kSourcePath, kLineRowLookup);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineRowLookup);
         return 0;
     }
     const RCPtr<LMenuItemDescriptor> item =
         mMenuDescriptorRCPtr ? mMenuDescriptorRCPtr->GetItem(static_cast<std::uint32_t>(index)) : RCPtr<LMenuItemDescriptor>();
     if (!item)
     {
-        LogAssertion(kSourcePath, kLineNullHoverItem);
+        LogAssertion(PopupMenuTexts::kSourcePath, kLineNullHoverItem);
         return 0;
     }
     if (!item->mStatusText.IsEmpty())
-        App()->SetStatusText(item->mStatusText, 0);
+        PopupMenuApp()->SetStatusText(item->mStatusText, 0);
     return 0;
 }
 

@@ -19,7 +19,7 @@ QZRESULT LProgressBar::Initialize()
 {
     const QZRESULT result = LControl::Initialize();
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LProgressBar>>(new LNotificationHandler<LProgressBar>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
+    QZ_ASSERT(mNotificationHandlerRCPtr, ProgressBarTexts::kSourcePath, ProgressBarTexts::kLineNoHandler);
     mActiveOverlayRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("activeOverlay")).Get()));
     mTimeRemainingLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String("timeRemainingLabel")).Get()));
     if (mTimeRemainingLabelRCPtr)
@@ -56,7 +56,7 @@ QZRESULT LProgressBar::PostInitialize()
 void LProgressBar::OnValueChanged()
 {
     const double percent = mValue * 100.0;
-    QZ_ASSERT(percent >= 0.0 && percent <= 100.0, kSourcePath, kLinePercentRange);
+    QZ_ASSERT(percent >= 0.0 && percent <= 100.0, ProgressBarTexts::kSourcePath, kLinePercentRange);
     const double width = RoundHalfAway(percent * mRect.width / 100.0);
     if (mActiveOverlayRCPtr)
     {
@@ -100,7 +100,7 @@ void LProgressBar::ShowTimeRemaining(std::int32_t seconds)
 {
     if (seconds < 0)
     {
-        LogAssertion(kSourcePath, kLineNegativeSeconds);
+        LogAssertion(ProgressBarTexts::kSourcePath, kLineNegativeSeconds);
         seconds = 0;
     }
     if (!mTimeRemainingLabelRCPtr)

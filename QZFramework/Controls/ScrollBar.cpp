@@ -136,19 +136,19 @@ QZRESULT LScrollbar::StepPage(bool forward)
 
 void LScrollbar::SetLineStep(double step)
 {
-    QZ_ASSERT(step >= 0.0 && step <= 1.0, kSourcePath, kLineStepRange);
+    QZ_ASSERT(step >= 0.0 && step <= 1.0, ScrollBarTexts::kSourcePath, kLineStepRange);
     mLineStep = step;
 }
 
 void LScrollbar::SetPageStep(double step)
 {
-    QZ_ASSERT(step >= 0.0 && step <= 1.0, kSourcePath, kLineStepRange);
+    QZ_ASSERT(step >= 0.0 && step <= 1.0, ScrollBarTexts::kSourcePath, kLineStepRange);
     mPageStep = step;
 }
 
 double LScrollbar::SetThumbSizeRatio(double ratio)
 {
-    QZ_ASSERT(ratio >= 0.0 && ratio <= 1.0, kSourcePath, kLineRatioRange);
+    QZ_ASSERT(ratio >= 0.0 && ratio <= 1.0, ScrollBarTexts::kSourcePath, kLineRatioRange);
     mThumbSizeRatio = ratio;
     UpdateThumbLength();
     return ratio;
@@ -159,7 +159,7 @@ std::int32_t LScrollbar::SetSiblingKeys(std::int32_t mask)
     std::int32_t result = 0;
     if ((mask & ~kAllKeys) != 0)
     {
-        LogAssertion(kSourcePath, kLineKeyMask);
+        LogAssertion(ScrollBarTexts::kSourcePath, kLineKeyMask);
         result = kResultInvalidArgument;
     }
     const std::int32_t stored = mask & kAllKeys;
@@ -167,7 +167,7 @@ std::int32_t LScrollbar::SetSiblingKeys(std::int32_t mask)
     {
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
             &LScrollbar::OnSiblingKey, RCPtr<LNotificationDistributor>(GetParent()), NID_SIBLING_KEY);
-        QZ_ASSERT(bound >= 0, kSourcePath, kLineSubscription);
+        QZ_ASSERT(bound >= 0, ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineSubscription);
         // Keys handed to the bar itself, without a sender, are taken the same way.
         mNotificationHandlerRCPtr->AddDirectHandler(&LScrollbar::OnSiblingKey, NID_SIBLING_KEY);
     }
@@ -348,7 +348,7 @@ NotificationHandlerResultCode LScrollbar::OnChannelLeftDrag(const RCPtr<LNotific
         UpdateChannelHighlight();
         mLastRepeatTime = WidgetTimeSeconds(*this);
         mRepeatCountdown = mFirstRepeatDelay;
-        QZ_ASSERT(GetIdleRequests() == 0, kSourcePath, kLineIdleImbalance);
+        QZ_ASSERT(GetIdleRequests() == 0, ScrollBarTexts::kSourcePath, kLineIdleImbalance);
         RequestIdle();
     }
     else if (TurnedOff(*c, kCapture) && mPressedRegion != 0)
@@ -379,7 +379,7 @@ NotificationHandlerResultCode LScrollbar::OnChannelHover(const RCPtr<LNotificati
 
 QZRESULT LScrollbar::ReleaseIdle()
 {
-    QZ_ASSERT(GetIdleRequests() > 0, kSourcePath, kLineIdleImbalance);
+    QZ_ASSERT(GetIdleRequests() > 0, ScrollBarTexts::kSourcePath, kLineIdleImbalance);
     return LControl::ReleaseIdle();
 }
 
@@ -393,7 +393,7 @@ void LScrollbar::StopAnimation()
 
 void LScrollbar::ProcessIdle()
 {
-    QZ_ASSERT(GetIdleRequests() > 0, kSourcePath, kLineIdleImbalance);
+    QZ_ASSERT(GetIdleRequests() > 0, ScrollBarTexts::kSourcePath, kLineIdleImbalance);
     mInIdle = true;
     if (mAnimating)
     {
@@ -442,7 +442,7 @@ std::int32_t LScrollbar::ScrollToValue(double target)
 {
     if (mRangeMinimum == mRangeMaximum)
     {
-        LogAssertion(kSourcePath, kLineEmptyRange);
+        LogAssertion(ScrollBarTexts::kSourcePath, kLineEmptyRange);
         return kResultFailed;
     }
     if (mPressedRegion != 0)
@@ -453,7 +453,7 @@ std::int32_t LScrollbar::ScrollToValue(double target)
     mAnimating = true;
     mLastTick = static_cast<std::int32_t>(WidgetMilliseconds(*this) - 50u);
     mElapsed = 0;
-    QZ_ASSERT(GetIdleRequests() == 0, kSourcePath, kLineIdleImbalance);
+    QZ_ASSERT(GetIdleRequests() == 0, ScrollBarTexts::kSourcePath, kLineIdleImbalance);
     RequestIdle();
     ProcessIdle();
     return 0;
@@ -490,7 +490,7 @@ NotificationHandlerResultCode LScrollbar::OnThumbMouseMove(const RCPtr<LNotifica
 {
     if (from.Get() != static_cast<LNotificationDistributor*>(mThumbRCPtr.Get()))
     {
-        LogAssertion(kSourcePath, kLineNotAControl);
+        LogAssertion(ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineNotAControl);
         return 1;
     }
     const LPointParam* point = dynamic_cast<const LPointParam*>(notification->GetPayload().Get());
@@ -527,7 +527,7 @@ NotificationHandlerResultCode LScrollbar::OnArrowAutoRepeat(const RCPtr<LNotific
     LControl* sender = dynamic_cast<LControl*>(from.Get());
     if (sender == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNotAControl);
+        LogAssertion(ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineNotAControl);
         return 1;
     }
     if (sender->GetName() == String(kDec))
@@ -576,22 +576,22 @@ QZRESULT LScrollbar::Initialize()
 {
     if (LControl::Initialize() < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineInitialize);
         return kResultFailed;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LScrollbar>>(new LNotificationHandler<LScrollbar>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineNoHandlerTable);
         return kResultFailed;
     }
     auto bind = [this](auto method, const RCPtr<LControl>& sender, const char* id) {
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(method, RCPtr<LNotificationDistributor>(sender.Get()), id);
-        QZ_ASSERT(bound >= 0, kSourcePath, kLineSubscription);
+        QZ_ASSERT(bound >= 0, ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineSubscription);
     };
 
     mChannelRCPtr = FindChildByName(String(kChannel));
-    QZ_ASSERT(mChannelRCPtr, kSourcePath, kLineMissingPart);
+    QZ_ASSERT(mChannelRCPtr, ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineMissingPart);
     if (mChannelRCPtr)
     {
         bind(&LScrollbar::OnChannelLeftDrag, mChannelRCPtr, NID_LEFT_DRAG_CONDITION_CHANGE);
@@ -599,7 +599,7 @@ QZRESULT LScrollbar::Initialize()
         RCPtr<LControl> thumb = mChannelRCPtr->FindChildByName(String(kThumb));
         mThumbRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(thumb.Get()));
     }
-    QZ_ASSERT(mThumbRCPtr, kSourcePath, kLineMissingPart);
+    QZ_ASSERT(mThumbRCPtr, ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineMissingPart);
     if (mThumbRCPtr)
     {
         bind(&LScrollbar::OnThumbMouseMove, RCPtr<LControl>(mThumbRCPtr.Get()), NID_MOUSE_MOVE);
@@ -611,7 +611,7 @@ QZRESULT LScrollbar::Initialize()
     {
         RCPtr<LControl> arrow = FindChildByName(String(name));
         LButton* button = dynamic_cast<LButton*>(arrow.Get());
-        QZ_ASSERT(button != nullptr, kSourcePath, kLineMissingPart);
+        QZ_ASSERT(button != nullptr, ScrollBarTexts::kSourcePath, ScrollBarTexts::kLineMissingPart);
         if (button == nullptr)
             continue;
         bind(&LScrollbar::OnArrowAutoRepeat, arrow, NID_BUTTON_AUTOREPEAT);

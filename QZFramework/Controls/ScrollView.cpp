@@ -19,7 +19,7 @@ using namespace ScrollViewTexts;
 namespace {
 
 // Unbounded, as the control base's drag limits.
-constexpr double kUnbounded = 4503599627370496.0; // 2^52
+constexpr double kScrollViewUnbounded = 4503599627370496.0; // 2^52
 
 // A creation parameter equals "true" once spaces, tabs and line ends are trimmed from both ends.
 bool IsTrimmedTrue(const RCPtr<LStringTable>& table, const char* key)
@@ -53,11 +53,11 @@ QZRESULT LScrollView::Initialize()
     const QZRESULT base = LControl::Initialize();
     if (base < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(ScrollViewTexts::kSourcePath, ScrollViewTexts::kLineInitialize);
         return base;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LScrollView>>(new LNotificationHandler<LScrollView>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandlerTable);
+    QZ_ASSERT(mNotificationHandlerRCPtr, ScrollViewTexts::kSourcePath, ScrollViewTexts::kLineNoHandlerTable);
     mCornerRCPtr = FindChildByName(String(kCorner));
     mHorizontalBarRCPtr = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChildByName(String(kHorizontalBar)).Get()));
     mVerticalBarRCPtr = RCPtr<LScrollbar>(dynamic_cast<LScrollbar*>(FindChildByName(String(kVerticalBar)).Get()));
@@ -95,7 +95,7 @@ QZRESULT LScrollView::BindScrollBars()
         {
             const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
                 &LScrollView::OnScrollBarValueChange, RCPtr<LNotificationDistributor>(row.bar.Get()), NID_VALUE_CHANGE);
-            QZ_ASSERT(bound >= 0, kSourcePath, kLineBarSubscription);
+            QZ_ASSERT(bound >= 0, ScrollViewTexts::kSourcePath, kLineBarSubscription);
         }
         if (row.thickness == 0.0)
             row.thickness = row.vertical ? row.bar->GetRect().width : row.bar->GetRect().height;
@@ -188,7 +188,7 @@ QZRESULT LScrollView::UpdateAutoClientExtent()
         width = children.x + mAutoExtentMargin[0];
         height = children.y + mAutoExtentMargin[1];
         break;
-    default: LogAssertion(kSourcePath, kLineAutoExtentFlags); return 0;
+    default: LogAssertion(ScrollViewTexts::kSourcePath, kLineAutoExtentFlags); return 0;
     }
     return SetClientExtent(width, height);
 }
@@ -279,7 +279,7 @@ void LScrollView::SetScrollBarShown(std::int32_t axis, bool shown)
         // A bar the skin gives no size on that axis cannot show: that alone is not reported.
         const RectT<double>& r = bar->GetRect();
         const bool zeroSized = (sizeAxis == 0 ? r.width : r.height) == 0.0;
-        QZ_ASSERT(shown && zeroSized, kSourcePath, kLineBarVisibility);
+        QZ_ASSERT(shown && zeroSized, ScrollViewTexts::kSourcePath, kLineBarVisibility);
         (void)zeroSized;
     }
 }
@@ -293,7 +293,7 @@ void LScrollView::UpdateBarRange(std::int32_t axis)
     const double v = axis == 0 ? client.width : client.height;
     const double e = axis == 0 ? mClientExtentX : mClientExtentY;
     const std::int32_t mode = mUnitMode[axis];
-    QZ_ASSERT(mode == kUnitPixels || mode == kUnitLines, kSourcePath, kLineUnitMode);
+    QZ_ASSERT(mode == kUnitPixels || mode == kUnitLines, ScrollViewTexts::kSourcePath, kLineUnitMode);
     if (mode == kUnitLines && mLineSize[axis] > 0)
     {
         const double line = mLineSize[axis];
@@ -334,7 +334,7 @@ void LScrollView::UpdateScrollBarRanges()
 
 void LScrollView::SetUnitMode(std::int32_t axis, std::int32_t mode)
 {
-    QZ_ASSERT(mode == kUnitPixels || mode == kUnitLines, kSourcePath, kLineUnitMode);
+    QZ_ASSERT(mode == kUnitPixels || mode == kUnitLines, ScrollViewTexts::kSourcePath, kLineUnitMode);
     mUnitMode[axis != 0 ? 1 : 0] = mode;
 }
 
@@ -395,7 +395,7 @@ void LScrollView::OnScrollOffsetChanged(const PointT<double>& oldOffset, const P
         }
         else
         {
-            QZ_ASSERT(row.offset == 0.0, kSourcePath, kLineOffsetWithoutRange);
+            QZ_ASSERT(row.offset == 0.0, ScrollViewTexts::kSourcePath, kLineOffsetWithoutRange);
             row.bar->SetValue(0.0);
         }
     }
@@ -446,8 +446,8 @@ void LScrollView::OnChildRemoved(LControl* child, std::int32_t index)
 RectT<double> LScrollView::GetDragLimits(LControl*)
 {
     const std::pair<double, double> maximum = GetMaxScrollOffset();
-    return RectT<double>(0.0, 0.0, mClientExtentX == 0.0 ? kUnbounded : maximum.first,
-                         mClientExtentY == 0.0 ? kUnbounded : maximum.second);
+    return RectT<double>(0.0, 0.0, mClientExtentX == 0.0 ? kScrollViewUnbounded : maximum.first,
+                         mClientExtentY == 0.0 ? kScrollViewUnbounded : maximum.second);
 }
 
 void LScrollView::WheelStep(LScrollbar& bar, const LMouseWheelParam& param, bool forward)
@@ -501,9 +501,9 @@ RectT<double> LScrollView::GetVisibleRect()
     const double h0 = std::max(look.height, mOffscreenHeight);
     const double mx = (w0 - look.width) / 2.0;
     const double my = (h0 - look.height) / 2.0;
-    QZ_ASSERT(mx >= 0.0 && my >= 0.0, kSourcePath, kLineCentringMargin);
-    double right = kUnbounded;
-    double bottom = kUnbounded;
+    QZ_ASSERT(mx >= 0.0 && my >= 0.0, ScrollViewTexts::kSourcePath, kLineCentringMargin);
+    double right = kScrollViewUnbounded;
+    double bottom = kScrollViewUnbounded;
     bool any = false;
     for (std::uint32_t i = 0; i < mChildList.GetCount(); ++i)
     {

@@ -24,7 +24,7 @@ constexpr const char* kEndMarkerName = "thumbEnd";
 constexpr double kFirstRepeat = 0.3; // s before a held track repeats
 constexpr double kRepeat = 0.1;      // s between repeats
 
-RCPtr<LRefCountedObject> CaptureFlag(bool on)
+RCPtr<LRefCountedObject> SliderCaptureFlag(bool on)
 {
     RCPtr<LHolder<bool>> holder(new LHolder<bool>());
     *holder->mValue = on;
@@ -55,8 +55,8 @@ void LSlider::LookUpMarkers()
 {
     mEndMarkerRCPtr = FindChildByName(String(kEndMarkerName));
     mStartMarkerRCPtr = FindChildByName(String(kStartMarkerName));
-    QZ_ASSERT(mStartMarkerRCPtr, kSourcePath, kLineStartMarker);
-    QZ_ASSERT(mEndMarkerRCPtr, kSourcePath, kLineEndMarker);
+    QZ_ASSERT(mStartMarkerRCPtr, SliderTexts::kSourcePath, kLineStartMarker);
+    QZ_ASSERT(mEndMarkerRCPtr, SliderTexts::kSourcePath, kLineEndMarker);
 }
 
 RCPtr<LControlDescriptor> LSlider::MakeThumbDescriptor() const
@@ -82,14 +82,14 @@ QZRESULT LSlider::Initialize()
     if (LPanel::Initialize() < 0)
         return kResultFailed;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LSlider>>(new LNotificationHandler<LSlider>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandler);
+    QZ_ASSERT(mNotificationHandlerRCPtr, SliderTexts::kSourcePath, SliderTexts::kLineNoHandler);
     LookUpMarkers();
     if (mStartMarkerRCPtr && Factory() != nullptr)
     {
         RCPtr<IControl> made;
         Factory()->CreateControl(made, MakeThumbDescriptor(), this);
         mThumbRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(made.Get()));
-        QZ_ASSERT(mThumbRCPtr, kSourcePath, kLineThumbCreation);
+        QZ_ASSERT(mThumbRCPtr, SliderTexts::kSourcePath, kLineThumbCreation);
         if (mThumbRCPtr)
         {
             mThumbRCPtr->SetVisible(true);
@@ -102,7 +102,7 @@ QZRESULT LSlider::Initialize()
             }
             // The thumb looks held while it is dragged, also when the pointer leaves it.
             mThumbRCPtr->SetShowPressedOutside(true);
-            QZ_ASSERT(mThumbRCPtr->GetParent() == this, kSourcePath, kLineThumbParent);
+            QZ_ASSERT(mThumbRCPtr->GetParent() == this, SliderTexts::kSourcePath, kLineThumbParent);
         }
     }
     EndBoundsChange();
@@ -120,14 +120,14 @@ QZRESULT LSlider::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LCon
         const RCPtr<LControlDescriptor> made = MakeThumbDescriptor();
         if (!made)
         {
-            LogAssertion(kSourcePath, kLineStartMarker);
+            LogAssertion(SliderTexts::kSourcePath, kLineStartMarker);
             return kResultFailed;
         }
         const QZRESULT result = LPanel::AddChildControl(child, made);
         child->SetVisible(true);
         return result;
     }
-    LogAssertion(kSourcePath, kLineChildWithoutDescriptor);
+    LogAssertion(SliderTexts::kSourcePath, kLineChildWithoutDescriptor);
     return kResultFailed;
 }
 
@@ -187,7 +187,7 @@ bool LSlider::MarkerPositions(PointT<double>& start, PointT<double>& end) const
 {
     if (!mStartMarkerRCPtr || !mEndMarkerRCPtr)
     {
-        LogAssertion(kSourcePath, mStartMarkerRCPtr ? kLineEndMarker : kLineStartMarker);
+        LogAssertion(SliderTexts::kSourcePath, mStartMarkerRCPtr ? kLineEndMarker : kLineStartMarker);
         return false;
     }
     start = RoundedPosition(*mStartMarkerRCPtr);
@@ -296,7 +296,7 @@ NotificationHandlerResultCode LSlider::OnThumbDragCondition(const RCPtr<LNotific
         mGrabOffsetX = static_cast<std::int32_t>(RoundHalfAway(conditions->mX));
         mGrabOffsetY = static_cast<std::int32_t>(RoundHalfAway(conditions->mY));
         mPendingValue = -1.0;
-        DeliverNow(NID_VALUE_CHANGE_CAPTURE, CaptureFlag(true));
+        DeliverNow(NID_VALUE_CHANGE_CAPTURE, SliderCaptureFlag(true));
     }
     else if (was && !now)
     {
@@ -304,7 +304,7 @@ NotificationHandlerResultCode LSlider::OnThumbDragCondition(const RCPtr<LNotific
         if (mApplyPendingAtRelease && mPendingValue >= 0.0 && mPendingValue <= 1.0)
             ApplyValue(mPendingValue);
         mPendingValue = -1.0;
-        DeliverNow(NID_VALUE_CHANGE_CAPTURE, CaptureFlag(false));
+        DeliverNow(NID_VALUE_CHANGE_CAPTURE, SliderCaptureFlag(false));
         if (mValueChangeAtRelease)
             DeliverNow(NID_VALUE_CHANGE,
                        RCPtr<LRefCountedObject>(new LValueParam(GetNormalizedValue(), GetMappedValue())));
@@ -317,7 +317,7 @@ NotificationHandlerResultCode LSlider::OnThumbMouseMove(const RCPtr<LNotificatio
 {
     if (from.Get() != static_cast<LNotificationDistributor*>(mThumbRCPtr.Get()))
     {
-        LogAssertion(kSourcePath, kLineForeignMove);
+        LogAssertion(SliderTexts::kSourcePath, kLineForeignMove);
         return 0;
     }
     const auto* param = dynamic_cast<const LPointWithModifiersParam*>(notification->GetPayload().Get());
@@ -407,7 +407,7 @@ void LSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     {
         if ((now & kContainsFocus) != 0)
         {
-            QZ_ASSERT((now & kEnabled) != 0, kSourcePath, kLineFocusWhileDisabled);
+            QZ_ASSERT((now & kEnabled) != 0, SliderTexts::kSourcePath, kLineFocusWhileDisabled);
             look = 1;
         }
         else

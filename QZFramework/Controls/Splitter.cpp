@@ -12,7 +12,7 @@ namespace QZ {
 using namespace SplitterTexts;
 
 namespace {
-constexpr double kUnbounded = 4503599627370496.0; // 2^52
+constexpr double kSplitterUnbounded = 4503599627370496.0; // 2^52
 constexpr double kSameSize = 2.220446049250313e-15;
 // Drag mode 3: move inside the parent within limits; flags 1 x only, 2 y only.
 constexpr std::int32_t kDragMoveWithinLimits = 3;
@@ -70,11 +70,11 @@ bool LSplitterBase::ComputeLimits(double p, bool skipUnchanged, RCPtr<LControl>&
     if (!mLayout || mLayout->mPosition[axis].mReference != LLayoutDescriptor::kPositionControl || mParent == nullptr)
         return false;
     const LLayoutDescriptor::PositionSpec& own = mLayout->mPosition[axis];
-    QZ_ASSERT(own.mAnchor == 0.0f && own.mRel == 1.0f, kSourcePath, kLineUnusablePosition);
+    QZ_ASSERT(own.mAnchor == 0.0f && own.mRel == 1.0f, SplitterTexts::kSourcePath, kLineUnusablePosition);
     attached = mParent->FindChildByName(own.mReferenceName);
     if (!attached)
     {
-        LogAssertion(kSourcePath, kLineAttachedMissing);
+        LogAssertion(SplitterTexts::kSourcePath, kLineAttachedMissing);
     }
     else
     {
@@ -82,7 +82,7 @@ bool LSplitterBase::ComputeLimits(double p, bool skipUnchanged, RCPtr<LControl>&
         const double n = Along(attached->MeasureNaturalSize(), axis);
         const double m = Along(attached->GetMaximumSize(), axis);
         lower = std::max(lower, p - (s - n));
-        if (m > 0.0 && (!skipUnchanged || p + (m - s) < kUnbounded))
+        if (m > 0.0 && (!skipUnchanged || p + (m - s) < kSplitterUnbounded))
             upper = std::min(upper, p + (m - s));
     }
 
@@ -137,7 +137,7 @@ void LSplitterBase::OnDragStart()
     const std::int32_t axis = Axis();
     const double p = Along(mRect, axis);
     mLowerLimit = 0.0;
-    mUpperLimit = kUnbounded;
+    mUpperLimit = kSplitterUnbounded;
     mDragStartCoordinate = p;
     RCPtr<LControl> attached;
     if (ComputeLimits(p, false, attached, mLowerLimit, mUpperLimit) && attached)
@@ -218,7 +218,7 @@ QZRESULT LSplitterBase::OnWindowMoved(const PointT<double>& windowSize)
     const std::int32_t axis = Axis();
     const double p = Along(mRect, axis);
     double lower = 0.0;
-    double upper = kUnbounded;
+    double upper = kSplitterUnbounded;
     RCPtr<LControl> attached;
     if (!ComputeLimits(p, true, attached, lower, upper) || !attached)
         return result;

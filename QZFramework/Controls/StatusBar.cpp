@@ -25,14 +25,14 @@ QZRESULT LStatusBar::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LStatusBar>>(new LNotificationHandler<LStatusBar>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandler);
+        LogAssertion(StatusBarTexts::kSourcePath, StatusBarTexts::kLineNoHandler);
     }
     else
     {
         // Latest only: of the texts posted between two ticks only the newest is delivered.
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
             &LStatusBar::OnSetStatusText, RCPtr<LNotificationDistributor>(this), NID_SET_STATUS_TEXT, 1);
-        QZ_ASSERT(bound >= 0, kSourcePath, kLineRegistration);
+        QZ_ASSERT(bound >= 0, StatusBarTexts::kSourcePath, StatusBarTexts::kLineRegistration);
     }
     if (AttachDistributor(RCPtr<LNotificationDistributor>(this)) >= 0)
     {
@@ -42,10 +42,10 @@ QZRESULT LStatusBar::Initialize()
     RequestIdle();
 
     mLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String("label1")).Get()));
-    QZ_ASSERT(mLabelRCPtr, kSourcePath, kLineNoLabel);
+    QZ_ASSERT(mLabelRCPtr, StatusBarTexts::kSourcePath, StatusBarTexts::kLineNoLabel);
     const RCPtr<LStringTable> labelParams = mLabelRCPtr ? mLabelRCPtr->GetCreateParams() : RCPtr<LStringTable>();
     if (!labelParams || !labelParams->Lookup(String("LABEL"), mDefaultText))
-        LogAssertion(kSourcePath, kLineNoDefaultText);
+        LogAssertion(StatusBarTexts::kSourcePath, kLineNoDefaultText);
     return result;
 }
 
@@ -86,7 +86,8 @@ QZRESULT LStatusBar::SetStatusTextNow(const String& text)
 NotificationHandlerResultCode LStatusBar::OnSetStatusText(const RCPtr<LNotificationDistributor>& from,
                                                           const ConstRCPtr<LNotification>& notification)
 {
-    QZ_ASSERT(from.Get() == static_cast<LNotificationDistributor*>(this), kSourcePath, kLineForeignSender);
+    QZ_ASSERT(from.Get() == static_cast<LNotificationDistributor*>(this), StatusBarTexts::kSourcePath,
+        kLineForeignSender);
     const auto* text = dynamic_cast<const StatusText*>(notification->GetPayload().Get());
     if (text != nullptr && mLabelRCPtr)
         mLabelRCPtr->SetText(*text);

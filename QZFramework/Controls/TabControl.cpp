@@ -22,7 +22,7 @@ std::int32_t LTabControl::GetTabCount()
 {
     if (!mButtonHolderRCPtr)
     {
-        LogAssertion(kSourcePath, kLineMissingHolder);
+        LogAssertion(TabControlTexts::kSourcePath, kLineMissingHolder);
         return 0;
     }
     return static_cast<std::int32_t>(mButtonHolderRCPtr->GetChildren().GetCount());
@@ -32,7 +32,7 @@ std::int32_t LTabControl::FindTabIndex(const String& name)
 {
     if (!mButtonHolderRCPtr)
     {
-        LogAssertion(kSourcePath, kLineMissingHolder);
+        LogAssertion(TabControlTexts::kSourcePath, kLineMissingHolder);
         return -1;
     }
     ChildControlList& buttons = mButtonHolderRCPtr->GetChildren();
@@ -54,7 +54,7 @@ RCPtr<LControl> LTabControl::GetSelectedPage()
         static_cast<std::uint32_t>(index) >= mPageHolderRCPtr->GetChildren().GetCount())
         return RCPtr<LControl>();
     RCPtr<LControl> page(mPageHolderRCPtr->GetChildren().GetAt(static_cast<std::uint32_t>(index)));
-    QZ_ASSERT(page->GetName() == mSelectedTabName, kSourcePath, kLinePageName);
+    QZ_ASSERT(page->GetName() == mSelectedTabName, TabControlTexts::kSourcePath, kLinePageName);
     return page;
 }
 
@@ -68,7 +68,7 @@ RCPtr<LControl> LTabControl::GetPage(std::uint32_t index)
     if (mPageHolderRCPtr && index < static_cast<std::uint32_t>(GetTabCount()) &&
         index < mPageHolderRCPtr->GetChildren().GetCount())
         return RCPtr<LControl>(mPageHolderRCPtr->GetChildren().GetAt(index));
-    LogAssertion(kSourcePath, kLineNoPage);
+    LogAssertion(TabControlTexts::kSourcePath, kLineNoPage);
     return RCPtr<LControl>();
 }
 
@@ -79,7 +79,7 @@ RCPtr<LControl> LTabControl::GetPageByName(const String& name)
         return RCPtr<LControl>();
     if (!mPageHolderRCPtr || static_cast<std::uint32_t>(index) >= mPageHolderRCPtr->GetChildren().GetCount())
     {
-        LogAssertion(kSourcePath, kLineNoPage);
+        LogAssertion(TabControlTexts::kSourcePath, kLineNoPage);
         return RCPtr<LControl>();
     }
     return RCPtr<LControl>(mPageHolderRCPtr->GetChildren().GetAt(static_cast<std::uint32_t>(index)));
@@ -89,7 +89,7 @@ RCPtr<LControl> LTabControl::GetTabButton(std::uint32_t index)
 {
     if (mButtonHolderRCPtr && index < static_cast<std::uint32_t>(GetTabCount()))
         return RCPtr<LControl>(mButtonHolderRCPtr->GetChildren().GetAt(index));
-    LogAssertion(kSourcePath, kLineNoPage);
+    LogAssertion(TabControlTexts::kSourcePath, kLineNoPage);
     return RCPtr<LControl>();
 }
 
@@ -107,7 +107,7 @@ QZRESULT LTabControl::SelectTab(std::uint32_t index)
 {
     if (!mButtonHolderRCPtr)
     {
-        LogAssertion(kSourcePath, kLineMissingHolder);
+        LogAssertion(TabControlTexts::kSourcePath, kLineMissingHolder);
         return kResultFailed;
     }
     ChildControlList& buttons = mButtonHolderRCPtr->GetChildren();
@@ -116,7 +116,7 @@ QZRESULT LTabControl::SelectTab(std::uint32_t index)
     LButton* button = dynamic_cast<LButton*>(buttons.GetAt(index, LControl::kTabStopOrder));
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNotAButton);
+        LogAssertion(TabControlTexts::kSourcePath, kLineNotAButton);
         return kResultFailed;
     }
     return SelectTabByName(button->GetName());
@@ -126,7 +126,7 @@ QZRESULT LTabControl::SelectTabByName(const String& name)
 {
     if (!mButtonHolderRCPtr || !mPageHolderRCPtr)
     {
-        LogAssertion(kSourcePath, kLineMissingHolder);
+        LogAssertion(TabControlTexts::kSourcePath, kLineMissingHolder);
         return kResultFailed;
     }
     const std::int32_t oldIndex = GetSelectedTabIndex();
@@ -163,20 +163,20 @@ NotificationHandlerResultCode LTabControl::OnTabButtonLeftClick(const RCPtr<LNot
     LControl* button = dynamic_cast<LControl*>(from.Get());
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNotAControl);
+        LogAssertion(TabControlTexts::kSourcePath, TabControlTexts::kLineNotAControl);
         return 1;
     }
     RCPtr<LControl> keep(button);
     const std::int32_t clicked = FindTabIndex(button->GetName());
     if (clicked < 0)
-        LogAssertion(kSourcePath, kLineUnknownTab);
+        LogAssertion(TabControlTexts::kSourcePath, kLineUnknownTab);
     else
         DeliverNow(NID_TAB_BUTTON_CLICKED, RCPtr<LRefCountedObject>(button));
     SelectTabByName(button->GetName());
     const std::int32_t selected = GetSelectedTabIndex();
     if (selected < 0)
     {
-        LogAssertion(kSourcePath, kLineUnknownTab);
+        LogAssertion(TabControlTexts::kSourcePath, kLineUnknownTab);
         return 1;
     }
     if (selected != clicked)
@@ -198,22 +198,22 @@ QZRESULT LTabControl::Initialize()
 {
     if (LPanel::Initialize() < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(TabControlTexts::kSourcePath, TabControlTexts::kLineInitialize);
         return kResultFailed;
     }
-    mButtonHolderRCPtr = FindChildByName(String(kButtonHolder));
+    mButtonHolderRCPtr = FindChildByName(String(TabControlTexts::kButtonHolder));
     mPageHolderRCPtr = FindChildByName(String(kPageHolder));
-    QZ_ASSERT(mButtonHolderRCPtr && mPageHolderRCPtr, kSourcePath, kLineMissingHolder);
+    QZ_ASSERT(mButtonHolderRCPtr && mPageHolderRCPtr, TabControlTexts::kSourcePath, kLineMissingHolder);
     const QZRESULT selected = SelectTab(0);
     if (selected < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(TabControlTexts::kSourcePath, TabControlTexts::kLineInitialize);
         return selected;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LTabControl>>(new LNotificationHandler<LTabControl>(this));
     if (!mNotificationHandlerRCPtr)
     {
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(TabControlTexts::kSourcePath, TabControlTexts::kLineNoHandlerTable);
         return selected;
     }
     ChildControlList& buttons = mButtonHolderRCPtr->GetChildren();
@@ -222,12 +222,12 @@ QZRESULT LTabControl::Initialize()
         LControl* child = buttons.GetAt(i);
         if (dynamic_cast<LButton*>(child) == nullptr)
         {
-            LogAssertion(kSourcePath, kLineNotAButton);
+            LogAssertion(TabControlTexts::kSourcePath, kLineNotAButton);
             continue;
         }
         const QZRESULT bound = mNotificationHandlerRCPtr->AddHandler(
             &LTabControl::OnTabButtonLeftClick, RCPtr<LNotificationDistributor>(child), NID_LEFT_CLICK, 0);
-        QZ_ASSERT(bound >= 0, kSourcePath, kLineSubscription);
+        QZ_ASSERT(bound >= 0, TabControlTexts::kSourcePath, TabControlTexts::kLineSubscription);
     }
     return selected;
 }

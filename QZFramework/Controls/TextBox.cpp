@@ -541,7 +541,7 @@ using namespace TextBoxTexts;
 
 namespace {
 
-LFrameworkApp* App()
+LFrameworkApp* TextBoxApp()
 {
     return LFrameworkApp::sFrameworkApp;
 }
@@ -582,7 +582,7 @@ void LTextBox::SetHintText(const String& hint)
         if (look)
             look->SetText(hint);
         else
-            LogAssertion(kSourcePath, kLineNoHintLook);
+            LogAssertion(TextBoxTexts::kSourcePath, kLineNoHintLook);
     }
     UpdateLooks();
 }
@@ -602,7 +602,7 @@ void LTextBox::SetAutoScroll(std::int32_t axis, bool on)
 {
     if (axis != 0 && axis != 1)
     {
-        LogAssertion(kSourcePath, kLineAutoScrollAxis);
+        LogAssertion(TextBoxTexts::kSourcePath, kLineAutoScrollAxis);
         axis = 1;
     }
     mAutoScroll[axis] = on;
@@ -610,7 +610,7 @@ void LTextBox::SetAutoScroll(std::int32_t axis, bool on)
 
 double LTextBox::GetEditTime() const
 {
-    return App() != nullptr ? App()->GetTimeSeconds() : 0.0;
+    return TextBoxApp() != nullptr ? TextBoxApp()->GetTimeSeconds() : 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,8 +621,8 @@ RCPtr<LFont> LTextBox::GetTextFont()
     const LSkinDescriptor* skin = mDescriptor ? mDescriptor->mSkinDescriptor.Get() : nullptr;
     if (skin != nullptr && skin->mFontSize > 0.0f)
         return LFont::Get(skin->mFontName, std::max(skin->mFontStyle, 0), skin->mFontSize);
-    if (App() != nullptr && App()->GetDefaultFontObject())
-        return App()->GetDefaultFontObject();
+    if (TextBoxApp() != nullptr && TextBoxApp()->GetDefaultFontObject())
+        return TextBoxApp()->GetDefaultFontObject();
     return LFont::Get(String(kFallbackFontName), 0, kFallbackFontSize);
 }
 
@@ -679,7 +679,7 @@ RectT<double> LTextBox::GetCharacterRect(std::int32_t index)
 {
     if (index < 0 || index > mEdit.GetLength())
     {
-        LogAssertion(kSourcePath, kLineCharacterIndex);
+        LogAssertion(TextBoxTexts::kSourcePath, kLineCharacterIndex);
         return RectT<double>();
     }
     const RectT<double> area = GetTextArea();
@@ -760,7 +760,7 @@ std::int32_t LTextBox::HitTestText(const PointT<double>& point)
         index = low < length ? 0 : length;
     if (index < 0 || index > mEdit.GetLength())
     {
-        LogAssertion(kSourcePath, kLineHitTestRange);
+        LogAssertion(TextBoxTexts::kSourcePath, kLineHitTestRange);
         index = std::min(std::max(index, 0), mEdit.GetLength());
     }
     return index;
@@ -919,7 +919,7 @@ QZRESULT LTextBox::ApplyDescriptor(const RCPtr<LControlDescriptor>& descriptor)
         if (!hint.IsEmpty() && HasLook(kLookHintText))
             GetLook(kLookHintText)->SetText(hint);
         else if (!hint.IsEmpty())
-            LogAssertion(kSourcePath, kLineNoHintLook);
+            LogAssertion(TextBoxTexts::kSourcePath, kLineNoHintLook);
     }
     return result;
 }
@@ -928,11 +928,11 @@ QZRESULT LTextBox::Initialize()
 {
     if (LScrollView::Initialize() < 0)
     {
-        LogAssertion(kSourcePath, kLineBaseInitialize);
+        LogAssertion(TextBoxTexts::kSourcePath, TextBoxTexts::kLineBaseInitialize);
         return 0;
     }
     if (!HasLook(0) || !GetLook(0)->HasText())
-        LogAssertion(kSourcePath, kLineNoTextLook);
+        LogAssertion(TextBoxTexts::kSourcePath, kLineNoTextLook);
     mTextScrollsWithContent = true;
     UpdateCaretRect();
     UpdateLooks();
@@ -943,15 +943,15 @@ void LTextBox::ProcessRootWindowAquired()
 {
     // The base registers pending idle requests and tells the scroll bars about the root window.
     LScrollView::ProcessRootWindowAquired();
-    if (App() == nullptr || !App()->GetFrameworkStringTable())
+    if (TextBoxApp() == nullptr || !TextBoxApp()->GetFrameworkStringTable())
         return;
-    const RCPtr<LStringTable>& strings = App()->GetFrameworkStringTable();
+    const RCPtr<LStringTable>& strings = TextBoxApp()->GetFrameworkStringTable();
     RCPtr<LMenuDescriptor> menu(new LMenuDescriptor());
     for (std::size_t i = 0; i < 4; ++i)
     {
         String label;
         if (!strings->Lookup(String(kMenuLabelKeys[i]), label))
-            LogAssertion(kSourcePath, kLineMenuString);
+            LogAssertion(TextBoxTexts::kSourcePath, kLineMenuString);
         menu->AddTextItem(label, String(kMenuCommands[i]), true, false);
     }
     SetContextMenu(RCPtr<LRefCountedObject>(menu));
@@ -963,11 +963,11 @@ void LTextBox::ProcessRootWindowAquired()
 namespace {
 
 // The clipboard's text; false when there is no clipboard or it holds no text.
-bool ClipboardText(String& text)
+bool TextBoxClipboardText(String& text)
 {
-    if (App() == nullptr || !App()->GetClipboard())
+    if (TextBoxApp() == nullptr || !TextBoxApp()->GetClipboard())
         return false;
-    const RCPtr<LRefCountedObject> data = App()->GetClipboard()->GetData();
+    const RCPtr<LRefCountedObject> data = TextBoxApp()->GetClipboard()->GetData();
     const auto* stringable = dynamic_cast<const String*>(data.Get());
     if (stringable == nullptr)
         return false;
@@ -981,25 +981,25 @@ bool LTextBox::CanPerformEdit(std::int32_t code)
 {
     if (code < LClipboard::kEditDelete || code > LClipboard::kEditPaste)
     {
-        LogAssertion(kSourcePath, kLineEditCode);
+        LogAssertion(TextBoxTexts::kSourcePath, kLineEditCode);
         code = LClipboard::kEditPaste;
     }
     String clipboard;
-    const bool hasText = code == LClipboard::kEditPaste && ClipboardText(clipboard);
+    const bool hasText = code == LClipboard::kEditPaste && TextBoxClipboardText(clipboard);
     return mEdit.CanPerformEdit(code, hasText ? &clipboard : nullptr);
 }
 
 QZRESULT LTextBox::PerformEdit(std::int32_t code)
 {
     String clipboard;
-    const bool hasText = code == LClipboard::kEditPaste && ClipboardText(clipboard);
+    const bool hasText = code == LClipboard::kEditPaste && TextBoxClipboardText(clipboard);
     if ((code == LClipboard::kEditCopy || code == LClipboard::kEditCut)
-        && (App() == nullptr || !App()->GetClipboard()))
+        && (TextBoxApp() == nullptr || !TextBoxApp()->GetClipboard()))
         return kResultFailed;
     String copied;
     const QZRESULT result = mEdit.PerformEdit(code, hasText ? &clipboard : nullptr, copied);
     if (result >= 0 && (code == LClipboard::kEditCopy || code == LClipboard::kEditCut))
-        App()->GetClipboard()->SetData(RCPtr<LRefCountedObject>(
+        TextBoxApp()->GetClipboard()->SetData(RCPtr<LRefCountedObject>(
             new LWrapperStringable<String, &StringToString, LTaggableObject>(copied)));
     return result;
 }
@@ -1010,7 +1010,8 @@ QZRESULT LTextBox::GetCommandState(const String& command, bool& enabled)
     {
         if (command == kEditCommands[code])
         {
-            enabled = App() != nullptr && App()->GetClipboard() && App()->GetClipboard()->CanPerformEditOnFocus(code);
+            enabled = TextBoxApp() != nullptr && TextBoxApp()->GetClipboard()
+                && TextBoxApp()->GetClipboard()->CanPerformEditOnFocus(code);
             return 0;
         }
     }
@@ -1109,7 +1110,9 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     const std::int32_t oldBits = conditions->mOldConditions;
     const std::int32_t newBits = conditions->mNewConditions;
     const std::int32_t changed = oldBits ^ newBits;
-    LRootWindow* root = App() != nullptr && App()->GetRootWindowCount() > 0 ? App()->GetRootWindow(0).Get() : nullptr;
+    LRootWindow* root = TextBoxApp() != nullptr && TextBoxApp()->GetRootWindowCount() > 0
+        ? TextBoxApp()->GetRootWindow(0).Get()
+        : nullptr;
     if ((changed & kHasFocus) != 0 && (newBits & kHasFocus) != 0)
     {
         if (root != nullptr)

@@ -99,7 +99,7 @@ QZRESULT LToolTip::Dismiss()
         LastDismissalTime() = Now();
     if (mParent == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoParent);
+        LogAssertion(ToolTipTexts::kSourcePath, ToolTipTexts::kLineNoParent);
         return 0;
     }
     mParent->RemoveChild(RCPtr<LControl>(this));
@@ -129,7 +129,7 @@ QZRESULT LToolTip::ShowFor(LControl& owner, bool show, const PointT<double>&)
     const String text = owner.GetToolTipText();
     if (text.IsEmpty() || Factory() == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoText);
+        LogAssertion(ToolTipTexts::kSourcePath, kLineNoText);
         return 0;
     }
     RCPtr<IControl> made;
@@ -137,7 +137,7 @@ QZRESULT LToolTip::ShowFor(LControl& owner, bool show, const PointT<double>&)
     const RCPtr<LToolTip> tip(dynamic_cast<LToolTip*>(made.Get()));
     if (!tip)
     {
-        LogAssertion(kSourcePath, kLineNotATip);
+        LogAssertion(ToolTipTexts::kSourcePath, kLineNotATip);
         return 0;
     }
     tip->SetText(text);
@@ -156,7 +156,7 @@ void LToolTip::PlaceNearPointer()
     PointT<double> pointer;
     if (host == nullptr || mParent == nullptr || !PointerInWindow(pointer))
     {
-        LogAssertion(kSourcePath, kLineNoWindow);
+        LogAssertion(ToolTipTexts::kSourcePath, kLineNoWindow);
         return;
     }
     const PointT<double> window = host->GetClientSize();

@@ -47,7 +47,7 @@ QZRESULT LTreeView::Initialize()
     const QZRESULT base = LCheckedListBox::Initialize();
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LTreeView>>(new LNotificationHandler<LTreeView>(this));
     if (!mNotificationHandlerRCPtr)
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(TreeViewTexts::kSourcePath, TreeViewTexts::kLineNoHandlerTable);
     return base;
 }
 
@@ -98,7 +98,7 @@ QZRESULT LTreeView::EraseItemState(std::uint32_t index)
 {
     if (index >= mEntries.size())
     {
-        LogAssertion(kSourcePath, kLineErase);
+        LogAssertion(TreeViewTexts::kSourcePath, kLineErase);
         return kResultInvalidArgument;
     }
     // The entry and everything below it, found through the parents (descendants follow it).
@@ -131,7 +131,8 @@ QZRESULT LTreeView::EraseItemState(std::uint32_t index)
         TreeEntry& entry = kept[i];
         if (entry.mParent >= 0)
             entry.mParent = newIndex[static_cast<std::size_t>(entry.mParent)];
-        QZ_ASSERT(entry.mParent < static_cast<std::int32_t>(i), kSourcePath, kLineParentAfterChild);
+        QZ_ASSERT(
+            entry.mParent < static_cast<std::int32_t>(i), TreeViewTexts::kSourcePath, kLineParentAfterChild);
     }
     mEntries = std::move(kept);
     return 0;
@@ -357,7 +358,7 @@ QZRESULT LTreeView::BindItemControl(std::uint32_t index, std::int32_t& row)
         LTreeViewItem* treeRow = dynamic_cast<LTreeViewItem*>(control.Get());
         if (!control)
         {
-            LogAssertion(kSourcePath, kLineBindNoRow);
+            LogAssertion(TreeViewTexts::kSourcePath, TreeViewTexts::kLineBindNoRow);
         }
         else
         {
@@ -381,13 +382,13 @@ NotificationHandlerResultCode LTreeView::HandleExpandBox(const RCPtr<LNotificati
     LListBoxItem* row = checkBox != nullptr ? dynamic_cast<LListBoxItem*>(checkBox->GetParent()) : nullptr;
     if (row == nullptr)
     {
-        LogAssertion(kSourcePath, noRowLine);
+        LogAssertion(TreeViewTexts::kSourcePath, noRowLine);
         return 1;
     }
     const std::int32_t item = GetItemIndexOfControl(row);
     if (item < 0 || item >= GetItemCount())
     {
-        LogAssertion(kSourcePath, noItemLine);
+        LogAssertion(TreeViewTexts::kSourcePath, noItemLine);
         return 1;
     }
     RCPtr<LTreeView> keep(this);
@@ -409,16 +410,18 @@ NotificationHandlerResultCode LTreeView::OnExpandBoxValueChange(const RCPtr<LNot
                                                                 const ConstRCPtr<LNotification>&)
 {
     if (!mAutoCheck)
-        LogAssertion(kSourcePath, kLineValueChangeWrongMode);
-    return HandleExpandBox(from, true, kLineValueChangeNoRow, kLineValueChangeNoItem, NID_ITEM_CHECK_CHANGE);
+        LogAssertion(TreeViewTexts::kSourcePath, TreeViewTexts::kLineValueChangeWrongMode);
+    return HandleExpandBox(
+        from, true, kLineValueChangeNoRow, TreeViewTexts::kLineValueChangeNoItem, NID_ITEM_CHECK_CHANGE);
 }
 
 NotificationHandlerResultCode LTreeView::OnExpandBoxClicked(const RCPtr<LNotificationDistributor>& from,
                                                             const ConstRCPtr<LNotification>&)
 {
     if (mAutoCheck)
-        LogAssertion(kSourcePath, kLineClickWrongMode);
-    return HandleExpandBox(from, false, kLineClickNoRow, kLineClickNoItem, NID_ITEM_CHECKBOX_CLICKED);
+        LogAssertion(TreeViewTexts::kSourcePath, TreeViewTexts::kLineClickWrongMode);
+    return HandleExpandBox(
+        from, false, kLineClickNoRow, TreeViewTexts::kLineClickNoItem, NID_ITEM_CHECKBOX_CLICKED);
 }
 
 } // namespace QZ

@@ -10,7 +10,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Notification/Notification";
+constexpr const char* kNotificationSourcePath = "QZFramework/Notification/Notification";
 constexpr int kLineIdNotInTable = 55;
 constexpr int kLineIdDoesNotIntern = 75;
 
@@ -87,7 +87,7 @@ StringArrayT<char, unsigned short>& GetNotificationNameTable()
 const char* InternNotificationId(const char* id)
 {
     if (id == nullptr || id[0] == '\0') {
-        LogAssertion(kSourcePath, kLineIdDoesNotIntern);
+        LogAssertion(kNotificationSourcePath, kLineIdDoesNotIntern);
         return nullptr;
     }
 
@@ -129,7 +129,7 @@ const StringT<char, unsigned short>& GetNotificationIdString(const char* interne
         if (table.GetAt(i).GetCString() == internedId)
             return table.GetAt(i);
     }
-    LogAssertion(kSourcePath, kLineIdNotInTable);
+    LogAssertion(kNotificationSourcePath, kLineIdNotInTable);
     return StringT<char, unsigned short>::GetEmptyString();
 }
 

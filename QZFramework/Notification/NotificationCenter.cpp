@@ -7,7 +7,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Notification/NotificationCenter";
+constexpr const char* kNotificationCenterSourcePath = "QZFramework/Notification/NotificationCenter";
 constexpr int kLineAttachRefused = 55;
 constexpr int kLinePostingReceiverClosed = 67; // in the header's posting receiver
 constexpr int kLineDiscardEmptyEntry = 79;
@@ -89,7 +89,7 @@ NotificationHandlerResultCode LNotificationQueue::LPostingReceiver::ReceiveNotif
         queue = mQueueRCPtr;
     }
     if (queue.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLinePostingReceiverClosed);
+        LogAssertion(kNotificationCenterSourcePath, kLinePostingReceiverClosed);
         return 0;
     }
     if (notification.Get() != nullptr)
@@ -143,7 +143,7 @@ std::int32_t LNotificationQueue::GetQueuedCount() const
 QZRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notification)
 {
     if (notification.Get() == nullptr || !notification->ClaimPosted()) {
-        LogAssertion(kSourcePath, kLinePostRefused);
+        LogAssertion(kNotificationCenterSourcePath, kLinePostRefused);
         return kResultInvalidArgument;
     }
 
@@ -223,7 +223,7 @@ std::int32_t LNotificationQueue::DeliverQueuedNotifications(bool deliverIdle)
                 const bool discarded = mDiscards.load(std::memory_order_acquire) != discards;
                 mHeldByDrain.store(discarded ? 0 : taken - i - 1, std::memory_order_release);
                 if (notification.Get() == nullptr) {
-                    LogAssertion(kSourcePath, kLineDrainEmptyEntry);
+                    LogAssertion(kNotificationCenterSourcePath, kLineDrainEmptyEntry);
                     continue;
                 }
                 if (distributor.Get() != nullptr && !discarded)
@@ -246,7 +246,7 @@ std::int32_t LNotificationQueue::DiscardQueuedNotifications()
         if (!mQueue.TryPop(notification))
             break;
         if (notification.Get() == nullptr) {
-            LogAssertion(kSourcePath, kLineDiscardEmptyEntry);
+            LogAssertion(kNotificationCenterSourcePath, kLineDiscardEmptyEntry);
             continue;
         }
         notification->ClearPosted();
@@ -258,7 +258,7 @@ QZRESULT LNotificationQueue::AttachDistributor(const RCPtr<LNotificationDistribu
 {
     ScopedMutexLock lock(&GetNotificationQueueMutex());
     if (mDistributorRCPtr.Get() != nullptr || mPostingReceiverRCPtr.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineAttachRefused);
+        LogAssertion(kNotificationCenterSourcePath, kLineAttachRefused);
         return kResultFailed;
     }
     mDistributorRCPtr = distributor;
@@ -360,7 +360,7 @@ RCPtr<LNotificationCenter> LNotificationCenterManager::FindCenter(
 RCPtr<LNotificationCenter> LNotificationCenterManager::GetCenter(const StringT<char, unsigned short>& name)
 {
     if (name.IsEmpty()) {
-        LogAssertion(kSourcePath, kLineEmptyCenterName);
+        LogAssertion(kNotificationCenterSourcePath, kLineEmptyCenterName);
         return RCPtr<LNotificationCenter>();
     }
 

@@ -8,7 +8,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Notification/NotificationClient";
+constexpr const char* kNotificationClientSourcePath = "QZFramework/Notification/NotificationClient";
 constexpr int kLineRegisterEmptyDistributor = 24;
 constexpr int kLineRegisterIdDoesNotIntern = 29;
 constexpr int kLineRegistrationRefused = 33;
@@ -35,18 +35,18 @@ const char* LNotificationClient::RegisterForNotification(
     const RCPtr<LNotificationDistributor>& from, const char* id, std::uint32_t flags)
 {
     if (from.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineRegisterEmptyDistributor);
+        LogAssertion(kNotificationClientSourcePath, kLineRegisterEmptyDistributor);
         return nullptr;
     }
     const char* interned = InternNotificationId(id);
     if (interned == nullptr) {
-        LogAssertion(kSourcePath, kLineRegisterIdDoesNotIntern);
+        LogAssertion(kNotificationClientSourcePath, kLineRegisterIdDoesNotIntern);
         return nullptr;
     }
 
     const QZRESULT result = from->RegisterClient(RCPtr<LNotificationClient>(this), interned, flags);
     if (result < 0) {
-        LogAssertion(kSourcePath, kLineRegistrationRefused);
+        LogAssertion(kNotificationClientSourcePath, kLineRegistrationRefused);
         return interned;
     }
     if (result == kResultOk) {
@@ -64,11 +64,11 @@ QZRESULT LNotificationClient::UnregisterForNotification(
     if (GetRegistrationCount() == 0)
         return 1;
     if (from.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineUnregisterEmptyDistributor);
+        LogAssertion(kNotificationClientSourcePath, kLineUnregisterEmptyDistributor);
         return kResultInvalidArgument;
     }
     if (id == nullptr) {
-        LogAssertion(kSourcePath, kLineUnregisterNullId);
+        LogAssertion(kNotificationClientSourcePath, kLineUnregisterNullId);
         return kResultInvalidArgument;
     }
 
@@ -102,7 +102,7 @@ std::int32_t LNotificationClient::UnregisterAll()
         removed += distributor->UnregisterClientFromAll(self);
     }
     if (removed != count)
-        LogAssertion(kSourcePath, kLineUnregisterAllMiscounted);
+        LogAssertion(kNotificationClientSourcePath, kLineUnregisterAllMiscounted);
     mRegistrationCount.store(0, std::memory_order_release);
     return removed;
 }

@@ -13,7 +13,7 @@ template <class Container> std::int32_t CountOf(const Container& container)
     return static_cast<std::int32_t>(container.GetCount());
 }
 
-constexpr const char* kSourcePath = "QZFramework/Notification/NotificationDistributor";
+constexpr const char* kNotificationDistributorSourcePath = "QZFramework/Notification/NotificationDistributor";
 constexpr int kLineRegisterEmptyClient = 31;
 constexpr int kLineAlreadyActive = 50;
 constexpr int kLineUnregisterEmptyClient = 70;
@@ -156,7 +156,7 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::AddOrUpdateClient(
     const RCPtr<LNotificationClient>& client, std::uint32_t flags)
 {
     if (client.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineAddEmptyClient);
+        LogAssertion(kNotificationDistributorSourcePath, kLineAddEmptyClient);
         return kResultInvalidArgument;
     }
 
@@ -330,7 +330,7 @@ QZRESULT LNotificationDistributor::RegisterClient(
     const RCPtr<LNotificationClient>& client, const char* id, std::uint32_t flags)
 {
     if (client.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineRegisterEmptyClient);
+        LogAssertion(kNotificationDistributorSourcePath, kLineRegisterEmptyClient);
         return kResultInvalidArgument;
     }
     const char* interned = InternNotificationId(id);
@@ -348,7 +348,7 @@ QZRESULT LNotificationDistributor::RegisterClient(
             ActiveDistributorList& active = GetActiveDistributors();
             ScopedMutexLock activeLock(&active.mutex);
             if (FindActive(active.distributors, this) >= 0)
-                LogAssertion(kSourcePath, kLineAlreadyActive);
+                LogAssertion(kNotificationDistributorSourcePath, kLineAlreadyActive);
             active.distributors.Append(RCPtr<LNotificationDistributor>(this));
             AdjustContainedRefCount(1);
         }
@@ -367,7 +367,7 @@ QZRESULT LNotificationDistributor::RegisterClient(
 QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationClient>& client, const char* id)
 {
     if (client.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineUnregisterEmptyClient);
+        LogAssertion(kNotificationDistributorSourcePath, kLineUnregisterEmptyClient);
         return kResultInvalidArgument;
     }
     const char* interned = InternNotificationId(id);
@@ -391,7 +391,7 @@ QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationCli
         ScopedMutexLock activeLock(&active.mutex);
         const std::int32_t index = FindActive(active.distributors, this);
         if (index < 0) {
-            LogAssertion(kSourcePath, kLineNotActive);
+            LogAssertion(kNotificationDistributorSourcePath, kLineNotActive);
         } else {
             AdjustContainedRefCount(-1);
             active.distributors.RemoveAt(index, activeReference);
@@ -405,7 +405,7 @@ QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationCli
 std::int32_t LNotificationDistributor::UnregisterClientFromAll(const RCPtr<LNotificationClient>& client)
 {
     if (client.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineUnregisterAllEmptyClient);
+        LogAssertion(kNotificationDistributorSourcePath, kLineUnregisterAllEmptyClient);
         return kResultInvalidArgument;
     }
 
@@ -414,7 +414,7 @@ std::int32_t LNotificationDistributor::UnregisterClientFromAll(const RCPtr<LNoti
     for (std::int32_t i = CountOf(mPools) - 1; i >= 0; --i) {
         const char* poolId = mPools.GetAt(i)->GetId();
         if (poolId == nullptr) {
-            LogAssertion(kSourcePath, kLinePoolWithoutId);
+            LogAssertion(kNotificationDistributorSourcePath, kLinePoolWithoutId);
             continue;
         }
         if (UnregisterClient(client, poolId) == kResultOk)
@@ -494,11 +494,11 @@ void LNotificationDistributor::SendNotificationToClient(
 {
     RCPtr<LNotification> notification = LNotification::Create(id, payload);
     if (notification.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineSendWithoutNotification);
+        LogAssertion(kNotificationDistributorSourcePath, kLineSendWithoutNotification);
         return;
     }
     if (receiver.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineSendWithoutReceiver);
+        LogAssertion(kNotificationDistributorSourcePath, kLineSendWithoutReceiver);
         return;
     }
     receiver->ReceiveNotification(RCPtr<LNotificationDistributor>(), notification);

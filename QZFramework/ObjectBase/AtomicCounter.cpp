@@ -6,14 +6,14 @@
 
 namespace QZ {
 namespace {
-constexpr const char* kSourcePath = "QZFramework/ObjectBase/AtomicCounter";
+constexpr const char* kAtomicCounterSourcePath = "QZFramework/ObjectBase/AtomicCounter";
 constexpr int kMisalignedLine = 31;
 } // namespace
 
 AtomicCounter::AtomicCounter() noexcept
     : mValue(0)
 {
-    QZ_ASSERT(reinterpret_cast<std::uintptr_t>(this) % 4 == 0, kSourcePath, kMisalignedLine);
+    QZ_ASSERT(reinterpret_cast<std::uintptr_t>(this) % 4 == 0, kAtomicCounterSourcePath, kMisalignedLine);
 }
 
 } // namespace QZ

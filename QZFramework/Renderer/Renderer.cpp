@@ -14,7 +14,7 @@ using namespace RendererTexts;
 
 [[noreturn]] void RaiseRuntimeError(const char* detail, int line)
 {
-    ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, detail, kSourcePath, line).c_str());
+    ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, detail, RendererTexts::kSourcePath, line).c_str());
 }
 
 // The start clip: -5e15 and 1e16 as the nearest 32-bit floats, widened again.
@@ -42,7 +42,8 @@ LRenderContextInfo::~LRenderContextInfo() = default;
 RCPtr<LRenderer> LRenderer::Create(std::int32_t type)
 {
     if (type != kRendererTypeToolkit)
-        ThrowDomainError(ExceptionText(kDomainErrorKind, kSourcePath, kLineCreateUnknownType).c_str());
+        ThrowDomainError(
+            ExceptionText(kDomainErrorKind, RendererTexts::kSourcePath, kLineCreateUnknownType).c_str());
     return RCPtr<LRenderer>(new LJUCERenderer());
 }
 
@@ -64,7 +65,7 @@ LRenderContextInfo* LRenderer::RequireContext() const
 {
     LRenderContextInfo* context = GetCurrentContext();
     if (context == nullptr)
-        LogAssertion(kSourcePath, kLineNoCurrentContext);
+        LogAssertion(RendererTexts::kSourcePath, kLineNoCurrentContext);
     return context;
 }
 
@@ -86,14 +87,14 @@ QZRESULT LRenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
 {
     if (!context)
     {
-        LogAssertion(kSourcePath, kLineRenderStartNullAssert);
+        LogAssertion(RendererTexts::kSourcePath, kLineRenderStartNullAssert);
         RaiseRuntimeError(kRenderContextNull, kLineRenderStartNull);
     }
     for (std::uint32_t i = 0; i < mRenderContextStack.GetCount(); ++i)
     {
         if (mRenderContextStack.GetData()[i].Get() == context.Get())
         {
-            LogAssertion(kSourcePath, kLineRenderStartReenteredAssert);
+            LogAssertion(RendererTexts::kSourcePath, kLineRenderStartReenteredAssert);
             RaiseRuntimeError(kRenderContextReentered, kLineRenderStartReentered);
         }
     }
@@ -106,12 +107,12 @@ QZRESULT LRenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     LRenderContextInfo* current = GetCurrentContext();
     if (current == nullptr)
     {
-        LogAssertion(kSourcePath, kLineRenderFinishEmptyStack);
+        LogAssertion(RendererTexts::kSourcePath, kLineRenderFinishEmptyStack);
         return kResultOk;
     }
     if (current != context.Get())
     {
-        LogAssertion(kSourcePath, kLineRenderFinishMismatchAssert);
+        LogAssertion(RendererTexts::kSourcePath, kLineRenderFinishMismatchAssert);
         RaiseRuntimeError(kRenderFinishMismatch, kLineRenderFinishMismatch);
     }
     mRenderContextStack.RemoveItems(mRenderContextStack.GetCount() - 1, 1);
@@ -191,7 +192,7 @@ void LRenderer::PushOrigin(const PointT<double>& offset)
         return;
     if (context->mRenderStateStack.empty())
     {
-        LogAssertion(kSourcePath, kLinePushOriginEmptyStack);
+        LogAssertion(RendererTexts::kSourcePath, kLinePushOriginEmptyStack);
         return;
     }
     context->mRenderStateStack.push_back(context->mRenderState);
@@ -209,7 +210,7 @@ void LRenderer::PopClip()
         return;
     if (context->mRenderStateStack.empty())
     {
-        LogAssertion(kSourcePath, kLinePopClipEmptyStack);
+        LogAssertion(RendererTexts::kSourcePath, kLinePopClipEmptyStack);
         return;
     }
     const RenderState saved = context->mRenderStateStack.back();
@@ -227,7 +228,7 @@ void LRenderer::SetClipRect(const RectT<double>& rect)
     if (context == nullptr)
         return;
     if (rect.IsEmpty())
-        LogAssertion(kSourcePath, kLineSetClipRectEmpty);
+        LogAssertion(RendererTexts::kSourcePath, kLineSetClipRectEmpty);
     context->mRenderState.mClipRect = rect;
 }
 

@@ -10,8 +10,8 @@ namespace QZSim {
 
 namespace {
 
-constexpr unsigned char kSysExStart = 0xF0;
-constexpr unsigned char kSysExEnd = 0xF7;
+constexpr unsigned char kUnitJogDisplaySysExStart = 0xF0;
+constexpr unsigned char kUnitJogDisplaySysExEnd = 0xF7;
 
 constexpr unsigned char kEnableElements = 0x0A;
 constexpr unsigned char kElementColor = 0x0B;
@@ -40,7 +40,7 @@ std::uint32_t Nibbles(const unsigned char* p)
     return value;
 }
 
-std::string Hex(unsigned value)
+std::string UnitJogDisplayHex(unsigned value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%02X", value);
@@ -130,7 +130,8 @@ std::vector<JogBytes> UnitJogDisplay::Receive(const JogBytes& message)
     std::vector<JogBytes> replies;
     const std::size_t idLength = mManufacturerID.size();
     const std::size_t header = 1 + idLength + 5;
-    if (message.size() < header + 1 || message.front() != kSysExStart || message.back() != kSysExEnd
+    if (message.size() < header + 1 || message.front() != kUnitJogDisplaySysExStart
+        || message.back() != kUnitJogDisplaySysExEnd
         || !std::equal(mManufacturerID.begin(), mManufacturerID.end(), message.begin() + 1))
         return replies;
     const unsigned char* fields = message.data() + 1 + idLength;
@@ -143,7 +144,8 @@ std::vector<JogBytes> UnitJogDisplay::Receive(const JogBytes& message)
 
     std::lock_guard<std::mutex> lock(mMutex);
     if (length != count) {
-        Refuse("message " + Hex(id) + ": length field " + std::to_string(length) + ", payload " + std::to_string(count));
+        Refuse("message " + UnitJogDisplayHex(id) + ": length field " + std::to_string(length) + ", payload "
+            + std::to_string(count));
         if (id == kUploadData)
             mUpload.damaged = true;
         return replies;
@@ -179,7 +181,7 @@ std::vector<JogBytes> UnitJogDisplay::Receive(const JogBytes& message)
     case kFirmwareUpdate:
         break;
     default:
-        Refuse("unknown message " + Hex(id));
+        Refuse("unknown message " + UnitJogDisplayHex(id));
         break;
     }
     return replies;

@@ -8,8 +8,8 @@ namespace QZSim {
 
 namespace {
 
-constexpr unsigned char kSysExStart = 0xF0;
-constexpr unsigned char kSysExEnd = 0xF7;
+constexpr unsigned char kUnitLedsSysExStart = 0xF0;
+constexpr unsigned char kUnitLedsSysExEnd = 0xF7;
 constexpr unsigned char kNoteOff = 0x80;
 constexpr unsigned char kNoteOn = 0x90;
 constexpr unsigned char kControlChange = 0xB0;
@@ -26,7 +26,7 @@ constexpr int kTestModeEndNote = 120;
 
 constexpr int kUnset = -1;
 
-std::string Hex(const LedBytes& bytes)
+std::string UnitLedsHex(const LedBytes& bytes)
 {
     std::string text;
     char digits[4];
@@ -78,7 +78,7 @@ std::vector<UnitLeds::Reply> UnitLeds::Receive(const LedBytes& message)
     std::lock_guard<std::mutex> lock(mMutex);
     if (message.empty())
         return replies;
-    if (message[0] == kSysExStart)
+    if (message[0] == kUnitLedsSysExStart)
         DecodeSysEx(message, replies);
     else
         DecodeChannelMessage(message);
@@ -90,7 +90,7 @@ void UnitLeds::DecodeChannelMessage(const LedBytes& message)
     const int kind = message[0] & 0xF0;
     const int channel = message[0] & 0x0F;
     if (message.size() != 3 || (kind != kNoteOff && kind != kNoteOn && kind != kControlChange)) {
-        mLog.push_back("ignored " + Hex(message));
+        mLog.push_back("ignored " + UnitLedsHex(message));
         return;
     }
     const int number = message[1] & 0x7F;
@@ -128,16 +128,16 @@ void UnitLeds::DecodeSysEx(const LedBytes& message, std::vector<Reply>& replies)
     // F0, manufacturer id, device id, product id, message id, length (2), payload, F7.
     const std::size_t idLength = mManufacturerID.size();
     const std::size_t header = 1 + idLength + 5;
-    if (message.size() < header + 1 || message.back() != kSysExEnd
+    if (message.size() < header + 1 || message.back() != kUnitLedsSysExEnd
         || !std::equal(mManufacturerID.begin(), mManufacturerID.end(), message.begin() + 1)
         || message[1 + idLength + 1] != mProductID) {
-        mLog.push_back("ignored " + Hex(message));
+        mLog.push_back("ignored " + UnitLedsHex(message));
         return;
     }
     const unsigned char messageID = message[1 + idLength + 2];
     const std::size_t length = message[header - 2] * 128u + message[header - 1];
     if (length != message.size() - header - 1) {
-        mLog.push_back("bad length " + Hex(message));
+        mLog.push_back("bad length " + UnitLedsHex(message));
         return;
     }
     const unsigned char* payload = message.data() + header;
@@ -147,7 +147,8 @@ void UnitLeds::DecodeSysEx(const LedBytes& message, std::vector<Reply>& replies)
         const int channel = mSettings.hasChannel ? payload[0] : 0;
         const unsigned char* led = payload + (mSettings.hasChannel ? 1 : 0);
         mRGB[(channel & 0x0F) * 128 + (led[0] & 0x7F)] = {led[1], led[2], led[3]};
-        mLog.push_back(Line("rgb ch %d led %d", channel, led[0], 0) + " color " + Hex({led[1], led[2], led[3]}));
+        mLog.push_back(Line("rgb ch %d led %d", channel, led[0], 0) + " color "
+            + UnitLedsHex({ led[1], led[2], led[3] }));
         return;
     }
     if (messageID == kStartCalibration && length == 1) {
@@ -183,7 +184,7 @@ void UnitLeds::DecodeSysEx(const LedBytes& message, std::vector<Reply>& replies)
         mLog.push_back("calibration store");
         return;
     }
-    mLog.push_back("ignored " + Hex(message));
+    mLog.push_back("ignored " + UnitLedsHex(message));
 }
 
 UnitLeds::Reply UnitLeds::DataReply(unsigned char messageID) const
@@ -206,7 +207,7 @@ UnitLeds::Reply UnitLeds::DataReply(unsigned char messageID) const
             payload[at] |= 0x80;
     std::size_t length = payload.size() + (mFault == CalibrationReplyFault::WrongLength ? 1 : 0);
     LedBytes& bytes = reply.bytes;
-    bytes.push_back(kSysExStart);
+    bytes.push_back(kUnitLedsSysExStart);
     bytes.insert(bytes.end(), mManufacturerID.begin(), mManufacturerID.end());
     if (mFault == CalibrationReplyFault::OtherManufacturer)
         bytes[1] ^= 0x01;
@@ -216,7 +217,7 @@ UnitLeds::Reply UnitLeds::DataReply(unsigned char messageID) const
     bytes.push_back(static_cast<unsigned char>((length >> 7) & 0x7F));
     bytes.push_back(static_cast<unsigned char>(length & 0x7F));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
-    bytes.push_back(kSysExEnd);
+    bytes.push_back(kUnitLedsSysExEnd);
     return reply;
 }
 

@@ -21,8 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned char kSysExStart = 0xF0;
-constexpr unsigned char kSysExEnd = 0xF7;
+constexpr unsigned char kUnitMidiSysExStart = 0xF0;
+constexpr unsigned char kUnitMidiSysExEnd = 0xF7;
 constexpr unsigned char kUniversalNonRealTime = 0x7E;
 constexpr unsigned char kGeneralInformation = 0x06;
 constexpr unsigned char kIdentityRequest = 0x01;
@@ -106,11 +106,11 @@ std::vector<MidiBytes> SplitMidiMessages(const unsigned char* bytes, std::size_t
     std::size_t i = 0;
     while (i < count) {
         const std::size_t start = i;
-        if (bytes[i] == kSysExStart) {
+        if (bytes[i] == kUnitMidiSysExStart) {
             ++i;
             while (i < count && bytes[i] < 0x80)
                 ++i;
-            if (i < count && bytes[i] == kSysExEnd)
+            if (i < count && bytes[i] == kUnitMidiSysExEnd)
                 ++i;
         } else {
             i = std::min(i + 1 + ((bytes[i] & 0x80) != 0 ? DataLength(bytes[i]) : 0), count);
@@ -211,7 +211,7 @@ struct UnitMidi::Core
             // header, id, product id, length (2), version (4), device id, reserved (4)
             const std::size_t keep = 5 + settings.manufacturerID.size() + 1 + 2 + 4 + 1 + 4;
             reply.resize(std::min(keep, reply.size() - 1));
-            reply.push_back(kSysExEnd);
+            reply.push_back(kUnitMidiSysExEnd);
             break;
         }
         case IdentityReplyFault::WrongLength: {
@@ -232,8 +232,8 @@ struct UnitMidi::Core
     bool IsManufacturingDataFor(const MidiBytes& message, const Device& device) const
     {
         const std::size_t idLength = settings.manufacturerID.size();
-        if (message.size() != 1 + idLength + 5 + kMfgDataCount + 1 || message.front() != kSysExStart
-            || message.back() != kSysExEnd)
+        if (message.size() != 1 + idLength + 5 + kMfgDataCount + 1 || message.front() != kUnitMidiSysExStart
+            || message.back() != kUnitMidiSysExEnd)
             return false;
         const MidiBytes header(message.begin() + 1, message.begin() + 1 + idLength + 5);
         MidiBytes expected(settings.manufacturerID);
@@ -266,7 +266,8 @@ struct UnitMidi::Core
 
     MidiBytes UnitIdentityReply(const Device& device) const
     {
-        MidiBytes reply{kSysExStart, kUniversalNonRealTime, device.settings.deviceID, kGeneralInformation, kIdentityReply};
+        MidiBytes reply { kUnitMidiSysExStart, kUniversalNonRealTime, device.settings.deviceID,
+            kGeneralInformation, kIdentityReply };
         reply.insert(reply.end(), settings.manufacturerID.begin(), settings.manufacturerID.end());
         if (device.standardReply) {
             // family and member codes, least significant byte first, then a software revision
@@ -276,7 +277,7 @@ struct UnitMidi::Core
                 reply.push_back(static_cast<unsigned char>((code >> 7) & 0x7F));
             }
             reply.insert(reply.end(), settings.firmwareVersion.begin(), settings.firmwareVersion.end());
-            reply.push_back(kSysExEnd);
+            reply.push_back(kUnitMidiSysExEnd);
             return reply;
         }
         MidiBytes body(settings.firmwareVersion.begin(), settings.firmwareVersion.end());
@@ -289,15 +290,15 @@ struct UnitMidi::Core
         reply.push_back(static_cast<unsigned char>((body.size() >> 7) & 0x7F));
         reply.push_back(static_cast<unsigned char>(body.size() & 0x7F));
         reply.insert(reply.end(), body.begin(), body.end());
-        reply.push_back(kSysExEnd);
+        reply.push_back(kUnitMidiSysExEnd);
         return reply;
     }
 
     static bool IsIdentityRequestFor(const MidiBytes& message, unsigned char deviceID)
     {
-        return message.size() == 6 && message[0] == kSysExStart && message[1] == kUniversalNonRealTime
+        return message.size() == 6 && message[0] == kUnitMidiSysExStart && message[1] == kUniversalNonRealTime
             && (message[2] == deviceID || message[2] == kAllDevices) && message[3] == kGeneralInformation
-            && message[4] == kIdentityRequest && message[5] == kSysExEnd;
+            && message[4] == kIdentityRequest && message[5] == kUnitMidiSysExEnd;
     }
 
     // The program sent bytes to the device's output (the program's send call: only queues).

@@ -52,7 +52,7 @@ constexpr RateTable kTables[] = {
       {1.0, 1.9999999999999987, 0.9999999999999984, -1.9726247835570785, 0.9727086884474254}}},
 };
 
-bool Matches(double sampleRate, double rate)
+bool AQT2AWeightingFilterMatches(double sampleRate, double rate)
 {
     if (sampleRate > rate)
         return sampleRate - rate < kRateTolerance;
@@ -69,7 +69,7 @@ AWeightingFilter::AWeightingFilter(unsigned numChannels, double sampleRate)
     const RateTable* table = nullptr;
     for (const RateTable& t : kTables)
     {
-        if (Matches(sampleRate, t.sampleRate))
+        if (AQT2AWeightingFilterMatches(sampleRate, t.sampleRate))
         {
             table = &t;
             break;

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kUnitDevicePattern = "XQ36.*Direct hardware device without any conversions";
 constexpr const char* kMeasuringInterfacePattern = "R-Span Nine.*Direct hardware device without any conversions";
 constexpr AudioType kDeviceType = kAudioTypeALSA; // type code 6
-constexpr double kSampleRate = 44100.0;
+constexpr double kAQT2ConfigurationSampleRate = 44100.0;
 constexpr std::int32_t kBufferSize = 256;
 constexpr std::int32_t kTableFlags = kFlagLowPass20k | kFlagHighPass20;
 constexpr int kConfigurationCount = 10;
@@ -90,7 +90,7 @@ std::vector<Configuration> MakeXQ36Configurations()
         Configuration& c = list[static_cast<std::size_t>(i)];
         c.inputDevice = i < 8 ? unit : meter;
         c.outputDevice = unit;
-        c.sampleRate = kSampleRate;
+        c.sampleRate = kAQT2ConfigurationSampleRate;
         c.bufferSize = kBufferSize;
         c.delayBeforeFirstSubtestMs = 0;
     }

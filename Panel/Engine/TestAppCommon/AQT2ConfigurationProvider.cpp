@@ -41,7 +41,7 @@ String ValueText(double value)
     return String(text);
 }
 
-const char* TextOf(const String& text)
+const char* AQT2ConfigurationProviderTextOf(const String& text)
 {
     return text.GetCString() != nullptr ? text.GetCString() : "";
 }
@@ -146,7 +146,7 @@ void ConfigurationProvider::MakeRecordingsFolder(const String& parent)
     mRecordingsFolder = String();
     if (!mRecordingEnabled)
         return;
-    std::string path = TextOf(parent);
+    std::string path = AQT2ConfigurationProviderTextOf(parent);
     if (path.empty() || path.back() != '/')
         path += kPathSeparator;
     path += kRecordingsFolderTemplate;
@@ -154,8 +154,8 @@ void ConfigurationProvider::MakeRecordingsFolder(const String& parent)
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr)
     {
-        gDebugTracer.TraceLine(1, "Audio quality recordings switched off: no private folder in %s: %s", TextOf(parent),
-            std::strerror(errno));
+        gDebugTracer.TraceLine(1, "Audio quality recordings switched off: no private folder in %s: %s",
+            AQT2ConfigurationProviderTextOf(parent), std::strerror(errno));
         mRecordingEnabled = false;
         return;
     }
@@ -191,7 +191,7 @@ String ConfigurationProvider::GetDeviceSettingsPath(std::uint32_t deviceIndex) c
     // passes the int range.
     std::snprintf(name, sizeof name, kDeviceFileFormat,
         static_cast<long long>(deviceIndex) + kDeviceFileNumberOffset);
-    return String((std::string(TextOf(folder)) + kPathSeparator + name).c_str());
+    return String((std::string(AQT2ConfigurationProviderTextOf(folder)) + kPathSeparator + name).c_str());
 }
 
 // ---- keys and values ----
@@ -203,24 +203,30 @@ String ConfigurationProvider::MakeSubtestKey(std::uint32_t configuration, std::u
 
 String ConfigurationProvider::MakeMinKey(std::uint32_t configuration, std::uint32_t subtest)
 {
-    return String((std::string(TextOf(MakeSubtestKey(configuration, subtest))) + kMinSuffix).c_str());
+    return String(
+        (std::string(AQT2ConfigurationProviderTextOf(MakeSubtestKey(configuration, subtest))) + kMinSuffix)
+            .c_str());
 }
 
 String ConfigurationProvider::MakeMaxKey(std::uint32_t configuration, std::uint32_t subtest)
 {
-    return String((std::string(TextOf(MakeSubtestKey(configuration, subtest))) + kMaxSuffix).c_str());
+    return String(
+        (std::string(AQT2ConfigurationProviderTextOf(MakeSubtestKey(configuration, subtest))) + kMaxSuffix)
+            .c_str());
 }
 
 String ConfigurationProvider::MakeRenderLevelKey(std::uint32_t configuration, std::uint32_t subtest)
 {
-    return String((std::string(TextOf(MakeSubtestKey(configuration, subtest))) + kRenderLevelSuffix).c_str());
+    return String((std::string(AQT2ConfigurationProviderTextOf(MakeSubtestKey(configuration, subtest)))
+        + kRenderLevelSuffix)
+                      .c_str());
 }
 
 double ConfigurationProvider::ParseValue(const String& key, const String& text, double defaultValue, ValueKind kind)
 {
     // A text that is not one whole number would read as 0.0, which makes a noise maximum of 0 dB
     // (every noise passes) or a render level of full scale: the table's value holds instead.
-    const char* begin = TextOf(text);
+    const char* begin = AQT2ConfigurationProviderTextOf(text);
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(begin, &end);
@@ -228,14 +234,14 @@ double ConfigurationProvider::ParseValue(const String& key, const String& text, 
         ++end;
     if (end == begin || end == nullptr || *end != '\0' || !std::isfinite(value))
     {
-        gDebugTracer.TraceLine(1, "Audio quality setting \"%s\" is not a number (\"%s\"): %lf used", TextOf(key), begin,
-            defaultValue);
+        gDebugTracer.TraceLine(1, "Audio quality setting \"%s\" is not a number (\"%s\"): %lf used",
+            AQT2ConfigurationProviderTextOf(key), begin, defaultValue);
         return defaultValue;
     }
     if (kind == ValueKind::RenderLevel && value > kMaxRenderLevelDb)
     {
-        gDebugTracer.TraceLine(1, "Audio quality setting \"%s\" lies above full scale (%lf): %lf used", TextOf(key), value,
-            defaultValue);
+        gDebugTracer.TraceLine(1, "Audio quality setting \"%s\" lies above full scale (%lf): %lf used",
+            AQT2ConfigurationProviderTextOf(key), value, defaultValue);
         return defaultValue;
     }
     return value;

@@ -18,7 +18,7 @@ namespace AQT2 {
 
 namespace {
 
-const char* TextOf(const StringT<char, unsigned short>& text)
+const char* AQT2DataRecorderTextOf(const StringT<char, unsigned short>& text)
 {
     return text.GetCString() != nullptr ? text.GetCString() : "";
 }
@@ -118,7 +118,7 @@ std::int32_t LDataRecorder::Prepare(const RCPtr<LAudioManager>& manager, std::ui
     if (input)
     {
         const int captureChannels = input->GetCaptureChannelCount();
-        Trace("Input device:                 %s", TextOf(streaming.inputDevicePattern.name));
+        Trace("Input device:                 %s", AQT2DataRecorderTextOf(streaming.inputDevicePattern.name));
         Trace("Number of capture channels:   %d", captureChannels);
         Trace("Capture channel index in use: %d", mSignal.captureChannel);
         mCaptureChannelIndices.SetCount(0);
@@ -135,7 +135,8 @@ std::int32_t LDataRecorder::Prepare(const RCPtr<LAudioManager>& manager, std::ui
         if (output)
         {
             const int renderChannels = output->GetRenderChannelCount();
-            Trace("Output device:                %s", TextOf(streaming.outputDevicePattern.name));
+            Trace("Output device:                %s",
+                AQT2DataRecorderTextOf(streaming.outputDevicePattern.name));
             Trace("Number of render channels:    %d", renderChannels);
             Trace("Render channel index in use:  %d", mSignal.renderChannel);
             mRenderChannelIndices.SetCount(0);

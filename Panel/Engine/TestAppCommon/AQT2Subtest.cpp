@@ -18,19 +18,19 @@ float* SamplesOf(AudioQualityTestData& recording)
     return recording.samples ? static_cast<float*>(recording.samples->GetData()) : nullptr;
 }
 
-std::uint32_t CountOf(const AudioQualityTestData& recording)
+std::uint32_t AQT2SubtestCountOf(const AudioQualityTestData& recording)
 {
     return recording.samples ? recording.samples->GetSize() / static_cast<std::uint32_t>(sizeof(float)) : 0u;
 }
 
 double RmsOf(AudioQualityTestData& recording)
 {
-    return LSubtest::WindowRms(SamplesOf(recording), CountOf(recording));
+    return LSubtest::WindowRms(SamplesOf(recording), AQT2SubtestCountOf(recording));
 }
 
 double PeakOf(AudioQualityTestData& recording)
 {
-    return LSubtest::WindowPeak(SamplesOf(recording), CountOf(recording));
+    return LSubtest::WindowPeak(SamplesOf(recording), AQT2SubtestCountOf(recording));
 }
 
 // The subtest made, once its description proves to be of the kind.
@@ -111,7 +111,7 @@ std::int32_t LSubtest::Acquire(const SignalParameters& signal, AudioQualityTestD
 void LSubtest::FilterRecording(AudioQualityTestData& recording)
 {
     float* samples = SamplesOf(recording);
-    const int n = static_cast<int>(CountOf(recording));
+    const int n = static_cast<int>(AQT2SubtestCountOf(recording));
     if (samples == nullptr)
         return;
     float* channels[] = {samples};
@@ -152,7 +152,7 @@ void LSubtest::SaveRecording(AudioQualityTestData& recording)
     mWaveFileWriterRCPtr->Open(mRecordingPath, 1, 24, recording.sampleRate);
     AudioBufferArray channels;
     channels.Append(recording.samples);
-    mWaveFileWriterRCPtr->Write(channels, 0, static_cast<int>(CountOf(recording)));
+    mWaveFileWriterRCPtr->Write(channels, 0, static_cast<int>(AQT2SubtestCountOf(recording)));
     mWaveFileWriterRCPtr->Close();
     mWaveFileWriterRCPtr = RCPtr<LWaveFileWriter>();
 }
@@ -234,7 +234,7 @@ std::int32_t LSubtestTHDN::Evaluate(double& value)
     const double total = RmsOf(recording);
     BiquadFilterT<double> notch(
         BiquadFilterCoefficientsT<double>::CreateNotch(recording.sampleRate, mDescription.signal.frequency, kNotchQ));
-    notch.Process(SamplesOf(recording), static_cast<int>(CountOf(recording)));
+    notch.Process(SamplesOf(recording), static_cast<int>(AQT2SubtestCountOf(recording)));
     const double residual = RmsOf(recording);
     value = residual / total * 100.0;
     return result;

@@ -15,7 +15,7 @@ struct StoredMidiManager
 };
 
 // Never destroyed: clients released during exit may still ask.
-StoredMidiManager& Stored()
+StoredMidiManager& ApplicationAccessMidiStored()
 {
     static StoredMidiManager* const stored = new StoredMidiManager();
     return *stored;
@@ -25,14 +25,14 @@ StoredMidiManager& Stored()
 
 RCPtr<LMidiManager> ApplicationAccess::GetMidiManager()
 {
-    StoredMidiManager& stored = Stored();
+    StoredMidiManager& stored = ApplicationAccessMidiStored();
     ScopedMutexLock lock(&stored.mutex);
     return stored.manager;
 }
 
 void ApplicationAccess::SetMidiManager(const RCPtr<LMidiManager>& manager)
 {
-    StoredMidiManager& stored = Stored();
+    StoredMidiManager& stored = ApplicationAccessMidiStored();
     RCPtr<LMidiManager> previous; // released after the lock
     ScopedMutexLock lock(&stored.mutex);
     previous = stored.manager;

@@ -20,7 +20,7 @@ struct StoredRootModuleEngine
 };
 
 // Never destroyed: clients released during exit may still ask.
-StoredRootModuleEngine& Stored()
+StoredRootModuleEngine& ApplicationAccessRootModuleEngineStored()
 {
     static StoredRootModuleEngine* const stored = new StoredRootModuleEngine();
     return *stored;
@@ -32,7 +32,7 @@ RCPtr<LRootModuleEngine> ApplicationAccess::GetRootModuleEngine()
 {
     RCPtr<LRootModuleEngine> engine;
     {
-        StoredRootModuleEngine& stored = Stored();
+        StoredRootModuleEngine& stored = ApplicationAccessRootModuleEngineStored();
         ScopedMutexLock lock(&stored.mutex);
         engine = stored.engine;
     }
@@ -43,7 +43,7 @@ RCPtr<LRootModuleEngine> ApplicationAccess::GetRootModuleEngine()
 
 void ApplicationAccess::SetRootModuleEngine(const RCPtr<LRootModuleEngine>& engine)
 {
-    StoredRootModuleEngine& stored = Stored();
+    StoredRootModuleEngine& stored = ApplicationAccessRootModuleEngineStored();
     RCPtr<LRootModuleEngine> previous;
     {
         ScopedMutexLock lock(&stored.mutex);

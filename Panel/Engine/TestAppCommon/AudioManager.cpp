@@ -46,7 +46,7 @@ void ZeroBuffers(AudioBufferArray& buffers)
             std::memset(buffer->GetData(), 0, buffer->GetSize());
 }
 
-const char* TextOf(const StringT<char, unsigned short>& text)
+const char* AudioManagerTextOf(const StringT<char, unsigned short>& text)
 {
     return text.GetCString() != nullptr ? text.GetCString() : "";
 }
@@ -78,7 +78,7 @@ QZRESULT LAudioDeviceClientEntry::PrepareAudioClient(const AudioDeviceID& device
 {
     UnprepareAudioClient();
     Trace("PrepareAudioClient: \"%s\", sampleRateHz=%f, bufferSizeFrames=%d, isInput=%d, isOutput=%d",
-        TextOf(device.name), sampleRateHz, bufferSizeFrames, isInput ? 1 : 0, isOutput ? 1 : 0);
+        AudioManagerTextOf(device.name), sampleRateHz, bufferSizeFrames, isInput ? 1 : 0, isOutput ? 1 : 0);
     mIsInput = isInput;
     mIsOutput = isOutput;
 
@@ -231,7 +231,7 @@ void LAudioDeviceClientEntry::OnClientRenderLate(const RCPtr<LAudioDeviceClient>
 void LAudioDeviceClientEntry::OnClientStreamingError(const RCPtr<LAudioDeviceClient>& client, const String& message)
 {
     IsOwnClient(client, LAudioManager::kErrorClientLine);
-    Trace("%s", TextOf(message));
+    Trace("%s", AudioManagerTextOf(message));
 }
 
 // ---- manager ----
@@ -255,23 +255,24 @@ LAudioManager::~LAudioManager()
 void LAudioManager::FindDevice(String& name, const String& pattern)
 {
     name = String();
-    gDebugTracer.TraceLine(-1, "Looking for audio device name matching \"%s\"", TextOf(pattern));
+    gDebugTracer.TraceLine(-1, "Looking for audio device name matching \"%s\"", AudioManagerTextOf(pattern));
     Array<AudioDeviceID> devices;
     LAudioDevice::GetAllDeviceIds(devices);
     std::regex expression;
     try
     {
-        expression = std::regex(TextOf(pattern), std::regex::ECMAScript);
+        expression = std::regex(AudioManagerTextOf(pattern), std::regex::ECMAScript);
     }
     catch (const std::regex_error& error)
     {
         // A pattern from a settings file or a caller may be malformed: it finds no device.
-        gDebugTracer.TraceLine(1, "LAudioManager::FindDevice invalid pattern \"%s\": %s", TextOf(pattern), error.what());
+        gDebugTracer.TraceLine(1, "LAudioManager::FindDevice invalid pattern \"%s\": %s",
+            AudioManagerTextOf(pattern), error.what());
         return;
     }
     for (std::uint32_t i = 0; i < devices.GetCount(); ++i)
     {
-        const char* deviceName = TextOf(devices.GetAt(i).name);
+        const char* deviceName = AudioManagerTextOf(devices.GetAt(i).name);
         gDebugTracer.TraceLine(-1, "  Cheking audio device #%d: \"%s\"", static_cast<int>(i), deviceName);
         bool found = false;
         try
@@ -280,7 +281,8 @@ void LAudioManager::FindDevice(String& name, const String& pattern)
         }
         catch (const std::regex_error& error)
         {
-            gDebugTracer.TraceLine(1, "LAudioManager::FindDevice search failed for \"%s\": %s", TextOf(pattern), error.what());
+            gDebugTracer.TraceLine(1, "LAudioManager::FindDevice search failed for \"%s\": %s",
+                AudioManagerTextOf(pattern), error.what());
             return;
         }
         if (found)
@@ -296,16 +298,16 @@ QZRESULT LAudioManager::StartAudioStreaming(const StreamingParameters& p)
 {
     StopAudioStreaming();
     TraceManager("StartAudioStreaming:");
-    TraceManager("  inputDevicePattern:       %s", TextOf(p.inputDevicePattern.name));
-    TraceManager("  outputDevicePattern:      %s", TextOf(p.outputDevicePattern.name));
+    TraceManager("  inputDevicePattern:       %s", AudioManagerTextOf(p.inputDevicePattern.name));
+    TraceManager("  outputDevicePattern:      %s", AudioManagerTextOf(p.outputDevicePattern.name));
     TraceManager("  sampleRate:               %f", p.sampleRate);
     TraceManager("  bufferSize:               %d", p.bufferSize);
     String matchedInput;
     String matchedOutput;
     FindDevice(matchedInput, p.inputDevicePattern.name);
     FindDevice(matchedOutput, p.outputDevicePattern.name);
-    TraceManager("  matchedInputDeviceName:   %s", TextOf(matchedInput));
-    TraceManager("  matchedOutputDeviceName:  %s", TextOf(matchedOutput));
+    TraceManager("  matchedInputDeviceName:   %s", AudioManagerTextOf(matchedInput));
+    TraceManager("  matchedOutputDeviceName:  %s", AudioManagerTextOf(matchedOutput));
     if ((!p.inputDevicePattern.name.IsEmpty() && matchedInput.IsEmpty()) ||
         (!p.outputDevicePattern.name.IsEmpty() && matchedOutput.IsEmpty()))
     {

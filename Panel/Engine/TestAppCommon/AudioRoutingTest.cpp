@@ -24,7 +24,7 @@ const int kOutputChannels[] = {0, 1, 2, 3};
 constexpr unsigned kDeviceRingLength = 2;
 
 template <typename T, std::size_t N>
-constexpr int CountOf(const T (&)[N])
+constexpr int AudioRoutingTestCountOf(const T (&)[N])
 {
     return static_cast<int>(N);
 }
@@ -60,15 +60,15 @@ bool GetDefaultAudioRoutingTestConfiguration(AudioRoutingTestConfiguration& out,
     (void)index;
     out.device = AudioDeviceID(StringT<char, unsigned short>(kDefaultDeviceName), kAudioTypeALSA);
     out.sampleRates = kSampleRates;
-    out.sampleRateCount = CountOf(kSampleRates);
+    out.sampleRateCount = AudioRoutingTestCountOf(kSampleRates);
     out.sineFrequencies = kSineFrequencies;
-    out.sineFrequencyCount = CountOf(kSineFrequencies);
+    out.sineFrequencyCount = AudioRoutingTestCountOf(kSineFrequencies);
     out.sineLevels = kSineLevels;
-    out.sineLevelCount = CountOf(kSineLevels);
+    out.sineLevelCount = AudioRoutingTestCountOf(kSineLevels);
     out.inputChannels = kInputChannels;
-    out.inputChannelCount = CountOf(kInputChannels);
+    out.inputChannelCount = AudioRoutingTestCountOf(kInputChannels);
     out.outputChannels = kOutputChannels;
-    out.outputChannelCount = CountOf(kOutputChannels);
+    out.outputChannelCount = AudioRoutingTestCountOf(kOutputChannels);
     return true;
 }
 

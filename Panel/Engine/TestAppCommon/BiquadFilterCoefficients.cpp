@@ -9,14 +9,15 @@ namespace QZ {
 namespace {
 
 // The assertions of the designs name this file and these lines.
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/BiquadFilterCoefficients";
+constexpr const char* kBiquadFilterCoefficientsSourcePath
+    = "Panel/Engine/TestAppCommon/BiquadFilterCoefficients";
 constexpr int kLowPassSampleRateLine = 61;
 constexpr int kShelfSampleRateLine = 118;
 constexpr int kShelfQLine = 119;
 
 // The constants are written out (not M_PI) so that every build rounds the same literals.
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kBiquadFilterCoefficientsPi = 3.141592653589793;
+constexpr double kBiquadFilterCoefficientsTwoPi = 6.283185307179586;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // A frequency below this is raised to it by the shelving and peaking designs.
@@ -45,8 +46,8 @@ struct ShelfStart
 
 ShelfStart StartShelf(double sampleRate, double frequency, double q, float gain)
 {
-    QZ_ASSERT(sampleRate > 0.0, kSourcePath, kShelfSampleRateLine);
-    QZ_ASSERT(q > 0.0, kSourcePath, kShelfQLine);
+    QZ_ASSERT(sampleRate > 0.0, kBiquadFilterCoefficientsSourcePath, kShelfSampleRateLine);
+    QZ_ASSERT(q > 0.0, kBiquadFilterCoefficientsSourcePath, kShelfQLine);
     // The square root of the linear gain is taken in single precision; a NaN (negative or NaN
     // gain) and zero both become 0.
     float a = std::sqrt(gain);
@@ -54,7 +55,7 @@ ShelfStart StartShelf(double sampleRate, double frequency, double q, float gain)
         a = 0.0f;
     if (frequency < kMinShelfFrequency)
         frequency = kMinShelfFrequency;
-    const double w = (frequency * kTwoPi) / sampleRate;
+    const double w = (frequency * kBiquadFilterCoefficientsTwoPi) / sampleRate;
     return ShelfStart{static_cast<double>(a), std::cos(w), std::sin(w)};
 }
 
@@ -63,8 +64,8 @@ ShelfStart StartShelf(double sampleRate, double frequency, double q, float gain)
 template <typename T>
 BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateButterworthLowPass(double sampleRate, double frequency)
 {
-    QZ_ASSERT(sampleRate > 0.0, kSourcePath, kLowPassSampleRateLine);
-    const double C = 1.0 / std::tan((frequency * kPi) / sampleRate);
+    QZ_ASSERT(sampleRate > 0.0, kBiquadFilterCoefficientsSourcePath, kLowPassSampleRateLine);
+    const double C = 1.0 / std::tan((frequency * kBiquadFilterCoefficientsPi) / sampleRate);
     const double C2 = C * C;
     const double s = C * kSqrt2;
     const double n = 1.0 / ((s + 1.0) + C2);
@@ -74,7 +75,7 @@ BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateButterworthLowP
 template <typename T>
 BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateButterworthHighPass(double sampleRate, double frequency)
 {
-    const double K = std::tan((frequency * kPi) / sampleRate);
+    const double K = std::tan((frequency * kBiquadFilterCoefficientsPi) / sampleRate);
     const double K2 = K * K;
     const double s = K * kSqrt2;
     const double n = 1.0 / ((s + 1.0) + K2);
@@ -84,7 +85,7 @@ BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateButterworthHigh
 template <typename T>
 BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateBandPass(double sampleRate, double frequency, double q)
 {
-    const double K = std::tan((frequency * kPi) / sampleRate);
+    const double K = std::tan((frequency * kBiquadFilterCoefficientsPi) / sampleRate);
     const double k = K / q;
     const double K2 = K * K;
     const double n = 1.0 / ((k + 1.0) + K2);
@@ -95,7 +96,7 @@ BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateBandPass(double
 template <typename T>
 BiquadFilterCoefficientsT<T> BiquadFilterCoefficientsT<T>::CreateNotch(double sampleRate, double frequency, double q)
 {
-    const double K = std::tan((frequency * kPi) / sampleRate);
+    const double K = std::tan((frequency * kBiquadFilterCoefficientsPi) / sampleRate);
     const double k = K / q;
     const double K2 = K * K;
     const double n = 1.0 / ((k + 1.0) + K2);

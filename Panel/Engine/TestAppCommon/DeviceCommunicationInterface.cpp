@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/DeviceCommunicationInterface";
 constexpr int kLineRangesWithoutClient = 523;
-constexpr std::int32_t kMissing = -1;
+constexpr std::int32_t kDeviceCommunicationInterfaceMissing = -1;
 constexpr std::int32_t kNotConnected = -3;
 constexpr int kDeliveryPriority = 5;
 
@@ -205,7 +205,7 @@ void LDeviceCommunicationInterface::UnpackDevices(const Variant& result, QZ::Arr
 std::int32_t LDeviceCommunicationInterface::FindRemoteDevices(const QZ::Array<GUID>& filter, QZ::Array<Variant>& devices)
 {
     if (mState->mClient == nullptr)
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     Variant result;
     const std::int32_t found = mState->mClient->FindRemoteDevices(filter.GetData(), filter.GetCount(), &result, 1);
     if (found < 0)
@@ -218,7 +218,7 @@ std::int32_t LDeviceCommunicationInterface::WaitForRemoteDeviceListChange(const 
     QZ::Array<Variant>& devices, std::uint32_t timeoutMs)
 {
     if (mState->mClient == nullptr)
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     const QZ::Array<Variant> reference(devices);
     for (std::uint32_t waited = 0;; waited += kRemoteListPollMs) {
         Variant result;
@@ -240,7 +240,7 @@ std::int32_t LDeviceCommunicationInterface::ConnectDevice(const Variant& device)
         mState->mCurrentDevice = device;
     }
     if (mState->mClient == nullptr)
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     return mState->mClient->ConnectDevice(device, &LDeviceCommunicationInterface::OnParamValuesReceived, this);
 }
 
@@ -248,29 +248,33 @@ std::int32_t LDeviceCommunicationInterface::RequestParamRanges(const QZ::ParamRa
 {
     if (mState->mClient == nullptr) {
         QZ::LogAssertion(kSourcePath, kLineRangesWithoutClient);
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     }
     return mState->mClient->RequestParamRanges(CurrentDevice(), ranges);
 }
 
 std::int32_t LDeviceCommunicationInterface::RequestParamValues(const QZ::ParamDescriptors& descriptors)
 {
-    return mState->mClient != nullptr ? mState->mClient->RequestParamValues(CurrentDevice(), descriptors) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->RequestParamValues(CurrentDevice(), descriptors)
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::RequestParamValue(const ParamDescriptor& descriptor)
 {
-    return mState->mClient != nullptr ? mState->mClient->RequestParamValue(CurrentDevice(), &descriptor) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->RequestParamValue(CurrentDevice(), &descriptor)
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::GetParamRanges(void* a, void* b)
 {
-    return mState->mClient != nullptr ? mState->mClient->GetParamRanges(CurrentDevice(), a, b) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->GetParamRanges(CurrentDevice(), a, b)
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::GetParamValues(void* a, void* b)
 {
-    return mState->mClient != nullptr ? mState->mClient->GetParamValues(CurrentDevice(), a, b) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->GetParamValues(CurrentDevice(), a, b)
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::GetParamValue(const ParamDescriptor& descriptor, Variant& value)
@@ -312,7 +316,8 @@ std::int32_t LDeviceCommunicationInterface::SetParamValue(const ParamDescriptor&
 
 std::int32_t LDeviceCommunicationInterface::SetParamValues(void* a)
 {
-    return mState->mClient != nullptr ? mState->mClient->SetParamValues(CurrentDevice(), a) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->SetParamValues(CurrentDevice(), a)
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::IsDeviceConnected()
@@ -323,7 +328,7 @@ std::int32_t LDeviceCommunicationInterface::IsDeviceConnected()
 std::int32_t LDeviceCommunicationInterface::GetConnectedDevice(Variant& device)
 {
     if (mState->mClient == nullptr)
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     if (IsDeviceConnected() == 0)
         return kNotConnected;
     device = CurrentDevice();
@@ -332,25 +337,27 @@ std::int32_t LDeviceCommunicationInterface::GetConnectedDevice(Variant& device)
 
 std::int32_t LDeviceCommunicationInterface::DisconnectDevice()
 {
-    return mState->mClient != nullptr ? mState->mClient->DisconnectDevice(CurrentDevice()) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->DisconnectDevice(CurrentDevice())
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::GetDeviceInfo(const Variant& device, unsigned char* info)
 {
-    return mState->mClient != nullptr ? mState->mClient->GetDeviceInfo(device, info) : kMissing;
+    return mState->mClient != nullptr ? mState->mClient->GetDeviceInfo(device, info)
+                                      : kDeviceCommunicationInterfaceMissing;
 }
 
 std::int32_t LDeviceCommunicationInterface::GetDeviceText(Variant& value)
 {
     if (mState->mClient == nullptr)
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     return mState->mClient->GetParamValue(CurrentDevice(), ParamDescriptor(kDeviceTextID), value);
 }
 
 std::int32_t LDeviceCommunicationInterface::SetDeviceText(const Variant& value)
 {
     if (mState->mClient == nullptr)
-        return kMissing;
+        return kDeviceCommunicationInterfaceMissing;
     return mState->mClient->SetParamValue(CurrentDevice(), ParamDescriptor(kDeviceTextID), value);
 }
 

@@ -16,7 +16,7 @@ bool IsSameMidiMessage(const IArray<signed char>& a, const IArray<signed char>& 
 }
 
 namespace {
-bool Matches(const Array<MidiMessage>& messages, const MidiMessage& message)
+bool EncoderMidiClientMatches(const Array<MidiMessage>& messages, const MidiMessage& message)
 {
     for (std::uint32_t i = 0; i < messages.GetCount(); ++i)
         if (IsSameMidiMessage(messages[i], message))
@@ -38,7 +38,9 @@ RCPtr<LEncoderMidiClient> LEncoderMidiClient::Create(
     client->mCallbackReceiverRCPtr = receiver;
     client->mMidiClientRCPtr = LMidiClient::Create(inputPortName, String(), RCPtr<LMidiClientCallbackReceiver>(client));
     if (client->mMidiClientRCPtr.Get() == nullptr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoMidiClientDetail, kPath, kLineNoMidiClient).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoMidiClientDetail,
+            EncoderMidiClientSource::kPath, EncoderMidiClientSource::kLineNoMidiClient)
+                              .c_str());
     // The MIDI client's reference back to this object is this object's own.
     client->AdjustContainedRefCount(1);
     return client;
@@ -118,8 +120,8 @@ void LEncoderMidiClient::OnMidiMessageReceived(const MidiMessage& message, std::
         receiver = mCallbackReceiverRCPtr;
         if (receiver.Get() == nullptr)
             return;
-        increase = Matches(mIncreaseMessages, message);
-        decrease = !increase && Matches(mDecreaseMessages, message);
+        increase = EncoderMidiClientMatches(mIncreaseMessages, message);
+        decrease = !increase && EncoderMidiClientMatches(mDecreaseMessages, message);
     }
     if (increase)
         receiver->OnEncoderValueIncreased();

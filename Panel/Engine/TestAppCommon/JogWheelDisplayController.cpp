@@ -6,7 +6,7 @@
 namespace QZ {
 
 namespace {
-constexpr int kProgress = -1;
+constexpr int kJogWheelDisplayControllerProgress = -1;
 constexpr const char* kEchoTrace = "Received \"Enable Images Decoding\" message back from wheel display: deviceID=%02X";
 } // namespace
 
@@ -118,7 +118,8 @@ void LJogWheelDisplayController::OnMidiMessageReceived(const MidiMessage& messag
 {
     const MidiMessage echo = mProtocol.CreateEnableImageDecodingMessage();
     if (IsSameMidiMessage(message, echo))
-        gDebugTracer.TraceLine(kProgress, kEchoTrace, static_cast<unsigned>(mProtocol.GetPortProperties().deviceID & 0xFF));
+        gDebugTracer.TraceLine(kJogWheelDisplayControllerProgress, kEchoTrace,
+            static_cast<unsigned>(mProtocol.GetPortProperties().deviceID & 0xFF));
 }
 
 } // namespace QZ

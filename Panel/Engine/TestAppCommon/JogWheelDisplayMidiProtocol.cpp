@@ -16,8 +16,8 @@ constexpr std::uint32_t kElementsPayload = 4;
 constexpr std::uint32_t kNibblePayload = 9; // one byte, then eight nibbles
 constexpr std::uint32_t kSizePayload = 3;
 constexpr double kBrightnessScale = 127.0;
-constexpr signed char kSysExStart = static_cast<signed char>(0xF0);
-constexpr signed char kSysExEnd = static_cast<signed char>(0xF7);
+constexpr signed char kJogWheelDisplayMidiProtocolSysExStart = static_cast<signed char>(0xF0);
+constexpr signed char kJogWheelDisplayMidiProtocolSysExEnd = static_cast<signed char>(0xF7);
 
 void SplitSize(std::uint32_t value, signed char (&out)[3])
 {
@@ -197,7 +197,7 @@ void UploadAlbumArtworkPNGDataMessage::Serialize(IArray<signed char>& out) const
         return;
     const std::uint32_t touched =
         JogWheelPack7(static_cast<const unsigned char*>(mData->GetData()), count, at + kSizePayload);
-    QZ_ASSERT(touched == packed, kPath, kLinePackedLengthMismatch);
+    QZ_ASSERT(touched == packed, JogWheelDisplayMidiProtocolSource::kPath, kLinePackedLengthMismatch);
 }
 
 CommitAlbumArtworPNGkUploadMessage::CommitAlbumArtworPNGkUploadMessage(
@@ -260,9 +260,9 @@ Array<MidiMessage> JogWheelDisplayMidiProtocol::CreateUploadAlbumArtworkPNGDataM
             std::memcpy(data->GetData(), bytes + offset, chunk);
         const UploadAlbumArtworkPNGDataMessage message(mPortProperties, offset, data);
         MidiMessage& framed = messages.GetAt(index++);
-        framed.Append(kSysExStart);
+        framed.Append(kJogWheelDisplayMidiProtocolSysExStart);
         message.Serialize(framed);
-        framed.Append(kSysExEnd);
+        framed.Append(kJogWheelDisplayMidiProtocolSysExEnd);
         offset += chunk;
         remaining -= chunk;
     } while (remaining != 0);

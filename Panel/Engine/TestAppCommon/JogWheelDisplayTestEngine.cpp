@@ -18,7 +18,7 @@ using namespace JogWheelDisplayTestEngineSource;
 
 namespace {
 
-constexpr int kProgress = -1;
+constexpr int kJogWheelDisplayTestEngineProgress = -1;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr double kFullBrightness = 1.0;
@@ -41,7 +41,7 @@ constexpr SubtestRow kSubtests[] = {
 };
 constexpr std::int32_t kSubtestCount = static_cast<std::int32_t>(sizeof kSubtests / sizeof kSubtests[0]);
 constexpr const char* kStateNames[] = {"NotInitialized", "Initialing", "Initialized"};
-constexpr const char* kUnknown = "UNKNOWN";
+constexpr const char* kJogWheelDisplayTestEngineUnknown = "UNKNOWN";
 
 // The pictures and their artwork slots; type 3 (the display's number) depends on the display.
 struct UploadRow
@@ -68,12 +68,13 @@ void MonotonicJogWheelDisplayTestClock::Pause(std::uint32_t ms)
 
 const char* LJogWheelDisplayTestEngine::StateToString(std::int32_t state)
 {
-    return state >= 0 && state < 3 ? kStateNames[state] : kUnknown;
+    return state >= 0 && state < 3 ? kStateNames[state] : kJogWheelDisplayTestEngineUnknown;
 }
 
 const char* LJogWheelDisplayTestEngine::SubtestToString(std::int32_t subtest)
 {
-    return subtest >= 0 && subtest < kSubtestCount ? kSubtests[subtest].name : kUnknown;
+    return subtest >= 0 && subtest < kSubtestCount ? kSubtests[subtest].name
+                                                   : kJogWheelDisplayTestEngineUnknown;
 }
 
 RCPtr<LJogWheelDisplayTestEngine> LJogWheelDisplayTestEngine::Create()
@@ -83,7 +84,9 @@ RCPtr<LJogWheelDisplayTestEngine> LJogWheelDisplayTestEngine::Create()
     engine->mEncoderMidiClientRCPtr = LEncoderMidiClient::CreateForFunction(
         kEncoderFunctionID, kEncoderFunctionIndex, RCPtr<LEncoderMidiClientCallbackReceiver>(engine));
     if (engine->mEncoderMidiClientRCPtr.Get() == nullptr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoEncoderClientDetail, kPath, kLineNoEncoderClient).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoEncoderClientDetail,
+            JogWheelDisplayTestEngineSource::kPath, JogWheelDisplayTestEngineSource::kLineNoEncoderClient)
+                              .c_str());
     // The encoder client's reference back to the engine is the engine's own.
     engine->AdjustContainedRefCount(1);
     engine->mEncoderHoldsThis.store(true);
@@ -96,8 +99,9 @@ LJogWheelDisplayTestEngine::LJogWheelDisplayTestEngine()
     , mImageProvider(std::make_shared<const JogWheelDisplayTestImageProvider>())
 {
     if (mNotificationHandlerRCPtr.Get() == nullptr)
-        ThrowRuntimeError(
-            ExceptionText(kRuntimeErrorKind, kNoNotificationHandlerDetail, kPath, kLineNoNotificationHandler).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoNotificationHandlerDetail,
+            JogWheelDisplayTestEngineSource::kPath, kLineNoNotificationHandler)
+                              .c_str());
 }
 
 LJogWheelDisplayTestEngine::~LJogWheelDisplayTestEngine()
@@ -112,7 +116,7 @@ void LJogWheelDisplayTestEngine::Trace(const char* format, ...) const
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    gDebugTracer.TraceLine(kProgress, "LJogWheelDisplayTestEngine: %s", text);
+    gDebugTracer.TraceLine(kJogWheelDisplayTestEngineProgress, "LJogWheelDisplayTestEngine: %s", text);
 }
 
 void LJogWheelDisplayTestEngine::Post(const JogWheelDisplayTestEngineChangedNotificationPayload& payload)

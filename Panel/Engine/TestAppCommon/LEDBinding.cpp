@@ -4,8 +4,8 @@ namespace QZ {
 
 namespace {
 
-constexpr int kNoteOff = 0x80;
-constexpr int kNoteOn = 0x90;
+constexpr int kLEDBindingNoteOff = 0x80;
+constexpr int kLEDBindingNoteOn = 0x90;
 constexpr int kControlChange = 0xB0;
 constexpr int kLitVelocity = 2;
 
@@ -37,10 +37,10 @@ LEDBinding::Look LEDBinding::MakeLook(std::int32_t lookIndex, const Array<MidiMe
 
 LEDBinding LEDBinding::CreateBiColor(const Path& controlPath, int channel, int noteA, int noteB)
 {
-    const MidiMessage offA = Channel(kNoteOff, channel, noteA, 0);
-    const MidiMessage offB = Channel(kNoteOff, channel, noteB, 0);
-    const MidiMessage onA = Channel(kNoteOn, channel, noteA, kLitVelocity);
-    const MidiMessage onB = Channel(kNoteOn, channel, noteB, kLitVelocity);
+    const MidiMessage offA = Channel(kLEDBindingNoteOff, channel, noteA, 0);
+    const MidiMessage offB = Channel(kLEDBindingNoteOff, channel, noteB, 0);
+    const MidiMessage onA = Channel(kLEDBindingNoteOn, channel, noteA, kLitVelocity);
+    const MidiMessage onB = Channel(kLEDBindingNoteOn, channel, noteB, kLitVelocity);
     LEDBinding binding;
     binding.mControlPath = controlPath;
     binding.mOffLook = MakeLook(0, Pair(offA, offB));

@@ -8,14 +8,14 @@ using namespace LEDTestConfigurationSource;
 
 namespace {
 
-constexpr const char* kAllLEDsOff = "817500";
+constexpr const char* kLEDTestConfigurationAllLEDsOff = "817500";
 constexpr const char* kAllLEDsOn = "91753F";
 constexpr const char* kTestInitialization = "91777F";
 constexpr const char* kTestTermination = "91787F";
 constexpr const char* kEncoderNext = "BF0501";
 constexpr const char* kEncoderPrevious = "BF057F";
 
-constexpr int kControlSurfaceFunction = 0;
+constexpr int kLEDTestConfigurationControlSurfaceFunction = 0;
 constexpr int kControlSurfaceIndex = 0;
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
@@ -155,12 +155,12 @@ MidiMessage LEDTestConfiguration::CreateLEDMessage(int kind, int channel, int nu
         status = kControlChangeStatus;
     } else if (kind == kNote) {
         if (value < 0 || value > 2) {
-            LogAssertion(kPath, kLineNoteValue);
+            LogAssertion(LEDTestConfigurationSource::kPath, kLineNoteValue);
             return MidiMessage();
         }
         status = value == 0 ? kNoteOffStatus : kNoteOnStatus;
     } else {
-        LogAssertion(kPath, kLineUnknownKind);
+        LogAssertion(LEDTestConfigurationSource::kPath, kLineUnknownKind);
         return MidiMessage();
     }
     return MidiMessage(static_cast<signed char>((status | channel) & 0xFF), static_cast<signed char>(number),
@@ -170,10 +170,10 @@ MidiMessage LEDTestConfiguration::CreateLEDMessage(int kind, int channel, int nu
 LEDTestConfiguration::LEDTestConfiguration()
 {
     // A missing entry leaves the defaults (no manufacturer id); the RGB messages then assert.
-    GetMidiPortProperties(kControlSurfaceFunction, kControlSurfaceIndex, mPortProperties);
+    GetMidiPortProperties(kLEDTestConfigurationControlSurfaceFunction, kControlSurfaceIndex, mPortProperties);
     mEncoderPreviousMessage = MidiMessage::FromHexString(kEncoderPrevious);
     mEncoderNextMessage = MidiMessage::FromHexString(kEncoderNext);
-    mAllLEDsOffMessages.Append(MidiMessage::FromHexString(kAllLEDsOff));
+    mAllLEDsOffMessages.Append(MidiMessage::FromHexString(kLEDTestConfigurationAllLEDsOff));
     mAllLEDsOnMessages.Append(MidiMessage::FromHexString(kAllLEDsOn));
     mTestInitializationMessages.Append(MidiMessage::FromHexString(kTestInitialization));
     mTestTerminationMessages.Append(MidiMessage::FromHexString(kTestTermination));

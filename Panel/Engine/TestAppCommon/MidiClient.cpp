@@ -22,7 +22,7 @@ RCPtr<LMidiClient> LMidiClient::CreateForFunction(
 {
     MidiPortProperties properties;
     if (GetMidiPortProperties(functionID, functionIndex, properties) < 0)
-        LogAssertion(kPath, kLineNoPortForFunction);
+        LogAssertion(MidiClientSource::kPath, kLineNoPortForFunction);
     const String inputName = receiver.Get() != nullptr ? properties.inputPortName : String();
     return Create(inputName, properties.outputPortName, receiver);
 }
@@ -35,7 +35,9 @@ LMidiClient::LMidiClient(const String& inputPortName, const String& outputPortNa
     , mReceiverRCPtr(receiver)
 {
     if (mNotificationHandlerRCPtr.Get() == nullptr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kHandlerNotCreatedDetail, kPath, kLineHandlerNotCreated).c_str());
+        ThrowRuntimeError(ExceptionText(
+            kRuntimeErrorKind, kHandlerNotCreatedDetail, MidiClientSource::kPath, kLineHandlerNotCreated)
+                              .c_str());
 }
 
 LMidiClient::~LMidiClient()
@@ -70,12 +72,12 @@ QZRESULT LMidiClient::Connect()
 
     RCPtr<LMidiManager> manager = ApplicationAccess::GetMidiManager();
     if (manager.Get() == nullptr) {
-        LogAssertion(kPath, kLineNoMidiManager);
+        LogAssertion(MidiClientSource::kPath, MidiClientSource::kLineNoMidiManager);
         return kResultFailed;
     }
     manager->GetMidiCommInterface(mMidiCommInterfaceRCPtr);
     if (mMidiCommInterfaceRCPtr.Get() == nullptr) {
-        LogAssertion(kPath, kLineNoMidiCommInterface);
+        LogAssertion(MidiClientSource::kPath, MidiClientSource::kLineNoMidiCommInterface);
         return kResultFailed;
     }
 
@@ -138,7 +140,7 @@ QZRESULT LMidiClient::RegisterCaptureHandler()
     const QZRESULT result = mNotificationHandlerRCPtr->AddHandler(&LMidiClient::OnMidiDataCaptured,
         RCPtr<LNotificationDistributor>(mMidiCommInterfaceRCPtr), NID_MIDI_DATA_CAPTURED, 0);
     if (result < 0)
-        LogAssertion(kPath, kLineCaptureHandlerRegistration);
+        LogAssertion(MidiClientSource::kPath, kLineCaptureHandlerRegistration);
     return result;
 }
 
@@ -158,7 +160,7 @@ QZRESULT LMidiClient::RegisterStatusHandler()
     const QZRESULT result = mNotificationHandlerRCPtr->AddHandler(&LMidiClient::OnDeviceConnectionStatusChanged,
         RCPtr<LNotificationDistributor>(center), NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED, 0);
     if (result < 0)
-        LogAssertion(kPath, kLineStatusHandlerRegistration);
+        LogAssertion(MidiClientSource::kPath, kLineStatusHandlerRegistration);
     else
         mStatusCenterRCPtr = center;
     return result;
@@ -287,7 +289,7 @@ NotificationHandlerResultCode LMidiClient::OnDeviceConnectionStatusChanged(
     const auto* status =
         dynamic_cast<const LMidiDeviceConnectionStatusChangedNotification*>(notification->GetPayload().Get());
     if (status == nullptr) {
-        LogAssertion(kPath, kLineStatusPayloadCast);
+        LogAssertion(MidiClientSource::kPath, kLineStatusPayloadCast);
         return 1;
     }
     if (!(status->mDeviceName == mInputPortName))

@@ -10,10 +10,10 @@ namespace QZ {
 
 namespace {
 
-constexpr int kProgress = -1;
+constexpr int kMidiInquirerProgress = -1;
 
-constexpr unsigned char kSysExStart = 0xF0;
-constexpr unsigned char kSysExEnd = 0xF7;
+constexpr unsigned char kMidiInquirerSysExStart = 0xF0;
+constexpr unsigned char kMidiInquirerSysExEnd = 0xF7;
 constexpr unsigned char kUniversalNonRealTime = 0x7E;
 constexpr unsigned char kGeneralInformation = 0x06;
 constexpr unsigned char kIdentityRequest = 0x01;
@@ -26,8 +26,8 @@ constexpr std::uint32_t kMfgDataBytes = 16;
 // Bytes from the product id up to the manufacturing data's end (n of a reply without additional data).
 constexpr std::uint32_t kFullRecordBytes = 28;
 
-constexpr const char* kNotAvailable = "N/A";
-constexpr const char* kUnknownFormat = "UNKNOWN FORMAT";
+constexpr const char* kMidiInquirerNotAvailable = "N/A";
+constexpr const char* kMidiInquirerUnknownFormat = "UNKNOWN FORMAT";
 
 void CopyBytes(MidiByteArray& out, const MidiMessage& message, std::uint32_t from, std::uint32_t count)
 {
@@ -59,15 +59,17 @@ void MidiInquiryResult::Clear()
 
 MidiMessage MidiInquiryProtocol::CreateRequestMessage(signed char sysExChannel) const
 {
-    const unsigned char request[] = {kSysExStart, kUniversalNonRealTime, static_cast<unsigned char>(sysExChannel),
-        kGeneralInformation, kIdentityRequest, kSysExEnd};
+    const unsigned char request[]
+        = { kMidiInquirerSysExStart, kUniversalNonRealTime, static_cast<unsigned char>(sysExChannel),
+              kGeneralInformation, kIdentityRequest, kMidiInquirerSysExEnd };
     return MidiMessage(request, sizeof request);
 }
 
 QZRESULT MidiInquiryProtocol::ParseResponseMessage(const MidiMessage& message, MidiInquiryResult& result) const
 {
     const std::uint32_t length = message.GetCount();
-    if (length < kShortestMessage || Byte(message, 0) != kSysExStart || Byte(message, 1) != kUniversalNonRealTime)
+    if (length < kShortestMessage || Byte(message, 0) != kMidiInquirerSysExStart
+        || Byte(message, 1) != kUniversalNonRealTime)
         return kResultInvalidArgument;
     result.sysExChannel = message[2];
     if (Byte(message, 3) != kGeneralInformation || Byte(message, 4) != kIdentityReply || length == kShortestMessage)
@@ -112,18 +114,18 @@ QZRESULT MidiInquiryProtocol::ParseResponseMessage(const MidiMessage& message, M
 IMidiInquiryProtocol::String MidiInquiryProtocol::FormatVersionPacked(const IArray<signed char>& bytes) const
 {
     if (bytes.GetCount() == 0)
-        return String(kNotAvailable);
+        return String(kMidiInquirerNotAvailable);
     if (bytes.GetCount() != kFirmwareVersionBytes)
-        return String(kUnknownFormat);
+        return String(kMidiInquirerUnknownFormat);
     return String::Format("%d%d.%d%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
 IMidiInquiryProtocol::String MidiInquiryProtocol::FormatVersionDotted(const IArray<signed char>& bytes) const
 {
     if (bytes.GetCount() == 0)
-        return String(kNotAvailable);
+        return String(kMidiInquirerNotAvailable);
     if (bytes.GetCount() != kFirmwareVersionBytes)
-        return String(kUnknownFormat);
+        return String(kMidiInquirerUnknownFormat);
     return String::Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
@@ -135,9 +137,9 @@ IMidiInquiryProtocol::String MidiInquiryProtocol::FormatHexText(const IArray<sig
 IMidiInquiryProtocol::String MidiInquiryProtocol::FormatAdditionalData(const IArray<signed char>& bytes) const
 {
     if (bytes.GetCount() == 0)
-        return String(kNotAvailable);
+        return String(kMidiInquirerNotAvailable);
     if (bytes.GetCount() != 1)
-        return String(kUnknownFormat);
+        return String(kMidiInquirerUnknownFormat);
     return String::Format("%d", bytes[0]);
 }
 
@@ -170,9 +172,11 @@ QZRESULT LMidiInquirer::RemoveContainedReferences()
 QZRESULT LMidiInquirer::Inquire(signed char sysExChannel, std::uint32_t attempts, std::int32_t timeoutMs)
 {
     const RCPtr<LMidiClient> client = mMidiClientRCPtr;
-    gDebugTracer.TraceLine(kProgress, "\nStarting MIDI inquiry");
-    gDebugTracer.TraceLine(kProgress, "  Inquiry output  : %s", client->GetInputPortName().GetCString());
-    gDebugTracer.TraceLine(kProgress, "  Inquiry input   : %s", client->GetOutputPortName().GetCString());
+    gDebugTracer.TraceLine(kMidiInquirerProgress, "\nStarting MIDI inquiry");
+    gDebugTracer.TraceLine(
+        kMidiInquirerProgress, "  Inquiry output  : %s", client->GetInputPortName().GetCString());
+    gDebugTracer.TraceLine(
+        kMidiInquirerProgress, "  Inquiry input   : %s", client->GetOutputPortName().GetCString());
     {
         std::lock_guard<std::mutex> lock(mResultMutex);
         mResultValid = false;
@@ -180,11 +184,11 @@ QZRESULT LMidiInquirer::Inquire(signed char sysExChannel, std::uint32_t attempts
 
     QZRESULT result = client->Open();
     if (result < 0) {
-        gDebugTracer.TraceLine(kProgress, "  Inquiry error   : failed to open MIDI ports");
+        gDebugTracer.TraceLine(kMidiInquirerProgress, "  Inquiry error   : failed to open MIDI ports");
     } else {
         RCPtr<LMidiFilterByDenyAllowPrefixLists> filter = LMidiFilterByDenyAllowPrefixLists::Create();
         Array<MidiMessage> allow;
-        allow.Append(MidiMessage(static_cast<signed char>(kSysExStart)));
+        allow.Append(MidiMessage(static_cast<signed char>(kMidiInquirerSysExStart)));
         filter->SetAllowPrefixes(allow);
         client->SetMidiFilter(RCPtr<LIMidiFilter>(filter));
         {
@@ -196,11 +200,12 @@ QZRESULT LMidiInquirer::Inquire(signed char sysExChannel, std::uint32_t attempts
         for (std::uint32_t attempt = 1; attempt <= attempts; ++attempt) {
             mResponseEvent.Reset();
             mListening.store(true);
-            gDebugTracer.TraceLine(kProgress, "  Inquiry attempt : %d", static_cast<int>(attempt));
-            gDebugTracer.TraceLine(kProgress, "  Inquiry request : %s", requestText.GetCString());
+            gDebugTracer.TraceLine(
+                kMidiInquirerProgress, "  Inquiry attempt : %d", static_cast<int>(attempt));
+            gDebugTracer.TraceLine(kMidiInquirerProgress, "  Inquiry request : %s", requestText.GetCString());
             const QZRESULT sent = client->SendMessage(request);
             if (sent < 0) {
-                gDebugTracer.TraceLine(kProgress, "  Inquiry error   : inquire request failed");
+                gDebugTracer.TraceLine(kMidiInquirerProgress, "  Inquiry error   : inquire request failed");
                 result = kResultFailed;
                 continue;
             }
@@ -210,12 +215,12 @@ QZRESULT LMidiInquirer::Inquire(signed char sysExChannel, std::uint32_t attempts
                 result = sent;
                 break;
             }
-            gDebugTracer.TraceLine(kProgress, "  Inquiry error   : no valid response");
+            gDebugTracer.TraceLine(kMidiInquirerProgress, "  Inquiry error   : no valid response");
             result = kResultFailed;
         }
         mListening.store(false);
     }
-    gDebugTracer.TraceLine(kProgress, "Finished MIDI inquiry\n");
+    gDebugTracer.TraceLine(kMidiInquirerProgress, "Finished MIDI inquiry\n");
     client->Close();
     return result;
 }
@@ -262,16 +267,24 @@ void LMidiInquirer::OnMidiMessageReceived(const MidiMessage& message, std::uint3
     std::lock_guard<std::mutex> lock(mResultMutex);
     if (!mListening.load())
         return;
-    gDebugTracer.TraceLine(kProgress, "  Parsing message : %s", BytesToHexString(message, -1).GetCString());
+    gDebugTracer.TraceLine(
+        kMidiInquirerProgress, "  Parsing message : %s", BytesToHexString(message, -1).GetCString());
     if (mProtocol.ParseResponseMessage(message, mResult) < 0)
         return;
-    gDebugTracer.TraceLine(kProgress, "    ManufacturerID: %s", mProtocol.FormatHexText(mResult.manufacturerID).GetCString());
-    gDebugTracer.TraceLine(kProgress, "    ProductID     : %02X", static_cast<unsigned char>(mResult.productID));
-    gDebugTracer.TraceLine(kProgress, "    DeviceID      : %02X", static_cast<unsigned char>(mResult.deviceID));
-    gDebugTracer.TraceLine(kProgress, "    FWVersion     : %s", FirmwareVersionTextLocked().GetCString());
-    gDebugTracer.TraceLine(kProgress, "    Reserved      : %s", mProtocol.FormatHexText(mResult.reserved).GetCString());
-    gDebugTracer.TraceLine(kProgress, "    MfgData       : %s", mProtocol.FormatHexText(mResult.mfgData).GetCString());
-    gDebugTracer.TraceLine(kProgress, "    AdditionalData: %s", mProtocol.FormatHexText(mResult.additionalData).GetCString());
+    gDebugTracer.TraceLine(kMidiInquirerProgress, "    ManufacturerID: %s",
+        mProtocol.FormatHexText(mResult.manufacturerID).GetCString());
+    gDebugTracer.TraceLine(
+        kMidiInquirerProgress, "    ProductID     : %02X", static_cast<unsigned char>(mResult.productID));
+    gDebugTracer.TraceLine(
+        kMidiInquirerProgress, "    DeviceID      : %02X", static_cast<unsigned char>(mResult.deviceID));
+    gDebugTracer.TraceLine(
+        kMidiInquirerProgress, "    FWVersion     : %s", FirmwareVersionTextLocked().GetCString());
+    gDebugTracer.TraceLine(kMidiInquirerProgress, "    Reserved      : %s",
+        mProtocol.FormatHexText(mResult.reserved).GetCString());
+    gDebugTracer.TraceLine(kMidiInquirerProgress, "    MfgData       : %s",
+        mProtocol.FormatHexText(mResult.mfgData).GetCString());
+    gDebugTracer.TraceLine(kMidiInquirerProgress, "    AdditionalData: %s",
+        mProtocol.FormatHexText(mResult.additionalData).GetCString());
     // An accepted reply ends the listening: a later message must not overwrite it half-way.
     mListening.store(false);
     mResponseEvent.Set();

@@ -12,8 +12,8 @@ template class Array<LMidiLoopbackTest::MidiLoop>;
 using namespace MidiLoopbackTestSource;
 
 namespace {
-constexpr signed char kNoteOn = static_cast<signed char>(0x90);
-constexpr signed char kNoteOff = static_cast<signed char>(0x80);
+constexpr signed char kMidiLoopbackTestNoteOn = static_cast<signed char>(0x90);
+constexpr signed char kMidiLoopbackTestNoteOff = static_cast<signed char>(0x80);
 constexpr signed char kVelocity = 0x40;
 constexpr int kNotes = 128;
 } // namespace
@@ -35,15 +35,15 @@ Array<MidiMessage> LMidiLoopbackTest::BuildMessageSet()
 {
     Array<MidiMessage> messages;
     for (int note = 0; note < kNotes; ++note) {
-        messages.Append(MidiMessage(kNoteOn, static_cast<signed char>(note), kVelocity));
-        messages.Append(MidiMessage(kNoteOff, static_cast<signed char>(note), kVelocity));
+        messages.Append(MidiMessage(kMidiLoopbackTestNoteOn, static_cast<signed char>(note), kVelocity));
+        messages.Append(MidiMessage(kMidiLoopbackTestNoteOff, static_cast<signed char>(note), kVelocity));
     }
     return messages;
 }
 
 void LMidiLoopbackTest::Fail(int line)
 {
-    LogAssertion(kPath, line);
+    LogAssertion(MidiLoopbackTestSource::kPath, line);
 }
 
 std::int32_t LMidiLoopbackTest::RunTest()
@@ -84,13 +84,13 @@ bool LMidiLoopbackTest::SendAndCapture(const MidiLoop& loop)
     LogMessage("Acquiring MIDI manager");
     const RCPtr<LMidiManager> manager = ApplicationAccess::GetMidiManager();
     if (manager.Get() == nullptr) {
-        Fail(kLineNoMidiManager);
+        Fail(MidiLoopbackTestSource::kLineNoMidiManager);
         return false;
     }
     LogMessage("Acquiring MIDI communication interface");
     RCPtr<LMidiCommInterface> comm;
     if (manager->GetMidiCommInterface(comm) < 0 || comm.Get() == nullptr) {
-        Fail(kLineNoMidiCommInterface);
+        Fail(MidiLoopbackTestSource::kLineNoMidiCommInterface);
         return false;
     }
     {

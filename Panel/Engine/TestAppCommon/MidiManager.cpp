@@ -18,7 +18,7 @@ using namespace MidiManagerSource;
 
 namespace {
 
-constexpr int kProgress = -1;
+constexpr int kMidiManagerProgress = -1;
 
 struct BuiltInRow
 {
@@ -44,9 +44,10 @@ bool SameBytes(const MidiByteArray& a, const MidiByteArray& b)
 
 void TraceDevices(const StringArrayT<char, unsigned short>& names, const char* countFormat, const char* deviceFormat)
 {
-    gDebugTracer.TraceLine(kProgress, countFormat, static_cast<int>(names.GetCount()));
+    gDebugTracer.TraceLine(kMidiManagerProgress, countFormat, static_cast<int>(names.GetCount()));
     for (std::uint32_t i = 0; i < names.GetCount(); ++i)
-        gDebugTracer.TraceLine(kProgress, deviceFormat, static_cast<int>(i), names.GetAt(i).GetCString());
+        gDebugTracer.TraceLine(
+            kMidiManagerProgress, deviceFormat, static_cast<int>(i), names.GetAt(i).GetCString());
 }
 
 struct StoredManufacturerID
@@ -91,7 +92,7 @@ QZRESULT LMidiManager::Create(RCPtr<LMidiManager>& out)
     out = RCPtr<LMidiManager>(new LMidiManager());
     const QZRESULT result = out->ListPorts();
     if (result < 0)
-        LogAssertion(kPath, kLineListPortsFailed);
+        LogAssertion(MidiManagerSource::kPath, kLineListPortsFailed);
     return result;
 }
 
@@ -148,16 +149,16 @@ QZRESULT LMidiManager::ResolveRequiredPorts()
     for (std::uint32_t i = 0; i < inputs.GetCount(); ++i) {
         const String& device = inputs.GetAt(i);
         if (outputs.Find(device, true) < 0) {
-            gDebugTracer.TraceLine(kProgress, "Skipping inquiry for input port \"%s\": no matching output port",
-                device.GetCString());
+            gDebugTracer.TraceLine(kMidiManagerProgress,
+                "Skipping inquiry for input port \"%s\": no matching output port", device.GetCString());
             continue;
         }
         bool assigned = false;
         for (std::uint32_t r = 0; r < rows.GetCount(); ++r)
             assigned = assigned || rows.GetAt(r).inputPortName == device || rows.GetAt(r).outputPortName == device;
         if (assigned) {
-            gDebugTracer.TraceLine(kProgress, "Skipping inquiry for input port \"%s\": port explicitly assigned",
-                device.GetCString());
+            gDebugTracer.TraceLine(kMidiManagerProgress,
+                "Skipping inquiry for input port \"%s\": port explicitly assigned", device.GetCString());
             continue;
         }
         for (signed char inquiryID : inquiryIDs) {
@@ -181,14 +182,15 @@ QZRESULT LMidiManager::ResolveRequiredPorts()
     QZRESULT result = kResultOk;
     for (std::uint32_t r = 0; r < rows.GetCount(); ++r) {
         MidiPortProperties& row = rows.GetAt(r);
-        gDebugTracer.TraceLine(kProgress,
+        gDebugTracer.TraceLine(kMidiManagerProgress,
             "Checking required MIDI port: functionID=%d, functionIndex=%d, manufacturerID=%s, productID=0x%02X, "
             "deviceID=0x%02X, inputPortName=\"%s\", outputPortName=\"%s\"",
             row.functionID, row.functionIndex, BytesToHexString(row.manufacturerID, -1).GetCString(),
             static_cast<int>(row.productID), static_cast<int>(row.deviceID), row.inputPortName.GetCString(),
             row.outputPortName.GetCString());
         if (!row.inputPortName.IsEmpty() || !row.outputPortName.IsEmpty()) {
-            gDebugTracer.TraceLine(kProgress, "  Port name explicitly specified, skipping automatic port detection");
+            gDebugTracer.TraceLine(
+                kMidiManagerProgress, "  Port name explicitly specified, skipping automatic port detection");
             continue;
         }
         const MidiPortProperties* found = nullptr;
@@ -199,11 +201,12 @@ QZRESULT LMidiManager::ResolveRequiredPorts()
                 found = &candidate;
         }
         if (found == nullptr) {
-            gDebugTracer.TraceLine(kProgress, "  Could not find required MIDI ports");
+            gDebugTracer.TraceLine(kMidiManagerProgress, "  Could not find required MIDI ports");
             result = kResultFailed;
             continue;
         }
-        gDebugTracer.TraceLine(kProgress, "  Found MIDI ports: inputPortName=\"%s\", outputPortName=\"%s\"",
+        gDebugTracer.TraceLine(kMidiManagerProgress,
+            "  Found MIDI ports: inputPortName=\"%s\", outputPortName=\"%s\"",
             found->inputPortName.GetCString(), found->outputPortName.GetCString());
         row.inputPortName = found->inputPortName;
         row.outputPortName = found->outputPortName;
@@ -271,10 +274,10 @@ LMidiManager::String LMidiManager::GetOutputPortName(std::int32_t functionID, st
 QZRESULT LMidiManager::OpenCapturePort(const String& name, RCPtr<LRefCountedObject>& port)
 {
     if (name.IsEmpty())
-        LogAssertion(kPath, kLineCaptureEmptyName);
+        LogAssertion(MidiManagerSource::kPath, MidiManagerSource::kLineCaptureEmptyName);
     RCPtr<LMidiCommInterface> midiComm;
     if (GetMidiCommInterface(midiComm) < 0) {
-        LogAssertion(kPath, kLineCaptureNoService);
+        LogAssertion(MidiManagerSource::kPath, kLineCaptureNoService);
         return kResultFailed;
     }
     return midiComm->OpenCapturePort(name, port);
@@ -283,10 +286,10 @@ QZRESULT LMidiManager::OpenCapturePort(const String& name, RCPtr<LRefCountedObje
 QZRESULT LMidiManager::OpenRenderPort(const String& name, RCPtr<LRefCountedObject>& port)
 {
     if (name.IsEmpty())
-        LogAssertion(kPath, kLineRenderEmptyName);
+        LogAssertion(MidiManagerSource::kPath, MidiManagerSource::kLineRenderEmptyName);
     RCPtr<LMidiCommInterface> midiComm;
     if (GetMidiCommInterface(midiComm) < 0) {
-        LogAssertion(kPath, kLineRenderNoService);
+        LogAssertion(MidiManagerSource::kPath, kLineRenderNoService);
         return kResultFailed;
     }
     return midiComm->OpenRenderPort(name, port);

@@ -8,8 +8,8 @@ namespace {
 constexpr std::uint32_t kSerialNumberLength = 15;
 constexpr signed char kLowestPrintable = 0x20;
 constexpr signed char kHighestPrintable = 0x7E;
-constexpr const char* kNotAvailable = "N/A";
-constexpr const char* kUnknownFormat = "UNKNOWN FORMAT";
+constexpr const char* kMidiManufacturingDataNotAvailable = "N/A";
+constexpr const char* kMidiManufacturingDataUnknownFormat = "UNKNOWN FORMAT";
 
 MidiByteArray Head(const IArray<signed char>& bytes, std::uint32_t count)
 {
@@ -76,9 +76,9 @@ IMidiManufacturingDataProtocol::String MidiManufacturingDataProtocol::SerialNumb
     const IArray<signed char>& serialNumber) const
 {
     if (serialNumber.GetCount() == 0)
-        return String(kNotAvailable);
+        return String(kMidiManufacturingDataNotAvailable);
     if (serialNumber.GetCount() != kSerialNumberLength)
-        return String(kUnknownFormat);
+        return String(kMidiManufacturingDataUnknownFormat);
     char text[kSerialNumberLength + 1] = {};
     for (std::uint32_t i = 0; i < kSerialNumberLength; ++i)
         text[i] = static_cast<char>(serialNumber[i]);

@@ -5,8 +5,8 @@
 namespace QZ {
 
 namespace {
-constexpr signed char kSysExStart = static_cast<signed char>(0xF0);
-constexpr signed char kSysExEnd = static_cast<signed char>(0xF7);
+constexpr signed char kMidiProtocolSysExStart = static_cast<signed char>(0xF0);
+constexpr signed char kMidiProtocolSysExEnd = static_cast<signed char>(0xF7);
 } // namespace
 
 CommonMIDIHeader::CommonMIDIHeader(
@@ -49,9 +49,9 @@ MidiMessage CommonMIDIHeader::ToMidiMessage() const
     MidiMessage message;
     if (mPayloadLengthTooLong)
         return message;
-    message.Append(kSysExStart);
+    message.Append(kMidiProtocolSysExStart);
     Serialize(message);
-    message.Append(kSysExEnd);
+    message.Append(kMidiProtocolSysExEnd);
     return message;
 }
 

@@ -5,7 +5,8 @@
 namespace QZ {
 
 namespace {
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter";
+constexpr const char* kMultiChannelBiquadFilterSourcePath
+    = "Panel/Engine/TestAppCommon/MultiChannelBiquadFilter";
 
 float* ChannelData(float* const* channels, const RCPtr<LIBuffer>* buffers, unsigned i)
 {
@@ -60,7 +61,7 @@ void MultiChannelBiquadFilter::Process(const IArray<RCPtr<LIBuffer>>& channels, 
 unsigned MultiChannelBiquadFilter::CheckChannels(unsigned numChannels, int line) const
 {
     const unsigned numFilters = mFilters.GetCount();
-    QZ_ASSERT(numChannels <= numFilters, kSourcePath, line);
+    QZ_ASSERT(numChannels <= numFilters, kMultiChannelBiquadFilterSourcePath, line);
     return numChannels < numFilters ? numChannels : numFilters;
 }
 

@@ -26,7 +26,7 @@ namespace QZ {
 
 namespace {
 
-const char* TextOf(const StringT<char, unsigned short>& text)
+const char* MultiDeviceAudioRoutingEngineTextOf(const StringT<char, unsigned short>& text)
 {
     return text.GetCString() != nullptr ? text.GetCString() : "";
 }
@@ -164,7 +164,8 @@ QZRESULT LMultiDeviceAudioRoutingEngine::PrepareStreaming(const std::vector<Audi
 
     for (const AudioDeviceID& id : devices)
     {
-        gDebugTracer.TraceLine(-1, "Preparing AudioDeviceClient: %s", TextOf(id.name));
+        gDebugTracer.TraceLine(
+            -1, "Preparing AudioDeviceClient: %s", MultiDeviceAudioRoutingEngineTextOf(id.name));
         AudioDeviceClientEntry entry;
         if (id.name == generatorName)
         {
@@ -177,7 +178,8 @@ QZRESULT LMultiDeviceAudioRoutingEngine::PrepareStreaming(const std::vector<Audi
         LAudioManager::FindDevice(name, id.name);
         if (name.IsEmpty())
         {
-            gDebugTracer.TraceLine(-1, "  Failed to find audio device matching to \"%s\"", TextOf(id.name));
+            gDebugTracer.TraceLine(-1, "  Failed to find audio device matching to \"%s\"",
+                MultiDeviceAudioRoutingEngineTextOf(id.name));
             result = kResultFailed;
             break;
         }
@@ -219,17 +221,20 @@ QZRESULT LMultiDeviceAudioRoutingEngine::PrepareStreaming(const std::vector<Audi
             entry.captureRing = RCPtr<LAudioRingBuffer>(new LAudioRingBuffer());
             if (entry.type == AudioDeviceClientEntry::kGenerator)
             {
-                gDebugTracer.TraceLine(-1, "Preparing buffers: %s", TextOf(generatorName));
+                gDebugTracer.TraceLine(
+                    -1, "Preparing buffers: %s", MultiDeviceAudioRoutingEngineTextOf(generatorName));
                 result = entry.captureRing->Resize(1, ringFrames);
                 if (result >= 0)
                     result = CreateChannelBuffers(entry.sourceBuffers, 1, mMaxBufferSize);
                 continue;
             }
             const StringT<char, unsigned short>& deviceName = entry.client->GetAudioDeviceID().name;
-            gDebugTracer.TraceLine(-1, "Preparing buffers: %s", TextOf(deviceName));
+            gDebugTracer.TraceLine(
+                -1, "Preparing buffers: %s", MultiDeviceAudioRoutingEngineTextOf(deviceName));
             const unsigned captures = static_cast<unsigned>(std::max(entry.client->GetCaptureChannelCount(), 0));
             const unsigned renders = static_cast<unsigned>(std::max(entry.client->GetRenderChannelCount(), 0));
-            gDebugTracer.TraceLine(-1, "Device: %s, capture=%d, render=%d", TextOf(deviceName), static_cast<int>(captures),
+            gDebugTracer.TraceLine(-1, "Device: %s, capture=%d, render=%d",
+                MultiDeviceAudioRoutingEngineTextOf(deviceName), static_cast<int>(captures),
                 static_cast<int>(renders));
             entry.renderRing = RCPtr<LAudioRingBuffer>(new LAudioRingBuffer());
             result = entry.captureRing->Resize(captures, ringFrames);
@@ -286,7 +291,8 @@ QZRESULT LMultiDeviceAudioRoutingEngine::StartStreaming()
         const QZRESULT result = entry.client->StartStreaming();
         if (result < 0)
         {
-            gDebugTracer.TraceLine(-1, "Failed to start streaming: %s", TextOf(entry.client->GetAudioDeviceID().name));
+            gDebugTracer.TraceLine(-1, "Failed to start streaming: %s",
+                MultiDeviceAudioRoutingEngineTextOf(entry.client->GetAudioDeviceID().name));
             return result;
         }
     }

@@ -14,7 +14,7 @@ const double kFrequencies[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 2
 const double kLevels[] = {0, -3, -6, -12, -18, -24, -36, -48, -200};
 constexpr double kDefaultFrequency = 1000.0;
 constexpr double kDefaultLevel = 0.0;
-constexpr double kSampleRate = 44100.0;
+constexpr double kMultiDeviceAudioRoutingTestConfigurationSampleRate = 44100.0;
 
 // (device, channel) pairs: the generator, then capture channels 0 and 1 of the unit and the gadget.
 const MultiDeviceAudioRoutingTestConfiguration::ChannelBinding kInputs[] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
@@ -44,7 +44,7 @@ MultiDeviceAudioRoutingTestConfiguration MakeXQ36MultiDeviceAudioRoutingTestConf
     configuration.defaultSineWaveFrequency = kDefaultFrequency;
     configuration.sineWaveLevels.assign(std::begin(kLevels), std::end(kLevels));
     configuration.defaultSineWaveLevel = kDefaultLevel;
-    configuration.sampleRates = {kSampleRate};
+    configuration.sampleRates = {kMultiDeviceAudioRoutingTestConfigurationSampleRate};
     return configuration;
 }
 

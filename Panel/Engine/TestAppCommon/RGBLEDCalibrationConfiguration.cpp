@@ -7,8 +7,8 @@ namespace QZ {
 namespace {
 
 constexpr const char* kEncoderPrefix = "BF05";
-constexpr const char* kAllLEDsOff = "817500";
-constexpr int kNoteOn = 0x90;
+constexpr const char* kRGBLEDCalibrationConfigurationAllLEDsOff = "817500";
+constexpr int kRGBLEDCalibrationConfigurationNoteOn = 0x90;
 
 constexpr const char* kPlayerGroups[] = {"player1CalibrationGroup", "player2CalibrationGroup"};
 constexpr int kPlayerChannels[] = {2, 3};
@@ -42,7 +42,8 @@ RGBLEDSelectionMapping RGBLEDSelectionMapping::Create(int ledNumber, int note, i
     mapping.mChannel = static_cast<signed char>(channel);
     mapping.mLEDNumber = static_cast<signed char>(ledNumber);
     mapping.mSelectMessages.Append(
-        MidiMessage(static_cast<signed char>((kNoteOn | channel) & 0xFF), static_cast<signed char>(note)));
+        MidiMessage(static_cast<signed char>((kRGBLEDCalibrationConfigurationNoteOn | channel) & 0xFF),
+            static_cast<signed char>(note)));
     mapping.mControlPath = controlPath;
     return mapping;
 }
@@ -59,7 +60,7 @@ RGBLEDCalibrationConfiguration::RGBLEDCalibrationConfiguration()
         }
     }
     mAllLEDsOffMessages.Clear();
-    mAllLEDsOffMessages.Append(MidiMessage::FromHexString(kAllLEDsOff));
+    mAllLEDsOffMessages.Append(MidiMessage::FromHexString(kRGBLEDCalibrationConfigurationAllLEDsOff));
     mStoreOnBrightnessChange = 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int kParserTraceLevel = 5;
 constexpr std::uint32_t kEntrySizeWithChannel = 5;
 constexpr std::uint32_t kEntrySizeWithoutChannel = 4;
-constexpr unsigned char kSysExStart = 0xF0;
+constexpr unsigned char kRGBLEDCalibrationProtocolSysExStart = 0xF0;
 constexpr int kPercent = 100;
 
 // Bytes of 0x80 and more are held negative: they become 0.
@@ -54,7 +54,7 @@ void RGBLEDCalibrationEntry::GetColor(signed char& red, signed char& green, sign
 
 void RGBLEDCalibrationEntry::AdjustComponent(int index, int step)
 {
-    QZ_ASSERT(mColor[index] >= 0, kPath, kLineAdjustNegativeComponent);
+    QZ_ASSERT(mColor[index] >= 0, RGBLEDCalibrationProtocolSource::kPath, kLineAdjustNegativeComponent);
     if (step != 0)
         mColor[index] = Saturate(mColor[index] + step);
 }
@@ -64,9 +64,9 @@ void RGBLEDCalibrationEntry::AdjustComponentBalanced(int index, int step)
     signed char& k = mColor[index];
     signed char& o1 = mColor[(index + 1) % 3];
     signed char& o2 = mColor[(index + 2) % 3];
-    QZ_ASSERT(k >= 0, kPath, kLineBalancedComponent);
-    QZ_ASSERT(o1 >= 0, kPath, kLineBalancedFirstOther);
-    QZ_ASSERT(o2 >= 0, kPath, kLineBalancedSecondOther);
+    QZ_ASSERT(k >= 0, RGBLEDCalibrationProtocolSource::kPath, kLineBalancedComponent);
+    QZ_ASSERT(o1 >= 0, RGBLEDCalibrationProtocolSource::kPath, kLineBalancedFirstOther);
+    QZ_ASSERT(o2 >= 0, RGBLEDCalibrationProtocolSource::kPath, kLineBalancedSecondOther);
     if (step < 0) {
         const int d = -step;
         const int shared = std::min(d, kMaxComponent - std::max<int>(o1, o2));
@@ -156,7 +156,7 @@ SetRGBLEDCalibrationDataMessageSD52::SetRGBLEDCalibrationDataMessageSD52(
 
 void RGBLEDCalibrationProtocol::CheckManufacturerID(int line) const
 {
-    QZ_ASSERT(mAddress.manufacturerID.GetCount() != 0, kPath, line);
+    QZ_ASSERT(mAddress.manufacturerID.GetCount() != 0, RGBLEDCalibrationProtocolSource::kPath, line);
 }
 
 std::uint32_t RGBLEDCalibrationProtocol::EntrySize() const
@@ -203,7 +203,7 @@ QZRESULT RGBLEDCalibrationProtocol::ParseCalibrationDataMessage(
     if (count <= 1)
         return Refuse("  ERROR: message is empty");
     const signed char* bytes = message.GetData();
-    if (static_cast<unsigned char>(bytes[0]) != kSysExStart)
+    if (static_cast<unsigned char>(bytes[0]) != kRGBLEDCalibrationProtocolSysExStart)
         return Refuse("  ERROR: not a sysex message");
     if (count == 2)
         return Refuse("  ERROR: no ManufacturerID");

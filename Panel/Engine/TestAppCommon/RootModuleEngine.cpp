@@ -16,7 +16,7 @@ using QZ::Variant;
 
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/RootModuleEngine";
+constexpr const char* kRootModuleEngineSourcePath = "Panel/Engine/TestAppCommon/RootModuleEngine";
 constexpr int kLineBusyAtDestruction = 35;
 constexpr int kLineRetryUnavailable = 164;
 constexpr int kLineRegistration = 237;
@@ -27,7 +27,7 @@ constexpr int kLineRestartTimedOut = 534;
 
 constexpr const char* kTraceNotConnected = "LRootModuleEngine::SetParamValue failed because device is not connected.";
 constexpr const char* kTraceWriteFailed = "LRootModuleEngine::SetParamValue failed. - Updating Connection State.";
-constexpr int kTraceError = 1;
+constexpr int kRootModuleEngineTraceError = 1;
 
 constexpr int kLoopPriority = 5;
 constexpr unsigned kInfoRecordSize = 256;
@@ -73,7 +73,7 @@ LRootModuleEngine::LRootModuleEngine()
 
 LRootModuleEngine::~LRootModuleEngine()
 {
-    QZ_ASSERT(!mThreader.IsBusy(), kSourcePath, kLineBusyAtDestruction);
+    QZ_ASSERT(!mThreader.IsBusy(), kRootModuleEngineSourcePath, kLineBusyAtDestruction);
     if (mRootModuleRCPtr)
         mRootModuleRCPtr->DetachDeviceCommunication();
     mThreader.Kill();
@@ -103,13 +103,13 @@ std::int32_t LRootModuleEngine::Initialize(std::int32_t firstParamID)
         mNotificationHandlerRCPtr = RCPtr<QZ::LNotificationHandler<LRootModuleEngine>>(
             new QZ::LNotificationHandler<LRootModuleEngine>(this));
     if (!mNotificationHandlerRCPtr) {
-        QZ::LogAssertion(kSourcePath, kLineNoHandlerTable);
+        QZ::LogAssertion(kRootModuleEngineSourcePath, kLineNoHandlerTable);
         return QZ::kResultFailed;
     }
     const RCPtr<QZ::LNotificationDistributor> center(QZ::ApplicationAccess::GetApplicationNotificationCenter());
     QZ::ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LRootModuleEngine::OnParamModuleChangeRequest, center,
                           QZ::NID_PARAM_MODULE_CHANGE_REQ, 0),
-        kSourcePath, kLineRegistration);
+        kRootModuleEngineSourcePath, kLineRegistration);
 
     mDeviceCommunicationRCPtr = RCPtr<LDeviceCommunicationInterface>(new LDeviceCommunicationInterface());
     if (mSleep.load() != &SleepMilliseconds)
@@ -196,7 +196,7 @@ QZ::NotificationHandlerResultCode LRootModuleEngine::OnParamModuleChangeRequest(
 {
     const auto* pair = notification ? dynamic_cast<const ParamPair*>(notification->GetPayload().Get()) : nullptr;
     if (pair == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineChangeRequestPayload);
+        QZ::LogAssertion(kRootModuleEngineSourcePath, kLineChangeRequestPayload);
         return 1;
     }
     SetParamValue(pair->mKey, pair->mValue);
@@ -206,12 +206,12 @@ QZ::NotificationHandlerResultCode LRootModuleEngine::OnParamModuleChangeRequest(
 std::int32_t LRootModuleEngine::SetParamValue(const ParamDescriptor& descriptor, const Variant& value)
 {
     if (GetConnectionState() != Connected || !mRootModuleRCPtr) {
-        QZ::gDebugTracer.TraceLine(kTraceError, "%s", kTraceNotConnected);
+        QZ::gDebugTracer.TraceLine(kRootModuleEngineTraceError, "%s", kTraceNotConnected);
         return QZ::kResultFailed;
     }
     const std::int32_t result = mRootModuleRCPtr->SetDeviceParamValue(descriptor, value);
     if (result < 0) {
-        QZ::gDebugTracer.TraceLine(kTraceError, "%s", kTraceWriteFailed);
+        QZ::gDebugTracer.TraceLine(kRootModuleEngineTraceError, "%s", kTraceWriteFailed);
         UpdateConnectionState();
     }
     return result;
@@ -275,7 +275,7 @@ void LRootModuleEngine::UpdateConnectionState()
     if (mDeviceCommunicationRCPtr && mDeviceCommunicationRCPtr->IsDeviceConnected() != 0) {
         state = Connected;
     } else if (mConnectPending) {
-        QZ_ASSERT(IsDeviceAvailable(mCurrentDevice), kSourcePath, kLinePendingUnavailable);
+        QZ_ASSERT(IsDeviceAvailable(mCurrentDevice), kRootModuleEngineSourcePath, kLinePendingUnavailable);
         state = Connecting;
     } else if (mReconnectEnabled && IsDeviceAvailable(mCurrentDevice)) {
         if (mConnectionState == Connected)
@@ -327,7 +327,7 @@ std::int32_t LRootModuleEngine::ConnectDevice(const Variant& device, bool retry)
             mCurrentDevice = device;
             StartWorker();
         } else {
-            QZ::LogAssertion(kSourcePath, kLineRetryUnavailable);
+            QZ::LogAssertion(kRootModuleEngineSourcePath, kLineRetryUnavailable);
         }
     }
     mConnecting = false;
@@ -342,7 +342,7 @@ std::int32_t LRootModuleEngine::StartWorker()
         if (!mStopRequested)
             return 1;
         if (!StopWorker()) {
-            QZ::LogAssertion(kSourcePath, kLineRestartTimedOut);
+            QZ::LogAssertion(kRootModuleEngineSourcePath, kLineRestartTimedOut);
             return QZ::kResultFailed;
         }
     }

@@ -9,14 +9,14 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/SineWaveGenerator";
+constexpr const char* kSineWaveGeneratorSourcePath = "Panel/Engine/TestAppCommon/SineWaveGenerator";
 constexpr int kLevelLine = 42;
 constexpr int kFrequencyLine = 43;
 constexpr int kSampleRateLine = 44;
 constexpr int kNoIncrementLine = 101;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kSineWaveGeneratorTwoPi = 6.283185307179586;
+constexpr double kSineWaveGeneratorPi = 3.141592653589793;
 // SetLevel renders exact silence at and below this level.
 constexpr double kSilenceDb = -200.0;
 constexpr double kDbDivisor = 20.0;
@@ -29,8 +29,8 @@ double DecibelsToGain(double db)
 // Removes whole turns; a non-negative phase ends in [0, 2 pi).
 double WrapPhase(double x)
 {
-    const double turns = 2.0 * std::floor(x / kTwoPi);
-    return x - turns * kPi;
+    const double turns = 2.0 * std::floor(x / kSineWaveGeneratorTwoPi);
+    return x - turns * kSineWaveGeneratorPi;
 }
 
 } // namespace
@@ -48,9 +48,9 @@ SineWaveGenerator::SineWaveGenerator(double sampleRate)
 SineWaveGenerator::SineWaveGenerator(double levelDb, double frequency, double sampleRate)
     : mSampleRate(sampleRate), mLevelDb(levelDb), mFrequency(frequency), mGain(0.0f), mPhaseIncrement(0.0), mPhase(0.0)
 {
-    QZ_ASSERT(levelDb <= 0.0, kSourcePath, kLevelLine);
-    QZ_ASSERT(frequency >= 0.0, kSourcePath, kFrequencyLine);
-    QZ_ASSERT(sampleRate >= 0.0, kSourcePath, kSampleRateLine);
+    QZ_ASSERT(levelDb <= 0.0, kSineWaveGeneratorSourcePath, kLevelLine);
+    QZ_ASSERT(frequency >= 0.0, kSineWaveGeneratorSourcePath, kFrequencyLine);
+    QZ_ASSERT(sampleRate >= 0.0, kSineWaveGeneratorSourcePath, kSampleRateLine);
     mGain = static_cast<float>(DecibelsToGain(levelDb));
     UpdatePhaseIncrement();
 }
@@ -70,14 +70,14 @@ void SineWaveGenerator::SetFrequency(double frequency)
 void SineWaveGenerator::UpdatePhaseIncrement()
 {
     if (mSampleRate != 0.0)
-        mPhaseIncrement = (mFrequency * kTwoPi) / mSampleRate;
+        mPhaseIncrement = (mFrequency * kSineWaveGeneratorTwoPi) / mSampleRate;
 }
 
 bool SineWaveGenerator::RenderFirst(float* first, unsigned numFrames)
 {
     if (mPhaseIncrement == 0.0)
     {
-        LogAssertion(kSourcePath, kNoIncrementLine);
+        LogAssertion(kSineWaveGeneratorSourcePath, kNoIncrementLine);
         return false;
     }
     const float gain = mGain;

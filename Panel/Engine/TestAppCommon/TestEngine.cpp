@@ -9,14 +9,14 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/TestEngine";
+constexpr const char* kTestEngineSourcePath = "Panel/Engine/TestAppCommon/TestEngine";
 constexpr int kLineNoTest = 41;
 constexpr int kLineCreateTestFailed = 171;
 constexpr int kLineUnexpectedTestResult = 185;
 constexpr int kLineUnknownEngineResult = 200;
 
 constexpr int kTraceProgress = -1;
-constexpr int kTraceError = 1;
+constexpr int kTestEngineTraceError = 1;
 
 constexpr const char* kStartedFormat = "Started %s";
 constexpr const char* kCompletedFormat = "Completed %s: %s";
@@ -72,7 +72,7 @@ QZRESULT LTestEngine::Start()
     ++mRunId;
     RCPtr<LThreadedTest> test = CreateTest(mName);
     if (test.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineNoTest);
+        LogAssertion(kTestEngineSourcePath, kLineNoTest);
         return kResultFailed;
     }
     mTestRCPtr = test;
@@ -137,7 +137,7 @@ void LTestEngine::OnTestLogMessage(const String& line)
         ScopedMutexLock lock(&mLogMutex);
         mLog.Append(line);
     }
-    gDebugTracer.TraceLine(kTraceError, "%s", line.GetCString());
+    gDebugTracer.TraceLine(kTestEngineTraceError, "%s", line.GetCString());
 
     LogChangedPayloadRCPtr payload = CreateTestLogChangedPayload();
     FillTestLogChangedPayload(payload);
@@ -187,7 +187,7 @@ RCPtr<LThreadedTest> LTestEngine::CreateTest(const String& testId)
 {
     RCPtr<LTestFactory> factory = ApplicationAccess::GetTestFactory();
     RCPtr<LThreadedTest> test = factory.Get() != nullptr ? factory->CreateTest(testId) : RCPtr<LThreadedTest>();
-    QZ_ASSERT(test.Get() != nullptr, kSourcePath, kLineCreateTestFailed);
+    QZ_ASSERT(test.Get() != nullptr, kTestEngineSourcePath, kLineCreateTestFailed);
     return test;
 }
 
@@ -197,7 +197,7 @@ std::int32_t LTestEngine::MapTestResult(std::int32_t testResult)
         if (mapping.testResult == testResult)
             return mapping.engineResult;
     }
-    LogAssertion(kSourcePath, kLineUnexpectedTestResult);
+    LogAssertion(kTestEngineSourcePath, kLineUnexpectedTestResult);
     return kEngineResultFailed;
 }
 
@@ -205,7 +205,7 @@ LTestEngine::String LTestEngine::ResultToString(std::int32_t engineResult)
 {
     constexpr auto kCount = static_cast<std::int32_t>(sizeof(kEngineResultTexts) / sizeof(kEngineResultTexts[0]));
     if (engineResult < 0 || engineResult >= kCount) {
-        LogAssertion(kSourcePath, kLineUnknownEngineResult);
+        LogAssertion(kTestEngineSourcePath, kLineUnknownEngineResult);
         return String(kUnknownEngineResultText);
     }
     return String(kEngineResultTexts[engineResult]);

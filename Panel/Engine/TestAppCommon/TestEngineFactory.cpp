@@ -3,8 +3,8 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/TestEngineFactory";
-constexpr int kLineNotRegistered = 40;
+constexpr const char* kTestEngineFactorySourcePath = "Panel/Engine/TestAppCommon/TestEngineFactory";
+constexpr int kTestEngineFactoryLineNotRegistered = 40;
 
 } // namespace
 
@@ -20,7 +20,7 @@ QZRESULT LTestEngineFactory::RegisterTestEngine(const String& id, const Creator&
 
 RCPtr<LTestEngine> LTestEngineFactory::CreateTestEngine(const String& id) const
 {
-    return mRegistry.Create(id, kSourcePath, kLineNotRegistered);
+    return mRegistry.Create(id, kTestEngineFactorySourcePath, kTestEngineFactoryLineNotRegistered);
 }
 
 QZRESULT LTestEngineFactory::UnregisterTestEngine(const String& id)

@@ -3,8 +3,8 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/TestFactory";
-constexpr int kLineNotRegistered = 43;
+constexpr const char* kTestFactorySourcePath = "Panel/Engine/TestAppCommon/TestFactory";
+constexpr int kTestFactoryLineNotRegistered = 43;
 
 } // namespace
 
@@ -20,7 +20,7 @@ QZRESULT LTestFactory::RegisterTest(const String& id, const Creator& creator)
 
 RCPtr<LThreadedTest> LTestFactory::CreateTest(const String& id) const
 {
-    return mRegistry.Create(id, kSourcePath, kLineNotRegistered);
+    return mRegistry.Create(id, kTestFactorySourcePath, kTestFactoryLineNotRegistered);
 }
 
 QZRESULT LTestFactory::UnregisterTest(const String& id)

@@ -9,8 +9,8 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/TestModule";
-constexpr int kLineNoEngine = 82;
+constexpr const char* kTestModuleSourcePath = "Panel/Engine/TestAppCommon/TestModule";
+constexpr int kTestModuleLineNoEngine = 82;
 constexpr int kLineReadFailed = 91;
 constexpr int kLineUnknownResult = 120;
 
@@ -51,7 +51,7 @@ bool ITestModule::FoldTestResults(const Array<TestResult>& results, TestResult& 
             anyUnfinished = true;
             break;
         default:
-            LogAssertion(kSourcePath, kLineUnknownResult);
+            LogAssertion(kTestModuleSourcePath, kLineUnknownResult);
             anyUnfinished = true;
             break;
         }
@@ -80,7 +80,7 @@ bool ITestModule::CombineParameterTestResults(const RCPtr<LParameterizedModule>&
         return false;
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     if (!engine) {
-        LogAssertion(kSourcePath, kLineNoEngine);
+        LogAssertion(kTestModuleSourcePath, kTestModuleLineNoEngine);
         return false;
     }
     Array<TestResult> results;
@@ -88,7 +88,7 @@ bool ITestModule::CombineParameterTestResults(const RCPtr<LParameterizedModule>&
         const ParamDescriptor descriptor(module->GetFirstParamID() + static_cast<std::int32_t>(offsets.GetAt(i)));
         Variant value;
         if (engine->GetParamValue(descriptor, value) < 0) {
-            LogAssertion(kSourcePath, kLineReadFailed);
+            LogAssertion(kTestModuleSourcePath, kLineReadFailed);
             value.Clear();
         }
         results.Append(static_cast<TestResult>(value.GetInt8()));

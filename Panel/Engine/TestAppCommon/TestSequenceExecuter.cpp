@@ -11,13 +11,13 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/TestSequenceExecuter";
-constexpr int kLineNoEngine = 46;
+constexpr const char* kTestSequenceExecuterSourcePath = "Panel/Engine/TestAppCommon/TestSequenceExecuter";
+constexpr int kTestSequenceExecuterLineNoEngine = 46;
 constexpr int kLineStartedPayload = 73;
 constexpr int kLineCompletedPayload = 85;
 constexpr int kLineBadStepIndex = 162;
 
-constexpr int kTraceError = 1;
+constexpr int kTestSequenceExecuterTraceError = 1;
 
 using StartedPayload = LWrapper<TestStartedPayload, LRefCountedObject>;
 using CompletedPayload = LWrapper<TestCompletedPayload, LRefCountedObject>;
@@ -64,7 +64,7 @@ QZRESULT LTestSequenceExecuter::AppendSteps(const TestSequenceDescriptor& table)
             if (factory.Get() != nullptr)
                 entry.mEngineRCPtr = factory->CreateTestEngine(binding.mTestId);
             if (entry.mEngineRCPtr.Get() == nullptr) {
-                LogAssertion(kSourcePath, kLineNoEngine);
+                LogAssertion(kTestSequenceExecuterSourcePath, kTestSequenceExecuterLineNoEngine);
                 return kResultFailed;
             }
             // Binding a bound pair again changes nothing.
@@ -107,7 +107,7 @@ RCPtr<LTestEngine> LTestSequenceExecuter::FindTestEngine(const String& testId) c
 QZRESULT LTestSequenceExecuter::StartStep(std::int32_t index)
 {
     if (index < 0 || static_cast<std::uint32_t>(index) >= mSteps.GetCount()) {
-        LogAssertion(kSourcePath, kLineBadStepIndex);
+        LogAssertion(kTestSequenceExecuterSourcePath, kLineBadStepIndex);
         return kResultInvalidArgument;
     }
     Step& step = mSteps.GetAt(static_cast<std::uint32_t>(index));
@@ -122,8 +122,9 @@ QZRESULT LTestSequenceExecuter::StartStep(std::int32_t index)
         entry.mRunId = entry.mEngineRCPtr->GetRunId();
         if (Failed(entry.mStartResult)) {
             // No notification will ever come for it: it is done, and failed.
-            gDebugTracer.TraceLine(kTraceError, "LTestSequenceExecuter::StartStep %s did not start (0x%08X)",
-                entry.mTestId.GetCString(), static_cast<unsigned>(entry.mStartResult));
+            gDebugTracer.TraceLine(kTestSequenceExecuterTraceError,
+                "LTestSequenceExecuter::StartStep %s did not start (0x%08X)", entry.mTestId.GetCString(),
+                static_cast<unsigned>(entry.mStartResult));
             entry.mStatus = kStatusCompleted;
         }
     }
@@ -161,7 +162,7 @@ NotificationHandlerResultCode LTestSequenceExecuter::OnTestStarted(
 {
     const RCPtr<StartedPayload> payload(notification->GetPayload());
     if (payload.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineStartedPayload);
+        LogAssertion(kTestSequenceExecuterSourcePath, kLineStartedPayload);
         return 1;
     }
     if (TestEntry* entry = FindRunEntry(payload->mTestId, payload->mEngineId, payload->mRunId))
@@ -174,7 +175,7 @@ NotificationHandlerResultCode LTestSequenceExecuter::OnTestCompleted(
 {
     const RCPtr<CompletedPayload> payload(notification->GetPayload());
     if (payload.Get() == nullptr) {
-        LogAssertion(kSourcePath, kLineCompletedPayload);
+        LogAssertion(kTestSequenceExecuterSourcePath, kLineCompletedPayload);
         return 1;
     }
     TestEntry* entry = FindRunEntry(payload->mTestId, payload->mEngineId, payload->mRunId);

@@ -10,10 +10,10 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/TestAppCommon/ThreadedTest";
+constexpr const char* kThreadedTestSourcePath = "Panel/Engine/TestAppCommon/ThreadedTest";
 constexpr int kLineCallbacksWhileRunning = 36;
 
-constexpr int kTraceError = 1;
+constexpr int kThreadedTestTraceError = 1;
 
 // The log line of a body that let an exception escape; the exception's text follows.
 constexpr const char* kEscapedExceptionFormat = "Test body ended by an exception: %s";
@@ -52,7 +52,7 @@ LThreadedTest::~LThreadedTest()
 
 void LThreadedTest::SetCallbacks(IThreadedTestCallbacks* callbacks)
 {
-    QZ_ASSERT(!IsRunning(), kSourcePath, kLineCallbacksWhileRunning);
+    QZ_ASSERT(!IsRunning(), kThreadedTestSourcePath, kLineCallbacksWhileRunning);
     mCallbacks = callbacks;
 }
 
@@ -124,7 +124,7 @@ void LThreadedTest::LogMessage(const String& line)
         callbacks->OnTestLogMessage(line);
         return;
     }
-    gDebugTracer.TraceLine(kTraceError, "%s", line.GetCString());
+    gDebugTracer.TraceLine(kThreadedTestTraceError, "%s", line.GetCString());
 }
 
 std::int32_t LThreadedTest::Sleep(std::uint32_t milliseconds)

@@ -18,11 +18,11 @@ namespace {
 using String = StringT<char, unsigned short>;
 
 constexpr const char* kError = "ERROR";
-constexpr const char* kUnknown = "UNKNOWN";
+constexpr const char* kVersionInfoBindingUnknown = "UNKNOWN";
 constexpr const char* kTestAppVersion = "1.0.24";
 constexpr const char* kDeviceSoftwareExecutable = "XQ36";
 constexpr const char* kVersionOption = " -v";
-constexpr std::int32_t kControlSurfaceFunction = 0;
+constexpr std::int32_t kVersionInfoBindingControlSurfaceFunction = 0;
 constexpr std::uint32_t kRevisionAttempts = 1;
 constexpr std::int32_t kRevisionWaitMs = 1000;
 
@@ -155,7 +155,8 @@ int GetMidiHardwareRevision(std::int32_t functionID, std::uint32_t attempts, std
 
 int GetControlSurfaceHardwareRevision(String& text)
 {
-    return GetMidiHardwareRevision(kControlSurfaceFunction, kRevisionAttempts, kRevisionWaitMs, text);
+    return GetMidiHardwareRevision(
+        kVersionInfoBindingControlSurfaceFunction, kRevisionAttempts, kRevisionWaitMs, text);
 }
 
 int GetControlSurfaceFirmwareVersion(String& text)
@@ -178,7 +179,7 @@ int GetDeviceSoftwareVersion(String& text)
     const String directory = GetVersionInfoSettings().deviceSoftwareDirectory;
     // The folder goes into a shell line: only plain path characters may reach it.
     if (!IsPlainPath(directory)) {
-        text = kUnknown;
+        text = kVersionInfoBindingUnknown;
         return 0;
     }
     const String command =

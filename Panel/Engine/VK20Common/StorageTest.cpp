@@ -15,7 +15,7 @@ namespace QZ {
 namespace VK20 {
 namespace {
 
-bool Exists(const std::string& hostPath)
+bool StorageTestExists(const std::string& hostPath)
 {
     struct stat info {};
     return stat(hostPath.c_str(), &info) == 0;
@@ -155,7 +155,7 @@ std::int32_t LStorageTest::CheckMountPoint()
     const std::string host = BoardPath(mMountPoint.GetCString());
     std::int32_t result = 0;
     const char* line = "Mount point exists: %s";
-    if (!Exists(host)) {
+    if (!StorageTestExists(host)) {
         const bool created = MayChangeBoard("creating a mount point") && MakeDirectories(host);
         line = created ? "Mount point created: %s" : "Failed to create mount point: %s";
         result = created ? 0 : -1;
@@ -198,7 +198,7 @@ std::int32_t LStorageTest::WriteTestFile()
     LogMessage("Writing test file");
     const char* path = mTestFilePath.GetCString();
     const std::string host = BoardPath(path);
-    if (Exists(host)) {
+    if (StorageTestExists(host)) {
         if (unlink(host.c_str()) != 0) {
             LogMessage(String::Format("Failed to delete test file: %s", path));
             return -1;
@@ -254,7 +254,7 @@ std::int32_t LStorageTest::ReadTestFile()
     if (RemountDevice() != 0)
         return -1;
     const std::string host = BoardPath(path);
-    if (!Exists(host)) {
+    if (!StorageTestExists(host)) {
         LogMessage(String::Format("Test file not found: %s", path));
         return -1;
     }

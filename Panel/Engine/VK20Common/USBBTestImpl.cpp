@@ -15,7 +15,7 @@ template class Array<VK20::LUSBBTestImpl::PortStatusRequirement>;
 namespace VK20 {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/VK20Common/USBBTestImpl";
+constexpr const char* kUSBBTestImplSourcePath = "Panel/Engine/VK20Common/USBBTestImpl";
 constexpr int kLineRequirementText = 58;
 constexpr int kLineRequirementCheck = 77;
 constexpr int kLinePortStatus = 91;
@@ -44,7 +44,7 @@ LUSBBTestImpl::LUSBBTestImpl(const Array<PortStatusRequirement>& requirements, i
 String LUSBBTestImpl::ConnectionRequirementToString(std::int32_t requirement)
 {
     if (requirement < NotConnected || requirement > DontCare) {
-        LogAssertion(kSourcePath, kLineRequirementText);
+        LogAssertion(kUSBBTestImplSourcePath, kLineRequirementText);
         return "None";
     }
     return kRequirementNames[requirement];
@@ -64,7 +64,7 @@ bool LUSBBTestImpl::MeetsRequirement(std::uint32_t portStatus, std::int32_t requ
     case DontCare:
         return true;
     default:
-        LogAssertion(kSourcePath, kLineRequirementCheck);
+        LogAssertion(kUSBBTestImplSourcePath, kLineRequirementCheck);
         return false;
     }
 }
@@ -73,7 +73,7 @@ std::uint32_t LUSBBTestImpl::PortStatus(std::uint32_t port)
 {
     std::uint32_t status = 0;
     if (!USBHubStatus::GetInstance().GetPortStatus(port, status))
-        LogAssertion(kSourcePath, kLinePortStatus);
+        LogAssertion(kUSBBTestImplSourcePath, kLinePortStatus);
     return status;
 }
 

@@ -56,7 +56,9 @@ QZRESULT LMainControl::Initialize()
         mDevice = dynamic_cast<IDevice*>(mDeviceControlRCPtr.Get());
         mDeviceViewRCPtr = RCPtr<LDeviceView>(dynamic_cast<LDeviceView*>(mDeviceControlRCPtr.Get()));
         if (mDevice == nullptr)
-            ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoDeviceView, kSourcePath, kLineNoDeviceView).c_str());
+            ThrowRuntimeError(ExceptionText(
+                kRuntimeErrorKind, kNoDeviceView, MainControlTexts::kSourcePath, kLineNoDeviceView)
+                                  .c_str());
         mStatusPanelRCPtr = RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("viewStatus")).Get()));
         mDeviceSelectorPanelRCPtr =
             RCPtr<LPanel>(dynamic_cast<LPanel*>(FindChildByName(String("panelDeviceSelector")).Get()));
@@ -64,17 +66,17 @@ QZRESULT LMainControl::Initialize()
         ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LMainControl::OnParamModuleStateChange,
                                                             RCPtr<LNotificationDistributor>(center.Get()),
                                                             NID_PARAM_MODULE_STATE_CHANGE, 0),
-                      kSourcePath, kLineRegister);
+                      MainControlTexts::kSourcePath, kLineRegister);
     }
     catch (const std::runtime_error& error)
     {
         gDebugTracer.TraceLine(kTraceLevelReceive, "%s", error.what());
-        LogAssertion(kSourcePath, kLineInitializeError);
+        LogAssertion(MainControlTexts::kSourcePath, MainControlTexts::kLineInitializeError);
     }
     catch (const FailedResultException& error)
     {
         gDebugTracer.TraceLine(kTraceLevelReceive, "%s", error.what());
-        LogAssertion(kSourcePath, kLineInitializeError);
+        LogAssertion(MainControlTexts::kSourcePath, MainControlTexts::kLineInitializeError);
     }
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     mBindingStarted = true;
@@ -160,7 +162,7 @@ std::int32_t LMainControl::ApplyReceivedParamValue(const ParamDescriptor& descri
     else if (descriptor.mID == kDeviceTextID)
     {
         if (value.GetType() != Variant::T_STRING)
-            LogAssertion(kSourcePath, kLineDeviceTextNotText);
+            LogAssertion(MainControlTexts::kSourcePath, kLineDeviceTextNotText);
         else if (mDeviceViewRCPtr)
             mDeviceViewRCPtr->ProcessDeviceText(ValueText(value));
     }
@@ -171,7 +173,7 @@ std::int32_t LMainControl::ApplyReceivedParamValue(const ParamDescriptor& descri
     else if (const RCPtr<LParameterizedModule> module = FindModule(descriptor.mID))
     {
         if (module->SetParamValue(mParamDescriptorInProgress, value, true) < 0)
-            LogAssertion(kSourcePath, kLineModuleRefused);
+            LogAssertion(MainControlTexts::kSourcePath, kLineModuleRefused);
     }
     else
     {
@@ -196,7 +198,7 @@ NotificationHandlerResultCode LMainControl::OnParamModuleStateChange(const RCPtr
     const auto* list = dynamic_cast<const LRootModuleEngine::ParamList*>(payload);
     if (list == nullptr)
     {
-        LogAssertion(kSourcePath, kLineUnknownPayload);
+        LogAssertion(MainControlTexts::kSourcePath, kLineUnknownPayload);
         return 1;
     }
     // One walk over the packed list: looking entries up by index would walk it from its start for

@@ -19,12 +19,12 @@ using namespace ConfigurationViewTexts;
 namespace {
 
 constexpr std::int32_t kResultOffset = 0;
-constexpr std::int32_t kSubtestOffset = 1;
+constexpr std::int32_t kAQT2ConfigurationViewSubtestOffset = 1;
 
 // The descriptor of subtest i's state below a configuration's first id.
 ParamDescriptor SubtestDescriptor(std::int32_t firstParamID, std::uint32_t index)
 {
-    return ParamDescriptor(firstParamID + kSubtestOffset, Variant(index));
+    return ParamDescriptor(firstParamID + kAQT2ConfigurationViewSubtestOffset, Variant(index));
 }
 
 } // namespace
@@ -64,8 +64,8 @@ QZRESULT LConfigurationView::Initialize()
     const QZRESULT base = LTestModuleView::Initialize();
     if (base < 0)
         return base;
-    mSubtestListViewRCPtr =
-        RequireChild<LSubtestListView>(*this, kSubtestPanel, kCannotFindChild, kSourcePath, kLineNoSubtestPanel);
+    mSubtestListViewRCPtr = RequireChild<LSubtestListView>(
+        *this, kSubtestPanel, kCannotFindChild, ConfigurationViewTexts::kSourcePath, kLineNoSubtestPanel);
     return base;
 }
 
@@ -146,7 +146,7 @@ std::int32_t LConfigurationView::SetParamValue(const ParamDescriptor& descriptor
     {
         NotifyTestResultChanged(Variant());
     }
-    else if (offset == kSubtestOffset)
+    else if (offset == kAQT2ConfigurationViewSubtestOffset)
     {
         if (descriptor.mSubKey.GetType() != Variant::T_NONE)
         {
@@ -159,7 +159,7 @@ std::int32_t LConfigurationView::SetParamValue(const ParamDescriptor& descriptor
                 Variant stored;
                 if (!ReadStoredValue(SubtestDescriptor(GetFirstParamID(), i), stored))
                 {
-                    LogAssertion(kSourcePath, kLineNoEngine);
+                    LogAssertion(ConfigurationViewTexts::kSourcePath, ConfigurationViewTexts::kLineNoEngine);
                     break;
                 }
                 ShowSubtestValue(i, stored);
@@ -175,7 +175,7 @@ ITestModule::TestResult LConfigurationView::GetTestResult()
     Variant stored;
     if (!ReadStoredValue(ParamDescriptor(GetFirstParamID() + kResultOffset), stored))
     {
-        LogAssertion(kSourcePath, kLineNoEngine);
+        LogAssertion(ConfigurationViewTexts::kSourcePath, ConfigurationViewTexts::kLineNoEngine);
         return kTestResultUntested;
     }
     return static_cast<TestResult>(stored.GetInt8());
@@ -189,7 +189,7 @@ bool LConfigurationView::FoldStoredSubtests(TestResult& fold)
         Variant stored;
         if (!ReadStoredValue(SubtestDescriptor(GetFirstParamID(), i), stored))
         {
-            LogAssertion(kSourcePath, kLineNoEngine);
+            LogAssertion(ConfigurationViewTexts::kSourcePath, ConfigurationViewTexts::kLineNoEngine);
             return false;
         }
         double measured = 0.0;
@@ -217,7 +217,7 @@ void LConfigurationView::UpdateTestResult()
     LMainControl* main = MainControlOf(*this);
     if (main == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoMainControl);
+        LogAssertion(ConfigurationViewTexts::kSourcePath, ConfigurationViewTexts::kLineNoMainControl);
         return;
     }
     main->OnValueChangedInternal(ParamDescriptor(GetFirstParamID() + kResultOffset),
@@ -229,7 +229,7 @@ void LConfigurationView::ResetTest()
     LMainControl* main = MainControlOf(*this);
     if (main == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoMainControl);
+        LogAssertion(ConfigurationViewTexts::kSourcePath, ConfigurationViewTexts::kLineNoMainControl);
         return;
     }
     RCPtr<LControl> keep(this);

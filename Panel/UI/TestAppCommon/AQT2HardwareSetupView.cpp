@@ -32,11 +32,12 @@ QZRESULT LHardwareSetupView::Initialize()
     const QZRESULT base = LPanel::Initialize();
     if (base < 0)
         return base;
-    mInfoLabelRCPtr = RequireChild<LLabel>(*this, kInfoLabel, kCannotFindChild, kSourcePath, kLineNoInfoLabel);
-    mMessageLabelRCPtr =
-        RequireChild<LLabel>(*this, kMessageLabel, kCannotFindChild, kSourcePath, kLineNoMessageLabel);
-    mControlsLabelRCPtr =
-        RequireChild<LLabel>(*this, kControlsLabel, kCannotFindChild, kSourcePath, kLineNoControlsLabel);
+    mInfoLabelRCPtr = RequireChild<LLabel>(*this, HardwareSetupViewTexts::kInfoLabel, kCannotFindChild,
+        HardwareSetupViewTexts::kSourcePath, HardwareSetupViewTexts::kLineNoInfoLabel);
+    mMessageLabelRCPtr = RequireChild<LLabel>(*this, HardwareSetupViewTexts::kMessageLabel, kCannotFindChild,
+        HardwareSetupViewTexts::kSourcePath, HardwareSetupViewTexts::kLineNoMessageLabel);
+    mControlsLabelRCPtr = RequireChild<LLabel>(
+        *this, kControlsLabel, kCannotFindChild, HardwareSetupViewTexts::kSourcePath, kLineNoControlsLabel);
     SetMessage(String());
     SetConfiguration(0);
     return base;

@@ -34,18 +34,20 @@ QZRESULT LAudioQualityTestMessageDialog::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LAudioQualityTestMessageDialog>>(
         new LNotificationHandler<LAudioQualityTestMessageDialog>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create LNotificationHandler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
-    mCaptionLabelRCPtr =
-        RequireChild<LLabel>(*this, kCaptionLabel, kCannotFindChildControl, kSourcePath, kLineNoCaptionLabel);
-    mMessageLabelRCPtr =
-        RequireChild<LLabel>(*this, kMessageLabel, kCannotFindChildControl, kSourcePath, kLineNoMessageLabel);
-    mCloseButtonRCPtr =
-        RequireChild<LButton>(*this, kCloseButton, kCannotFindChildControl, kSourcePath, kLineNoCloseButton);
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create LNotificationHandler",
+                MessageDialogTexts::kSourcePath, MessageDialogTexts::kLineNoHandlerTable)
+                .c_str());
+    mCaptionLabelRCPtr = RequireChild<LLabel>(
+        *this, kCaptionLabel, kCannotFindChildControl, MessageDialogTexts::kSourcePath, kLineNoCaptionLabel);
+    mMessageLabelRCPtr = RequireChild<LLabel>(*this, MessageDialogTexts::kMessageLabel,
+        kCannotFindChildControl, MessageDialogTexts::kSourcePath, MessageDialogTexts::kLineNoMessageLabel);
+    mCloseButtonRCPtr = RequireChild<LButton>(
+        *this, kCloseButton, kCannotFindChildControl, MessageDialogTexts::kSourcePath, kLineNoCloseButton);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LAudioQualityTestMessageDialog::OnCloseClicked,
                                                         RCPtr<LNotificationDistributor>(mCloseButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineBindClose);
+                  MessageDialogTexts::kSourcePath, kLineBindClose);
     return base;
 }
 

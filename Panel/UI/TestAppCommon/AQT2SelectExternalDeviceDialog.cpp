@@ -41,7 +41,7 @@ std::int32_t LAudioQualityTestSelectExternalDeviceDialog::GetSelectedIndex()
     const RCPtr<LComboBox> combo = FindChildAs<LComboBox>(*this, kComboBox);
     if (!combo)
     {
-        LogAssertion(kSourcePath, kLineNoComboBox);
+        LogAssertion(SelectExternalDeviceDialogTexts::kSourcePath, kLineNoComboBox);
         return -1;
     }
     return combo->GetSelectedIndex();
@@ -56,7 +56,7 @@ void LAudioQualityTestSelectExternalDeviceDialog::OnDialogResult()
         const std::int32_t selected = GetSelectedIndex();
         const std::int32_t count = provider.GetAlternativeDeviceCount();
         if (selected >= count + 1)
-            LogAssertion(kSourcePath, kLineIndexOutOfRange);
+            LogAssertion(SelectExternalDeviceDialogTexts::kSourcePath, kLineIndexOutOfRange);
         else if (selected == 0)
             provider.SelectDefaultConfigurations();
         else

@@ -37,8 +37,8 @@ QZRESULT LSubtestListView::Initialize()
         return base;
     SetAutoClientExtent(kAutoClientHeight, 0, 0);
     mHeaderRCPtr = FindChildAs<LSubtestView>(*this, kHeader);
-    const RCPtr<LSubtestView> row =
-        RequireChild<LSubtestView>(*this, kTemplate, kCannotFindChild, kSourcePath, kLineNoTemplate);
+    const RCPtr<LSubtestView> row = RequireChild<LSubtestView>(*this, kTemplate, kCannotFindChild,
+        SubtestListViewTexts::kSourcePath, SubtestListViewTexts::kLineNoTemplate);
     mTemplateDescriptorRCPtr = row->GetDescriptor();
     row->Detach();
     return base;
@@ -53,7 +53,7 @@ QZRESULT LSubtestListView::SetSubtestCount(std::uint32_t count)
     if (!factory)
     {
         if (old < count)
-            LogAssertion(kSourcePath, kLineNoFactory);
+            LogAssertion(SubtestListViewTexts::kSourcePath, SubtestListViewTexts::kLineNoFactory);
         return 0;
     }
     double top = 0.0;
@@ -73,11 +73,11 @@ QZRESULT LSubtestListView::SetSubtestCount(std::uint32_t count)
         y.mAbs = top + static_cast<double>(i) * rowHeight;
         const RCPtr<LControlDescriptor> descriptor = mTemplateDescriptorRCPtr
             ? LControlDescriptor::CreateCopy(mTemplateDescriptorRCPtr, layout,
-                                             String::Format(kRowNameFormat, static_cast<int>(i)))
+                String::Format(SubtestListViewTexts::kRowNameFormat, static_cast<int>(i)))
             : RCPtr<LControlDescriptor>();
         if (!descriptor)
         {
-            LogAssertion(kSourcePath, kLineNoDescriptor);
+            LogAssertion(SubtestListViewTexts::kSourcePath, SubtestListViewTexts::kLineNoDescriptor);
             continue;
         }
         RCPtr<IControl> made;
@@ -85,7 +85,7 @@ QZRESULT LSubtestListView::SetSubtestCount(std::uint32_t count)
         RCPtr<LSubtestView> view(dynamic_cast<LSubtestView*>(made.Get()));
         if (!view || view->GetParent() != this)
         {
-            LogAssertion(kSourcePath, kLineBadRow);
+            LogAssertion(SubtestListViewTexts::kSourcePath, kLineBadRow);
             continue;
         }
         mSubtestViews.GetAt(i) = view;

@@ -23,14 +23,16 @@ QZRESULT LSubtestView::Initialize()
     const QZRESULT base = LPanel::Initialize();
     if (base < 0)
         return base;
-    mIdLabelRCPtr = RequireChild<LLabel>(*this, kIdLabel, kCannotFindChild, kSourcePath, kLineNoIdLabel);
-    mNameLabelRCPtr = RequireChild<LLabel>(*this, kNameLabel, kCannotFindChild, kSourcePath, kLineNoNameLabel);
-    mMinValueLabelRCPtr =
-        RequireChild<LLabel>(*this, kMinValueLabel, kCannotFindChild, kSourcePath, kLineNoMinValueLabel);
-    mMaxValueLabelRCPtr =
-        RequireChild<LLabel>(*this, kMaxValueLabel, kCannotFindChild, kSourcePath, kLineNoMaxValueLabel);
+    mIdLabelRCPtr = RequireChild<LLabel>(
+        *this, kIdLabel, kCannotFindChild, SubtestViewTexts::kSourcePath, kLineNoIdLabel);
+    mNameLabelRCPtr = RequireChild<LLabel>(
+        *this, kNameLabel, kCannotFindChild, SubtestViewTexts::kSourcePath, kLineNoNameLabel);
+    mMinValueLabelRCPtr = RequireChild<LLabel>(
+        *this, kMinValueLabel, kCannotFindChild, SubtestViewTexts::kSourcePath, kLineNoMinValueLabel);
+    mMaxValueLabelRCPtr = RequireChild<LLabel>(
+        *this, kMaxValueLabel, kCannotFindChild, SubtestViewTexts::kSourcePath, kLineNoMaxValueLabel);
     mMeasuredValueLabelRCPtr = RequireChild<LMultiLookLabel>(*this, kMeasuredValueLabel, kCannotFindChild,
-                                                             kSourcePath, kLineNoMeasuredValueLabel);
+        SubtestViewTexts::kSourcePath, kLineNoMeasuredValueLabel);
     return base;
 }
 

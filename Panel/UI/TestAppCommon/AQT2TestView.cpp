@@ -34,9 +34,9 @@ using namespace TestViewTexts;
 
 namespace {
 
-constexpr std::int32_t kSubtestOffset = 1;
+constexpr std::int32_t kAQT2TestViewSubtestOffset = 1;
 
-RCPtr<LNotificationDistributor> ApplicationCenter()
+RCPtr<LNotificationDistributor> AQT2TestViewApplicationCenter()
 {
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     return RCPtr<LNotificationDistributor>(center.Get());
@@ -49,7 +49,7 @@ const Payload* EnginePayload(const ConstRCPtr<LNotification>& notification)
     const auto* wrapped =
         notification ? dynamic_cast<const LWrapper<Payload>*>(notification->GetPayload().Get()) : nullptr;
     if (wrapped == nullptr)
-        LogAssertion(kSourcePath, kLineBadPayload);
+        LogAssertion(TestViewTexts::kSourcePath, kLineBadPayload);
     return wrapped;
 }
 
@@ -83,29 +83,31 @@ QZRESULT LTestView::Initialize()
     const QZRESULT base = LTabControlTestModuleView::Initialize();
     if (base < 0)
     {
-        LogAssertion(kSourcePath, kLineBaseInitialize);
+        LogAssertion(TestViewTexts::kSourcePath, TestViewTexts::kLineBaseInitialize);
         return base;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LTestView>>(new LNotificationHandler<LTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(TestViewTexts::kSourcePath, TestViewTexts::kLineNoHandlerTable);
     mTestEngineRCPtr = CreateTestEngine();
     if (!mTestEngineRCPtr)
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create AudioQualityTestEngine",
-                                        kSourcePath, kLineNoEngine).c_str());
+                                        TestViewTexts::kSourcePath, TestViewTexts::kLineNoEngine).c_str());
     LNotificationHandler<LTestView>& handlers = *mNotificationHandlerRCPtr;
-    mTabControlRCPtr = RequireChild<LTabControl>(*this, kTabControl, kCannotFindChild, kSourcePath, kLineNoTabControl);
+    mTabControlRCPtr = RequireChild<LTabControl>(
+        *this, kTabControl, kCannotFindChild, TestViewTexts::kSourcePath, kLineNoTabControl);
     const RCPtr<LNotificationDistributor> tabs(mTabControlRCPtr.Get());
-    ThrowIfFailed(handlers.AddHandler(&LTestView::OnTabSelected, tabs, NID_TAB_SELECTED, 0), kSourcePath,
-                  kLineBindTabSelected);
+    ThrowIfFailed(handlers.AddHandler(&LTestView::OnTabSelected, tabs, NID_TAB_SELECTED, 0),
+        TestViewTexts::kSourcePath, kLineBindTabSelected);
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnTabButtonClickedHere, tabs, NID_TAB_BUTTON_CLICKED, 0),
-                  kSourcePath, kLineBindTabButtonClicked);
-    const RCPtr<LControl> buttonHolder = mTabControlRCPtr->FindChildByName(String(kButtonHolder));
+                  TestViewTexts::kSourcePath, kLineBindTabButtonClicked);
+    const RCPtr<LControl> buttonHolder
+        = mTabControlRCPtr->FindChildByName(String(TestViewTexts::kButtonHolder));
     ThrowIfFailed(buttonHolder ? handlers.AddHandler(&LTestView::OnTabButtonsFocusChange,
                                                      RCPtr<LNotificationDistributor>(buttonHolder.Get()),
                                                      NID_CONTAINS_FOCUS_CONDITION_CHANGE, 0)
                                : kResultFailed,
-                  kSourcePath, kLineBindButtonsFocus);
+                  TestViewTexts::kSourcePath, kLineBindButtonsFocus);
     ConfigurationProvider& provider = ConfigurationProvider::GetInstance();
     mKeepStreaming = provider.GetStartStreamingOnShow();
     for (std::uint32_t i = 0; i < provider.GetConfigurationCount(); ++i)
@@ -113,40 +115,41 @@ QZRESULT LTestView::Initialize()
         RCPtr<LConfigurationView> page(dynamic_cast<LConfigurationView*>(mTabControlRCPtr->GetPage(i).Get()));
         if (!page)
             ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Cannot find configuration view",
-                                            kSourcePath, kLineNoConfigurationView).c_str());
+                                            TestViewTexts::kSourcePath, kLineNoConfigurationView).c_str());
         mConfigurationViews.Append(page);
     }
-    mHardwareSetupViewRCPtr =
-        RequireChild<LHardwareSetupView>(*this, kHardwareSetup, kCannotFindChild, kSourcePath, kLineNoHardwareSetup);
-    mHardwareSetupButtonRCPtr = RequireChild<LButton>(*this, kHardwareSetupButton, kCannotFindChild, kSourcePath,
-                                                      kLineNoHardwareSetupButton);
+    mHardwareSetupViewRCPtr = RequireChild<LHardwareSetupView>(
+        *this, kHardwareSetup, kCannotFindChild, TestViewTexts::kSourcePath, kLineNoHardwareSetup);
+    mHardwareSetupButtonRCPtr = RequireChild<LButton>(*this, kHardwareSetupButton, kCannotFindChild,
+        TestViewTexts::kSourcePath, kLineNoHardwareSetupButton);
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnHardwareSetupButtonClicked,
                                       RCPtr<LNotificationDistributor>(mHardwareSetupButtonRCPtr.Get()), NID_LEFT_CLICK,
                                       0),
-                  kSourcePath, kLineBindHardwareSetupButton);
-    mStartTestButtonRCPtr =
-        RequireChild<LButton>(*this, kStartTestButton, kCannotFindChild, kSourcePath, kLineNoStartTestButton);
+                  TestViewTexts::kSourcePath, kLineBindHardwareSetupButton);
+    mStartTestButtonRCPtr = RequireChild<LButton>(
+        *this, kStartTestButton, kCannotFindChild, TestViewTexts::kSourcePath, kLineNoStartTestButton);
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnStartTestButtonClicked,
                                       RCPtr<LNotificationDistributor>(mStartTestButtonRCPtr.Get()), NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineBindStartTestButton);
+                  TestViewTexts::kSourcePath, kLineBindStartTestButton);
     HideStartButton();
-    const RCPtr<LNotificationDistributor> center = ApplicationCenter();
+    const RCPtr<LNotificationDistributor> center = AQT2TestViewApplicationCenter();
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnTestStartedNotification, center, NID_AQT2_TEST_STARTED, 0),
-                  kSourcePath, kLineBindTestStarted);
+                  TestViewTexts::kSourcePath, TestViewTexts::kLineBindTestStarted);
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnTestCompletedNotification, center, NID_AQT2_TEST_COMPLETED, 0),
-                  kSourcePath, kLineBindTestCompleted);
+                  TestViewTexts::kSourcePath, TestViewTexts::kLineBindTestCompleted);
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnSubtestStartedNotification, center, NID_AQT2_SUBTEST_STARTED, 0),
-                  kSourcePath, kLineBindSubtestStarted);
+                  TestViewTexts::kSourcePath, kLineBindSubtestStarted);
     ThrowIfFailed(
         handlers.AddHandler(&LTestView::OnSubtestCompletedNotification, center, NID_AQT2_SUBTEST_COMPLETED, 0),
-        kSourcePath, kLineBindSubtestCompleted);
+        TestViewTexts::kSourcePath, kLineBindSubtestCompleted);
     ThrowIfFailed(handlers.AddHandler(&LTestView::OnAlternativeConfigurationDialogClosed, center,
                                       NID_SELECT_EXTERNAL_DEVICE_DIALOG_CLOSED, 0),
-                  kSourcePath, kLineBindDeviceDialogClosed);
+                  TestViewTexts::kSourcePath, kLineBindDeviceDialogClosed);
     ShowHardwareSetup(0, String());
     if (!DeviceChoiceSettled())
     {
-        RequireChild<LLabel>(*this, kConfigurationNotSetLabel, kCannotFindChild, kSourcePath, kLineNoNotSetLabel)
+        RequireChild<LLabel>(*this, kConfigurationNotSetLabel, kCannotFindChild, TestViewTexts::kSourcePath,
+            TestViewTexts::kLineNoNotSetLabel)
             ->SetVisible(true);
         mTabControlRCPtr->SetVisible(false);
         HideHardwareSetup();
@@ -172,7 +175,8 @@ void LTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     if (conditions)
     {
-        gDebugTracer.TraceLine(kTraceLevel, kTraceConditions, static_cast<unsigned>(conditions->mNewConditions));
+        gDebugTracer.TraceLine(
+            TestViewTexts::kTraceLevel, kTraceConditions, static_cast<unsigned>(conditions->mNewConditions));
         RCPtr<LControl> keep(this);
         if (IsActivation(*conditions))
         {
@@ -186,12 +190,12 @@ void LTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
                 if (const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter())
                     center->PostNotification(LNotification::Create(NID_SHOW_AUDIO_CONFIGURATION_DIAGLOG_REQ));
             }
-            gDebugTracer.TraceLine(kTraceLevel, "%s", kTraceRequestIdle);
+            gDebugTracer.TraceLine(TestViewTexts::kTraceLevel, "%s", kTraceRequestIdle);
             HoldIdle();
         }
         else if (IsDeactivation(*conditions))
         {
-            gDebugTracer.TraceLine(kTraceLevel, "%s", kTraceReleaseIdle);
+            gDebugTracer.TraceLine(TestViewTexts::kTraceLevel, "%s", kTraceReleaseIdle);
             LetGoOfIdle();
             ReleaseAudio();
         }
@@ -232,7 +236,7 @@ void LTestView::ProcessRootWindowAquired()
     if (!IsVisible(true))
         return;
     RCPtr<LControl> keep(this);
-    gDebugTracer.TraceLine(kTraceLevel, "%s", kTraceRootWindowIdle);
+    gDebugTracer.TraceLine(TestViewTexts::kTraceLevel, "%s", kTraceRootWindowIdle);
     HoldIdle();
     PrepareAudio();
 }
@@ -326,7 +330,7 @@ QZRESULT LTestView::RunTest()
         result = StartSelectedConfigurationTest();
     }
     if (result < 0)
-        ShowErrorMessage(String(kErrorCaption), String(kErrorMessage));
+        ShowErrorMessage(String(TestViewTexts::kErrorCaption), String(kErrorMessage));
     return result;
 }
 
@@ -344,7 +348,7 @@ QZRESULT LTestView::StartConfigurationTest(std::int32_t index)
     const RCPtr<LConfigurationView> page = ConfigurationView(index);
     if (!page)
     {
-        LogAssertion(kSourcePath, kLineNoConfiguration);
+        LogAssertion(TestViewTexts::kSourcePath, kLineNoConfiguration);
         ShowStartButton();
         return kStartFailed;
     }
@@ -371,7 +375,7 @@ void LTestView::OnTestCompleted(const TestCompletedNotificationPayload& payload)
     }
     else
     {
-        LogAssertion(kSourcePath, kLineNoConfiguration);
+        LogAssertion(TestViewTexts::kSourcePath, kLineNoConfiguration);
     }
     ShowStartButton();
     if (payload.result >= 0)
@@ -394,7 +398,7 @@ void LTestView::OnTestCompleted(const TestCompletedNotificationPayload& payload)
             MoveOnFrom(*page);
         return;
     }
-    ShowErrorMessage(String(kErrorCaption), String(kErrorMessage));
+    ShowErrorMessage(String(TestViewTexts::kErrorCaption), String(kErrorMessage));
     if (page)
     {
         // A blank page has no verdict to move on from.
@@ -410,7 +414,7 @@ bool LTestView::NamesSubtest(const char* what, std::int32_t configurationIndex, 
         static_cast<std::size_t>(subtestIndex) < page->GetConfiguration().subtests.size())
         return true;
     // An index the pages do not know would write a parameter no page shows: nothing is written.
-    gDebugTracer.TraceLine(kTraceLevel, kTraceIgnored, what, configurationIndex, subtestIndex);
+    gDebugTracer.TraceLine(TestViewTexts::kTraceLevel, kTraceIgnored, what, configurationIndex, subtestIndex);
     return false;
 }
 
@@ -419,11 +423,11 @@ void LTestView::WriteSubtestState(std::int32_t configurationIndex, std::int32_t 
     LMainControl* main = MainControlOf(*this);
     if (main == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoMainControl);
+        LogAssertion(TestViewTexts::kSourcePath, TestViewTexts::kLineNoMainControl);
         return;
     }
     const RCPtr<LConfigurationView> page = ConfigurationView(configurationIndex);
-    const ParamDescriptor descriptor(page->GetFirstParamID() + kSubtestOffset,
+    const ParamDescriptor descriptor(page->GetFirstParamID() + kAQT2TestViewSubtestOffset,
                                      Variant(static_cast<std::uint32_t>(subtestIndex)));
     main->OnValueChangedInternal(descriptor, state);
 }
@@ -526,7 +530,7 @@ RCPtr<IAudioQualityTestConfiguration2> LTestView::GetConfiguration(std::uint32_t
         index < mConfigurationViews.GetCount() ? mConfigurationViews.GetAt(index) : RCPtr<LConfigurationView>();
     if (!page)
     {
-        LogAssertion(kSourcePath, kLineNoConfiguration);
+        LogAssertion(TestViewTexts::kSourcePath, kLineNoConfiguration);
         return RCPtr<IAudioQualityTestConfiguration2>();
     }
     return RCPtr<IAudioQualityTestConfiguration2>(page.Get());
@@ -562,7 +566,7 @@ void LTestView::OnChildTestResult(const RCPtr<ITestModule>& child)
     if (page == nullptr)
     {
         mAdvancePending = false;
-        LogAssertion(kSourcePath, kLineChildNotAPage);
+        LogAssertion(TestViewTexts::kSourcePath, kLineChildNotAPage);
         return;
     }
     // The rows of the run come back from the model after the run's end, each with a new fold of
@@ -616,7 +620,7 @@ NotificationHandlerResultCode LTestView::OnTabButtonsFocusChange(const RCPtr<LNo
         notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
     if (conditions == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoConditions);
+        LogAssertion(TestViewTexts::kSourcePath, TestViewTexts::kLineNoConditions);
         return 0;
     }
     const bool entered =
@@ -685,13 +689,13 @@ NotificationHandlerResultCode LTestView::OnSubtestCompletedNotification(const RC
 NotificationHandlerResultCode LTestView::OnAlternativeConfigurationDialogClosed(const RCPtr<LNotificationDistributor>&,
                                                                                 const ConstRCPtr<LNotification>&)
 {
-    gDebugTracer.TraceLine(kTraceLevel, "%s", kTraceDialogClosed);
+    gDebugTracer.TraceLine(TestViewTexts::kTraceLevel, "%s", kTraceDialogClosed);
     ConfigurationProvider& provider = ConfigurationProvider::GetInstance();
     if (provider.GetAlternativeDeviceCount() == 0)
         return 1;
     RCPtr<LControl> keep(this);
-    const RCPtr<LLabel> label = RequireChild<LLabel>(*this, kConfigurationNotSetLabel, kCannotFindChild, kSourcePath,
-                                                     kLineNoNotSetLabelOnClose);
+    const RCPtr<LLabel> label = RequireChild<LLabel>(*this, kConfigurationNotSetLabel, kCannotFindChild,
+        TestViewTexts::kSourcePath, kLineNoNotSetLabelOnClose);
     if (!provider.HasAlternativeConfigurationIndex())
         return 1;
     if (mTabControlRCPtr)

@@ -26,8 +26,9 @@ QZRESULT LXQ36TestView::SendActivationMessages()
     StringArrayT<char, unsigned short> messages;
     for (const char* text : kActivationMessages)
         messages.Add(String(text));
-    const RCPtr<LMidiClient> client =
-        LMidiClient::CreateForFunction(kControlSurfaceFunction, kControlSurfaceIndex, RCPtr<LMidiClientCallbackReceiver>());
+    const RCPtr<LMidiClient> client
+        = LMidiClient::CreateForFunction(XQ36TestViewTexts::kControlSurfaceFunction,
+            XQ36TestViewTexts::kControlSurfaceIndex, RCPtr<LMidiClientCallbackReceiver>());
     if (!client)
         return kResultFailed;
     QZRESULT result = client->Open();

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::int32_t kArrowToStart = 0;
 constexpr std::int32_t kArrowBack = 1;
-constexpr std::uint8_t kTop = 127;
+constexpr std::uint8_t kAbsoluteControllerTestMultiLookLabelTop = 127;
 constexpr std::uint8_t kBottom = 0;
 
 bool IsTrueText(const String& text)
@@ -287,9 +287,9 @@ std::int32_t LAbsoluteControllerTestMultiLookLabel::ProcessLinearValue(const Mid
     const std::uint8_t value = message.GetCount() > 0 ? ByteAt(message, message.GetCount() - 1) : 0;
     if (mValues.GetCount() == 0)
     {
-        if (value == kTop)
+        if (value == kAbsoluteControllerTestMultiLookLabelTop)
         {
-            AppendPosition(kTop);
+            AppendPosition(kAbsoluteControllerTestMultiLookLabelTop);
             RequestArrow(kArrowBack, true);
         }
         return 0;
@@ -318,8 +318,8 @@ std::int32_t LAbsoluteControllerTestMultiLookLabel::ProcessLinearValue14(const M
         mCoarseValue = value;
         return 0;
     }
-    const std::uint8_t start = mIsReversePolarityTest ? kBottom : kTop;
-    const std::uint8_t end = mIsReversePolarityTest ? kTop : kBottom;
+    const std::uint8_t start = mIsReversePolarityTest ? kBottom : kAbsoluteControllerTestMultiLookLabelTop;
+    const std::uint8_t end = mIsReversePolarityTest ? kAbsoluteControllerTestMultiLookLabelTop : kBottom;
     if (mValues.GetCount() == 0)
     {
         if (value == start && mCoarseValue == start)

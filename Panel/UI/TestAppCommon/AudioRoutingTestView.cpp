@@ -23,12 +23,13 @@ template void CreateControlT<LAudioRoutingTestView>(RCPtr<IControl>&, IControl*,
 
 namespace {
 
-[[noreturn]] void ThrowMissing(const char* detail, int line)
+[[noreturn]] void AudioRoutingTestViewThrowMissing(const char* detail, int line)
 {
-    ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, detail, kSourcePath, line).c_str());
+    ThrowRuntimeError(
+        ExceptionText(kRuntimeErrorKind, detail, AudioRoutingTestViewTexts::kSourcePath, line).c_str());
 }
 
-void FillComboBox(LComboBox& combo, const double* values, int count)
+void AudioRoutingTestViewFillComboBox(LComboBox& combo, const double* values, int count)
 {
     combo.RemoveAllItems();
     for (int i = 0; values != nullptr && i < count; ++i)
@@ -56,16 +57,20 @@ QZRESULT LAudioRoutingTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LAudioRoutingTestView>>(new LNotificationHandler<LAudioRoutingTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowMissing(kNoHandlerTable, kLineNoHandlerTable);
+        AudioRoutingTestViewThrowMissing(
+            AudioRoutingTestViewTexts::kNoHandlerTable, AudioRoutingTestViewTexts::kLineNoHandlerTable);
     mSampleRateComboBoxRCPtr = AQT2::FindChildAs<LComboBox>(*this, "sampleRateComboBox");
     if (!mSampleRateComboBoxRCPtr)
-        ThrowMissing(kNoSampleRateComboBox, kLineNoSampleRateComboBox);
+        AudioRoutingTestViewThrowMissing(AudioRoutingTestViewTexts::kNoSampleRateComboBox,
+            AudioRoutingTestViewTexts::kLineNoSampleRateComboBox);
     mSineWaveFrequencyComboBoxRCPtr = AQT2::FindChildAs<LComboBox>(*this, "sineWaveFrequencyComboBox");
     if (!mSineWaveFrequencyComboBoxRCPtr)
-        ThrowMissing(kNoFrequencyComboBox, kLineNoFrequencyComboBox);
+        AudioRoutingTestViewThrowMissing(AudioRoutingTestViewTexts::kNoFrequencyComboBox,
+            AudioRoutingTestViewTexts::kLineNoFrequencyComboBox);
     mSineWaveLevelComboBoxRCPtr = AQT2::FindChildAs<LComboBox>(*this, "sineWaveLevelComboBox");
     if (!mSineWaveLevelComboBoxRCPtr)
-        ThrowMissing(kNoLevelComboBox, kLineNoLevelComboBox);
+        AudioRoutingTestViewThrowMissing(
+            AudioRoutingTestViewTexts::kNoLevelComboBox, AudioRoutingTestViewTexts::kLineNoLevelComboBox);
     // A refused registration leaves that combo box without effect; nothing else depends on it.
     mNotificationHandlerRCPtr->AddHandler(&LAudioRoutingTestView::OnSampleRateSelected,
                                           RCPtr<LNotificationDistributor>(mSampleRateComboBoxRCPtr.Get()),
@@ -78,10 +83,12 @@ QZRESULT LAudioRoutingTestView::Initialize()
                                           NID_SELECTION_CHANGE, 0);
     const RCPtr<LControl> audioRoutingPanel = FindChildByName(String("audioRoutingPanel"));
     if (!audioRoutingPanel)
-        ThrowMissing(kNoAudioRoutingPanel, kLineNoAudioRoutingPanel);
+        AudioRoutingTestViewThrowMissing(AudioRoutingTestViewTexts::kNoAudioRoutingPanel,
+            AudioRoutingTestViewTexts::kLineNoAudioRoutingPanel);
     mRoutingPanelRCPtr = AQT2::FindChildAs<LRoutingMatrixPanel>(*audioRoutingPanel, "routingPanel");
     if (!mRoutingPanelRCPtr)
-        ThrowMissing(kNoRoutingPanel, kLineNoRoutingPanel);
+        AudioRoutingTestViewThrowMissing(
+            AudioRoutingTestViewTexts::kNoRoutingPanel, AudioRoutingTestViewTexts::kLineNoRoutingPanel);
     mNotificationHandlerRCPtr->AddHandler(&LAudioRoutingTestView::OnRoutingMatrixChanged,
                                           RCPtr<LNotificationDistributor>(mRoutingPanelRCPtr.Get()),
                                           NID_ROUTING_MATRIX_CHANGED, 0);
@@ -89,10 +96,11 @@ QZRESULT LAudioRoutingTestView::Initialize()
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LAudioRoutingTestView::OnExternalDeviceDialogClosed,
                                                         RCPtr<LNotificationDistributor>(center.Get()),
                                                         NID_SELECT_EXTERNAL_DEVICE_DIALOG_CLOSED, 0),
-                  kSourcePath, kLineBindDialogClosed);
+                  AudioRoutingTestViewTexts::kSourcePath, kLineBindDialogClosed);
     LAudioRoutingTestEngine::Create(mEngineRCPtr);
     if (!mEngineRCPtr)
-        ThrowMissing(kNoEngine, kLineNoEngine);
+        AudioRoutingTestViewThrowMissing(
+            AudioRoutingTestViewTexts::kNoEngine, AudioRoutingTestViewTexts::kLineNoEngine);
     UpdateControls(true);
     return result;
 }
@@ -121,9 +129,12 @@ void LAudioRoutingTestView::UpdateControls(bool refill)
     if (refill && mSampleRateComboBoxRCPtr && mSineWaveFrequencyComboBoxRCPtr && mSineWaveLevelComboBoxRCPtr)
     {
         const AudioRoutingTestConfiguration configuration = CurrentConfiguration();
-        FillComboBox(*mSampleRateComboBoxRCPtr, configuration.sampleRates, configuration.sampleRateCount);
-        FillComboBox(*mSineWaveFrequencyComboBoxRCPtr, configuration.sineFrequencies, configuration.sineFrequencyCount);
-        FillComboBox(*mSineWaveLevelComboBoxRCPtr, configuration.sineLevels, configuration.sineLevelCount);
+        AudioRoutingTestViewFillComboBox(
+            *mSampleRateComboBoxRCPtr, configuration.sampleRates, configuration.sampleRateCount);
+        AudioRoutingTestViewFillComboBox(*mSineWaveFrequencyComboBoxRCPtr, configuration.sineFrequencies,
+            configuration.sineFrequencyCount);
+        AudioRoutingTestViewFillComboBox(
+            *mSineWaveLevelComboBoxRCPtr, configuration.sineLevels, configuration.sineLevelCount);
         // Once created, each of these selections reaches its handler: restart, frequency, level.
         mSampleRateComboBoxRCPtr->SetSelectedIndex(0);
         mSineWaveFrequencyComboBoxRCPtr->SetSelectedIndex(0);
@@ -134,7 +145,7 @@ void LAudioRoutingTestView::UpdateControls(bool refill)
     const RCPtr<LLabel> notSet =
         AQT2::FindChildAs<LLabel>(*this, kNotSetLabel);
     if (!notSet)
-        ThrowMissing(kNoNotSetLabel, kLineNoNotSetLabel);
+        AudioRoutingTestViewThrowMissing(kNoNotSetLabel, AudioRoutingTestViewTexts::kLineNoNotSetLabel);
     const bool stored = provider.HasAlternativeConfigurationIndex();
     for (LControl* control : {static_cast<LControl*>(mSampleRateComboBoxRCPtr.Get()),
                               static_cast<LControl*>(mSineWaveFrequencyComboBoxRCPtr.Get()),

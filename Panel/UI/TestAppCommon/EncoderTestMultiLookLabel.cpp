@@ -38,15 +38,15 @@ void LEncoderTestMultiLookLabel::ProcessRootWindowAquired()
     LMidiCommunicatingTestModuleMultiLookLabel::ProcessRootWindowAquired();
     Array<MidiMessage> expected;
     if (GetExpectedMidiInMessages(0, expected) < 0)
-        LogAssertion(kSourcePath, kLineNoExpectedMessages);
+        LogAssertion(EncoderTestLabelTexts::kSourcePath, EncoderTestLabelTexts::kLineNoExpectedMessages);
     else if (expected.GetCount() == 0)
-        LogAssertion(kSourcePath, kLineEmptyExpectedMessages);
+        LogAssertion(EncoderTestLabelTexts::kSourcePath, kLineEmptyExpectedMessages);
     ScopedMutexLock lock(&mMutex);
     for (std::uint32_t i = 0; i < expected.GetCount(); ++i)
     {
         const MidiMessage& message = expected.GetAt(i);
         if (message.GetCount() != 2)
-            LogAssertion(kSourcePath, kLinePrefixLength);
+            LogAssertion(EncoderTestLabelTexts::kSourcePath, kLinePrefixLength);
         const signed char first = message.GetCount() > 0 ? message.GetData()[0] : 0;
         const signed char second = message.GetCount() > 1 ? message.GetData()[1] : 0;
         mControlChangePrefixes.Append(MidiMessage(first, second));
@@ -78,7 +78,7 @@ std::int32_t LEncoderTestMultiLookLabel::SetParamValue(const ParamDescriptor& de
             ShowDirectionArrow(false, kArrowForward);
             break;
         default:
-            LogAssertion(kSourcePath, kLineUnknownResult);
+            LogAssertion(EncoderTestLabelTexts::kSourcePath, EncoderTestLabelTexts::kLineUnknownResult);
             break;
         }
     }

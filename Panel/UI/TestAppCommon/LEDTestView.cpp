@@ -32,13 +32,15 @@ QZRESULT LLEDTestView::Initialize()
     const QZRESULT base = LTestModuleView::Initialize();
     if (base < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(LEDTestViewTexts::kSourcePath, LEDTestViewTexts::kLineInitialize);
         return base;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LLEDTestView>>(new LNotificationHandler<LLEDTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                LEDTestViewTexts::kSourcePath, LEDTestViewTexts::kLineNoHandlerTable)
+                .c_str());
     const RCPtr<LNotificationDistributor> center(ApplicationAccess::GetApplicationNotificationCenter().Get());
     mNotificationHandlerRCPtr->AddHandler(&LLEDTestView::OnMidiInputConnectionChanged, center,
                                           NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED, 0);
@@ -46,20 +48,23 @@ QZRESULT LLEDTestView::Initialize()
     mNotificationHandlerRCPtr->AddHandler(&LLEDTestView::OnGotoPreviousSubtest, center, NID_LED_TEST_GOTO_PREV_SUBTEST,
                                           0);
 
-    mMidiStatusLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String(kChildStatusLabel)).Get()));
+    mMidiStatusLabelRCPtr = RCPtr<LLabel>(
+        dynamic_cast<LLabel*>(FindChildByName(String(LEDTestViewTexts::kChildStatusLabel)).Get()));
 
     const LEDTestConfiguration& configuration = GetLEDTestConfiguration();
     mLEDBindings = configuration.GetLEDBindings();
     for (std::uint32_t i = 0; i < mLEDBindings.GetCount(); ++i)
         if (!FindControlByNameList(this, mLEDBindings.GetAt(i).mControlPath))
             ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Cannot find descendent control",
-                                            kSourcePath, kLineNoBindingControl).c_str());
+                                            LEDTestViewTexts::kSourcePath, kLineNoBindingControl).c_str());
 
     mEncoderMidiClientRCPtr =
         LEncoderMidiClient::CreateForFunction(0, 0, RCPtr<LEncoderMidiClientCallbackReceiver>(this));
     if (!mEncoderMidiClientRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create EncoderMidiClient",
-                                        kSourcePath, kLineNoEncoderClient).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create EncoderMidiClient",
+                LEDTestViewTexts::kSourcePath, LEDTestViewTexts::kLineNoEncoderClient)
+                .c_str());
     AdjustContainedRefCount(1);
     mClientHoldsPage = true;
     // The encoder's step back is its "increase" message, its step forward the "decrease" one.
@@ -68,8 +73,9 @@ QZRESULT LLEDTestView::Initialize()
 
     mMidiClientRCPtr = LMidiClient::CreateForFunction(0, 0, RCPtr<LMidiClientCallbackReceiver>());
     if (!mMidiClientRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create LEDMidiClient", kSourcePath,
-                                        kLineNoLEDClient).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create LEDMidiClient",
+            LEDTestViewTexts::kSourcePath, kLineNoLEDClient)
+                              .c_str());
 
     ConnectMidi();
     SetAllLEDsOff();
@@ -101,13 +107,13 @@ void LLEDTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions
     const FocusMove move = GetFocusMove(conditions);
     if (move == FocusMove::Gained)
     {
-        gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
+        gDebugTracer.TraceLine(-1, "%s", LEDTestViewTexts::kTraceActivates);
         ConnectMidi();
         LeaveSubtest();
     }
     else if (move == FocusMove::Lost)
     {
-        gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
+        gDebugTracer.TraceLine(-1, "%s", LEDTestViewTexts::kTraceDeactivates);
         LeaveSubtest();
         DisconnectMidi();
     }
@@ -167,7 +173,7 @@ NotificationHandlerResultCode LLEDTestView::OnMidiInputConnectionChanged(const R
                                       : nullptr;
     if (status == nullptr)
     {
-        LogAssertion(kSourcePath, kLineStatusPayload);
+        LogAssertion(LEDTestViewTexts::kSourcePath, LEDTestViewTexts::kLineStatusPayload);
         return 1;
     }
     if (status->mStatus == LMidiDeviceConnectionStatusChangedNotification::kConnected)
@@ -350,7 +356,9 @@ void LLEDTestView::ConnectMidi()
     if (opened < 0)
         gDebugTracer.TraceLine(-1, kTraceRenderFailed,
                                mMidiClientRCPtr ? mMidiClientRCPtr->GetOutputPortName().GetCString() : "");
-    SetStatusLabel(mMidiClientRCPtr && mMidiClientRCPtr->HasRenderPort() ? kLabelConnected : kLabelDisconnected);
+    SetStatusLabel(mMidiClientRCPtr && mMidiClientRCPtr->HasRenderPort()
+            ? LEDTestViewTexts::kLabelConnected
+            : LEDTestViewTexts::kLabelDisconnected);
     if (opened < 0)
         return;
     if (mEncoderMidiClientRCPtr->StartListening() < 0)
@@ -371,7 +379,7 @@ void LLEDTestView::DisconnectMidi()
         mMidiClientRCPtr->Close();
     if (mEncoderMidiClientRCPtr)
         mEncoderMidiClientRCPtr->StopListening();
-    SetStatusLabel(kLabelDisconnected);
+    SetStatusLabel(LEDTestViewTexts::kLabelDisconnected);
 }
 
 void LLEDTestView::SetStatusLabel(const char* key)

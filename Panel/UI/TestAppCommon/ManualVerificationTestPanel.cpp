@@ -30,24 +30,31 @@ QZRESULT LManualVerificationTestPanel::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LManualVerificationTestPanel>>(
         new LNotificationHandler<LManualVerificationTestPanel>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                ManualVerificationTestPanelTexts::kSourcePath,
+                ManualVerificationTestPanelTexts::kLineNoHandlerTable)
+                .c_str());
     mPassButtonRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("passButton")).Get()));
     if (!mPassButtonRCPtr)
-        ThrowRuntimeError(
-            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find passButton", kSourcePath, kLineNoPassButton).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find passButton",
+            ManualVerificationTestPanelTexts::kSourcePath,
+            ManualVerificationTestPanelTexts::kLineNoPassButton)
+                              .c_str());
     mFailButtonRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("failButton")).Get()));
     if (!mFailButtonRCPtr)
-        ThrowRuntimeError(
-            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find failButton", kSourcePath, kLineNoFailButton).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find failButton",
+            ManualVerificationTestPanelTexts::kSourcePath,
+            ManualVerificationTestPanelTexts::kLineNoFailButton)
+                              .c_str());
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LManualVerificationTestPanel::OnVerdictButtonClick,
                                                         RCPtr<LNotificationDistributor>(mPassButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineBindPass);
+                  ManualVerificationTestPanelTexts::kSourcePath, kLineBindPass);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LManualVerificationTestPanel::OnVerdictButtonClick,
                                                         RCPtr<LNotificationDistributor>(mFailButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineBindFail);
+                  ManualVerificationTestPanelTexts::kSourcePath, kLineBindFail);
     return 0;
 }
 
@@ -56,8 +63,9 @@ ITestModule::TestResult LManualVerificationTestPanel::GetTestResult()
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     if (!engine)
     {
-        LogAssertion(kSourcePath, kLineNoEngine);
-        return static_cast<TestResult>(kResultWithoutEngine);
+        LogAssertion(
+            ManualVerificationTestPanelTexts::kSourcePath, ManualVerificationTestPanelTexts::kLineNoEngine);
+        return static_cast<TestResult>(ManualVerificationTestPanelTexts::kResultWithoutEngine);
     }
     Variant value;
     engine->GetParamValue(ParamDescriptor(GetFirstParamID()), value);
@@ -81,7 +89,8 @@ void LManualVerificationTestPanel::WriteVerdict(std::int8_t code)
     if (mainControl == nullptr)
     {
         // Nowhere to write: the verdict stays as the model holds it.
-        LogAssertion(kSourcePath, kLineNoMainControl);
+        LogAssertion(ManualVerificationTestPanelTexts::kSourcePath,
+            ManualVerificationTestPanelTexts::kLineNoMainControl);
         return;
     }
     mainControl->OnValueChangedInternal(ParamDescriptor(GetFirstParamID()), Variant(code), 2);
@@ -104,10 +113,11 @@ RCPtr<LManualVerificationTestPanel> FindManualVerificationTestPanel(LControl* pa
 {
     const RCPtr<LControl> child = parent != nullptr ? parent->FindChildByName(childName) : RCPtr<LControl>();
     if (!child)
-        LogAssertion(kSourcePath, kLineNoSuchChild);
+        LogAssertion(ManualVerificationTestPanelTexts::kSourcePath, kLineNoSuchChild);
     RCPtr<LManualVerificationTestPanel> panel(dynamic_cast<LManualVerificationTestPanel*>(child.Get()));
     if (!panel)
-        LogAssertion(kSourcePath, kLineNoPanel);
+        LogAssertion(
+            ManualVerificationTestPanelTexts::kSourcePath, ManualVerificationTestPanelTexts::kLineNoPanel);
     return panel;
 }
 

@@ -67,13 +67,15 @@ QZRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
     const QZRESULT base = LTestStatusMultiLookLabel::Initialize();
     if (base < 0)
     {
-        LogAssertion(kSourcePath, kLineBaseInitialize);
+        LogAssertion(MidiCommunicatingTestLabelTexts::kSourcePath,
+            MidiCommunicatingTestLabelTexts::kLineBaseInitialize);
         return base;
     }
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LMidiCommunicatingTestModuleMultiLookLabel>>(
         new LNotificationHandler<LMidiCommunicatingTestModuleMultiLookLabel>(this));
     if (!mNotificationHandlerRCPtr)
-        LogAssertion(kSourcePath, kLineNoHandlerTable);
+        LogAssertion(MidiCommunicatingTestLabelTexts::kSourcePath,
+            MidiCommunicatingTestLabelTexts::kLineNoHandlerTable);
     else
     {
         // Looks wanted by the MIDI thread's judgement come back on the message thread this way.
@@ -88,7 +90,9 @@ QZRESULT LMidiCommunicatingTestModuleMultiLookLabel::Initialize()
     mMidiClientRCPtr = LMidiClient::Create(GetMidiInputPortName(), GetMidiOutputPortName(),
                                            RCPtr<LMidiClientCallbackReceiver>(this));
     if (!mMidiClientRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoClientDetail, kSourcePath, kLineNoClient).c_str());
+        ThrowRuntimeError(ExceptionText(
+            kRuntimeErrorKind, kNoClientDetail, MidiCommunicatingTestLabelTexts::kSourcePath, kLineNoClient)
+                              .c_str());
     // The client's reference back to the label is the label's own.
     AdjustContainedRefCount(1);
     mClientHoldsLabel.store(true);
@@ -206,7 +210,8 @@ std::int32_t LMidiCommunicatingTestModuleMultiLookLabel::GetLookForTestResult(st
 std::int32_t LMidiCommunicatingTestModuleMultiLookLabel::SetEnableMidiInput(bool enable)
 {
     mMidiInputEnabled.store(enable);
-    gDebugTracer.TraceLine(kTraceLevel, kTraceSetEnable, GetName().GetCString(), enable ? "true" : "false");
+    gDebugTracer.TraceLine(MidiCommunicatingTestLabelTexts::kTraceLevel, kTraceSetEnable,
+        GetName().GetCString(), enable ? "true" : "false");
     if (mMidiClientRCPtr)
         mMidiClientRCPtr->SetEnableMidiInput(enable);
     return 0;
@@ -238,8 +243,9 @@ ITestModule::TestResult LMidiCommunicatingTestModuleMultiLookLabel::GetTestResul
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     if (!engine)
     {
-        LogAssertion(kSourcePath, kLineNoEngine);
-        return static_cast<TestResult>(kResultWithoutEngine);
+        LogAssertion(
+            MidiCommunicatingTestLabelTexts::kSourcePath, MidiCommunicatingTestLabelTexts::kLineNoEngine);
+        return static_cast<TestResult>(MidiCommunicatingTestLabelTexts::kResultWithoutEngine);
     }
     Variant value;
     engine->GetParamValue(ParamDescriptor(GetFirstParamID()), value);
@@ -251,7 +257,8 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetTestResult(std::int32_t resu
     auto* mainControl = dynamic_cast<LMainControl*>(GetTopLevelControl());
     if (mainControl == nullptr)
     {
-        LogAssertion(kSourcePath, kLineWriteNoMainControl);
+        LogAssertion(MidiCommunicatingTestLabelTexts::kSourcePath,
+            MidiCommunicatingTestLabelTexts::kLineWriteNoMainControl);
         return;
     }
     mainControl->OnValueChangedInternal(ParamDescriptor(GetFirstParamID()), Variant(static_cast<std::int8_t>(result)),
@@ -266,7 +273,8 @@ void LMidiCommunicatingTestModuleMultiLookLabel::ResetTest()
         ScopedMutexLock lock(&mMutex);
         auto* mainControl = dynamic_cast<LMainControl*>(GetTopLevelControl());
         if (mainControl == nullptr)
-            LogAssertion(kSourcePath, kLineResetNoMainControl);
+            LogAssertion(MidiCommunicatingTestLabelTexts::kSourcePath,
+                MidiCommunicatingTestLabelTexts::kLineResetNoMainControl);
         else
             mainControl->OnValueChangedInternal(ParamDescriptor(GetFirstParamID()),
                                                 Variant(static_cast<std::int8_t>(kTestResultUntested)), 2);
@@ -416,12 +424,14 @@ void LMidiCommunicatingTestModuleMultiLookLabel::SetMidiFilter(const RCPtr<LIMid
 
 StringT<char, unsigned short> LMidiCommunicatingTestModuleMultiLookLabel::GetMidiInputPortName()
 {
-    return QZ::GetMidiInputPortName(kControlSurfaceFunction, kControlSurfaceIndex);
+    return QZ::GetMidiInputPortName(MidiCommunicatingTestLabelTexts::kControlSurfaceFunction,
+        MidiCommunicatingTestLabelTexts::kControlSurfaceIndex);
 }
 
 StringT<char, unsigned short> LMidiCommunicatingTestModuleMultiLookLabel::GetMidiOutputPortName()
 {
-    return QZ::GetMidiOutputPortName(kControlSurfaceFunction, kControlSurfaceIndex);
+    return QZ::GetMidiOutputPortName(MidiCommunicatingTestLabelTexts::kControlSurfaceFunction,
+        MidiCommunicatingTestLabelTexts::kControlSurfaceIndex);
 }
 
 std::int32_t LMidiCommunicatingTestModuleMultiLookLabel::GetCurrentMidiInIndex()
@@ -462,7 +472,7 @@ std::int32_t LMidiCommunicatingTestModuleMultiLookLabel::GetCycledLedLookCount()
         return -1;
     if (mCycledLedEndLook < mCycledLedStartLook)
     {
-        LogAssertion(kSourcePath, kLineCycledLooks);
+        LogAssertion(MidiCommunicatingTestLabelTexts::kSourcePath, kLineCycledLooks);
         return -1;
     }
     return mCycledLedEndLook - mCycledLedStartLook + 1;

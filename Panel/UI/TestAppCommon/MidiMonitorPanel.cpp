@@ -127,17 +127,20 @@ QZRESULT LMidiMonitorPanel::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LMidiMonitorPanel>>(new LNotificationHandler<LMidiMonitorPanel>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                MidiMonitorPanelTexts::kSourcePath, MidiMonitorPanelTexts::kLineNoHandlerTable)
+                .c_str());
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     if (mNotificationHandlerRCPtr->AddHandler(&LMidiMonitorPanel::OnMidiInputDeviceConnectionStatusChanged,
                                               RCPtr<LNotificationDistributor>(center.Get()),
                                               NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED, 0) < 0)
-        LogAssertion(kSourcePath, kLineRegisterStatus);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, kLineRegisterStatus);
     mListBoxRCPtr = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChildByName(String(kChildListBox)).Get()));
     if (!mListBoxRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Can not find child listBox", kSourcePath,
-                                        kLineNoListBox).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Can not find child listBox",
+            MidiMonitorPanelTexts::kSourcePath, MidiMonitorPanelTexts::kLineNoListBox)
+                              .c_str());
     mMaxNumOfMessages = kDefaultMaxNumOfMessages;
     if (const RCPtr<LStringTable> params = GetDescriptor() ? GetDescriptor()->mCreateParams : RCPtr<LStringTable>())
     {
@@ -149,7 +152,8 @@ QZRESULT LMidiMonitorPanel::Initialize()
         if (params->Lookup(String(kParamAutoListening), value))
             SetAutoListeningOnVisibilityChange(Lower(value.GetCString()) == "true");
     }
-    mMidiStatusLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String(kChildStatusLabel)).Get()));
+    mMidiStatusLabelRCPtr = RCPtr<LLabel>(
+        dynamic_cast<LLabel*>(FindChildByName(String(MidiMonitorPanelTexts::kChildStatusLabel)).Get()));
     mListBoxRCPtr->SetUnitMode(1, LScrollView::kUnitLines);
     return 0;
 }
@@ -267,7 +271,7 @@ void LMidiMonitorPanel::SetMaxNumOfMessages(std::int32_t count)
     {
         // A maximum of 0 or below would drop every message, and the merge would split the list at a
         // negative index: keep the default.
-        LogAssertion(kSourcePath, kLineMaxBelowOne);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, kLineMaxBelowOne);
         count = kDefaultMaxNumOfMessages;
     }
     ScopedMutexLock lock(&mMutex);
@@ -278,11 +282,12 @@ void LMidiMonitorPanel::UpdateConnectionStatusLabel()
 {
     if (!mMidiStatusLabelRCPtr || !mMidiClientRCPtr)
         return;
-    const char* key = mMidiClientRCPtr->HasCapturePort() ? kLabelConnected : kLabelDisconnected;
+    const char* key = mMidiClientRCPtr->HasCapturePort() ? MidiMonitorPanelTexts::kLabelConnected
+                                                         : MidiMonitorPanelTexts::kLabelDisconnected;
     const RCPtr<LStringTable> params = mMidiStatusLabelRCPtr->GetCreateParams();
     String text;
     if (!params || !params->Lookup(String(key), text))
-        LogAssertion(kSourcePath, kLineNoStatusText);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, kLineNoStatusText);
     mMidiStatusLabelRCPtr->SetText(text);
 }
 
@@ -295,7 +300,7 @@ NotificationHandlerResultCode LMidiMonitorPanel::OnMidiInputDeviceConnectionStat
                                       : nullptr;
     if (status == nullptr)
     {
-        LogAssertion(kSourcePath, kLineStatusPayload);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, MidiMonitorPanelTexts::kLineStatusPayload);
     }
     else if (mIsListening)
     {
@@ -369,7 +374,7 @@ Variant LMidiMonitorPanel::MergeEntries(const Variant& current, const Variant* n
     for (std::int64_t i = firstNew; i < n; ++i)
         kept.push_back(newEntries[i]);
     if (static_cast<std::int64_t>(kept.size()) > m)
-        LogAssertion(kSourcePath, kLineMergeTooLong);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, kLineMergeTooLong);
     Variant list;
     list.SetArray(kept.data(), static_cast<unsigned>(kept.size()));
     return list;
@@ -385,7 +390,7 @@ void LMidiMonitorPanel::ProcessIdle()
         entries.push_back(MakeEntry(mLocalTime(), mPendingMessages.GetAt(i)));
     auto* mainControl = dynamic_cast<LMainControl*>(GetTopLevelControl());
     if (mainControl == nullptr)
-        LogAssertion(kSourcePath, kLineNoMainControl);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, MidiMonitorPanelTexts::kLineNoMainControl);
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     Variant current;
     const bool read = engine && engine->GetParamValue(ParamDescriptor(GetFirstParamID()), current) >= 0;
@@ -474,12 +479,12 @@ RCPtr<LMidiMonitorPanel> FindMidiMonitorPanel(const RCPtr<LControl>& parent, con
     const RCPtr<LControl> child = parent ? parent->FindChildByName(name) : RCPtr<LControl>();
     if (!child)
     {
-        LogAssertion(kSourcePath, kLineFindNoChild);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, kLineFindNoChild);
         return RCPtr<LMidiMonitorPanel>();
     }
     RCPtr<LMidiMonitorPanel> panel(dynamic_cast<LMidiMonitorPanel*>(child.Get()));
     if (!panel)
-        LogAssertion(kSourcePath, kLineFindNotMonitor);
+        LogAssertion(MidiMonitorPanelTexts::kSourcePath, kLineFindNotMonitor);
     return panel;
 }
 

@@ -49,7 +49,7 @@ void LMidiTestSequenceView<I>::GetChildTestModules(RCPtrArray<ITestModule>& list
             dynamic_cast<LMidiCommunicatingTestModuleMultiLookLabel*>(control.Get()));
         if (!label)
         {
-            LogAssertion(kSourcePath, kLineRowNotBound);
+            LogAssertion(MidiTestSequenceViewTexts::kSourcePath, kLineRowNotBound);
             continue;
         }
         list.Append(RCPtr<ITestModule>(static_cast<ITestModule*>(label.Get())));
@@ -74,7 +74,7 @@ void LMidiTestSequenceView<I>::GetChildTestModules(RCPtrArray<ITestModule>& list
     }
     UpdateMidiFilter();
     if (list.GetCount() != Traits::kLabelCount)
-        LogAssertion(kSourcePath, kLineLabelCount);
+        LogAssertion(MidiTestSequenceViewTexts::kSourcePath, kLineLabelCount);
 }
 
 template <class I>

@@ -31,18 +31,21 @@ namespace {
 constexpr std::int32_t kFocusBits = LControl::kHasFocus | LControl::kContainsFocus;
 
 template <class T>
-RCPtr<T> FindChildAs(LControl& parent, const char* name)
+RCPtr<T> MultiDeviceAudioRoutingTestViewFindChildAs(LControl& parent, const char* name)
 {
     return RCPtr<T>(dynamic_cast<T*>(parent.FindChildByName(String(name)).Get()));
 }
 
-[[noreturn]] void ThrowMissing(const char* detail, int line)
+[[noreturn]] void MultiDeviceAudioRoutingTestViewThrowMissing(const char* detail, int line)
 {
-    ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, detail, kSourcePath, line).c_str());
+    ThrowRuntimeError(
+        ExceptionText(kRuntimeErrorKind, detail, MultiDeviceAudioRoutingTestViewTexts::kSourcePath, line)
+            .c_str());
 }
 
 // Every value as "%g"; the item that matches the default (when given) is selected as it is added.
-void FillComboBox(LComboBox& combo, const std::vector<double>& values, const double* defaultValue)
+void MultiDeviceAudioRoutingTestViewFillComboBox(
+    LComboBox& combo, const std::vector<double>& values, const double* defaultValue)
 {
     combo.RemoveAllItems();
     for (double value : values)
@@ -80,16 +83,25 @@ QZRESULT LMultiDeviceAudioRoutingTestView::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LMultiDeviceAudioRoutingTestView>>(
         new LNotificationHandler<LMultiDeviceAudioRoutingTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowMissing(kNoHandlerTable, kLineNoHandlerTable);
-    mSampleRateComboBoxRCPtr = FindChildAs<LComboBox>(*this, "sampleRateComboBox");
+        MultiDeviceAudioRoutingTestViewThrowMissing(MultiDeviceAudioRoutingTestViewTexts::kNoHandlerTable,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoHandlerTable);
+    mSampleRateComboBoxRCPtr
+        = MultiDeviceAudioRoutingTestViewFindChildAs<LComboBox>(*this, "sampleRateComboBox");
     if (!mSampleRateComboBoxRCPtr)
-        ThrowMissing(kNoSampleRateComboBox, kLineNoSampleRateComboBox);
-    mSineWaveFrequencyComboBoxRCPtr = FindChildAs<LComboBox>(*this, "sineWaveFrequencyComboBox");
+        MultiDeviceAudioRoutingTestViewThrowMissing(
+            MultiDeviceAudioRoutingTestViewTexts::kNoSampleRateComboBox,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoSampleRateComboBox);
+    mSineWaveFrequencyComboBoxRCPtr
+        = MultiDeviceAudioRoutingTestViewFindChildAs<LComboBox>(*this, "sineWaveFrequencyComboBox");
     if (!mSineWaveFrequencyComboBoxRCPtr)
-        ThrowMissing(kNoFrequencyComboBox, kLineNoFrequencyComboBox);
-    mSineWaveLevelComboBoxRCPtr = FindChildAs<LComboBox>(*this, "sineWaveLevelComboBox");
+        MultiDeviceAudioRoutingTestViewThrowMissing(
+            MultiDeviceAudioRoutingTestViewTexts::kNoFrequencyComboBox,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoFrequencyComboBox);
+    mSineWaveLevelComboBoxRCPtr
+        = MultiDeviceAudioRoutingTestViewFindChildAs<LComboBox>(*this, "sineWaveLevelComboBox");
     if (!mSineWaveLevelComboBoxRCPtr)
-        ThrowMissing(kNoLevelComboBox, kLineNoLevelComboBox);
+        MultiDeviceAudioRoutingTestViewThrowMissing(MultiDeviceAudioRoutingTestViewTexts::kNoLevelComboBox,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoLevelComboBox);
     // A refused registration leaves that combo box without effect; nothing else depends on it.
     mNotificationHandlerRCPtr->AddHandler(&LMultiDeviceAudioRoutingTestView::OnSampleRateSelected,
                                           RCPtr<LNotificationDistributor>(mSampleRateComboBoxRCPtr.Get()),
@@ -102,17 +114,22 @@ QZRESULT LMultiDeviceAudioRoutingTestView::Initialize()
                                           NID_SELECTION_CHANGE, 0);
     const RCPtr<LControl> audioRoutingPanel = FindChildByName(String("audioRoutingPanel"));
     if (!audioRoutingPanel)
-        ThrowMissing(kNoAudioRoutingPanel, kLineNoAudioRoutingPanel);
-    mRoutingPanelRCPtr = FindChildAs<LRoutingMatrixPanel>(*audioRoutingPanel, "routingPanel");
+        MultiDeviceAudioRoutingTestViewThrowMissing(
+            MultiDeviceAudioRoutingTestViewTexts::kNoAudioRoutingPanel,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoAudioRoutingPanel);
+    mRoutingPanelRCPtr
+        = MultiDeviceAudioRoutingTestViewFindChildAs<LRoutingMatrixPanel>(*audioRoutingPanel, "routingPanel");
     if (!mRoutingPanelRCPtr)
-        ThrowMissing(kNoRoutingPanel, kLineNoRoutingPanel);
+        MultiDeviceAudioRoutingTestViewThrowMissing(MultiDeviceAudioRoutingTestViewTexts::kNoRoutingPanel,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoRoutingPanel);
     mNotificationHandlerRCPtr->AddHandler(&LMultiDeviceAudioRoutingTestView::OnRoutingMatrixChanged,
                                           RCPtr<LNotificationDistributor>(mRoutingPanelRCPtr.Get()),
                                           NID_ROUTING_MATRIX_CHANGED, 0);
-    mErrorLabelRCPtr = FindChildAs<LLabel>(*this, "errorLabel");
+    mErrorLabelRCPtr = MultiDeviceAudioRoutingTestViewFindChildAs<LLabel>(*this, "errorLabel");
     LMultiDeviceAudioRoutingEngine::Create(mEngineRCPtr);
     if (!mEngineRCPtr)
-        ThrowMissing(kNoEngine, kLineNoEngine);
+        MultiDeviceAudioRoutingTestViewThrowMissing(MultiDeviceAudioRoutingTestViewTexts::kNoEngine,
+            MultiDeviceAudioRoutingTestViewTexts::kLineNoEngine);
     return result;
 }
 
@@ -126,7 +143,7 @@ void LMultiDeviceAudioRoutingTestView::SetConfiguration(const MultiDeviceAudioRo
 {
     if (IsVisible(true))
     {
-        LogAssertion(kSourcePath, kLineConfigurationWhileShown);
+        LogAssertion(MultiDeviceAudioRoutingTestViewTexts::kSourcePath, kLineConfigurationWhileShown);
         return;
     }
     mConfiguration = configuration;
@@ -138,10 +155,12 @@ void LMultiDeviceAudioRoutingTestView::FillComboBoxes()
     if (!mSampleRateComboBoxRCPtr || !mSineWaveFrequencyComboBoxRCPtr || !mSineWaveLevelComboBoxRCPtr)
         return;
     RCPtr<LControl> keep(this);
-    FillComboBox(*mSampleRateComboBoxRCPtr, mConfiguration.sampleRates, nullptr);
-    FillComboBox(*mSineWaveFrequencyComboBoxRCPtr, mConfiguration.sineWaveFrequencies,
-                 &mConfiguration.defaultSineWaveFrequency);
-    FillComboBox(*mSineWaveLevelComboBoxRCPtr, mConfiguration.sineWaveLevels, &mConfiguration.defaultSineWaveLevel);
+    MultiDeviceAudioRoutingTestViewFillComboBox(
+        *mSampleRateComboBoxRCPtr, mConfiguration.sampleRates, nullptr);
+    MultiDeviceAudioRoutingTestViewFillComboBox(*mSineWaveFrequencyComboBoxRCPtr,
+        mConfiguration.sineWaveFrequencies, &mConfiguration.defaultSineWaveFrequency);
+    MultiDeviceAudioRoutingTestViewFillComboBox(
+        *mSineWaveLevelComboBoxRCPtr, mConfiguration.sineWaveLevels, &mConfiguration.defaultSineWaveLevel);
 }
 
 bool LMultiDeviceAudioRoutingTestView::IsActive() const
@@ -170,12 +189,12 @@ void LMultiDeviceAudioRoutingTestView::OnConditionsChanged(const RCPtr<LConditio
         const FocusChange change = ClassifyFocusChange(*conditions);
         if (change == FocusChange::kActivation)
         {
-            gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
+            gDebugTracer.TraceLine(-1, "%s", MultiDeviceAudioRoutingTestViewTexts::kTraceActivates);
             RestartStreaming();
         }
         else if (change == FocusChange::kDeactivation)
         {
-            gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
+            gDebugTracer.TraceLine(-1, "%s", MultiDeviceAudioRoutingTestViewTexts::kTraceDeactivates);
             StopStreaming();
         }
     }

@@ -28,7 +28,7 @@ const LButton* SenderButton(const RCPtr<LNotificationDistributor>& from)
 {
     const auto* button = dynamic_cast<const LButton*>(from.Get());
     if (button == nullptr)
-        LogAssertion(kSourcePath, kLineSenderNotAButton);
+        LogAssertion(OutputSelectPanelTexts::kSourcePath, OutputSelectPanelTexts::kLineSenderNotAButton);
     return button;
 }
 
@@ -54,15 +54,18 @@ QZRESULT LOutputSelectPanel::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LOutputSelectPanel>>(new LNotificationHandler<LOutputSelectPanel>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoHandlerTable, kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, OutputSelectPanelTexts::kNoHandlerTable,
+            OutputSelectPanelTexts::kSourcePath, OutputSelectPanelTexts::kLineNoHandlerTable)
+                              .c_str());
     mToggleAllOutputsButtonRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String(kToggleAllName)).Get()));
     if (!mToggleAllOutputsButtonRCPtr)
-        ThrowRuntimeError(
-            ExceptionText(kRuntimeErrorKind, kNoToggleAllButton, kSourcePath, kLineNoToggleAllButton).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoToggleAllButton,
+            OutputSelectPanelTexts::kSourcePath, kLineNoToggleAllButton)
+                              .c_str());
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LOutputSelectPanel::OnToggleAllOutputsClicked,
                                                         RCPtr<LNotificationDistributor>(mToggleAllOutputsButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineBindToggleAll);
+                  OutputSelectPanelTexts::kSourcePath, kLineBindToggleAll);
     mOutputButtons.SetCount(0);
     std::vector<RCPtr<LControl>> descendants;
     CollectDescendants(descendants);
@@ -74,7 +77,7 @@ QZRESULT LOutputSelectPanel::Initialize()
         mOutputButtons.Append(RCPtr<LButton>(button));
         ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LOutputSelectPanel::OnOutputButtonClicked,
                                                             RCPtr<LNotificationDistributor>(button), NID_LEFT_CLICK, 0),
-                      kSourcePath, kLineBindOutput);
+                      OutputSelectPanelTexts::kSourcePath, kLineBindOutput);
     }
     mAllOutputsMask = AllOutputsMask(mOutputButtons.GetCount());
     UpdateOutputButtons();
@@ -117,7 +120,7 @@ NotificationHandlerResultCode LOutputSelectPanel::OnOutputButtonClicked(const RC
         ++index;
     if (index == mOutputButtons.GetCount())
     {
-        LogAssertion(kSourcePath, kLineUnknownOutput);
+        LogAssertion(OutputSelectPanelTexts::kSourcePath, kLineUnknownOutput);
         return 1;
     }
     if (HasBit(mSelectionMask, index))
@@ -138,7 +141,7 @@ NotificationHandlerResultCode LOutputSelectPanel::OnToggleAllOutputsClicked(cons
         return 1;
     if (button != mToggleAllOutputsButtonRCPtr.Get())
     {
-        LogAssertion(kSourcePath, kLineNotToggleAll);
+        LogAssertion(OutputSelectPanelTexts::kSourcePath, kLineNotToggleAll);
         return 1;
     }
     mSelectionMask = IsAnyOutputDeselected() ? mAllOutputsMask : 0u;

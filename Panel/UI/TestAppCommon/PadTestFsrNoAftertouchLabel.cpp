@@ -28,12 +28,12 @@ bool LPadTestFsrNoAftertouchLabel::MatchesExpectedMessage(const MidiMessage& mes
     Array<MidiMessage> expected;
     if (GetExpectedMidiInMessages(static_cast<std::uint32_t>(index), expected) < 0)
     {
-        LogAssertion(kSourcePath, kLineNoExpectedMessages);
+        LogAssertion(PadTestLabelTexts::kSourcePath, PadTestLabelTexts::kLineNoExpectedMessages);
         return false;
     }
     if (expected.GetCount() != 1)
     {
-        LogAssertion(kSourcePath, kLineNotOneMessage);
+        LogAssertion(PadTestLabelTexts::kSourcePath, kLineNotOneMessage);
         if (expected.GetCount() == 0)
             return false;
     }
@@ -88,7 +88,7 @@ std::int32_t LPadTestFsrNoAftertouchLabel::ProcessMidiMessage(const MidiMessage&
         return 0;
     if (result != kTestResultTesting)
     {
-        LogAssertion(kSourcePath, kLineUnknownResult);
+        LogAssertion(PadTestLabelTexts::kSourcePath, PadTestLabelTexts::kLineUnknownResult);
         return 0;
     }
     switch (mStage)

@@ -10,7 +10,7 @@ template void CreateControlT<LPotTestMultiLookLabel>(RCPtr<IControl>&, IControl*
 namespace {
 constexpr std::int32_t kArrowUp = 1;
 constexpr std::int32_t kArrowDown = 0;
-constexpr std::int8_t kTop = 127;
+constexpr std::int8_t kPotTestMultiLookLabelTop = 127;
 } // namespace
 
 LPotTestMultiLookLabel::LPotTestMultiLookLabel(LControl* parent, const String& name)
@@ -99,9 +99,9 @@ std::int32_t LPotTestMultiLookLabel::ProcessMidiMessage(const MidiMessage& messa
     const auto value = static_cast<std::int8_t>(message.GetData()[2]);
     if (mValues.GetCount() == 0)
     {
-        if (value == kTop)
+        if (value == kPotTestMultiLookLabelTop)
         {
-            mValues.Append(kTop);
+            mValues.Append(kPotTestMultiLookLabelTop);
             MidiTestLabelLooks looks;
             looks.arrowLook = kArrowDown;
             RequestLooks(looks);

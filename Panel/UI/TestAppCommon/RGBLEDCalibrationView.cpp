@@ -76,8 +76,10 @@ QZRESULT LRGBLEDCalibrationView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LRGBLEDCalibrationView>>(new LNotificationHandler<LRGBLEDCalibrationView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create norification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create norification handler",
+                RGBLEDCalibrationViewTexts::kSourcePath, RGBLEDCalibrationViewTexts::kLineNoHandlerTable)
+                .c_str());
 
     mClearButtonRCPtr = ChildAs<LButton>(this, "clearButton");
     mSaveButtonRCPtr = ChildAs<LButton>(this, "saveButton");
@@ -113,22 +115,23 @@ QZRESULT LRGBLEDCalibrationView::Initialize()
         ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(binding.handler,
                                                             RCPtr<LNotificationDistributor>(binding.button.Get()),
                                                             NID_LEFT_CLICK, 0),
-                      kSourcePath, binding.line);
+                      RGBLEDCalibrationViewTexts::kSourcePath, binding.line);
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LRGBLEDCalibrationView::OnUpdateUI,
                                                         RCPtr<LNotificationDistributor>(center.Get()), NID_UPDATE_UI, 0),
-                  kSourcePath, kLineBindUpdateUI);
+                  RGBLEDCalibrationViewTexts::kSourcePath, kLineBindUpdateUI);
 
     mMidiClientRCPtr = LMidiClient::CreateForFunction(0, 0, RCPtr<LMidiClientCallbackReceiver>(this));
     if (!mMidiClientRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create MIDI client", kSourcePath,
-                                        kLineNoMidiClient).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create MIDI client",
+            RGBLEDCalibrationViewTexts::kSourcePath, RGBLEDCalibrationViewTexts::kLineNoMidiClient)
+                              .c_str());
     AdjustContainedRefCount(1);
     mClientHoldsPage = true;
 
     MidiPortProperties properties;
     if (GetMidiPortProperties(0, 0, properties) < 0)
-        LogAssertion(kSourcePath, kLinePortProperties);
+        LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, kLinePortProperties);
     mProtocol.SetDeviceAddress(MidiDeviceAddress::FromPortProperties(properties));
 
     const RGBLEDCalibrationConfiguration& configuration = GetRGBLEDCalibrationConfiguration();
@@ -139,7 +142,8 @@ QZRESULT LRGBLEDCalibrationView::Initialize()
     for (const RGBLEDSelectionMapping& row : mSelectionTable)
         if (!FindControlByPath(this, row.mControlPath))
             ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find child control",
-                                            kSourcePath, kLineNoSelectionControl).c_str());
+                RGBLEDCalibrationViewTexts::kSourcePath, kLineNoSelectionControl)
+                                  .c_str());
     {
         ScopedMutexLock lock(&mMutex);
         mBrightnessIndex = 3;
@@ -185,7 +189,7 @@ void LRGBLEDCalibrationView::OnConditionsChanged(const RCPtr<LConditionsParam>& 
     const FocusMove move = GetFocusMove(conditions);
     if (move == FocusMove::Gained)
     {
-        gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
+        gDebugTracer.TraceLine(-1, "%s", RGBLEDCalibrationViewTexts::kTraceActivates);
         if (mMidiClientRCPtr->Open() < 0)
         {
             {
@@ -202,7 +206,7 @@ void LRGBLEDCalibrationView::OnConditionsChanged(const RCPtr<LConditionsParam>& 
     }
     else if (move == FocusMove::Lost)
     {
-        gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
+        gDebugTracer.TraceLine(-1, "%s", RGBLEDCalibrationViewTexts::kTraceDeactivates);
         bool hasData = false;
         RGBLEDCalibrationEntries read;
         {
@@ -431,7 +435,7 @@ void LRGBLEDCalibrationView::OnMidiMessageReceived(const MidiMessage& message, s
                     RGBLEDCalibrationEntry* entry = FindEntry(mWorkingSet, selected);
                     if (entry == nullptr)
                     {
-                        LogAssertion(kSourcePath, kLineSelectedWithoutEntry);
+                        LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, kLineSelectedWithoutEntry);
                         continue;
                     }
                     entry->AdjustComponentBalanced(component, step * GetAdjustmentStep(mAdjustmentMode));
@@ -459,7 +463,7 @@ void LRGBLEDCalibrationView::SetLabelText(const RCPtr<LLabel>& label, const Stri
     if (!label)
     {
         // Creation does not require the labels; a skin without one loses only that text.
-        LogAssertion(kSourcePath, kLineNoLabel);
+        LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, RGBLEDCalibrationViewTexts::kLineNoLabel);
         return;
     }
     label->SetText(text);
@@ -490,7 +494,7 @@ void LRGBLEDCalibrationView::UpdateControls()
     int colour[3] = {RGBLEDCalibrationEntry::kMaxComponent, RGBLEDCalibrationEntry::kMaxComponent,
                      RGBLEDCalibrationEntry::kMaxComponent};
     if (!mSelectedLEDs.empty() && !GetEntryColour(mWorkingSet, mSelectedLEDs.front(), colour))
-        LogAssertion(kSourcePath, kLineColourWithoutEntry);
+        LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, kLineColourWithoutEntry);
     for (int i = 0; i < 3; ++i)
     {
         char text[32];
@@ -521,7 +525,7 @@ NotificationHandlerResultCode LRGBLEDCalibrationView::OnSelectButtonClicked(cons
     RCPtr<LControl> keep(this);
     auto* button = dynamic_cast<LButton*>(from.Get());
     if (button == nullptr)
-        LogAssertion(kSourcePath, kLineSenderNotButton);
+        LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, kLineSenderNotButton);
     const LButton* buttons[] = {mSelectBrightnessButtonRCPtr.Get(), mSelectRedButtonRCPtr.Get(),
                                 mSelectGreenButtonRCPtr.Get(), mSelectBlueButtonRCPtr.Get(),
                                 mSelectAdjustmentButtonRCPtr.Get()};

@@ -42,10 +42,14 @@ QZRESULT LRoutingMatrixPanel::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LRoutingMatrixPanel>>(new LNotificationHandler<LRoutingMatrixPanel>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoHandlerTable, kSourcePath, kLineNoHandlerTable).c_str());
-    const RCPtr<LControl> nodeTemplate = FindChildByName(String(kTemplateName));
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, RoutingMatrixPanelTexts::kNoHandlerTable,
+            RoutingMatrixPanelTexts::kSourcePath, RoutingMatrixPanelTexts::kLineNoHandlerTable)
+                              .c_str());
+    const RCPtr<LControl> nodeTemplate = FindChildByName(String(RoutingMatrixPanelTexts::kTemplateName));
     if (!nodeTemplate)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoTemplate, kSourcePath, kLineNoTemplate).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoTemplate, RoutingMatrixPanelTexts::kSourcePath,
+            RoutingMatrixPanelTexts::kLineNoTemplate)
+                              .c_str());
     mNodeTemplateDescriptorRCPtr = nodeTemplate->GetDescriptor();
     nodeTemplate->Detach();
     const std::uint32_t rows = ReadDimension(kRowsParam, mRoutingMatrix.GetRows());
@@ -69,7 +73,7 @@ std::uint32_t LRoutingMatrixPanel::ReadDimension(const char* key, std::uint32_t 
     const long long value = std::strtoll(digits != nullptr ? digits : "", &end, 10);
     if (errno != 0 || end == digits || value < 1 || value > static_cast<long long>(kMaxDimension))
     {
-        LogAssertion(kSourcePath, kLineBadDimension);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineBadDimension);
         return 1;
     }
     return static_cast<std::uint32_t>(value);
@@ -95,7 +99,7 @@ void LRoutingMatrixPanel::BuildNodeButtons()
                                    ? LFrameworkApp::sFrameworkApp->GetControlFactory().Get()
                                    : nullptr;
     if (factory == nullptr)
-        LogAssertion(kSourcePath, kLineNoFactory);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, RoutingMatrixPanelTexts::kLineNoFactory);
     const std::uint32_t rows = mRoutingMatrix.GetRows();
     const std::uint32_t columns = mRoutingMatrix.GetColumns();
     mNodeButtons.assign(rows, std::vector<RCPtr<LButton>>(columns));
@@ -125,7 +129,8 @@ void LRoutingMatrixPanel::BuildNodeButtons()
                 LControlDescriptor::CreateCopy(mNodeTemplateDescriptorRCPtr, layout, String(name));
             if (!descriptor)
             {
-                LogAssertion(kSourcePath, kLineNoDescriptor);
+                LogAssertion(
+                    RoutingMatrixPanelTexts::kSourcePath, RoutingMatrixPanelTexts::kLineNoDescriptor);
                 continue;
             }
             RCPtr<IControl> made;
@@ -133,13 +138,13 @@ void LRoutingMatrixPanel::BuildNodeButtons()
             const RCPtr<LButton> button(dynamic_cast<LButton*>(made.Get()));
             if (!button || button->GetParent() != this)
             {
-                LogAssertion(kSourcePath, kLineNotANodeButton);
+                LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineNotANodeButton);
                 continue;
             }
             mNodeButtons[r][c] = button;
             if (mNotificationHandlerRCPtr->AddHandler(&LRoutingMatrixPanel::OnNodeButtonClicked,
                                                       RCPtr<LNotificationDistributor>(button.Get()), NID_LEFT_CLICK, 0) < 0)
-                LogAssertion(kSourcePath, kLineBindNode);
+                LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineBindNode);
         }
 }
 
@@ -147,14 +152,14 @@ void LRoutingMatrixPanel::UpdateNodeButtons()
 {
     if (mNodeButtons.size() != mRoutingMatrix.GetRows())
     {
-        LogAssertion(kSourcePath, kLineGridRows);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineGridRows);
         return;
     }
     for (std::uint32_t r = 0; r < mNodeButtons.size(); ++r)
     {
         if (mNodeButtons[r].size() != mRoutingMatrix.GetColumns())
         {
-            LogAssertion(kSourcePath, kLineGridColumns);
+            LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineGridColumns);
             return;
         }
         for (std::uint32_t c = 0; c < mNodeButtons[r].size(); ++c)
@@ -187,12 +192,12 @@ QZRESULT LRoutingMatrixPanel::SetRoutingMatrix(const RoutingMatrix& matrix)
 {
     if (matrix.GetRows() != mRoutingMatrix.GetRows())
     {
-        LogAssertion(kSourcePath, kLineRowsDiffer);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineRowsDiffer);
         return kResultInvalidArgument;
     }
     if (matrix.GetColumns() != mRoutingMatrix.GetColumns())
     {
-        LogAssertion(kSourcePath, kLineColumnsDiffer);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineColumnsDiffer);
         return kResultInvalidArgument;
     }
     RoutingMatrix copy;
@@ -238,7 +243,7 @@ QZRESULT LRoutingMatrixPanel::SetMatrixSize(std::uint32_t rows, std::uint32_t co
 {
     if (!IsDimension(rows) || !IsDimension(columns))
     {
-        LogAssertion(kSourcePath, kLineBadDimension);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, kLineBadDimension);
         return kResultInvalidArgument;
     }
     mRoutingMatrix.Initialize(rows, columns);
@@ -274,7 +279,7 @@ NotificationHandlerResultCode LRoutingMatrixPanel::OnNodeButtonClicked(const RCP
     const auto* button = dynamic_cast<const LButton*>(from.Get());
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineSenderNotAButton);
+        LogAssertion(RoutingMatrixPanelTexts::kSourcePath, RoutingMatrixPanelTexts::kLineSenderNotAButton);
         return 1;
     }
     std::uint32_t row = 0;

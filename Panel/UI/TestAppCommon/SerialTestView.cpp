@@ -65,29 +65,32 @@ QZRESULT LSerialTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LSerialTestView>>(new LNotificationHandler<LSerialTestView>(this));
 
-    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, kInstructionsLabel, "Cannot find child instructionsLabel",
-                                                   kSourcePath, kLineNoInstructions);
+    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, SerialTestViewTexts::kInstructionsLabel,
+        "Cannot find child instructionsLabel", SerialTestViewTexts::kSourcePath,
+        SerialTestViewTexts::kLineNoInstructions);
     mSerialTextBoxRCPtr = RequireChild<LTextBox>(this, kSerialTextBox, "Cannot find child serialNumberInputTextBox",
-                                                 kSourcePath, kLineNoTextBox);
+                                                 SerialTestViewTexts::kSourcePath, kLineNoTextBox);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LSerialTestView::OnSerialNumberTextChange,
                                                         RCPtr<LNotificationDistributor>(mSerialTextBoxRCPtr.Get()),
                                                         NID_TEXTBOX_TEXT_CHANGE, 0),
-                  kSourcePath, kLineRegisterTextBox);
+                  SerialTestViewTexts::kSourcePath, kLineRegisterTextBox);
     mSerialTextBoxRCPtr->SetMaxLength(kScanLength);
     mSerialTextBoxRCPtr->SetFilter(PrintableAscii(), true);
 
     mProgramButtonRCPtr = RequireChild<LButton>(this, kProgramButton, "Cannot find child programmSerialButton",
-                                                kSourcePath, kLineNoProgramButton);
+                                                SerialTestViewTexts::kSourcePath, kLineNoProgramButton);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LSerialTestView::OnProgramSerialClick,
                                                         RCPtr<LNotificationDistributor>(mProgramButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineRegisterProgramButton);
+                  SerialTestViewTexts::kSourcePath, kLineRegisterProgramButton);
     mProgramButtonRCPtr->SetVisible(false);
 
-    mMidiDeviceLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(
-        this, kMidiDeviceLabel, "Cannot find child midiDeviceSerialTestStatusLabel", kSourcePath, kLineNoMidiDeviceLabel);
-    mBootloaderLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(
-        this, kBootloaderLabel, "Cannot find child bootloaderSerialTestStatusLabel", kSourcePath, kLineNoBootloaderLabel);
+    mMidiDeviceLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, kMidiDeviceLabel,
+        "Cannot find child midiDeviceSerialTestStatusLabel", SerialTestViewTexts::kSourcePath,
+        kLineNoMidiDeviceLabel);
+    mBootloaderLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, kBootloaderLabel,
+        "Cannot find child bootloaderSerialTestStatusLabel", SerialTestViewTexts::kSourcePath,
+        kLineNoBootloaderLabel);
 
     ShowReadyForScan(false);
     return 0;
@@ -286,24 +289,27 @@ String LSerialTestView::SerialBytesToText(const SerialBytes& bytes)
 
 void LSerialTestView::WriteModuleParameter(std::int32_t offset, std::int8_t code)
 {
-    WriteResult(*this, GetFirstParamID() + offset, code, kSourcePath, kLineNoMainControl);
+    WriteResult(*this, GetFirstParamID() + offset, code, SerialTestViewTexts::kSourcePath,
+        SerialTestViewTexts::kLineNoMainControl);
 }
 
 ITestModule::TestResult LSerialTestView::GetTestResult()
 {
-    return static_cast<TestResult>(ReadResult(GetFirstParamID() + kTestStatusOffset, kSourcePath, kLineNoEngine));
+    return static_cast<TestResult>(ReadResult(GetFirstParamID() + kTestStatusOffset,
+        SerialTestViewTexts::kSourcePath, SerialTestViewTexts::kLineNoEngine));
 }
 
 void LSerialTestView::UpdateTestStatus()
 {
-    const std::int32_t present = ReadResult(GetFirstParamID() + kTestStatusOffset, kSourcePath, kLineNoEngine);
+    const std::int32_t present = ReadResult(GetFirstParamID() + kTestStatusOffset,
+        SerialTestViewTexts::kSourcePath, SerialTestViewTexts::kLineNoEngine);
     Array<unsigned int> offsets;
     offsets.Append(static_cast<unsigned int>(kMidiDeviceOffset));
     offsets.Append(static_cast<unsigned int>(kBootloaderOffset));
     TestResult folded = kTestResultUntested;
     if (!CombineParameterTestResults(RCPtr<LParameterizedModule>(this), offsets, folded))
     {
-        LogAssertion(kSourcePath, kLineFoldFailed);
+        LogAssertion(SerialTestViewTexts::kSourcePath, kLineFoldFailed);
         return;
     }
     gDebugTracer.TraceLine(-1, kTraceTestStatus, present, static_cast<std::int32_t>(folded));

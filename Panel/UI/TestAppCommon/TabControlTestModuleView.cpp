@@ -115,7 +115,7 @@ void LTabControlTestModuleView::UpdateTabButtons()
         if (dynamic_cast<LMultiStateButton*>(button.Get()) == nullptr)
         {
             // Outside the configurations the views are built for: the button is left as it is.
-            LogAssertion(kSourcePath, kLineNotAMultiStateButton);
+            LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineNotAMultiStateButton);
             continue;
         }
         button->SetValue(button->MapValueToNormalized(state));
@@ -217,7 +217,7 @@ void LTabControlTestModuleView::OnChildTestResult(const RCPtr<ITestModule>& chil
     UpdateTabButtons();
     if (!child)
     {
-        LogAssertion(kSourcePath, kLineNoChild);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineNoChild);
         return;
     }
     if (child->GetTestResult() == kTestResultPassed && !mImportInProgress)
@@ -234,7 +234,7 @@ QZRESULT LTabControlTestModuleView::Initialize()
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LTabControlTestModuleView>>(
         new LNotificationHandler<LTabControlTestModuleView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(kNoHandlerTable);
+        ThrowRuntimeError(TabControlTestModuleViewTexts::kNoHandlerTable);
     EnsureTabControl();
     if (!mTabControlRCPtr)
         ThrowRuntimeError(kNoTabControl);
@@ -242,17 +242,17 @@ QZRESULT LTabControlTestModuleView::Initialize()
     const RCPtr<LNotificationDistributor> tabControl(mTabControlRCPtr.Get());
     ThrowIfFailed(table.AddHandler(&LTabControlTestModuleView::OnTabBecomingUnselected, tabControl,
                                    NID_TAB_BECOMING_UNSELECTED, 0),
-                  kSourcePath, kLineBindBecomingUnselected);
+                  TabControlTestModuleViewTexts::kSourcePath, kLineBindBecomingUnselected);
     ThrowIfFailed(table.AddHandler(&LTabControlTestModuleView::OnTabButtonClicked, tabControl, NID_TAB_BUTTON_CLICKED, 0),
-                  kSourcePath, kLineBindButtonClicked);
+                  TabControlTestModuleViewTexts::kSourcePath, kLineBindButtonClicked);
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     const RCPtr<LNotificationDistributor> bus(center.Get());
     ThrowIfFailed(table.AddHandler(&LTabControlTestModuleView::OnImportStarted, bus,
                                    NID_IMPORT_EXPORT_ENGINE_IMPORT_STARTED, 0),
-                  kSourcePath, kLineBindImportStarted);
+                  TabControlTestModuleViewTexts::kSourcePath, kLineBindImportStarted);
     ThrowIfFailed(table.AddHandler(&LTabControlTestModuleView::OnImportFinished, bus,
                                    NID_IMPORT_EXPORT_ENGINE_IMPORT_FINISHED, 0),
-                  kSourcePath, kLineBindImportFinished);
+                  TabControlTestModuleViewTexts::kSourcePath, kLineBindImportFinished);
     const std::int32_t count = mTabControlRCPtr->GetTabCount();
     for (std::int32_t i = 0; i < count; ++i)
     {
@@ -261,7 +261,7 @@ QZRESULT LTabControlTestModuleView::Initialize()
         LButton* button = dynamic_cast<LButton*>(control.Get());
         ThrowIfFailed(table.AddHandler(&LTabControlTestModuleView::OnTabButtonFocusChanged,
                                        RCPtr<LNotificationDistributor>(button), NID_HAS_FOCUS_CONDITION_CHANGE, 0),
-                      kSourcePath, kLineBindTabButton);
+                      TabControlTestModuleViewTexts::kSourcePath, kLineBindTabButton);
     }
     mImportInProgress = false;
     return base;
@@ -306,7 +306,7 @@ QZRESULT LTabControlTestModuleView::OnTabKey(const RCPtr<LKeyParam>& key)
     {
         // Outside the configurations the views are built for (no page, so no page holder to
         // ask): the key climbs on as from a plain panel.
-        LogAssertion(kSourcePath, kLineTabKeyNoPage);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineTabKeyNoPage);
         return LTestModuleView::OnTabKey(key);
     }
     if (holder->IsEnabled(true))
@@ -340,7 +340,7 @@ NotificationHandlerResultCode LTabControlTestModuleView::OnTabBecomingUnselected
     const auto* params = dynamic_cast<const LTabBecomingUnselectedParams*>(notification->GetPayload().Get());
     if (params == nullptr)
     {
-        LogAssertion(kSourcePath, kLineUnselectedNoParams);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineUnselectedNoParams);
         return 1;
     }
     const std::int32_t oldIndex = params->mOldIndex;
@@ -349,7 +349,7 @@ NotificationHandlerResultCode LTabControlTestModuleView::OnTabBecomingUnselected
         page = mTabControlRCPtr->GetPage(static_cast<std::uint32_t>(oldIndex));
     if (!page)
     {
-        LogAssertion(kSourcePath, kLineUnselectedNoPage);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineUnselectedNoPage);
         return 1;
     }
     if (LControl* holder = page->GetParent())
@@ -367,7 +367,7 @@ NotificationHandlerResultCode LTabControlTestModuleView::OnTabButtonClicked(cons
     LButton* button = dynamic_cast<LButton*>(notification->GetPayload().Get());
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineClickNotAButton);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineClickNotAButton);
         return 1;
     }
     if (!mTabControlRCPtr)
@@ -406,13 +406,13 @@ NotificationHandlerResultCode LTabControlTestModuleView::OnTabButtonFocusChanged
     LButton* button = dynamic_cast<LButton*>(from.Get());
     if (button == nullptr)
     {
-        LogAssertion(kSourcePath, kLineFocusNotAButton);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineFocusNotAButton);
         return 1;
     }
     const auto* conditions = dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get());
     if (conditions == nullptr)
     {
-        LogAssertion(kSourcePath, kLineFocusNoConditions);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineFocusNoConditions);
         return 1;
     }
     const bool gained = (conditions->mNewConditions & kHasFocus) != 0 && (conditions->mOldConditions & kHasFocus) == 0;

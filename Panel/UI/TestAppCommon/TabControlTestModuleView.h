@@ -163,19 +163,19 @@ RCPtr<I> LTabControlTestModuleView::GetTabPage(const String& tabName)
     EnsureTabControl();
     if (!mTabControlRCPtr)
     {
-        LogAssertion(kSourcePath, kLineTabPageNoTabControl);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineTabPageNoTabControl);
         return RCPtr<I>();
     }
     const RCPtr<LControl> page = mTabControlRCPtr->GetPageByName(tabName);
     if (!page)
     {
-        LogAssertion(kSourcePath, kLineTabPageNoPage);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineTabPageNoPage);
         return RCPtr<I>();
     }
     I* converted = dynamic_cast<I*>(page.Get());
     if (converted == nullptr)
     {
-        LogAssertion(kSourcePath, kLineTabPageWrongInterface);
+        LogAssertion(TabControlTestModuleViewTexts::kSourcePath, kLineTabPageWrongInterface);
         return RCPtr<I>();
     }
     return RCPtr<I>(converted);

@@ -27,18 +27,24 @@ QZRESULT LTestAppDeviceView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LTestAppDeviceView>>(new LNotificationHandler<LTestAppDeviceView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoHandlerTable, kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, TestAppDeviceViewTexts::kNoHandlerTable,
+            TestAppDeviceViewTexts::kSourcePath, TestAppDeviceViewTexts::kLineNoHandlerTable)
+                              .c_str());
     mStatusViewRCPtr = RCPtr<LStatusView>(new LStatusView());
     if (!mStatusViewRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoStatusView, kSourcePath, kLineNoStatusView).c_str());
+        ThrowRuntimeError(ExceptionText(
+            kRuntimeErrorKind, kNoStatusView, TestAppDeviceViewTexts::kSourcePath, kLineNoStatusView)
+                              .c_str());
     mResetButtonRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String(kResetButtonName)).Get()));
     if (!mResetButtonRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kNoResetButton, kSourcePath, kLineNoResetButton).c_str());
+        ThrowRuntimeError(ExceptionText(
+            kRuntimeErrorKind, kNoResetButton, TestAppDeviceViewTexts::kSourcePath, kLineNoResetButton)
+                              .c_str());
     const RCPtr<LNotificationDistributor> button(mResetButtonRCPtr.Get());
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LTestAppDeviceView::OnResetButtonPressed, button, NID_MOUSE_DOWN, 0),
-                  kSourcePath, kLineBindPressed);
+                  TestAppDeviceViewTexts::kSourcePath, kLineBindPressed);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LTestAppDeviceView::OnResetButtonReleased, button, NID_MOUSE_UP, 0),
-                  kSourcePath, kLineBindReleased);
+                  TestAppDeviceViewTexts::kSourcePath, kLineBindReleased);
     if (const RCPtr<LTabControl> tabs = GetTabControl())
         if (const RCPtr<LControl> diagnostic = tabs->GetTabButtonByName(String(kDiagnosticTabName)))
             diagnostic->SetVisible(true);
@@ -103,7 +109,9 @@ bool LTestAppDeviceView::SelectedInnerPage(const char* sourcePath, int lineNoPag
 void LTestAppDeviceView::ProcessResetPressed()
 {
     RCPtr<LControl> page;
-    if (!SelectedInnerPage(kSourcePath, kLineResetNoSelectedPage, kLineResetNoInnerTabControl, page))
+    if (!SelectedInnerPage(TestAppDeviceViewTexts::kSourcePath,
+            TestAppDeviceViewTexts::kLineResetNoSelectedPage,
+            TestAppDeviceViewTexts::kLineResetNoInnerTabControl, page))
         return;
     if (auto* module = dynamic_cast<ITestModule*>(page.Get()))
         module->ResetTest();

@@ -74,7 +74,7 @@ QZRESULT LTestModuleView::AddChildTestModule(const RCPtr<ITestModule>& child)
 {
     if (mChildTestModules.Append(child) < 0)
     {
-        LogAssertion(kSourcePath, kLineAppendFailed);
+        LogAssertion(TestModuleViewTexts::kSourcePath, kLineAppendFailed);
         return kResultFailed;
     }
     return SubscribeToChildTestResult(child);
@@ -90,12 +90,12 @@ QZRESULT LTestModuleView::RemoveChildTestModule(const RCPtr<ITestModule>& child)
     const QZRESULT unsubscribed = UnsubscribeFromChildTestResult(child);
     if (unsubscribed < 0)
     {
-        LogAssertion(kSourcePath, kLineUnsubscribe);
+        LogAssertion(TestModuleViewTexts::kSourcePath, kLineUnsubscribe);
         return unsubscribed;
     }
     const QZRESULT left = mChildTestModules.RemoveItems(index, 1);
     if (left < 0)
-        LogAssertion(kSourcePath, kLineRemoveFailed);
+        LogAssertion(TestModuleViewTexts::kSourcePath, kLineRemoveFailed);
     return left;
 }
 
@@ -103,7 +103,7 @@ QZRESULT LTestModuleView::RemoveAllChildTestModules()
 {
     for (std::uint32_t i = 0; i < mChildTestModules.GetCount(); ++i)
         if (UnsubscribeFromChildTestResult(mChildTestModules.GetAt(i)) < 0)
-            LogAssertion(kSourcePath, kLineUnsubscribeAll);
+            LogAssertion(TestModuleViewTexts::kSourcePath, kLineUnsubscribeAll);
     return mChildTestModules.Clear();
 }
 
@@ -152,12 +152,13 @@ QZRESULT LTestModuleView::Initialize()
     const QZRESULT base = LPanel::Initialize();
     if (base < 0)
     {
-        LogAssertion(kSourcePath, kLineInitialize);
+        LogAssertion(TestModuleViewTexts::kSourcePath, TestModuleViewTexts::kLineInitialize);
         return base;
     }
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LTestModuleView>>(new LNotificationHandler<LTestModuleView>(this));
-    QZ_ASSERT(mNotificationHandlerRCPtr, kSourcePath, kLineNoHandlerTable);
+    QZ_ASSERT(mNotificationHandlerRCPtr, TestModuleViewTexts::kSourcePath,
+        TestModuleViewTexts::kLineNoHandlerTable);
     RCPtrArray<ITestModule> children;
     GetChildTestModules(children);
     for (std::uint32_t i = 0; i < children.GetCount(); ++i)

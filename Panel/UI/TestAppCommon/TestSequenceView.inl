@@ -19,20 +19,23 @@ QZRESULT LTestSequenceView<I>::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LTestSequenceView>>(new LNotificationHandler<LTestSequenceView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                TestSequenceViewTexts::kSourcePath, TestSequenceViewTexts::kLineNoHandlerTable)
+                .c_str());
     mTestSequenceExecuterRCPtr = LTestSequenceExecuter::Create();
     if (!mTestSequenceExecuterRCPtr)
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create test sequence executer",
-                                        kSourcePath, kLineNoExecuter).c_str());
+                                        TestSequenceViewTexts::kSourcePath, kLineNoExecuter).c_str());
     const TestSequenceDescriptor& table = Traits::GetSequence();
-    ThrowIfFailed(mTestSequenceExecuterRCPtr->AppendSteps(table), kSourcePath, kLineSetSequence);
+    ThrowIfFailed(
+        mTestSequenceExecuterRCPtr->AppendSteps(table), TestSequenceViewTexts::kSourcePath, kLineSetSequence);
     LNotificationHandler<LTestSequenceView>& handlers = *mNotificationHandlerRCPtr;
     const RCPtr<LNotificationDistributor> executer(mTestSequenceExecuterRCPtr.Get());
     ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnSequenceStarted, executer, NID_TEST_SEQUENCE_STARTED, 0),
-                  kSourcePath, kLineBindSequenceStarted);
+                  TestSequenceViewTexts::kSourcePath, kLineBindSequenceStarted);
     ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnSequenceCompleted, executer, NID_TEST_SEQUENCE_COMPLETED, 0),
-                  kSourcePath, kLineBindSequenceCompleted);
+                  TestSequenceViewTexts::kSourcePath, kLineBindSequenceCompleted);
     for (std::uint32_t s = 0; s < table.mStepCount; ++s)
     {
         const TestSequenceStepDescriptor& step = table.mSteps[s];
@@ -42,17 +45,19 @@ QZRESULT LTestSequenceView<I>::Initialize()
             RCPtr<LTestStatusMultiLookLabel> label(
                 dynamic_cast<LTestStatusMultiLookLabel*>(FindChildByName(String(row.mStatusLabelName)).Get()));
             if (!label)
-                ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find test status label",
-                                                kSourcePath, kLineNoStatusLabel).c_str());
+                ThrowRuntimeError(
+                    ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find test status label",
+                        TestSequenceViewTexts::kSourcePath, TestSequenceViewTexts::kLineNoStatusLabel)
+                        .c_str());
             RCPtr<LButton> button(dynamic_cast<LButton*>(FindChildByName(String(row.mButtonName)).Get()));
             if (button)
                 ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnStatusLabelClicked,
                                                   RCPtr<LNotificationDistributor>(button.Get()), NID_LEFT_CLICK, 0),
-                              kSourcePath, kLineBindRowButton);
+                              TestSequenceViewTexts::kSourcePath, kLineBindRowButton);
             else
                 ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnStatusLabelClicked,
                                                   RCPtr<LNotificationDistributor>(label.Get()), NID_LEFT_CLICK, 0),
-                              kSourcePath, kLineBindRowLabel);
+                              TestSequenceViewTexts::kSourcePath, kLineBindRowLabel);
             TestEntry entry;
             entry.mResultParamOffset = row.mStatusParamOffset;
             entry.mLogParamOffset = row.mLogParamOffset;
@@ -68,21 +73,23 @@ QZRESULT LTestSequenceView<I>::Initialize()
     mStartTestButtonRCPtr = RCPtr<LButton>(dynamic_cast<LButton*>(FindChildByName(String("startTestButton")).Get()));
     if (!mStartTestButtonRCPtr)
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : cannot find child startTestButton",
-                                        kSourcePath, kLineNoStartButton).c_str());
+            TestSequenceViewTexts::kSourcePath, TestSequenceViewTexts::kLineNoStartButton)
+                              .c_str());
     ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnStartTestButtonClicked,
                                       RCPtr<LNotificationDistributor>(mStartTestButtonRCPtr.Get()), NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineBindStartButton);
+                  TestSequenceViewTexts::kSourcePath, kLineBindStartButton);
     mLogListBoxRCPtr = RCPtr<LListBox>(dynamic_cast<LListBox*>(FindChildByName(String("logListBox")).Get()));
     if (!mLogListBoxRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find logListBox", kSourcePath,
-                                        kLineNoLogList).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find logListBox",
+            TestSequenceViewTexts::kSourcePath, TestSequenceViewTexts::kLineNoLogList)
+                              .c_str());
     const RCPtr<LNotificationDistributor> center = TestSequenceViewSupport::ApplicationCenter();
-    ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnTestStarted, center, NID_TEST_STARTED, 0), kSourcePath,
-                  kLineBindTestStarted);
-    ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnTestCompleted, center, NID_TEST_COMPLETED, 0), kSourcePath,
-                  kLineBindTestCompleted);
+    ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnTestStarted, center, NID_TEST_STARTED, 0),
+        TestSequenceViewTexts::kSourcePath, TestSequenceViewTexts::kLineBindTestStarted);
+    ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnTestCompleted, center, NID_TEST_COMPLETED, 0),
+        TestSequenceViewTexts::kSourcePath, TestSequenceViewTexts::kLineBindTestCompleted);
     ThrowIfFailed(handlers.AddHandler(&LTestSequenceView::OnTestLogChanged, center, NID_TEST_LOG_CHANGED, 0),
-                  kSourcePath, kLineBindLogChanged);
+                  TestSequenceViewTexts::kSourcePath, kLineBindLogChanged);
     mLogListBoxRCPtr->AddItem(TestSequenceViewSupport::InstructionText(*mLogListBoxRCPtr));
     return 0;
 }

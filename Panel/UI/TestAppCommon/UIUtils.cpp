@@ -14,7 +14,7 @@ StringArray MakeControlNameList(const String& name1, const String& name2, const 
 {
     StringArray names;
     if (name1.IsEmpty())
-        LogAssertion(kSourcePath, kLineEmptyFirstName);
+        LogAssertion(UIUtilsTexts::kSourcePath, kLineEmptyFirstName);
     for (const String* name : {&name1, &name2, &name3, &name4, &name5})
         if (!name->IsEmpty())
             names.Append(*name);
@@ -47,7 +47,7 @@ RCPtr<LControl> FindControlByPath(LControl* start, const String& path)
     std::size_t consumed = 0;
     for (;;)
     {
-        const char* end = std::strchr(text + consumed, kSeparator);
+        const char* end = std::strchr(text + consumed, UIUtilsTexts::kSeparator);
         const std::size_t segmentLength = end != nullptr ? static_cast<std::size_t>(end - (text + consumed))
                                                          : length - consumed;
         if (!current || segmentLength == 0)
@@ -63,13 +63,13 @@ String MakeControlPath(const char* name1, const char* name2, const char* name3, 
 {
     std::string path;
     if (name1 == nullptr)
-        LogAssertion(kSourcePath, kLineNullFirstName);
+        LogAssertion(UIUtilsTexts::kSourcePath, kLineNullFirstName);
     else
         path = name1;
     for (const char* name : {name2, name3, name4, name5})
         if (name != nullptr)
         {
-            path += kSeparator;
+            path += UIUtilsTexts::kSeparator;
             path += name;
         }
     return String(path.c_str());

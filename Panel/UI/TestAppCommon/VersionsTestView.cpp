@@ -37,8 +37,10 @@ QZRESULT LVersionsTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LVersionsTestView>>(new LNotificationHandler<LVersionsTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Cannot create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Cannot create notification handler",
+                VersionsTestViewTexts::kSourcePath, VersionsTestViewTexts::kLineNoHandlerTable)
+                .c_str());
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     mNotificationHandlerRCPtr->AddHandler(&LVersionsTestView::OnVersionTextsRead,
                                           RCPtr<LNotificationDistributor>(center.Get()), kNidVersionTextsRead, 0);
@@ -68,7 +70,7 @@ void LVersionsTestView::ResetTest()
     if (IsVisible(false) && r.width > 0 && r.height > 0)
         RefreshVersionLabels();
     if (!ResetManualVerificationTest(GetManualVerificationTest()))
-        LogAssertion(kSourcePath, kLineResetNoPanel);
+        LogAssertion(VersionsTestViewTexts::kSourcePath, VersionsTestViewTexts::kLineResetNoPanel);
     NotifyTestResultChanged(Variant());
 }
 
@@ -77,7 +79,7 @@ RCPtr<IManualVerificationTest> LVersionsTestView::GetManualVerificationTest()
     RCPtr<IManualVerificationTest> panel(
         dynamic_cast<IManualVerificationTest*>(FindChildByName(String("manualVerificationTest")).Get()));
     if (!panel)
-        LogAssertion(kSourcePath, kLineNoPanel);
+        LogAssertion(VersionsTestViewTexts::kSourcePath, VersionsTestViewTexts::kLineNoPanel);
     return panel;
 }
 
@@ -146,7 +148,7 @@ void LVersionsTestView::ShowVersionTexts(const VersionTexts& texts)
         RCPtr<LLabel> label(dynamic_cast<LLabel*>(FindChildByName(named.first).Get()));
         if (!label)
         {
-            LogAssertion(kSourcePath, kLineNoLabel);
+            LogAssertion(VersionsTestViewTexts::kSourcePath, VersionsTestViewTexts::kLineNoLabel);
             continue;
         }
         label->SetText(FillSkinText(label->GetCreateParam(String("LABEL")), {named.second}));

@@ -38,10 +38,13 @@ QZRESULT LCTPTestView::Initialize()
         return base;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LCTPTestView>>(new LNotificationHandler<LCTPTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
-    mEncoderMidiClientRCPtr = SetUpPageEncoder(*this, *mNotificationHandlerRCPtr, mEncoderHoldsThis, kSourcePath,
-                                               kLineNoEncoderClient, kLineBindEncoderSteps);
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                CTPTestViewTexts::kSourcePath, CTPTestViewTexts::kLineNoHandlerTable)
+                .c_str());
+    mEncoderMidiClientRCPtr = SetUpPageEncoder(*this, *mNotificationHandlerRCPtr, mEncoderHoldsThis,
+        CTPTestViewTexts::kSourcePath, CTPTestViewTexts::kLineNoEncoderClient,
+        CTPTestViewTexts::kLineBindEncoderSteps);
     std::pair<MidiMessage, MidiMessage> messages;
     if (ReadEncoderMessages(*this, messages.first, messages.second))
         SetEncoderMessages(messages);
@@ -72,11 +75,11 @@ QZRESULT LCTPTestView::BindSubTestViews()
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LCTPTestView::OnSubTestResult,
                                                         TestResultDistributor(mFollowFingerTestViewRCPtr.Get()),
                                                         NID_NEW_TEST_MODULE_TEST_RESULT, 0),
-                  kSourcePath, kLineBindFollowFinger);
+                  CTPTestViewTexts::kSourcePath, kLineBindFollowFinger);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LCTPTestView::OnSubTestResult,
                                                         TestResultDistributor(mMatchFingerTestViewRCPtr.Get()),
                                                         NID_NEW_TEST_MODULE_TEST_RESULT, 0),
-                  kSourcePath, kLineBindMatchFinger);
+                  CTPTestViewTexts::kSourcePath, kLineBindMatchFinger);
     mAreSubTestViewsBound = true;
     return 0;
 }
@@ -175,7 +178,8 @@ RCPtr<IMatchFingerTest> LCTPTestView::GetMatchFingerTest()
 
 void LCTPTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
-    SwitchEncoderListening(conditions, mEncoderMidiClientRCPtr.Get(), kStartsListening, kStopsListening);
+    SwitchEncoderListening(conditions, mEncoderMidiClientRCPtr.Get(), CTPTestViewTexts::kStartsListening,
+        CTPTestViewTexts::kStopsListening);
     LScrollView::OnConditionsChanged(conditions);
 }
 

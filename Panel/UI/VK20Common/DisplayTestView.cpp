@@ -36,10 +36,13 @@ QZRESULT LDisplayTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LDisplayTestView>>(new LNotificationHandler<LDisplayTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
-    mEncoderMidiClientRCPtr = SetUpPageEncoder(*this, *mNotificationHandlerRCPtr, mEncoderHoldsThis, kSourcePath,
-                                               kLineNoEncoderClient, kLineBindEncoderSteps);
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : failed to create notification handler",
+                DisplayTestViewTexts::kSourcePath, DisplayTestViewTexts::kLineNoHandlerTable)
+                .c_str());
+    mEncoderMidiClientRCPtr = SetUpPageEncoder(*this, *mNotificationHandlerRCPtr, mEncoderHoldsThis,
+        DisplayTestViewTexts::kSourcePath, DisplayTestViewTexts::kLineNoEncoderClient,
+        DisplayTestViewTexts::kLineBindEncoderSteps);
     if (ReadEncoderMessages(*this, mEncoderMessages.first, mEncoderMessages.second))
         mEncoderMidiClientRCPtr->SetValueMessages(mEncoderMessages.first, mEncoderMessages.second);
     std::uint32_t percent = 0;
@@ -54,7 +57,7 @@ void LDisplayTestView::ShowStep(std::int32_t step)
     const RCPtr<LControl> overlay = top != nullptr ? top->FindChildByName(String(kOverlay)) : RCPtr<LControl>();
     if (!overlay)
     {
-        LogAssertion(kSourcePath, kLineNoOverlay);
+        LogAssertion(DisplayTestViewTexts::kSourcePath, DisplayTestViewTexts::kLineNoOverlay);
         return;
     }
     RCPtr<LControl> keep(this);
@@ -140,10 +143,11 @@ void LDisplayTestView::ProcessIdle()
 
 void LDisplayTestView::SetVerificationPanelVisible(bool visible)
 {
-    const RCPtr<LManualVerificationTestPanel> panel = FindManualVerificationTestPanel(this, String(kVerdictPanel));
+    const RCPtr<LManualVerificationTestPanel> panel
+        = FindManualVerificationTestPanel(this, String(DisplayTestViewTexts::kVerdictPanel));
     if (!panel)
     {
-        LogAssertion(kSourcePath, kLineNoPanel);
+        LogAssertion(DisplayTestViewTexts::kSourcePath, DisplayTestViewTexts::kLineNoPanel);
         return;
     }
     panel->SetVisible(visible);
@@ -158,12 +162,13 @@ void LDisplayTestView::ResetTest()
 
 RCPtr<IManualVerificationTest> LDisplayTestView::GetManualVerificationTest()
 {
-    return FindManualVerificationTest(this, String(kVerdictPanel));
+    return FindManualVerificationTest(this, String(DisplayTestViewTexts::kVerdictPanel));
 }
 
 void LDisplayTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
-    SwitchEncoderListening(conditions, mEncoderMidiClientRCPtr.Get(), kStartsListening, kStopsListening);
+    SwitchEncoderListening(conditions, mEncoderMidiClientRCPtr.Get(), DisplayTestViewTexts::kStartsListening,
+        DisplayTestViewTexts::kStopsListening);
     LScrollView::OnConditionsChanged(conditions);
 }
 

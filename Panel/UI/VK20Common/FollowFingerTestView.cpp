@@ -30,12 +30,16 @@ QZRESULT LFollowFingerTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LFollowFingerTestView>>(new LNotificationHandler<LFollowFingerTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
-    mInstructionsLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String(kInstructionsLabel)).Get()));
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                FollowFingerTestViewTexts::kSourcePath, FollowFingerTestViewTexts::kLineNoHandlerTable)
+                .c_str());
+    mInstructionsLabelRCPtr = RCPtr<LLabel>(
+        dynamic_cast<LLabel*>(FindChildByName(String(FollowFingerTestViewTexts::kInstructionsLabel)).Get()));
     if (!mInstructionsLabelRCPtr)
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find instructionsLabel",
-                                        kSourcePath, kLineNoInstructionsLabel).c_str());
+            FollowFingerTestViewTexts::kSourcePath, FollowFingerTestViewTexts::kLineNoInstructionsLabel)
+                              .c_str());
     ShowInstruction(kPressFingers);
     std::vector<RCPtr<LControl>> descendants;
     CollectDescendants(descendants);
@@ -50,7 +54,8 @@ QZRESULT LFollowFingerTestView::Initialize()
         mMarkers.Append(entry);
     }
     // With another count the sequence still works: it then needs that many fingers at once.
-    QZ_ASSERT(mMarkers.GetCount() == kExpectedMarkers, kSourcePath, kLineMarkerCount);
+    QZ_ASSERT(
+        mMarkers.GetCount() == kExpectedMarkers, FollowFingerTestViewTexts::kSourcePath, kLineMarkerCount);
     return 0;
 }
 
@@ -178,12 +183,12 @@ void LFollowFingerTestView::ResetTest()
 
 RCPtr<IManualVerificationTest> LFollowFingerTestView::GetManualVerificationTest()
 {
-    return FindManualVerificationTest(this, String(kVerdictPanel));
+    return FindManualVerificationTest(this, String(FollowFingerTestViewTexts::kVerdictPanel));
 }
 
 RCPtr<LManualVerificationTestPanel> LFollowFingerTestView::FindManualVerificationPanel()
 {
-    return FindManualVerificationTestPanel(this, String(kVerdictPanel));
+    return FindManualVerificationTestPanel(this, String(FollowFingerTestViewTexts::kVerdictPanel));
 }
 
 } // namespace QZ

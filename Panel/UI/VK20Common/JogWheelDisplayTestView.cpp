@@ -37,24 +37,29 @@ QZRESULT LJogWheelDisplayTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LJogWheelDisplayTestView>>(new LNotificationHandler<LJogWheelDisplayTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                JogWheelDisplayTestViewTexts::kSourcePath, JogWheelDisplayTestViewTexts::kLineNoHandlerTable)
+                .c_str());
     mWaitingForDisplaysLabelRCPtr = RCPtr<LLabel>(dynamic_cast<LLabel*>(FindChildByName(String(kWaitingLabel)).Get()));
     if (!mWaitingForDisplaysLabelRCPtr)
         ThrowRuntimeError(ExceptionText(kRuntimeErrorKind,
-                                        "Null Pointer : Failed to find child control waitingForDisplaysLabel",
-                                        kSourcePath, kLineNoWaitingLabel).c_str());
+            "Null Pointer : Failed to find child control waitingForDisplaysLabel",
+            JogWheelDisplayTestViewTexts::kSourcePath, kLineNoWaitingLabel)
+                              .c_str());
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     ThrowIfFailed(center ? mNotificationHandlerRCPtr->AddHandler(&LJogWheelDisplayTestView::OnEngineChanged,
                                                                  RCPtr<LNotificationDistributor>(center.Get()),
                                                                  NID_JOG_WHEEL_DISPLAY_TEST_ENGINE_CHANGED, 0)
                          : kResultInvalidArgument,
-                  kSourcePath, kLineBindEngine);
+                  JogWheelDisplayTestViewTexts::kSourcePath, kLineBindEngine);
     SetVerificationPanelVisible(false);
     mTestEngineRCPtr = Creator()();
     if (!mTestEngineRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create LJogWheelDisplayTestEngine",
-                                        kSourcePath, kLineNoEngine).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create LJogWheelDisplayTestEngine",
+                JogWheelDisplayTestViewTexts::kSourcePath, JogWheelDisplayTestViewTexts::kLineNoEngine)
+                .c_str());
     JogWheelDisplayTestEngineParams params;
     params.displayIdSubtestEnabled = true;
     params.previousSubtestMessages.Append(MidiMessage(kStepStatus, kStepController, kStepBack));
@@ -109,7 +114,8 @@ void LJogWheelDisplayTestView::SetVerificationPanelVisible(bool visible)
 {
     Trace(String::Format(kPanelFormat, visible ? 1 : 0));
     // FindManualVerificationTestPanel asserts when there is none; then nothing is shown or hidden.
-    if (const RCPtr<LManualVerificationTestPanel> panel = FindManualVerificationTestPanel(this, String(kVerdictPanel)))
+    if (const RCPtr<LManualVerificationTestPanel> panel
+        = FindManualVerificationTestPanel(this, String(JogWheelDisplayTestViewTexts::kVerdictPanel)))
         panel->SetVisible(visible);
 }
 
@@ -128,7 +134,7 @@ void LJogWheelDisplayTestView::ResetTest()
 
 RCPtr<IManualVerificationTest> LJogWheelDisplayTestView::GetManualVerificationTest()
 {
-    return FindManualVerificationTest(this, String(kVerdictPanel));
+    return FindManualVerificationTest(this, String(JogWheelDisplayTestViewTexts::kVerdictPanel));
 }
 
 } // namespace QZ

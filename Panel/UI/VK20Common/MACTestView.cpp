@@ -43,20 +43,23 @@ QZRESULT LMACTestView::Initialize()
         return base;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LMACTestView>>(new LNotificationHandler<LMACTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
-    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, kInstructionsLabel, "Cannot find child instructionsLabel",
-                                                   kSourcePath, kLineNoInstructions);
-    mInputRCPtr = RequireChild<LTextBox>(this, kInputTextBox, "Cannot find child ethernetMACInputTextBox", kSourcePath,
-                                         kLineNoInput);
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                MACTestViewTexts::kSourcePath, MACTestViewTexts::kLineNoHandlerTable)
+                .c_str());
+    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, MACTestViewTexts::kInstructionsLabel,
+        "Cannot find child instructionsLabel", MACTestViewTexts::kSourcePath,
+        MACTestViewTexts::kLineNoInstructions);
+    mInputRCPtr = RequireChild<LTextBox>(this, kInputTextBox, "Cannot find child ethernetMACInputTextBox",
+        MACTestViewTexts::kSourcePath, kLineNoInput);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LMACTestView::OnMACTextChanged,
                                                         RCPtr<LNotificationDistributor>(mInputRCPtr.Get()),
                                                         NID_TEXTBOX_TEXT_CHANGE, 0),
-                  kSourcePath, kLineRegisterInput);
-    mCurrentLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(
-        this, kCurrentLabel, "Cannot find child ethernetCurrentMACLabel", kSourcePath, kLineNoCurrentLabel);
-    mPermanentLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(
-        this, kPermanentLabel, "Cannot find child ethernetPermanentMACLabel", kSourcePath, kLineNoPermanentLabel);
+                  MACTestViewTexts::kSourcePath, kLineRegisterInput);
+    mCurrentLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, kCurrentLabel,
+        "Cannot find child ethernetCurrentMACLabel", MACTestViewTexts::kSourcePath, kLineNoCurrentLabel);
+    mPermanentLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, kPermanentLabel,
+        "Cannot find child ethernetPermanentMACLabel", MACTestViewTexts::kSourcePath, kLineNoPermanentLabel);
     return 0;
 }
 
@@ -146,7 +149,8 @@ std::int32_t LMACTestView::SetParamValue(const ParamDescriptor& descriptor, cons
 
 ITestModule::TestResult LMACTestView::GetTestResult()
 {
-    return static_cast<TestResult>(ReadResult(GetFirstParamID(), kSourcePath, kLineNoEngine));
+    return static_cast<TestResult>(
+        ReadResult(GetFirstParamID(), MACTestViewTexts::kSourcePath, MACTestViewTexts::kLineNoEngine));
 }
 
 void LMACTestView::ResetTest()
@@ -168,7 +172,7 @@ void LMACTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions
 
 QZRESULT LMACTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 {
-    if (key && key->mKey.Matches(KeyCode(VirtualKey(kReturnVirtualKey), 0)))
+    if (key && key->mKey.Matches(KeyCode(VirtualKey(MACTestViewTexts::kReturnVirtualKey), 0)))
     {
         gDebugTracer.TraceLine(-1, kTraceReturn, key->ToString().GetCString());
         return 0;
@@ -178,7 +182,8 @@ QZRESULT LMACTestView::OnUnhandledChildKey(const RCPtr<LKeyParam>& key)
 
 void LMACTestView::WriteTestResult(std::int8_t result)
 {
-    WriteResult(*this, GetFirstParamID(), result, kSourcePath, kLineNoMainControl);
+    WriteResult(*this, GetFirstParamID(), result, MACTestViewTexts::kSourcePath,
+        MACTestViewTexts::kLineNoMainControl);
 }
 
 } // namespace QZ

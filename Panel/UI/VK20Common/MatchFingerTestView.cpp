@@ -42,7 +42,7 @@ QZRESULT LMatchFingerTestView::Initialize()
         ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LMatchFingerTestView::OnTargetClicked,
                                                             RCPtr<LNotificationDistributor>(target.Get()),
                                                             NID_LEFT_CLICK, 0),
-                      kSourcePath, kLineBindTarget);
+                      MatchFingerTestViewTexts::kSourcePath, kLineBindTarget);
     }
     return base;
 }
@@ -52,8 +52,8 @@ ITestModule::TestResult LMatchFingerTestView::GetTestResult()
     const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     if (!engine)
     {
-        LogAssertion(kSourcePath, kLineNoEngine);
-        return static_cast<TestResult>(kResultWithoutEngine);
+        LogAssertion(MatchFingerTestViewTexts::kSourcePath, MatchFingerTestViewTexts::kLineNoEngine);
+        return static_cast<TestResult>(MatchFingerTestViewTexts::kResultWithoutEngine);
     }
     Variant value;
     engine->GetParamValue(ParamDescriptor(GetFirstParamID()), value);
@@ -72,7 +72,7 @@ void LMatchFingerTestView::WriteResult(std::int8_t code, int lineWithoutMainCont
     auto* mainControl = dynamic_cast<LMainControl*>(GetTopLevelControl());
     if (mainControl == nullptr)
     {
-        LogAssertion(kSourcePath, lineWithoutMainControl);
+        LogAssertion(MatchFingerTestViewTexts::kSourcePath, lineWithoutMainControl);
         return;
     }
     mainControl->OnValueChangedInternal(ParamDescriptor(GetFirstParamID()), Variant(code), 2);
@@ -82,7 +82,8 @@ void LMatchFingerTestView::ResetTest()
 {
     RCPtr<LControl> keep(this);
     SelectTargetLooks(0);
-    WriteResult(static_cast<std::int8_t>(kTestResultUntested), kLineResetNoMainControl);
+    WriteResult(
+        static_cast<std::int8_t>(kTestResultUntested), MatchFingerTestViewTexts::kLineResetNoMainControl);
 }
 
 std::int32_t LMatchFingerTestView::SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool)
@@ -97,7 +98,7 @@ void LMatchFingerTestView::UpdateTestResult()
     RCPtr<LControl> keep(this);
     if (dynamic_cast<LMainControl*>(GetTopLevelControl()) == nullptr)
     {
-        LogAssertion(kSourcePath, kLineUpdateNoMainControl);
+        LogAssertion(MatchFingerTestViewTexts::kSourcePath, kLineUpdateNoMainControl);
         return;
     }
     std::int8_t result = static_cast<std::int8_t>(kTestResultPassed);

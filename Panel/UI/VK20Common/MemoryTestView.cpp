@@ -39,7 +39,7 @@ void TestSequenceViewTraits<IMemoryTest>::ShowStatus(std::int32_t resultOffset, 
     std::uint64_t bytes = 0;
     const bool known = VK20::GetMemorySize(resultOffset == 1 ? VK20::kMemoryRAM : VK20::kMemoryEMMC, bytes);
     if (!known)
-        LogAssertion(kSourcePath, resultOffset == 1 ? kLineNoRAMSize : kLineNoEMMCSize);
+        LogAssertion(MemoryTestViewTexts::kSourcePath, resultOffset == 1 ? kLineNoRAMSize : kLineNoEMMCSize);
     label.SetText(FillSkinText(label.GetCreateParam(String(TestStatusMultiLookLabelTexts::kLabelParam)),
                                {MemorySizeText(known, bytes), statusText}));
 }

@@ -43,22 +43,28 @@ QZRESULT LRTCTestView::Initialize()
     if (base < 0)
         return base;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LRTCTestView>>(new LNotificationHandler<LRTCTestView>(this));
-    mDateLabelRCPtr = RequireChild<LLabel>(this, "dateLabel", "Cannot find child dateLabel", kSourcePath, kLineNoDateLabel);
-    mTimeLabelRCPtr = RequireChild<LLabel>(this, "timeLabel", "Cannot find child timeLabel", kSourcePath, kLineNoTimeLabel);
-    const RCPtr<LControl> datePanel =
-        RequireChild<LControl>(this, "setDatePanel", "Cannot find child setDatePanel", kSourcePath, kLineNoDatePanel);
-    mMonthRCPtr = RequireChild<LComboBox>(datePanel.Get(), "month", "Cannot find child month", kSourcePath, kLineNoMonth);
-    mDayRCPtr = RequireChild<LComboBox>(datePanel.Get(), "day", "Cannot find child day", kSourcePath, kLineNoDay);
-    mYearRCPtr = RequireChild<LComboBox>(datePanel.Get(), "year", "Cannot find child year", kSourcePath, kLineNoYear);
-    const RCPtr<LControl> timePanel =
-        RequireChild<LControl>(this, "setTimePanel", "Cannot find child setTimePanel", kSourcePath, kLineNoTimePanel);
-    mHourRCPtr = RequireChild<LComboBox>(timePanel.Get(), "hour", "Cannot find child hour", kSourcePath, kLineNoHour);
-    mMinuteRCPtr =
-        RequireChild<LComboBox>(timePanel.Get(), "minute", "Cannot find child minute", kSourcePath, kLineNoMinute);
-    mSecondRCPtr =
-        RequireChild<LComboBox>(timePanel.Get(), "second", "Cannot find child second", kSourcePath, kLineNoSecond);
-    mSetButtonRCPtr = RequireChild<LButton>(this, "setDateTimeButton", "Cannot find setDateTimeButton", kSourcePath,
-                                            kLineNoSetButton);
+    mDateLabelRCPtr = RequireChild<LLabel>(
+        this, "dateLabel", "Cannot find child dateLabel", RTCTestViewTexts::kSourcePath, kLineNoDateLabel);
+    mTimeLabelRCPtr = RequireChild<LLabel>(
+        this, "timeLabel", "Cannot find child timeLabel", RTCTestViewTexts::kSourcePath, kLineNoTimeLabel);
+    const RCPtr<LControl> datePanel = RequireChild<LControl>(this, "setDatePanel",
+        "Cannot find child setDatePanel", RTCTestViewTexts::kSourcePath, kLineNoDatePanel);
+    mMonthRCPtr = RequireChild<LComboBox>(
+        datePanel.Get(), "month", "Cannot find child month", RTCTestViewTexts::kSourcePath, kLineNoMonth);
+    mDayRCPtr = RequireChild<LComboBox>(
+        datePanel.Get(), "day", "Cannot find child day", RTCTestViewTexts::kSourcePath, kLineNoDay);
+    mYearRCPtr = RequireChild<LComboBox>(
+        datePanel.Get(), "year", "Cannot find child year", RTCTestViewTexts::kSourcePath, kLineNoYear);
+    const RCPtr<LControl> timePanel = RequireChild<LControl>(this, "setTimePanel",
+        "Cannot find child setTimePanel", RTCTestViewTexts::kSourcePath, kLineNoTimePanel);
+    mHourRCPtr = RequireChild<LComboBox>(
+        timePanel.Get(), "hour", "Cannot find child hour", RTCTestViewTexts::kSourcePath, kLineNoHour);
+    mMinuteRCPtr = RequireChild<LComboBox>(
+        timePanel.Get(), "minute", "Cannot find child minute", RTCTestViewTexts::kSourcePath, kLineNoMinute);
+    mSecondRCPtr = RequireChild<LComboBox>(
+        timePanel.Get(), "second", "Cannot find child second", RTCTestViewTexts::kSourcePath, kLineNoSecond);
+    mSetButtonRCPtr = RequireChild<LButton>(this, "setDateTimeButton", "Cannot find setDateTimeButton",
+        RTCTestViewTexts::kSourcePath, kLineNoSetButton);
 
     AddNumbers(*mMonthRCPtr, 1, 12);
     AddNumbers(*mDayRCPtr, 1, 31);
@@ -77,7 +83,7 @@ QZRESULT LRTCTestView::Initialize()
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LRTCTestView::OnSetDateTimeClicked,
                                                         RCPtr<LNotificationDistributor>(mSetButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineRegisterSetButton);
+                  RTCTestViewTexts::kSourcePath, kLineRegisterSetButton);
     RequestIdle();
     mIdleRequested = true;
     return 0;
@@ -122,7 +128,7 @@ NotificationHandlerResultCode LRTCTestView::OnSetDateTimeClicked(const RCPtr<LNo
     for (const String& text : texts)
         if (text.GetLength() == 0)
         {
-            LogAssertion(kSourcePath, kLineEmptyCombo);
+            LogAssertion(RTCTestViewTexts::kSourcePath, kLineEmptyCombo);
             return 1;
         }
     auto number = [](const String& text) { return static_cast<int>(std::strtol(text.GetCString(), nullptr, 10)); };
@@ -134,14 +140,14 @@ NotificationHandlerResultCode LRTCTestView::OnSetDateTimeClicked(const RCPtr<LNo
     time.month = number(texts[4]);
     time.year = number(texts[5]);
     if (!VK20::SetRTCTime(time))
-        LogAssertion(kSourcePath, kLineSetRefused);
+        LogAssertion(RTCTestViewTexts::kSourcePath, kLineSetRefused);
     return 1;
 }
 
 void LRTCTestView::ResetTest()
 {
     if (!ResetManualVerificationTest(GetManualVerificationTest()))
-        LogAssertion(kSourcePath, kLineResetNoPanel);
+        LogAssertion(RTCTestViewTexts::kSourcePath, RTCTestViewTexts::kLineResetNoPanel);
     NotifyTestResultChanged(Variant());
 }
 

@@ -34,15 +34,16 @@ QZRESULT LSuperCapTestView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LSuperCapTestView>>(new LNotificationHandler<LSuperCapTestView>(this));
     mStatusLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, "testStatusLabel",
-                                                                "Cannot fild testStatusLabel control", kSourcePath,
-                                                                kLineNoStatusLabel);
-    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, "instructionsLabel", "Cannot fild instructionsLabel control",
-                                                   kSourcePath, kLineNoInstructionsLabel);
+        "Cannot fild testStatusLabel control", SuperCapTestViewTexts::kSourcePath,
+        SuperCapTestViewTexts::kLineNoStatusLabel);
+    mInstructionsLabelRCPtr
+        = RequireChild<LLabel>(this, "instructionsLabel", "Cannot fild instructionsLabel control",
+            SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoInstructionsLabel);
     mPowerLabelRCPtr = RequireChild<LLabel>(this, "externalPowerStateLabel",
-                                            "Cannot fild externalPowerStateLabel control", kSourcePath, kLineNoPowerLabel);
+        "Cannot fild externalPowerStateLabel control", SuperCapTestViewTexts::kSourcePath, kLineNoPowerLabel);
     mLifeBarRCPtr = RequireChild<LProgressBar>(this, "supercapLifeProgressBar",
-                                               "Cannot find child supercapLifeProgressBar", kSourcePath, kLineNoLifeBar);
-    SetLabelFromParam(mStatusLabelRCPtr.Get(), kStatusParams[kTestResultUntested]);
+        "Cannot find child supercapLifeProgressBar", SuperCapTestViewTexts::kSourcePath, kLineNoLifeBar);
+    SetLabelFromParam(mStatusLabelRCPtr.Get(), SuperCapTestViewTexts::kStatusParams[kTestResultUntested]);
     SetLabelFromParam(mInstructionsLabelRCPtr.Get(), kDisconnectPowerSupply);
     SetLabelFromParam(mPowerLabelRCPtr.Get(), kPowerUnknown);
     return 0;
@@ -88,7 +89,7 @@ void LSuperCapTestView::OnConditionsChanged(const RCPtr<LConditionsParam>& condi
     LControl::OnConditionsChanged(conditions);
     if (!conditions)
     {
-        LogAssertion(kSourcePath, kLineNoConditions);
+        LogAssertion(SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoConditions);
         return;
     }
     const bool wasVisible = (conditions->mOldConditions & kVisible) != 0;
@@ -127,18 +128,18 @@ void LSuperCapTestView::UpdatePowerState()
     if (const RCPtr<LControl> overlay = mLifeBarRCPtr->FindChildByName(String(kActiveOverlay)))
         overlay->SelectLook(connected ? 1 : 0);
     else
-        LogAssertion(kSourcePath, kLineNoOverlay);
+        LogAssertion(SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoOverlay);
     if (mPowerConnected && !connected)
     {
         SetLabelFromParam(mInstructionsLabelRCPtr.Get(), kConnectPowerSupply);
-        WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultTesting), kSourcePath,
-                    kLineNoMainControl);
+        WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultTesting),
+            SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoMainControl);
     }
     else if (!mPowerConnected && connected)
     {
         SetLabelFromParam(mInstructionsLabelRCPtr.Get(), kDisconnectPowerSupply);
-        WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultPassed), kSourcePath,
-                    kLineNoMainControl);
+        WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultPassed),
+            SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoMainControl);
     }
     mPowerConnected = connected;
 }
@@ -148,14 +149,15 @@ std::int32_t LSuperCapTestView::SetParamValue(const ParamDescriptor& descriptor,
     const std::int32_t result = value.GetInt8();
     if (descriptor.mID == GetFirstParamID())
     {
-        const char* param = result >= 0 && result <= kTestResultTesting ? kStatusParams[result] : "";
+        const char* param
+            = result >= 0 && result <= kTestResultTesting ? SuperCapTestViewTexts::kStatusParams[result] : "";
         SetLabelFromParam(mStatusLabelRCPtr.Get(), param);
         if (mStatusLabelRCPtr)
             mStatusLabelRCPtr->SelectLook(mStatusLabelRCPtr->GetLookForTestResult(result));
     }
     else
     {
-        LogAssertion(kSourcePath, kLineForeignParam);
+        LogAssertion(SuperCapTestViewTexts::kSourcePath, kLineForeignParam);
     }
     NotifyTestResultChanged(Variant());
     return 0;
@@ -163,12 +165,13 @@ std::int32_t LSuperCapTestView::SetParamValue(const ParamDescriptor& descriptor,
 
 ITestModule::TestResult LSuperCapTestView::GetTestResult()
 {
-    return static_cast<TestResult>(ReadResult(GetFirstParamID(), kSourcePath, kLineNoEngine));
+    return static_cast<TestResult>(ReadResult(
+        GetFirstParamID(), SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoEngine));
 }
 
 void LSuperCapTestView::ResetTest()
 {
-    WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultUntested), kSourcePath,
-                kLineNoMainControl);
+    WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultUntested),
+        SuperCapTestViewTexts::kSourcePath, SuperCapTestViewTexts::kLineNoMainControl);
     NotifyTestResultChanged(Variant());
 }

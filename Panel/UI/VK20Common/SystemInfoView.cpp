@@ -35,16 +35,18 @@ QZRESULT LSystemInfoView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LSystemInfoView>>(new LNotificationHandler<LSystemInfoView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, std::string("Null Pointer : ") + kNoHandlerTable, kSourcePath,
-                                        kLineNoHandlerTable).c_str());
-    mSystemInfoLabelRCPtr =
-        BoardPageSupport::RequireChild<LLabel>(this, kInfoLabel, kNoInfoLabel, kSourcePath, kLineNoInfoLabel);
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind,
+            std::string("Null Pointer : ") + SystemInfoViewTexts::kNoHandlerTable,
+            SystemInfoViewTexts::kSourcePath, SystemInfoViewTexts::kLineNoHandlerTable)
+                              .c_str());
+    mSystemInfoLabelRCPtr = BoardPageSupport::RequireChild<LLabel>(this, SystemInfoViewTexts::kInfoLabel,
+        kNoInfoLabel, SystemInfoViewTexts::kSourcePath, SystemInfoViewTexts::kLineNoInfoLabel);
     const RCPtr<LButton> refresh(dynamic_cast<LButton*>(FindChildByName(String(kRefreshButton)).Get()));
     if (refresh)
         ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LSystemInfoView::OnRefreshButtonClicked,
                                                             RCPtr<LNotificationDistributor>(refresh.Get()),
                                                             NID_LEFT_CLICK, 0),
-                      kSourcePath, kLineBindRefresh);
+                      SystemInfoViewTexts::kSourcePath, kLineBindRefresh);
     return base;
 }
 
@@ -58,7 +60,7 @@ void LSystemInfoView::RefreshSystemInfo()
     RCPtr<LControl> keep(this);
     ExternalCommand command(std::vector<std::string>{"ip", "addr"}, true);
     const bool ran = command.Execute();
-    String text = command.GetCommand() + kSeparator;
+    String text = command.GetCommand() + SystemInfoViewTexts::kSeparator;
     // A command that did not start has no output to show.
     if (ran)
         text.Append(command.GetOutput());
@@ -79,12 +81,12 @@ void LSystemInfoView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditi
     const FocusMove move = GetFocusMove(conditions);
     if (move == FocusMove::Gained)
     {
-        gDebugTracer.TraceLine(-1, "%s", kTraceActivates);
+        gDebugTracer.TraceLine(-1, "%s", SystemInfoViewTexts::kTraceActivates);
         RefreshSystemInfo();
     }
     else if (move == FocusMove::Lost)
     {
-        gDebugTracer.TraceLine(-1, "%s", kTraceDeactivates);
+        gDebugTracer.TraceLine(-1, "%s", SystemInfoViewTexts::kTraceDeactivates);
     }
     LTestModuleView::OnConditionsChanged(conditions);
 }

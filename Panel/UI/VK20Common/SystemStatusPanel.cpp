@@ -23,8 +23,9 @@ namespace {
 
 RCPtr<LLabel> RequireLabel(QZ::LControl* panel, const char* name, int line)
 {
-    return QZ::BoardPageSupport::RequireChild<LLabel>(panel, name, (std::string(kCannotFindChild) + name).c_str(),
-                                                      kSourcePath, line);
+    return QZ::BoardPageSupport::RequireChild<LLabel>(panel, name,
+        (std::string(SystemStatusPanelTexts::kCannotFindChild) + name).c_str(),
+        SystemStatusPanelTexts::kSourcePath, line);
 }
 
 } // namespace
@@ -44,8 +45,10 @@ QZ::QZRESULT LSystemStatusPanel::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<QZ::LNotificationHandler<LSystemStatusPanel>>(new QZ::LNotificationHandler<LSystemStatusPanel>(this));
     if (!mNotificationHandlerRCPtr)
-        QZ::ThrowRuntimeError(QZ::ExceptionText(QZ::kRuntimeErrorKind, std::string("Null Pointer : ") + kNoHandlerTable,
-                                                kSourcePath, kLineNoHandlerTable).c_str());
+        QZ::ThrowRuntimeError(QZ::ExceptionText(QZ::kRuntimeErrorKind,
+            std::string("Null Pointer : ") + SystemStatusPanelTexts::kNoHandlerTable,
+            SystemStatusPanelTexts::kSourcePath, SystemStatusPanelTexts::kLineNoHandlerTable)
+                                  .c_str());
     mCpuLabels.SetCount(4);
     for (std::uint32_t core = 0; core < 4; ++core)
         mCpuLabels.GetAt(core) = RequireLabel(this, kCpuLabelNames[core], kLineNoCpuLabel[core]);
@@ -145,7 +148,7 @@ void LSystemStatusPanel::UpdateActiveTouchesLabel(LLabel* label)
     const QZ::LRootWindow* root = GetRootWindow();
     if (root == nullptr)
     {
-        QZ::LogAssertion(kSourcePath, kLineNoRootWindow);
+        QZ::LogAssertion(SystemStatusPanelTexts::kSourcePath, kLineNoRootWindow);
         SetValueText(label, true, String());
         return;
     }
@@ -157,5 +160,6 @@ void LSystemStatusPanel::SetValueText(LLabel* label, bool failed, const String& 
     if (label == nullptr)
         return;
     const String value = failed ? GetCreateParam(String(kFailedParam)) : text;
-    label->SetText(QZ::FillSkinText(label->GetCreateParam(String(kLabelParam)), {value}));
+    label->SetText(
+        QZ::FillSkinText(label->GetCreateParam(String(SystemStatusPanelTexts::kLabelParam)), { value }));
 }

@@ -36,7 +36,8 @@ void Bind(LNotificationHandler<LUSBBTestView>& table,
                                                                   const ConstRCPtr<LNotification>&),
           LNotificationDistributor* from, const char* id, int line)
 {
-    ThrowIfFailed(table.AddHandler(handler, RCPtr<LNotificationDistributor>(from), id, 0), kSourcePath, line);
+    ThrowIfFailed(table.AddHandler(handler, RCPtr<LNotificationDistributor>(from), id, 0),
+        USBBTestViewTexts::kSourcePath, line);
 }
 
 } // namespace
@@ -60,37 +61,43 @@ QZRESULT LUSBBTestView::Initialize()
         return base;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LUSBBTestView>>(new LNotificationHandler<LUSBBTestView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoHandlerTable)
+                .c_str());
     const RCPtr<LTestEngineFactory> engines = ApplicationAccess::GetTestEngineFactory();
     if (engines)
         mTestEngineRCPtr = engines->CreateTestEngine(String(kTestId));
     if (!mTestEngineRCPtr)
-        ThrowRuntimeError(
-            ExceptionText(kRuntimeErrorKind, "Null Pointer : Cannot create test engine", kSourcePath, kLineNoEngine).c_str());
-    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, "instructionsLabel", "Cannot find child control", kSourcePath,
-                                                   kLineNoInstructionsLabel);
-    mStatusLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, "usbbTestStatusLabel", "Cannot find child control",
-                                                                kSourcePath, kLineNoStatusLabel);
-    mStartButtonRCPtr = RequireChild<LButton>(this, "startTestButton", "Cannot find child startTestButton", kSourcePath,
-                                              kLineNoStartButton);
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Cannot create test engine",
+            USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoEngine)
+                              .c_str());
+    mInstructionsLabelRCPtr = RequireChild<LLabel>(this, "instructionsLabel", "Cannot find child control",
+        USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoInstructionsLabel);
+    mStatusLabelRCPtr = RequireChild<LTestStatusMultiLookLabel>(this, "usbbTestStatusLabel",
+        "Cannot find child control", USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoStatusLabel);
+    mStartButtonRCPtr = RequireChild<LButton>(this, "startTestButton", "Cannot find child startTestButton",
+        USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoStartButton);
     Bind(*mNotificationHandlerRCPtr, &LUSBBTestView::OnStartTestButtonClicked, mStartButtonRCPtr.Get(), NID_LEFT_CLICK,
          kLineRegisterStart);
-    mLogListRCPtr = RequireChild<LListBox>(this, "logListBox", "Failed to find logListBox", kSourcePath, kLineNoLogList);
+    mLogListRCPtr = RequireChild<LListBox>(this, "logListBox", "Failed to find logListBox",
+        USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoLogList);
     const RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
     Bind(*mNotificationHandlerRCPtr, &LUSBBTestView::OnTestStarted, center.Get(), NID_TEST_STARTED, kLineRegisterStarted);
     Bind(*mNotificationHandlerRCPtr, &LUSBBTestView::OnTestCompleted, center.Get(), NID_TEST_COMPLETED,
          kLineRegisterCompleted);
     mPanelRCPtr = FindManualVerificationTestPanel(this, String("manualVerificationTest"));
     if (!mPanelRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find manualVerificationTest control",
-                                        kSourcePath, kLineNoPanel).c_str());
-    const RCPtr<LButton> pass = RequireChild<LButton>(mPanelRCPtr.Get(), "passButton", "failed to find passButton",
-                                                      kSourcePath, kLineNoPassButton);
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to find manualVerificationTest control",
+                USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoPanel)
+                .c_str());
+    const RCPtr<LButton> pass = RequireChild<LButton>(mPanelRCPtr.Get(), "passButton",
+        "failed to find passButton", USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoPassButton);
     Bind(*mNotificationHandlerRCPtr, &LUSBBTestView::OnVerificationButtonClicked, pass.Get(), NID_LEFT_CLICK,
          kLineRegisterPass);
-    const RCPtr<LButton> fail = RequireChild<LButton>(mPanelRCPtr.Get(), "failButton", "failed to find failButton",
-                                                      kSourcePath, kLineNoFailButton);
+    const RCPtr<LButton> fail = RequireChild<LButton>(mPanelRCPtr.Get(), "failButton",
+        "failed to find failButton", USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoFailButton);
     Bind(*mNotificationHandlerRCPtr, &LUSBBTestView::OnVerificationButtonClicked, fail.Get(), NID_LEFT_CLICK,
          kLineRegisterFail);
     ResetTest();
@@ -109,8 +116,8 @@ void LUSBBTestView::ResetTest()
     // id of its own to write to yet: only the screen is reset.
     const bool bound = GetUpstream() != nullptr;
     if (bound)
-        WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultUntested), kSourcePath,
-                    kLineResetNoMainControl);
+        WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(kTestResultUntested),
+            USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineResetNoMainControl);
     SetTestStage(0);
     UpdateStatusLabel(kTestResultUntested);
     if (bound)
@@ -137,7 +144,7 @@ NotificationHandlerResultCode LUSBBTestView::OnTestStarted(const RCPtr<LNotifica
     const TestStartedPayload* payload = PayloadOf<TestStartedPayload>(notification);
     if (payload == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoStartedPayload);
+        LogAssertion(USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoStartedPayload);
         return 1;
     }
     if (payload->mTestId == String(kTestId))
@@ -161,7 +168,7 @@ NotificationHandlerResultCode LUSBBTestView::OnTestCompleted(const RCPtr<LNotifi
     const TestCompletedPayload* payload = PayloadOf<TestCompletedPayload>(notification);
     if (payload == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoCompletedPayload);
+        LogAssertion(USBBTestViewTexts::kSourcePath, USBBTestViewTexts::kLineNoCompletedPayload);
         return 1;
     }
     if (payload->mTestId != String(kTestId))
@@ -209,7 +216,7 @@ void LUSBBTestView::SetTestStage(std::int32_t stage)
 {
     if (stage != 0 && stage != 1)
     {
-        LogAssertion(kSourcePath, kLineBadStage);
+        LogAssertion(USBBTestViewTexts::kSourcePath, kLineBadStage);
         return;
     }
     mStartButtonRCPtr->SetVisible(stage == 0);
@@ -219,16 +226,17 @@ void LUSBBTestView::SetTestStage(std::int32_t stage)
 
 void LUSBBTestView::UpdateStatusLabel(std::int32_t result)
 {
-    QZ_ASSERT(result <= kTestResultInconclusive, kSourcePath, kLineBadStatus);
+    QZ_ASSERT(result <= kTestResultInconclusive, USBBTestViewTexts::kSourcePath, kLineBadStatus);
     const String status = result >= kTestResultUntested && result <= kTestResultTesting
-                              ? GetCreateParam(String(kStatusParams[result]))
-                              : String(kInvalidStatus);
+                              ? GetCreateParam(String(USBBTestViewTexts::kStatusParams[result]))
+                              : String(USBBTestViewTexts::kInvalidStatus);
     mStatusLabelRCPtr->ShowTestResult(result, status);
 }
 
 void LUSBBTestView::SetTestResult(std::int32_t result)
 {
-    WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(result), kSourcePath, kLineWriteNoMainControl);
+    WriteResult(*this, GetFirstParamID(), static_cast<std::int8_t>(result), USBBTestViewTexts::kSourcePath,
+        USBBTestViewTexts::kLineWriteNoMainControl);
     NotifyTestResultChanged(Variant());
 }
 
@@ -242,7 +250,8 @@ std::int32_t LUSBBTestView::SetParamValue(const ParamDescriptor& descriptor, con
 
 ITestModule::TestResult LUSBBTestView::GetTestResult()
 {
-    return static_cast<TestResult>(ReadResult(GetFirstParamID(), kSourcePath, kLineNoRootEngine));
+    return static_cast<TestResult>(
+        ReadResult(GetFirstParamID(), USBBTestViewTexts::kSourcePath, kLineNoRootEngine));
 }
 
 RCPtr<IManualVerificationTest> LUSBBTestView::GetManualVerificationTest()

@@ -31,16 +31,18 @@ QZRESULT LUSBMuxControlView::Initialize()
     mNotificationHandlerRCPtr =
         RCPtr<LNotificationHandler<LUSBMuxControlView>>(new LNotificationHandler<LUSBMuxControlView>(this));
     if (!mNotificationHandlerRCPtr)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
-                                        kSourcePath, kLineNoHandlerTable).c_str());
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, "Null Pointer : Failed to create notification handler",
+                USBMuxControlViewTexts::kSourcePath, USBMuxControlViewTexts::kLineNoHandlerTable)
+                .c_str());
     mToggleButtonRCPtr = RequireChild<LButton>(this, "toggleUSBMuxButton", "Cannot find child toggleUSBMuxButton",
-                                               kSourcePath, kLineNoToggleButton);
+                                               USBMuxControlViewTexts::kSourcePath, kLineNoToggleButton);
     ThrowIfFailed(mNotificationHandlerRCPtr->AddHandler(&LUSBMuxControlView::OnToggleUSBMuxButtonClicked,
                                                         RCPtr<LNotificationDistributor>(mToggleButtonRCPtr.Get()),
                                                         NID_LEFT_CLICK, 0),
-                  kSourcePath, kLineRegisterToggle);
+                  USBMuxControlViewTexts::kSourcePath, kLineRegisterToggle);
     mStateLabelRCPtr = RequireChild<LLabel>(this, "usbMuxStateLabel", "Cannot find child usbMuxStateLabel",
-                                            kSourcePath, kLineNoStateLabel);
+                                            USBMuxControlViewTexts::kSourcePath, kLineNoStateLabel);
     UpdateStateLabel();
     return base;
 }
@@ -75,12 +77,12 @@ void LUSBMuxControlView::OnConditionsChanged(const RCPtr<LConditionsParam>& cond
         const std::int32_t lost = conditions->mOldConditions & ~conditions->mNewConditions & active;
         if (gained != 0)
         {
-            gDebugTracer.TraceLine(-1, kTraceActivates);
+            gDebugTracer.TraceLine(-1, USBMuxControlViewTexts::kTraceActivates);
             UpdateStateLabel();
         }
         else if (lost != 0)
         {
-            gDebugTracer.TraceLine(-1, kTraceDeactivates);
+            gDebugTracer.TraceLine(-1, USBMuxControlViewTexts::kTraceDeactivates);
         }
     }
     LTestModuleView::OnConditionsChanged(conditions);

@@ -52,7 +52,7 @@ void LVK20TestAppDeviceView::PerformSystemShutdown()
     LControl* top = GetTopLevelControl();
     if (top == nullptr)
     {
-        LogAssertion(kSourcePath, kLineNoTopLevelControl);
+        LogAssertion(VK20TestAppDeviceViewTexts::kSourcePath, kLineNoTopLevelControl);
         return;
     }
     const RCPtr<LShutdownPanel> panel(dynamic_cast<LShutdownPanel*>(top->FindChildByName(String(kShutdownPanelName)).Get()));

@@ -53,7 +53,7 @@ void LVersionInfoPanel::OnConditionsChanged(const RCPtr<LConditionsParam>& condi
 {
     if (!conditions)
     {
-        LogAssertion(kSourcePath, kLineNoConditions);
+        LogAssertion(VersionInfoPanelTexts::kSourcePath, VersionInfoPanelTexts::kLineNoConditions);
         return;
     }
     BoardPageSupport::FollowVisibilityWithIdle(*this, *conditions);

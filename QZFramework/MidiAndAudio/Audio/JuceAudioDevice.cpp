@@ -19,7 +19,7 @@ const char* const kToolkitTypeNames[] = {
     "", "ASIO", "Windows Audio", "DirectSound", "CoreAudio", "iOS Audio", "ALSA", "JACK", "Android Audio",
 };
 
-String ToString(const juce::String& text)
+String JuceAudioDeviceToString(const juce::String& text)
 {
     return String(text.toRawUTF8());
 }
@@ -28,7 +28,7 @@ StringArray ToStringArray(const juce::StringArray& texts)
 {
     StringArray out;
     for (const juce::String& text : texts)
-        out.Append(ToString(text));
+        out.Append(JuceAudioDeviceToString(text));
     return out;
 }
 
@@ -196,7 +196,7 @@ void JuceAudioIODeviceType::GetDeviceIds(QZ::AudioType type, QZ::IArray<QZ::Audi
             kUnhandledCapabilityLine));
     }
     for (const juce::String& name : names)
-        ids.Append(QZ::AudioDeviceID(ToString(name), type));
+        ids.Append(QZ::AudioDeviceID(JuceAudioDeviceToString(name), type));
 }
 
 QZ::AudioIODevice* JuceAudioIODeviceType::CreateDevice(const QZ::AudioDeviceID& id)
@@ -261,7 +261,7 @@ JuceAudioIODevice::String JuceAudioIODevice::Open(const std::uint64_t& inputChan
     // whose bits are not the mask's. Bit 63 is no channel (masks use bits 0 to 62): it is dropped.
     const juce::BigInteger inputs(static_cast<juce::int64>(inputChannels & kUsableChannelBits));
     const juce::BigInteger outputs(static_cast<juce::int64>(outputChannels & kUsableChannelBits));
-    return ToString(mDevice->open(inputs, outputs, sampleRate, bufferSizeSamples));
+    return JuceAudioDeviceToString(mDevice->open(inputs, outputs, sampleRate, bufferSizeSamples));
 }
 
 void JuceAudioIODevice::Close()
@@ -292,7 +292,7 @@ bool JuceAudioIODevice::IsPlaying()
 
 JuceAudioIODevice::String JuceAudioIODevice::GetLastError()
 {
-    return ToString(mDevice->getLastError());
+    return JuceAudioDeviceToString(mDevice->getLastError());
 }
 
 int JuceAudioIODevice::GetCurrentBufferSizeSamples()
@@ -367,5 +367,5 @@ void JuceAudioIODevice::audioDeviceStopped()
 void JuceAudioIODevice::audioDeviceError(const juce::String& errorMessage)
 {
     if (QZ::AudioIODeviceCallback* callback = mCallback.load())
-        callback->OnAudioDeviceError(ToString(errorMessage));
+        callback->OnAudioDeviceError(JuceAudioDeviceToString(errorMessage));
 }

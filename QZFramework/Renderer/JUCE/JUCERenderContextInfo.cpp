@@ -34,7 +34,7 @@ LJUCERenderContextInfo::LJUCERenderContextInfo(const RectT<int>& bounds, std::in
 LJUCERenderContextInfo::~LJUCERenderContextInfo()
 {
     if (mTarget != nullptr)
-        LogAssertion(kSourcePath, kLineDestroyedWithTarget);
+        LogAssertion(RenderContextAssertions::kSourcePath, kLineDestroyedWithTarget);
 }
 
 PointT<int> LJUCERenderContextInfo::GetMaxSurfaceSize() const
@@ -68,7 +68,7 @@ QZRESULT LJUCERenderContextInfo::WriteImageFile(const String& path)
 void LJUCERenderContextInfo::SetTarget(juce::Graphics* target)
 {
     if (mOffscreen)
-        LogAssertion(kSourcePath, kLineTargetOnOffscreen);
+        LogAssertion(RenderContextAssertions::kSourcePath, kLineTargetOnOffscreen);
     mTarget = target;
 }
 
@@ -82,10 +82,10 @@ juce::Graphics* LJUCERenderContextInfo::GetGraphics()
 juce::Image* LJUCERenderContextInfo::GetFrontImage()
 {
     if (!mOffscreen && !mDoubleBuffered)
-        LogAssertion(kSourcePath, kLineFrontImageNoFlag);
+        LogAssertion(RenderContextAssertions::kSourcePath, kLineFrontImageNoFlag);
     if (!mFrontSurfaceRCPtr)
     {
-        LogAssertion(kSourcePath, kLineFrontImageNoSurface);
+        LogAssertion(RenderContextAssertions::kSourcePath, kLineFrontImageNoSurface);
         return nullptr;
     }
     return mFrontSurfaceRCPtr->GetImage();
@@ -110,7 +110,7 @@ void LJUCERenderContextInfo::Flush()
         return;
     if (mTarget == nullptr)
     {
-        LogAssertion(kSourcePath, kLineFlushWithoutTarget);
+        LogAssertion(RenderContextAssertions::kSourcePath, kLineFlushWithoutTarget);
         return;
     }
     Array<RectT<int>> rects;

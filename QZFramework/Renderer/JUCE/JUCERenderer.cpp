@@ -37,12 +37,12 @@ constexpr std::int32_t kFontStyleBits = 7;
 // of a fresh render state lies far outside any int.
 constexpr double kClipLimit = 536870912.0;
 
-int Truncate(double value)
+int JUCERendererTruncate(double value)
 {
     return static_cast<int>(std::trunc(std::clamp(value, -kClipLimit, kClipLimit)));
 }
 
-juce::Colour ToToolkit(const Color& colour)
+juce::Colour JUCERendererToToolkit(const Color& colour)
 {
     return juce::Colour(colour.ToARGB());
 }
@@ -51,10 +51,10 @@ juce::Colour ToToolkit(const Color& colour)
 // inside the toolkit's integer range.
 void ReduceClip(juce::Graphics& graphics, double x, double y, double width, double height)
 {
-    const int left = Truncate(x);
-    const int top = Truncate(y);
-    const int right = Truncate(std::trunc(x) + std::trunc(width));
-    const int bottom = Truncate(std::trunc(y) + std::trunc(height));
+    const int left = JUCERendererTruncate(x);
+    const int top = JUCERendererTruncate(y);
+    const int right = JUCERendererTruncate(std::trunc(x) + std::trunc(width));
+    const int bottom = JUCERendererTruncate(std::trunc(y) + std::trunc(height));
     graphics.reduceClipRegion(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
@@ -118,7 +118,7 @@ juce::Font LJUCERenderer::NativeFont(const LFont& font)
     {
         slot = RCPtr<LCachedNativeFont>(new LCachedNativeFont(font));
         if (!slot)
-            LogAssertion(kSourcePath, kLineNativeFontFailed);
+            LogAssertion(JUCERendererTexts::kSourcePath, kLineNativeFontFailed);
     }
     return slot->MakeFont(font.GetStyle());
 }
@@ -161,7 +161,7 @@ void LJUCERenderer::ApplyRenderState(LJUCERenderContextInfo& context)
     const RenderState& state = context.mRenderState;
     graphics->restoreState();
     graphics->saveState();
-    graphics->setOrigin(Truncate(state.mOrigin.x), Truncate(state.mOrigin.y));
+    graphics->setOrigin(JUCERendererTruncate(state.mOrigin.x), JUCERendererTruncate(state.mOrigin.y));
     ReduceClip(*graphics, state.mClipRect.x, state.mClipRect.y, state.mClipRect.width, state.mClipRect.height);
 }
 
@@ -183,8 +183,8 @@ QZRESULT LJUCERenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
     const PointT<double>& origin = mCurrentContextRCPtr->mRenderState.mOrigin;
     if (!(origin == kZeroPoint<double>))
     {
-        LogAssertion(kSourcePath, kLineStartOrigin);
-        graphics->setOrigin(Truncate(origin.x), Truncate(origin.y));
+        LogAssertion(JUCERendererTexts::kSourcePath, kLineStartOrigin);
+        graphics->setOrigin(JUCERendererTruncate(origin.x), JUCERendererTruncate(origin.y));
     }
     return kResultOk;
 }
@@ -193,7 +193,7 @@ QZRESULT LJUCERenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
 {
     if (context.Get() != static_cast<LRenderContextInfo*>(mCurrentContextRCPtr.Get()))
     {
-        LogAssertion(kSourcePath, kLineFinishNotCurrent);
+        LogAssertion(JUCERendererTexts::kSourcePath, kLineFinishNotCurrent);
         // the base raises the mismatch (or asserts on an empty stack) and the current context
         // stays open
         return LRenderer::RenderFinish(context);
@@ -205,7 +205,7 @@ QZRESULT LJUCERenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
     {
         mCurrentContextRCPtr = RCPtr<LJUCERenderContextInfo>(dynamic_cast<LJUCERenderContextInfo*>(outer));
         if (!mCurrentContextRCPtr)
-            LogAssertion(kSourcePath, kLineFinishOuterNotToolkit);
+            LogAssertion(JUCERendererTexts::kSourcePath, kLineFinishOuterNotToolkit);
         else
             ApplyRenderState(*mCurrentContextRCPtr);
     }
@@ -236,7 +236,7 @@ void LJUCERenderer::SetOrigin(const PointT<double>& delta)
     const RenderState& state = mCurrentContextRCPtr->mRenderState;
     graphics->restoreState();
     graphics->saveState();
-    graphics->setOrigin(Truncate(state.mOrigin.x), Truncate(state.mOrigin.y));
+    graphics->setOrigin(JUCERendererTruncate(state.mOrigin.x), JUCERendererTruncate(state.mOrigin.y));
     // the stored clip is still in the coordinates before the move
     ReduceClip(*graphics, std::trunc(state.mClipRect.x) - std::trunc(delta.x),
                std::trunc(state.mClipRect.y) - std::trunc(delta.y), state.mClipRect.width, state.mClipRect.height);
@@ -245,14 +245,15 @@ void LJUCERenderer::SetOrigin(const PointT<double>& delta)
 void LJUCERenderer::TranslateBy(juce::Graphics& graphics, const PointT<double>& offset) const
 {
     const PointT<double>& origin = mCurrentContextRCPtr->mRenderState.mOrigin;
-    graphics.setOrigin(Truncate(origin.x + offset.x) - Truncate(origin.x), Truncate(origin.y + offset.y) - Truncate(origin.y));
+    graphics.setOrigin(JUCERendererTruncate(origin.x + offset.x) - JUCERendererTruncate(origin.x),
+        JUCERendererTruncate(origin.y + offset.y) - JUCERendererTruncate(origin.y));
 }
 
 juce::Graphics* LJUCERenderer::Graphics(int line)
 {
     if (!mCurrentContextRCPtr)
     {
-        LogAssertion(kSourcePath, line);
+        LogAssertion(JUCERendererTexts::kSourcePath, line);
         return nullptr;
     }
     return mCurrentContextRCPtr->GetGraphics();
@@ -272,7 +273,7 @@ void LJUCERenderer::DrawText(const String& text, const RCPtr<LFont>& font, const
     std::int32_t height = 0, ascent = 0, descent = 0;
     GetFontMetrics(*font, height, ascent, descent);
     juce::Graphics::ScopedSaveState saved(*graphics);
-    graphics->setColour(ToToolkit(colour));
+    graphics->setColour(JUCERendererToToolkit(colour));
     graphics->setFont(native);
     const int baseline = position.y + std::abs(ascent) - 1;
     if (line.containsChar('\n'))
@@ -287,7 +288,7 @@ void LJUCERenderer::DrawRectangle(const RectT<int>& rect, const Color& colour, f
     if (graphics == nullptr)
         return;
     juce::Graphics::ScopedSaveState saved(*graphics);
-    graphics->setColour(ToToolkit(colour));
+    graphics->setColour(JUCERendererToToolkit(colour));
     graphics->drawRect(rect.x, rect.y, rect.width, rect.height, static_cast<int>(thickness));
 }
 
@@ -297,7 +298,7 @@ void LJUCERenderer::FillRectangle(const RectT<int>& rect, const Color& colour, b
     if (graphics == nullptr)
         return;
     juce::Graphics::ScopedSaveState saved(*graphics);
-    graphics->setColour(ToToolkit(colour));
+    graphics->setColour(JUCERendererToToolkit(colour));
     graphics->fillRect(rect.x, rect.y, rect.width, rect.height);
 }
 
@@ -324,7 +325,7 @@ void LJUCERenderer::DrawLine(const PointT<float>& from, const PointT<float>& to,
     if (graphics == nullptr)
         return;
     juce::Graphics::ScopedSaveState saved(*graphics);
-    graphics->setColour(ToToolkit(colour));
+    graphics->setColour(JUCERendererToToolkit(colour));
     graphics->drawLine(juce::Line<float>(from.x, from.y, to.x, to.y), thickness);
 }
 
@@ -370,7 +371,7 @@ void LJUCERenderer::DrawPath(PolylineT<float>& polyline, PathKind kind, bool fil
         const juce::AffineTransform transform = kUnitPoint<float>.Differs(scale)
                                                     ? juce::AffineTransform::scale(scale.x, scale.y)
                                                     : juce::AffineTransform();
-        graphics->setColour(ToToolkit(colour));
+        graphics->setColour(JUCERendererToToolkit(colour));
         if (fill)
             graphics->fillPath(slot->mPath, transform);
         else
@@ -454,7 +455,9 @@ juce::Image LJUCERenderer::ScaleBitmap(const LBitmap& bitmap, const RectT<int>& 
         }
         break;
     default:
-        ThrowInvalidArgument(ExceptionText(kInvalidArgumentKind, kInvalidResizeType, kSourcePath, kLineInvalidResizeType).c_str());
+        ThrowInvalidArgument(ExceptionText(
+            kInvalidArgumentKind, kInvalidResizeType, JUCERendererTexts::kSourcePath, kLineInvalidResizeType)
+                                 .c_str());
     }
     return image;
 }
@@ -463,13 +466,15 @@ void LJUCERenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectT<int>& d
 {
     if (!mCurrentContextRCPtr)
     {
-        LogAssertion(kSourcePath, kLineDrawBitmapNoContext);
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kSourcePath, kLineDrawBitmapNoContextThrow).c_str());
+        LogAssertion(JUCERendererTexts::kSourcePath, kLineDrawBitmapNoContext);
+        ThrowRuntimeError(
+            ExceptionText(kRuntimeErrorKind, JUCERendererTexts::kSourcePath, kLineDrawBitmapNoContextThrow)
+                .c_str());
     }
     if (!bitmap || !bitmap->GetRootImage().isValid() || destination.width <= 0 || destination.height <= 0)
     {
         if (!bitmap || !bitmap->GetRootImage().isValid())
-            LogAssertion(kSourcePath, kLineBitmapNotCached);
+            LogAssertion(JUCERendererTexts::kSourcePath, kLineBitmapNotCached);
         return; // nothing to draw
     }
     BitmapKey key;
@@ -493,7 +498,7 @@ QZRESULT LJUCERenderer::DrawRenderContext(const RCPtr<LRenderContextInfo>& conte
     auto* offscreen = dynamic_cast<LJUCERenderContextInfo*>(context.Get());
     if (offscreen == nullptr || !offscreen->mOffscreen)
     {
-        LogAssertion(kSourcePath, kLineDrawContextNotOffscreen);
+        LogAssertion(JUCERendererTexts::kSourcePath, kLineDrawContextNotOffscreen);
         return kResultInvalidArgument;
     }
     juce::Graphics* graphics = mCurrentContextRCPtr ? mCurrentContextRCPtr->GetGraphics() : nullptr;
@@ -513,7 +518,7 @@ QZRESULT LJUCERenderer::ScrollRenderContext(const RCPtr<LRenderContextInfo>& con
     auto* offscreen = dynamic_cast<LJUCERenderContextInfo*>(context.Get());
     if (offscreen == nullptr || !offscreen->mOffscreen)
     {
-        LogAssertion(kSourcePath, kLineScrollContextNotOffscreen);
+        LogAssertion(JUCERendererTexts::kSourcePath, kLineScrollContextNotOffscreen);
         return kResultInvalidArgument;
     }
     RenderStart(context);

@@ -21,7 +21,7 @@ LJUCERendererOffscreenSurface::~LJUCERendererOffscreenSurface()
 void LJUCERendererOffscreenSurface::Resize(const PointT<int>& size)
 {
     if (mGraphics)
-        LogAssertion(kSourcePath, kLineResizeWhileDrawing);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineResizeWhileDrawing);
     FreeImage();
     AllocateImage(size);
 }
@@ -29,14 +29,14 @@ void LJUCERendererOffscreenSurface::Resize(const PointT<int>& size)
 void LJUCERendererOffscreenSurface::AllocateImage(const PointT<int>& size)
 {
     if (mImage)
-        LogAssertion(kSourcePath, kLineAllocateOverImage);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineAllocateOverImage);
     if (mGraphics)
-        LogAssertion(kSourcePath, kLineAllocateOverGraphics);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineAllocateOverGraphics);
     mImage = std::make_unique<juce::Image>(juce::Image::ARGB, size.x, size.y, true, juce::NativeImageType());
     if (!mImage->isValid())
     {
         mImage.reset();
-        LogAssertion(kSourcePath, kLineAllocateFailed);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineAllocateFailed);
     }
 }
 
@@ -44,11 +44,11 @@ juce::Graphics* LJUCERendererOffscreenSurface::BeginDrawing()
 {
     if (!mImage)
     {
-        LogAssertion(kSourcePath, kLineBeginWithoutImage);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineBeginWithoutImage);
         return nullptr;
     }
     if (mGraphics)
-        LogAssertion(kSourcePath, kLineBeginTwice);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineBeginTwice);
     mGraphics = std::make_unique<juce::Graphics>(*mImage);
     return mGraphics.get();
 }
@@ -79,21 +79,21 @@ PointT<int> LJUCERendererOffscreenSurface::GetSize() const
 juce::Graphics* LJUCERendererOffscreenSurface::GetGraphics()
 {
     if (!mGraphics)
-        LogAssertion(kSourcePath, kLineNoGraphics);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineNoGraphics);
     return mGraphics.get();
 }
 
 juce::Image* LJUCERendererOffscreenSurface::GetImage()
 {
     if (!mImage)
-        LogAssertion(kSourcePath, kLineNoImage);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineNoImage);
     return mImage.get();
 }
 
 std::int32_t LJUCERendererOffscreenSurface::GetNativeHandle() const
 {
     if (mNativeHandle == 0)
-        LogAssertion(kSourcePath, kLineNoNativeHandle);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineNoNativeHandle);
     return mNativeHandle;
 }
 
@@ -102,7 +102,7 @@ void LJUCERendererOffscreenSurface::Blit(juce::Graphics& graphics, const PointT<
 {
     if (!mImage)
     {
-        LogAssertion(kSourcePath, kLineBlitWithoutImage);
+        LogAssertion(OffscreenSurfaceAssertions::kSourcePath, kLineBlitWithoutImage);
         return;
     }
     graphics.drawImage(*mImage, destination.x, destination.y, source.width, source.height, source.x, source.y,

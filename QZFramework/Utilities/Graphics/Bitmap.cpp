@@ -27,13 +27,13 @@ std::map<std::string, RCPtr<LBitmap>>& Cache()
 
 [[noreturn]] void Raise(const char* kind, int line)
 {
-    const std::string text = ExceptionText(kind, kSourcePath, line);
+    const std::string text = ExceptionText(kind, BitmapTexts::kSourcePath, line);
     if (std::string(kind) == kDomainErrorKind)
         ThrowDomainError(text.c_str());
     ThrowRuntimeError(text.c_str());
 }
 
-juce::Colour ToToolkit(const Color& colour)
+juce::Colour BitmapToToolkit(const Color& colour)
 {
     return juce::Colour(colour.ToARGB());
 }
@@ -84,7 +84,7 @@ LBitmap::LBitmap(const String& path, const String& key)
     }
     if (!mImage.isValid())
     {
-        LogAssertion(kSourcePath, kLineLoadFailed);
+        LogAssertion(BitmapTexts::kSourcePath, kLineLoadFailed);
         return;
     }
     mImage = AsARGB(mImage);
@@ -112,7 +112,7 @@ juce::Image LBitmap::GetRootImage() const
     if (bitmap == nullptr)
         return {};
     if (bitmap->mParent)
-        LogAssertion(kSourcePath, kLineRootImageOwnerHasParent);
+        LogAssertion(BitmapTexts::kSourcePath, kLineRootImageOwnerHasParent);
     return bitmap->mImage;
 }
 
@@ -139,14 +139,14 @@ RCPtr<LBitmap> LBitmap::Load(const String& path)
 QZRESULT LBitmap::RemoveContainedReferences()
 {
     if (mPath.IsEmpty())
-        LogAssertion(kSourcePath, kLineRemoveWithoutPath);
+        LogAssertion(BitmapTexts::kSourcePath, kLineRemoveWithoutPath);
     if (mParent)
-        LogAssertion(kSourcePath, kLineRemoveWithParent);
+        LogAssertion(BitmapTexts::kSourcePath, kLineRemoveWithParent);
     auto& cache = Cache();
     const auto found = cache.find(mKey.GetCString());
     if (found == cache.end() || found->second.Get() != this)
     {
-        LogAssertion(kSourcePath, kLineRemoveNotCached);
+        LogAssertion(BitmapTexts::kSourcePath, kLineRemoveNotCached);
     }
     else
     {
@@ -161,7 +161,7 @@ RCPtr<LBitmap> LBitmap::CreateSubBitmap(const RCPtr<LBitmap>& bitmap, const Rect
 {
     if (!bitmap || !bitmap->IsValid())
     {
-        LogAssertion(kSourcePath, kLineSubBitmapInvalid);
+        LogAssertion(BitmapTexts::kSourcePath, kLineSubBitmapInvalid);
         if (!bitmap)
             return RCPtr<LBitmap>();
     }
@@ -171,15 +171,16 @@ RCPtr<LBitmap> LBitmap::CreateSubBitmap(const RCPtr<LBitmap>& bitmap, const Rect
     rect.x = SaturatedSum(rect.x, bitmap->mRect.x);
     rect.y = SaturatedSum(rect.y, bitmap->mRect.y);
     if (rect.x < 0 || rect.y < 0)
-        LogAssertion(kSourcePath, kLineSubBitmapNegative);
+        LogAssertion(BitmapTexts::kSourcePath, kLineSubBitmapNegative);
     RCPtr<LBitmap> result(new LBitmap());
     result->mRect = rect;
     result->mParent = bitmap->mParent ? bitmap->mParent : bitmap;
     const RectT<int>& parent = result->mParent->mRect;
     if (RightOf(rect) > RightOf(parent) || BottomOf(rect) > BottomOf(parent))
-        LogAssertion(kSourcePath, bitmap->mParent ? kLineSubBitmapOutsideParent : kLineSubBitmapOutsideRoot);
+        LogAssertion(BitmapTexts::kSourcePath,
+            bitmap->mParent ? kLineSubBitmapOutsideParent : kLineSubBitmapOutsideRoot);
     if (!result->IsValid())
-        LogAssertion(kSourcePath, kLineSubBitmapResultInvalid);
+        LogAssertion(BitmapTexts::kSourcePath, kLineSubBitmapResultInvalid);
     return result;
 }
 
@@ -196,7 +197,7 @@ RCPtr<LBitmap> LBitmap::CreateFilled(const PointT<int>& size, const Color& colou
     if (size.x <= 0 || size.y <= 0)
         Raise(kRuntimeErrorKind, kLineFilledEmptySize);
     juce::Image image(juce::Image::ARGB, size.x, size.y, false);
-    image.clear(image.getBounds(), ToToolkit(colour));
+    image.clear(image.getBounds(), BitmapToToolkit(colour));
     return RCPtr<LBitmap>(new LBitmap(image));
 }
 
@@ -288,7 +289,7 @@ RCPtr<LBitmapData> LBitmap::GetWritablePixelBuffer(const RCPtr<LRefCountedObject
 RCPtr<LBitmapData> LBitmap::GetRootPixelBuffer()
 {
     if (!IsValid())
-        LogAssertion(kSourcePath, kLineRootPixelBufferInvalid);
+        LogAssertion(BitmapTexts::kSourcePath, kLineRootPixelBufferInvalid);
     RCPtr<LBitmap> root = mParent ? mParent : RCPtr<LBitmap>(this);
     return root->GetPixelBuffer();
 }
@@ -301,11 +302,11 @@ LBitmapData::LBitmapData(const RCPtr<LBitmap>& bitmap, juce::Image::BitmapData::
     juce::Image image = bitmap->GetRootImage();
     if (!image.isValid())
     {
-        LogAssertion(kSourcePath, kLineDataNoImage);
+        LogAssertion(BitmapTexts::kSourcePath, kLineDataNoImage);
         return;
     }
     if (image.getFormat() != juce::Image::ARGB)
-        LogAssertion(kSourcePath, kLineDataNotARGB);
+        LogAssertion(BitmapTexts::kSourcePath, kLineDataNotARGB);
     const RectT<int>& r = bitmap->GetRect();
     mData = std::make_unique<juce::Image::BitmapData>(image, r.x, r.y, r.width, r.height, mode);
 }
@@ -331,11 +332,11 @@ const int* LBitmapData::GetPixelAddress(std::int32_t x, std::int32_t y) const
 {
     if (!mData)
     {
-        LogAssertion(kSourcePath, kLineAddressNoRecord);
+        LogAssertion(BitmapTexts::kSourcePath, kLineAddressNoRecord);
         return nullptr;
     }
     if (mData->pixelFormat != juce::Image::ARGB)
-        LogAssertion(kSourcePath, kLineAddressNotARGB);
+        LogAssertion(BitmapTexts::kSourcePath, kLineAddressNotARGB);
     return reinterpret_cast<const int*>(mData->data + x * mData->pixelStride + y * mData->lineStride);
 }
 

@@ -85,9 +85,9 @@ void LFont::Measure()
     // without a renderer (no root window yet) the font stays unmeasured and is asked again later
     const QZRESULT result = renderer ? renderer->GetFontMetrics(*this, mHeight, mAscent, mDescent) : kResultFailed;
     if (Failed(result))
-        LogAssertion(kSourcePath, kLineMetricsFailed);
+        LogAssertion(FontTexts::kSourcePath, kLineMetricsFailed);
     if (mHeight < 0)
-        LogAssertion(kSourcePath, kLineStillUnmeasured);
+        LogAssertion(FontTexts::kSourcePath, kLineStillUnmeasured);
 }
 
 std::int32_t LFont::GetHeight()
@@ -116,7 +116,7 @@ QZRESULT LFont::RemoveContainedReferences()
     const std::int32_t index = FindIndex(mName, mStyle, mSize);
     if (index < 0)
     {
-        LogAssertion(kSourcePath, kLineRemoveNotListed);
+        LogAssertion(FontTexts::kSourcePath, kLineRemoveNotListed);
         return kResultFailed;
     }
     FontList().RemoveItems(static_cast<std::uint32_t>(index), 1);

@@ -169,7 +169,7 @@ void LFontText::LayoutLines(LMeasurementRenderer& renderer)
     mLineRects.Clear();
     if (mLines.GetCount() == 0)
     {
-        LogAssertion(kSourcePath, kLineLayoutWithoutLines);
+        LogAssertion(FontTextTexts::kSourcePath, kLineLayoutWithoutLines);
         mLines.Add(String());
     }
     const std::uint32_t count = mLines.GetCount();
@@ -222,7 +222,7 @@ String LFontText::GetLine(std::uint32_t index)
 {
     if (index >= GetLineCount())
     {
-        LogAssertion(kSourcePath, kLineGetLineIndex);
+        LogAssertion(FontTextTexts::kSourcePath, kLineGetLineIndex);
         return String();
     }
     return mLines.GetAt(index);
@@ -232,7 +232,7 @@ RectT<float> LFontText::GetLineRect(std::uint32_t index)
 {
     if (index >= GetLineCount())
     {
-        LogAssertion(kSourcePath, kLineGetLineRectIndex);
+        LogAssertion(FontTextTexts::kSourcePath, kLineGetLineRectIndex);
         return kZeroRect<float>;
     }
     return mLineRects.GetAt(index);

@@ -124,12 +124,12 @@ public:
             return static_cast<QZRESULT>(oldCount);
         if (index > oldCount)
         {
-            LogAssertion(kSourcePath, kLineInsertIndex);
+            LogAssertion(ArrayBufferAssertions::kSourcePath, kLineInsertIndex);
             return kResultInvalidArgument;
         }
         if (std::uint64_t{oldCount} + count > kMaxCount)
         {
-            LogAssertion(kSourcePath, kLineInsertResize);
+            LogAssertion(ArrayBufferAssertions::kSourcePath, kLineInsertResize);
             return kResultNoMemory;
         }
         const std::uint32_t newCount = oldCount + count;
@@ -138,7 +138,7 @@ public:
         const QZRESULT result = ResizeStorage(newCount);
         if (result < 0)
         {
-            LogAssertion(kSourcePath, kLineInsertResize);
+            LogAssertion(ArrayBufferAssertions::kSourcePath, kLineInsertResize);
             return result;
         }
         T* data = this->GetData(); // read again: the resize may have moved the elements
@@ -244,12 +244,12 @@ public:
         if (mInlineCount != 0)
         {
             if (mInlineCount > M)
-                LogAssertion(kSourcePath, kLineInlineCount);
+                LogAssertion(ArrayBufferAssertions::kSourcePath, kLineInlineCount);
             return mInlineCount;
         }
         const std::uint32_t heapCount = Base::GetCount();
         if (heapCount >= 1 && heapCount <= M)
-            LogAssertion(kSourcePath, kLineSmallHeap);
+            LogAssertion(ArrayBufferAssertions::kSourcePath, kLineSmallHeap);
         return heapCount;
     }
 
@@ -314,8 +314,8 @@ public:
         const std::uint32_t elements = GetCount();
         if (elements > M)
             return this->GetStorage().FillBytes(value, offset, count);
-        if (!FillRange::ResolveBytes(elements * sizeof(T), offset, count, kSourcePath, kLineInlineBytesOffset,
-                                     kLineInlineBytesRange))
+        if (!FillRange::ResolveBytes(elements * sizeof(T), offset, count, ArrayBufferAssertions::kSourcePath,
+                kLineInlineBytesOffset, kLineInlineBytesRange))
             return kResultInvalidArgument;
         if (count > 0)
             std::memset(InlineBytes() + offset, value & 0xFF, static_cast<std::size_t>(count));
@@ -328,8 +328,8 @@ public:
         const std::uint32_t elements = GetCount();
         if (elements > M)
             return this->GetStorage().FillWords(value, offset, count);
-        if (!FillRange::ResolveWords(elements * sizeof(T), offset, count, kSourcePath, kLineInlineWordsOffset,
-                                     kLineInlineWordsOdd, kLineInlineWordsRange))
+        if (!FillRange::ResolveWords(elements * sizeof(T), offset, count, ArrayBufferAssertions::kSourcePath,
+                kLineInlineWordsOffset, kLineInlineWordsOdd, kLineInlineWordsRange))
             return kResultInvalidArgument;
         if (count > 0)
             FillRange::StoreWords(InlineBytes() + offset, value, count);

@@ -252,7 +252,8 @@ public:
     QZRESULT FillBytes(int value, std::uint32_t offset, std::int32_t count) override
     {
         using namespace BufferAssertions;
-        if (!FillRange::ResolveBytes(GetSize(), offset, count, kSourcePath, kLineBytesOffset, kLineBytesRange))
+        if (!FillRange::ResolveBytes(
+                GetSize(), offset, count, BufferAssertions::kSourcePath, kLineBytesOffset, kLineBytesRange))
             return kResultInvalidArgument;
         unsigned char* p = GetPointer<unsigned char>(offset);
         if (p != nullptr && count > 0)
@@ -263,8 +264,8 @@ public:
     QZRESULT FillWords(std::uint16_t value, std::uint32_t offset, std::int32_t count) override
     {
         using namespace BufferAssertions;
-        if (!FillRange::ResolveWords(GetSize(), offset, count, kSourcePath, kLineWordsOffset, kLineWordsOddRest,
-                                     kLineWordsRange))
+        if (!FillRange::ResolveWords(GetSize(), offset, count, BufferAssertions::kSourcePath,
+                kLineWordsOffset, kLineWordsOddRest, kLineWordsRange))
             return kResultInvalidArgument;
         std::uint16_t* p = GetPointer<std::uint16_t>(offset);
         if (p != nullptr)

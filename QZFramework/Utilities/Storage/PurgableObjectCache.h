@@ -82,9 +82,9 @@ public:
             mIndex.Add(entry);
         }
         if (!(entry->mKey == key))
-            LogAssertion(kSourcePath, kLineEntryKeyMismatch);
+            LogAssertion(PurgableObjectCacheAssertions::kSourcePath, kLineEntryKeyMismatch);
         if (mIndex.Find(key, notFound) != entry)
-            LogAssertion(kSourcePath, kLineListedEntryMismatch);
+            LogAssertion(PurgableObjectCacheAssertions::kSourcePath, kLineListedEntryMismatch);
         if (entry->mUseCount != 0xFFFFFFFFu)
             ++entry->mUseCount;
         entry->mStamp = ++mGeneration;
@@ -142,9 +142,11 @@ private:
         }
         Entry* notFound = nullptr;
         if (mIndex.Find(chosen->mKey, notFound) != chosen)
-            LogAssertion(kSourcePath, free ? kLineFreeEntryKeyMissing : kLineEvictedKeyMissing);
+            LogAssertion(PurgableObjectCacheAssertions::kSourcePath,
+                free ? kLineFreeEntryKeyMissing : kLineEvictedKeyMissing);
         if (mIndex.Remove(chosen->mKey) == 0)
-            LogAssertion(kSourcePath, free ? kLineFreeEntryKeyNotRemoved : kLineEvictedKeyNotRemoved);
+            LogAssertion(PurgableObjectCacheAssertions::kSourcePath,
+                free ? kLineFreeEntryKeyNotRemoved : kLineEvictedKeyNotRemoved);
         return chosen;
     }
 

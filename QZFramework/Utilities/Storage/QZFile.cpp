@@ -13,7 +13,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Storage/QZFile";
+constexpr const char* kQZFileSourcePath = "QZFramework/Utilities/Storage/QZFile";
 constexpr int kLineGetEOF = 144;
 constexpr int kLineSetEOFReadOnly = 156;
 constexpr int kLineFtruncate = 292;
@@ -34,7 +34,7 @@ constexpr const char* kInvalidNameChars = "\\/:*?\"<>|&;,^()";
 
 [[noreturn]] void Raise(const char* kind, const char* detail, int line)
 {
-    const std::string text = ExceptionText(kind, detail, kSourcePath, line);
+    const std::string text = ExceptionText(kind, detail, kQZFileSourcePath, line);
     if (kind == kDomainErrorKind)
         ThrowDomainError(text.c_str());
     ThrowRuntimeError(text.c_str());
@@ -269,7 +269,7 @@ QZRESULT File::ComputeCRC32(const String& path, std::uint32_t& crc)
 {
     File file;
     if (!Exists(path) || file.Open(path, String(), kRead) != kResultOk) {
-        LogAssertion(kSourcePath, kLineCrcOpen);
+        LogAssertion(kQZFileSourcePath, kLineCrcOpen);
         return kResultFailed;
     }
     const std::uint32_t* table = CrcTable();

@@ -16,7 +16,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Storage/StringT";
+constexpr const char* kStringTSourcePath = "QZFramework/Utilities/Storage/StringT";
 
 // Assertion and exception lines.
 constexpr int kLineFormat16 = 41;
@@ -411,7 +411,7 @@ template <class C, class O>
 bool StringT<C, O>::CheckBuffer() const
 {
     if (BufferUnits() == 0) {
-        LogAssertion(kSourcePath, kLineEmptyBuffer);
+        LogAssertion(kStringTSourcePath, kLineEmptyBuffer);
         return false;
     }
     return true;
@@ -516,14 +516,14 @@ template <class C, class O>
 C* StringT<C, O>::GetBuffer(std::uint32_t size)
 {
     if (IsExclusive()) {
-        LogAssertion(kSourcePath, kLineGetBufferTwice);
+        LogAssertion(kStringTSourcePath, kLineGetBufferTwice);
         return nullptr;
     }
     if (size == 0)
         size = GetLength() + 1;
     const std::uint64_t bytes = std::uint64_t(size) * kUnit;
     if (bytes > kMaxBufferSize) {
-        LogAssertion(kSourcePath, kLineBufferSize);
+        LogAssertion(kStringTSourcePath, kLineBufferSize);
         return nullptr;
     }
     const std::uint32_t byteCount = static_cast<std::uint32_t>(bytes);
@@ -531,14 +531,15 @@ C* StringT<C, O>::GetBuffer(std::uint32_t size)
         RCPtr<LIBuffer> fresh;
         LStringBuffer::Create(fresh, byteCount, 0, true);
         if (fresh->GetSize() != byteCount) {
-            LogAssertion(kSourcePath, kLineBufferSize);
+            LogAssertion(kStringTSourcePath, kLineBufferSize);
             return nullptr;
         }
         mBuffer = fresh;
     } else if (mBuffer->IsShared()) {
         RCPtr<LIBuffer> copy = mBuffer->CreateRangeCopy(byteCount, 0);
         if (!copy || copy->GetSize() != byteCount)
-            ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kSourcePath, kLineNoPrivateCopy).c_str());
+            ThrowRuntimeError(
+                ExceptionText(kRuntimeErrorKind, kStringTSourcePath, kLineNoPrivateCopy).c_str());
         mBuffer = copy;
     }
     mBuffer->SetExclusive(true);
@@ -546,7 +547,7 @@ C* StringT<C, O>::GetBuffer(std::uint32_t size)
         // The buffer keeps its text and its size, and this string stays shared.
         mBuffer->SetExclusive(false);
         Refresh();
-        LogAssertion(kSourcePath, kLineBufferSize);
+        LogAssertion(kStringTSourcePath, kLineBufferSize);
         return nullptr;
     }
     Refresh();
@@ -612,7 +613,7 @@ inline bool StringT<C, O>::AppendUnits(const C* text, std::uint32_t added)
     if (data != nullptr && oldBytes < kUnit) // a buffer without room for even the NUL
         data = mBuffer->ResizeForAppend((added + 1) * kUnit);
     if (!data) {
-        LogAssertion(kSourcePath, kLineBufferSize);
+        LogAssertion(kStringTSourcePath, kLineBufferSize);
         return false;
     }
     mChars = static_cast<C*>(data);
@@ -630,7 +631,7 @@ bool StringT<C, O>::AppendUnitsToOtherBuffer(const C* text, std::uint32_t added)
     const std::uint32_t oldLength = exclusive ? TextLength(mChars, bufferUnits) : (bufferUnits > 0 ? bufferUnits - 1 : 0);
     const std::uint64_t units = std::uint64_t(oldLength) + added + 1;
     if (units * kUnit > kMaxBufferSize) {
-        LogAssertion(kSourcePath, kLineBufferSize);
+        LogAssertion(kStringTSourcePath, kLineBufferSize);
         return false;
     }
     const std::uint32_t byteCount = static_cast<std::uint32_t>(units * kUnit);
@@ -641,7 +642,7 @@ bool StringT<C, O>::AppendUnitsToOtherBuffer(const C* text, std::uint32_t added)
         if (!exclusive || byteCount > bufferUnits * kUnit) {
             void* data = mBuffer->ResizeForAppend(byteCount);
             if (!data) {
-                LogAssertion(kSourcePath, kLineBufferSize);
+                LogAssertion(kStringTSourcePath, kLineBufferSize);
                 return false;
             }
             mChars = static_cast<C*>(data);
@@ -650,7 +651,7 @@ bool StringT<C, O>::AppendUnitsToOtherBuffer(const C* text, std::uint32_t added)
         RCPtr<LIBuffer> fresh;
         LStringBuffer::Create(fresh, byteCount, 0, false);
         if (fresh->GetSize() != byteCount) {
-            LogAssertion(kSourcePath, kLineBufferSize);
+            LogAssertion(kStringTSourcePath, kLineBufferSize);
             return false;
         }
         if (oldLength > 0)
@@ -669,7 +670,7 @@ void StringT<C, O>::Append(const StringT& other)
     // The size is asked once: each question is a virtual call through the buffer's virtual base.
     const std::uint32_t otherUnits = other.BufferUnits();
     if (otherUnits == 0) {
-        LogAssertion(kSourcePath, kLineEmptyBuffer);
+        LogAssertion(kStringTSourcePath, kLineEmptyBuffer);
         return;
     }
     if (other.mChars[0] == 0)
@@ -699,7 +700,7 @@ QZRESULT StringT<C, O>::Insert(std::uint32_t index, const StringT& text)
 {
     const std::uint32_t length = GetLength();
     if (index > length) {
-        LogAssertion(kSourcePath, kLineInsertString);
+        LogAssertion(kStringTSourcePath, kLineInsertString);
         return kResultInvalidArgument;
     }
     const StringT keep(text);
@@ -712,7 +713,7 @@ QZRESULT StringT<C, O>::Insert(std::uint32_t index, const C* text, std::uint32_t
 {
     const std::uint32_t length = GetLength();
     if (index > length) {
-        LogAssertion(kSourcePath, kLineInsertText);
+        LogAssertion(kStringTSourcePath, kLineInsertText);
         return kResultInvalidArgument;
     }
     const std::uint32_t n = TextLength(text, count);
@@ -724,7 +725,7 @@ bool StringT<C, O>::Delete(std::uint32_t index, std::uint32_t count)
 {
     const std::uint32_t length = GetLength();
     if (index >= length || std::uint64_t(index) + count > length) {
-        LogAssertion(kSourcePath, kLineDelete);
+        LogAssertion(kStringTSourcePath, kLineDelete);
         return false;
     }
     AssignPieces(mChars, index, nullptr, 0, mChars + index + count, length - index - count);
@@ -1068,7 +1069,7 @@ template <>
 QZRESULT String::Insert(std::uint32_t index, const unsigned short* text, std::uint32_t count)
 {
     if (index > GetLength()) {
-        LogAssertion(kSourcePath, kLineInsertOtherText);
+        LogAssertion(kStringTSourcePath, kLineInsertOtherText);
         return kResultInvalidArgument;
     }
     String converted;
@@ -1080,7 +1081,7 @@ template <>
 QZRESULT String16::Insert(std::uint32_t index, const char* text, std::uint32_t count)
 {
     if (index > GetLength()) {
-        LogAssertion(kSourcePath, kLineInsertOtherText);
+        LogAssertion(kStringTSourcePath, kLineInsertOtherText);
         return kResultInvalidArgument;
     }
     String16 converted;
@@ -1152,13 +1153,15 @@ void String::AssignFormat(const char* format, ...)
 template <>
 String16 String16::Format(const unsigned short*, ...)
 {
-    ThrowDomainError(ExceptionText(kDomainErrorKind, kFormat16Detail, kSourcePath, kLineFormat16).c_str());
+    ThrowDomainError(
+        ExceptionText(kDomainErrorKind, kFormat16Detail, kStringTSourcePath, kLineFormat16).c_str());
 }
 
 template <>
 void String16::AssignFormat(const unsigned short*, ...)
 {
-    ThrowDomainError(ExceptionText(kDomainErrorKind, kFormat16Detail, kSourcePath, kLineAssignFormat16).c_str());
+    ThrowDomainError(
+        ExceptionText(kDomainErrorKind, kFormat16Detail, kStringTSourcePath, kLineAssignFormat16).c_str());
 }
 
 template <>

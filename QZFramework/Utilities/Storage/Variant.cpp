@@ -12,7 +12,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Storage/Variant";
+constexpr const char* kVariantSourcePath = "QZFramework/Utilities/Storage/Variant";
 
 // Assertion lines, one per check.
 constexpr int kLineIsNegative = 419;
@@ -76,7 +76,7 @@ bool ItemCode(std::uint32_t format, std::uint32_t type, std::uint32_t& code)
         if (type == kOldFormatUnreadable)
             return false;
         if (type > kOldFormatUnreadable) {
-            LogAssertion(kSourcePath, kLineOldFormatCode);
+            LogAssertion(kVariantSourcePath, kLineOldFormatCode);
             return false;
         }
         code = kOldFormatCodes[type];
@@ -141,7 +141,7 @@ std::uint64_t Round64Unsigned(F value)
 }
 
 // Length of a text value: its size without the NUL.
-std::uint32_t TextLength(std::uint32_t size) { return size == 0 ? 0u : size - 1u; }
+std::uint32_t VariantTextLength(std::uint32_t size) { return size == 0 ? 0u : size - 1u; }
 
 } // namespace
 
@@ -446,11 +446,11 @@ std::uint32_t Variant::SetTypedPayload(unsigned type, const void* data, unsigned
             mType = T_ARRAY;
         break;
     default:
-        LogAssertion(kSourcePath, kLineUnknownSetType);
+        LogAssertion(kVariantSourcePath, kLineUnknownSetType);
         break;
     }
     if (mType == T_NONE)
-        LogAssertion(kSourcePath, kLineNothingSet);
+        LogAssertion(kVariantSourcePath, kLineNothingSet);
     return mType;
 }
 
@@ -552,7 +552,7 @@ unsigned Variant::GetListEntryCount() const
         offset += itemSize;
     }
     if (offset != mSize)
-        LogAssertion(kSourcePath, kLineBlockSizeMismatch);
+        LogAssertion(kVariantSourcePath, kLineBlockSizeMismatch);
     return count;
 }
 
@@ -687,7 +687,7 @@ const void* Variant::GetData(unsigned& count) const
         count = mSize;
         return GetValuePointer();
     }
-    LogAssertion(kSourcePath, kLineGetDataConst);
+    LogAssertion(kVariantSourcePath, kLineGetDataConst);
     return nullptr;
 }
 
@@ -695,7 +695,7 @@ void* Variant::GetData(unsigned& count)
 {
     if (mType == T_CONST_POINTER || mType == T_ARRAY || mType > T_ARRAY) {
         count = 0;
-        LogAssertion(kSourcePath, kLineGetDataWritable);
+        LogAssertion(kVariantSourcePath, kLineGetDataWritable);
         return nullptr;
     }
     const Variant& self = *this;
@@ -738,7 +738,7 @@ bool Variant::GetBool() const
     case T_STRING:
         return mSize > 1;
     default:
-        LogAssertion(kSourcePath, kLineGetBool);
+        LogAssertion(kVariantSourcePath, kLineGetBool);
         return false;
     }
 }
@@ -769,9 +769,9 @@ std::int8_t Variant::GetInt8() const
     case T_DATA:
         return ReadAtPointer<std::int8_t>();
     case T_STRING:
-        return static_cast<std::int8_t>(static_cast<std::uint8_t>(TextLength(mSize)));
+        return static_cast<std::int8_t>(static_cast<std::uint8_t>(VariantTextLength(mSize)));
     default:
-        LogAssertion(kSourcePath, kLineGetInt8);
+        LogAssertion(kVariantSourcePath, kLineGetInt8);
         return 0;
     }
 }
@@ -804,9 +804,9 @@ std::int16_t Variant::GetInt16() const
     case T_DATA:
         return ReadAtPointer<std::int16_t>();
     case T_STRING:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(TextLength(mSize)));
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(VariantTextLength(mSize)));
     default:
-        LogAssertion(kSourcePath, kLineGetInt16);
+        LogAssertion(kVariantSourcePath, kLineGetInt16);
         return 0;
     }
 }
@@ -836,9 +836,9 @@ std::uint16_t Variant::GetUInt16() const
     case T_DATA:
         return ReadAtPointer<std::uint16_t>();
     case T_STRING:
-        return static_cast<std::uint16_t>(TextLength(mSize));
+        return static_cast<std::uint16_t>(VariantTextLength(mSize));
     default:
-        LogAssertion(kSourcePath, kLineGetUInt16);
+        LogAssertion(kVariantSourcePath, kLineGetUInt16);
         return 0;
     }
 }
@@ -870,9 +870,9 @@ std::int32_t Variant::GetInt32() const
     case T_DATA:
         return ReadAtPointer<std::int32_t>();
     case T_STRING:
-        return static_cast<std::int32_t>(TextLength(mSize));
+        return static_cast<std::int32_t>(VariantTextLength(mSize));
     default:
-        LogAssertion(kSourcePath, kLineGetInt32);
+        LogAssertion(kVariantSourcePath, kLineGetInt32);
         return 0;
     }
 }
@@ -904,9 +904,9 @@ std::uint32_t Variant::GetUInt32() const
     case T_DATA:
         return ReadAtPointer<std::uint32_t>();
     case T_STRING:
-        return TextLength(mSize);
+        return VariantTextLength(mSize);
     default:
-        LogAssertion(kSourcePath, kLineGetUInt32);
+        LogAssertion(kVariantSourcePath, kLineGetUInt32);
         return 0;
     }
 }
@@ -939,9 +939,9 @@ std::int64_t Variant::GetInt64() const
     case T_DATA:
         return ReadAtPointer<std::int64_t>();
     case T_STRING:
-        return TextLength(mSize);
+        return VariantTextLength(mSize);
     default:
-        LogAssertion(kSourcePath, kLineGetInt64);
+        LogAssertion(kVariantSourcePath, kLineGetInt64);
         return 0;
     }
 }
@@ -974,9 +974,9 @@ std::uint64_t Variant::GetUInt64() const
     case T_DATA:
         return ReadAtPointer<std::uint64_t>();
     case T_STRING:
-        return TextLength(mSize);
+        return VariantTextLength(mSize);
     default:
-        LogAssertion(kSourcePath, kLineGetUInt64);
+        LogAssertion(kVariantSourcePath, kLineGetUInt64);
         return 0;
     }
 }
@@ -1011,7 +1011,7 @@ float Variant::GetFloat() const
     case T_STRING:
         return static_cast<float>(GetInt32());
     default:
-        LogAssertion(kSourcePath, kLineGetFloat);
+        LogAssertion(kVariantSourcePath, kLineGetFloat);
         return 0.0f;
     }
 }
@@ -1046,7 +1046,7 @@ double Variant::GetDouble() const
     case T_STRING:
         return static_cast<double>(GetInt64());
     default:
-        LogAssertion(kSourcePath, kLineGetDouble);
+        LogAssertion(kVariantSourcePath, kLineGetDouble);
         return 0.0;
     }
 }
@@ -1067,7 +1067,7 @@ bool Variant::IsNegative() const
     case T_DOUBLE:
         return ReadValue<double>() < 0.0;
     default:
-        LogAssertion(kSourcePath, kLineIsNegative);
+        LogAssertion(kVariantSourcePath, kLineIsNegative);
         return false;
     }
 }
@@ -1113,7 +1113,7 @@ bool Variant::operator==(const Variant& other) const
         return std::memcmp(a, b, mSize) == 0;
     }
     default:
-        LogAssertion(kSourcePath, kLineEqualUnknownType);
+        LogAssertion(kVariantSourcePath, kLineEqualUnknownType);
         return false;
     }
 }

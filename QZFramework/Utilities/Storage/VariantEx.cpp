@@ -16,7 +16,7 @@ namespace QZ {
 
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Storage/VariantEx";
+constexpr const char* kVariantExSourcePath = "QZFramework/Utilities/Storage/VariantEx";
 
 constexpr int kLineUnknownTypeText = 226;
 constexpr int kLineNoBuffer = 464;
@@ -227,14 +227,14 @@ void VariantEx::FreeMemory(void* p)
     if (!p) {
         // A held buffer with bytes but no pointer to them is a mismatch; an empty one just goes.
         if (mBuffer && mBuffer->GetData()) {
-            LogAssertion(kSourcePath, kLineFreeNullWithBuffer);
+            LogAssertion(kVariantExSourcePath, kLineFreeNullWithBuffer);
             return;
         }
         mBuffer = nullptr;
         return;
     }
     if (!mBuffer || p != mBuffer->GetData())
-        LogAssertion(kSourcePath, kLineFreeOtherPointer);
+        LogAssertion(kVariantExSourcePath, kLineFreeOtherPointer);
     mBuffer = nullptr;
 }
 
@@ -282,7 +282,7 @@ void VariantEx::ShareFrom(const VariantEx& other)
 const RCPtr<LIBuffer>& VariantEx::GetBuffer() const
 {
     if (GetType() != T_DATA && GetType() != T_STRING)
-        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kSourcePath, kLineNoBuffer).c_str());
+        ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, kVariantExSourcePath, kLineNoBuffer).c_str());
     return mBuffer;
 }
 
@@ -385,7 +385,7 @@ String VariantEx::ToString(int depth) const
     case T_ARRAY:
         return ToStringIndented(depth < 0 ? 0 : depth);
     default:
-        LogAssertion(kSourcePath, kLineUnknownTypeText);
+        LogAssertion(kVariantExSourcePath, kLineUnknownTypeText);
         return String();
     }
 }
@@ -564,7 +564,7 @@ QZRESULT UnpackItems(const Variant& array, IArray<T>& items, int lineNotArray)
     if (array.GetType() == Variant::T_NONE)
         return kResultOk;
     if (array.GetType() != Variant::T_ARRAY) {
-        LogAssertion(kSourcePath, lineNotArray);
+        LogAssertion(kVariantExSourcePath, lineNotArray);
         return kResultInvalidArgument;
     }
     const unsigned count = array.GetListEntryCount();

@@ -21,7 +21,7 @@ struct Event::State
 
 namespace {
 
-std::uint64_t MaskOfBit(std::uint32_t bit)
+std::uint64_t EventMaskOfBit(std::uint32_t bit)
 {
     return bit < kMaximumWaitObjects ? std::uint64_t{1} << bit : 0;
 }
@@ -40,7 +40,7 @@ Event::Event(const RCPtr<LEventData>& eventData, std::uint32_t bit)
     : mState(new State())
 {
     mState->mEventDataRCPtr = eventData;
-    mState->mMask = MaskOfBit(bit);
+    mState->mMask = EventMaskOfBit(bit);
     mState->mWaitMode = LEventData::kWaitAuto;
 }
 

@@ -9,7 +9,7 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Threading/EventData";
+constexpr const char* kEventDataSourcePath = "QZFramework/Utilities/Threading/EventData";
 constexpr int kLineWaitInvalid = 161;
 
 } // namespace
@@ -98,7 +98,7 @@ std::uint32_t LEventData::Wait(std::uint64_t mask, int waitMode, std::uint32_t t
         if (error != 0) {
             pthread_mutex_unlock(&mMutex.mMutex);
             if (error == EINVAL)
-                LogAssertion(kSourcePath, kLineWaitInvalid);
+                LogAssertion(kEventDataSourcePath, kLineWaitInvalid);
             return kWaitTimeout;
         }
     }

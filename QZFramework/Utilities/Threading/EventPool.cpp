@@ -7,7 +7,7 @@
 namespace QZ {
 namespace {
 
-std::uint64_t MaskOfBit(std::uint32_t bit)
+std::uint64_t EventPoolMaskOfBit(std::uint32_t bit)
 {
     return bit < kMaximumWaitObjects ? std::uint64_t{1} << bit : 0;
 }
@@ -31,7 +31,7 @@ EventPool::EventPool(std::uint32_t count)
     mRecord->mEvents.SetCount(count);
     for (std::uint32_t n = 0; n < count; ++n) {
         mRecord->mEvents.GetAt(n) = RCPtr<LEvent>(new LEvent(mRecord->mEventDataRCPtr, n));
-        mRecord->mMask |= MaskOfBit(n);
+        mRecord->mMask |= EventPoolMaskOfBit(n);
     }
 }
 
@@ -168,7 +168,7 @@ void LEventPoolEx::ServeRequest(int index)
     } else if (static_cast<std::uint32_t>(index) == count) {
         record.mEvents.SetCount(count + 1);
         record.mEvents.GetAt(count) = RCPtr<LEvent>(new LEvent(record.mEventDataRCPtr, count));
-        record.mMask |= MaskOfBit(count);
+        record.mMask |= EventPoolMaskOfBit(count);
     } else if (static_cast<std::uint32_t>(index) < count) {
         const std::uint32_t removed = static_cast<std::uint32_t>(index);
         RCPtr<LEvent> leaving;
@@ -180,7 +180,7 @@ void LEventPoolEx::ServeRequest(int index)
         const std::uint32_t newCount = record.mEvents.GetCount();
         for (std::uint32_t j = removed; j < newCount; ++j) {
             record.mEvents.GetAt(j)->SetMask(0);
-            record.mEvents.GetAt(j)->SetMask(MaskOfBit(j));
+            record.mEvents.GetAt(j)->SetMask(EventPoolMaskOfBit(j));
         }
         record.mMask = LEventData::RemoveBitFrom(record.mMask, removed);
         // Pending signals move down with their events, and the removed event's signal goes.

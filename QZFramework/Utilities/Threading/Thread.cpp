@@ -15,13 +15,13 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Threading/Thread";
+constexpr const char* kThreadSourcePath = "QZFramework/Utilities/Threading/Thread";
 constexpr int kLineStopState = 107;
 constexpr int kLineStopTimedOut = 117;
 constexpr int kLineDestroyedRunning = 367;
 constexpr int kLineCreateFailed = 449;
 
-constexpr int kTraceError = 1;
+constexpr int kThreadTraceError = 1;
 constexpr int kBacktraceDepth = 64;
 
 std::atomic<std::uint32_t>& StopTimeout()
@@ -103,7 +103,7 @@ Thread::~Thread()
         // A thread that destroys its own Thread cannot join itself: it is left to end on its own.
         pthread_detach(mState->mHandle.load());
     } else if (!WaitForDeath(GetStopTimeoutMs())) {
-        LogAssertion(kSourcePath, kLineDestroyedRunning);
+        LogAssertion(kThreadSourcePath, kLineDestroyedRunning);
         pthread_detach(mState->mHandle.load());
     }
     mState->Release();
@@ -133,7 +133,7 @@ bool Thread::Start()
         return true;
     }
     mState->mHolders.fetch_sub(1);
-    LogAssertion(kSourcePath, kLineCreateFailed);
+    LogAssertion(kThreadSourcePath, kLineCreateFailed);
     mState->mHandle = pthread_t{};
     mState->mExitCode = -1;
     mState->mEnded = true;
@@ -161,7 +161,7 @@ bool Thread::IsCurrentThread() const
 bool Thread::WaitForDeath(std::uint32_t timeoutMs)
 {
     if (mState->mStarted.Get() == 0) {
-        gDebugTracer.TraceLine(kTraceError, "WaitForDeath called on Thread that never executed.");
+        gDebugTracer.TraceLine(kThreadTraceError, "WaitForDeath called on Thread that never executed.");
         WriteStackTrace();
         return true;
     }
@@ -177,7 +177,8 @@ bool Thread::WaitForDeath(std::uint32_t timeoutMs)
     const pthread_t handle = mState->mHandle.load();
     if (mState->mFinished.Wait(timeoutMs) == kWaitTimeout) {
         if (timeoutMs != 0)
-            gDebugTracer.TraceLine(kTraceError, "Thread 0x%x : pthread_timedjoin_np timed out after %u milliseconds",
+            gDebugTracer.TraceLine(kThreadTraceError,
+                "Thread 0x%x : pthread_timedjoin_np timed out after %u milliseconds",
                 static_cast<unsigned>(handle), timeoutMs);
         return false;
     }
@@ -186,7 +187,7 @@ bool Thread::WaitForDeath(std::uint32_t timeoutMs)
     if (error == 0) {
         mState->mExitCode = static_cast<int>(reinterpret_cast<std::intptr_t>(result));
     } else {
-        gDebugTracer.TraceLine(kTraceError,
+        gDebugTracer.TraceLine(kThreadTraceError,
             "Thread 0x%x : pthread_timedjoin_np Exited with unexpected error code = %d",
             static_cast<unsigned>(handle), error);
     }
@@ -237,14 +238,14 @@ bool ThreadOwnerBase::StopThread()
     case kStopping:
         break;
     default:
-        LogAssertion(kSourcePath, kLineStopState);
+        LogAssertion(kThreadSourcePath, kLineStopState);
         return true;
     }
     if (mThread.WaitForDeath(Thread::GetStopTimeoutMs())) {
         mThreadState = kStopped;
         return true;
     }
-    LogAssertion(kSourcePath, kLineStopTimedOut);
+    LogAssertion(kThreadSourcePath, kLineStopTimedOut);
     return false;
 }
 

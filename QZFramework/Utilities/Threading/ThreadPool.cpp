@@ -7,7 +7,7 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Threading/ThreadPool";
+constexpr const char* kThreadPoolSourcePath = "QZFramework/Utilities/Threading/ThreadPool";
 constexpr int kLineRunWrongParam = 37;
 constexpr int kLineRunBadWait = 42;
 constexpr int kLineRunTriggerFailed = 49;
@@ -91,7 +91,7 @@ int LThreadPool::TryDispatch(const RCPtr<LThreadWorker>& worker, const RCPtr<LRe
             threader.NameAfter(worker.Get());
             if (threader.Trigger(worker, param, mEventPool->GetEvent(static_cast<std::uint32_t>(i)), priority) >= 0)
                 return i;
-            LogAssertion(kSourcePath, kLineDispatchTriggerFailed);
+            LogAssertion(kThreadPoolSourcePath, kLineDispatchTriggerFailed);
         }
     }
     return -1;
@@ -117,7 +117,7 @@ void LThreadPool::QueueWork(const RCPtr<LThreadWorker>& worker, const RCPtr<LRef
         ++index;
     mQueue.InsertAt(index, job);
     if (mQueue.GetCount() == 0)
-        LogAssertion(kSourcePath, kLineQueueEmptyAfterInsert);
+        LogAssertion(kThreadPoolSourcePath, kLineQueueEmptyAfterInsert);
 
     if (count == 0) {
         // The previous run of the queue thread has ended (or ends now, outside this lock).
@@ -125,24 +125,24 @@ void LThreadPool::QueueWork(const RCPtr<LThreadWorker>& worker, const RCPtr<LRef
         const RCPtr<LThreadWorker> self(static_cast<LThreadWorker*>(this));
         const RCPtr<LRefCountedObject> selfParam(static_cast<LRefCountedObject*>(this));
         if (mQueueThreader.Trigger(self, selfParam, mQueueDoneEventRCPtr, mQueuePriority) < 0) {
-            LogAssertion(kSourcePath, kLineQueueTriggerFailed);
+            LogAssertion(kThreadPoolSourcePath, kLineQueueTriggerFailed);
             // No run will signal the end: give the signal back so the next caller does not wait for ever.
             mQueueDoneEventRCPtr->Set();
         }
     } else if (!mQueueThreader.IsBusy()) {
-        LogAssertion(kSourcePath, kLineQueueThreadIdle);
+        LogAssertion(kThreadPoolSourcePath, kLineQueueThreadIdle);
     }
 }
 
 int LThreadPool::Run(const RCPtr<LRefCountedObject>& param)
 {
     if (param.Get() != static_cast<LRefCountedObject*>(this))
-        LogAssertion(kSourcePath, kLineRunWrongParam);
+        LogAssertion(kThreadPoolSourcePath, kLineRunWrongParam);
 
     for (;;) {
         const std::uint32_t index = mEventPool->WaitAny(kInfinite);
         if (index >= mEventPool->GetCount()) {
-            LogAssertion(kSourcePath, kLineRunBadWait);
+            LogAssertion(kThreadPoolSourcePath, kLineRunBadWait);
             if (index == kWaitTimeout)
                 continue;
             return 0; // no worker events: nothing could ever be handed out
@@ -159,7 +159,7 @@ int LThreadPool::Run(const RCPtr<LRefCountedObject>& param)
         mQueue.RemoveLast(job);
         threader.NameAfter(job->mThreadWorkerRCPtr.Get());
         if (threader.Trigger(job->mThreadWorkerRCPtr, job->mParamRCPtr, mEventPool->GetEvent(index), job->mPriority) < 0)
-            LogAssertion(kSourcePath, kLineRunTriggerFailed);
+            LogAssertion(kThreadPoolSourcePath, kLineRunTriggerFailed);
         job = RCPtr<LWorkerParams>();
         if (mQueue.GetCount() == 0)
             return 0;

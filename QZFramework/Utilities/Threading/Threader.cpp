@@ -10,14 +10,14 @@
 namespace QZ {
 namespace {
 
-constexpr const char* kSourcePath = "QZFramework/Utilities/Threading/Threader";
+constexpr const char* kThreaderSourcePath = "QZFramework/Utilities/Threading/Threader";
 constexpr int kLineCompletionLeftOver = 33;
 constexpr int kLineMissingWorker = 99;
 constexpr int kLineGatedKillFailed = 103;
 constexpr int kLineGatedMissingWorker = 163;
 constexpr int kLineKillFailed = 205;
 
-constexpr int kTraceError = 1;
+constexpr int kThreaderTraceError = 1;
 // Only this many runs of the whole process trace their start and end.
 constexpr unsigned kTracedRuns = 11;
 
@@ -103,19 +103,20 @@ struct RetriggerableThreader::Core
     void RunWorker(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& param)
     {
         if (RunCounter().fetch_add(1) + 1 <= kTracedRuns)
-            gDebugTracer.Trace(kTraceError, "Entering: %s\n", worker->ToString().GetCString());
+            gDebugTracer.Trace(kThreaderTraceError, "Entering: %s\n", worker->ToString().GetCString());
         mResult = worker->Run(param);
         if (RunCounter().load() <= kTracedRuns)
-            gDebugTracer.Trace(kTraceError, "Completed: %s\n", worker->ToString().GetCString());
+            gDebugTracer.Trace(kThreaderTraceError, "Completed: %s\n", worker->ToString().GetCString());
     }
 
     void ReportMissingWorker(const RCPtr<LRefCountedObject>& param)
     {
-        gDebugTracer.Trace(kTraceError, "RetriggerableThreader (%s) Missing mThreadWorkerRCPtr!!!!\n",
+        gDebugTracer.Trace(kThreaderTraceError, "RetriggerableThreader (%s) Missing mThreadWorkerRCPtr!!!!\n",
             GetName().GetCString());
         if (param.Get() != nullptr)
-            gDebugTracer.Trace(kTraceError, "  mParamRCPtr->ToString = %s\n", param->ToString().GetCString());
-        LogAssertion(kSourcePath, kLineMissingWorker);
+            gDebugTracer.Trace(
+                kThreaderTraceError, "  mParamRCPtr->ToString = %s\n", param->ToString().GetCString());
+        LogAssertion(kThreaderSourcePath, kLineMissingWorker);
     }
 };
 
@@ -207,7 +208,7 @@ bool RetriggerableThreader::HandOverLocked(const RCPtr<LThreadWorker>& worker, c
         if (completionEvent->Get() != nullptr)
             (*completionEvent)->Reset();
     } else if (core.mCompletionEventRCPtr.Get() != nullptr) {
-        LogAssertion(kSourcePath, kLineCompletionLeftOver);
+        LogAssertion(kThreaderSourcePath, kLineCompletionLeftOver);
         core.mCompletionEventRCPtr = RCPtr<LEvent>();
     }
     core.mBusy = true;
@@ -230,9 +231,9 @@ void RetriggerableThreader::Kill()
     if (mThread.IsCurrentThread())
         return;
     if (!mThread.WaitForDeath(Thread::GetStopTimeoutMs())) {
-        gDebugTracer.TraceLine(kTraceError, "RetriggerableThreader::Kill() WaitForDeath failed (name = %s)",
-            mCore->GetName().GetCString());
-        LogAssertion(kSourcePath, kLineKillFailed);
+        gDebugTracer.TraceLine(kThreaderTraceError,
+            "RetriggerableThreader::Kill() WaitForDeath failed (name = %s)", mCore->GetName().GetCString());
+        LogAssertion(kThreaderSourcePath, kLineKillFailed);
     }
 }
 
@@ -278,7 +279,7 @@ struct LEventGatedThreader::Core
                 mThreadWorkerRCPtr->Run(mParamRCPtr);
                 mRunning = false;
             } else {
-                LogAssertion(kSourcePath, kLineGatedMissingWorker);
+                LogAssertion(kThreaderSourcePath, kLineGatedMissingWorker);
             }
         }
     }
@@ -304,8 +305,9 @@ LEventGatedThreader::~LEventGatedThreader()
     if (mThread.IsCurrentThread())
         return; // destroyed from inside its worker: the thread lets go of the record when it leaves
     if (!mThread.WaitForDeath(Thread::GetStopTimeoutMs())) {
-        LogAssertion(kSourcePath, kLineGatedKillFailed);
-        gDebugTracer.TraceLine(kTraceError, "LEventGatedThreader::Kill() WaitForDeath failed (mThreadWorkerRCPtr = %s)",
+        LogAssertion(kThreaderSourcePath, kLineGatedKillFailed);
+        gDebugTracer.TraceLine(kThreaderTraceError,
+            "LEventGatedThreader::Kill() WaitForDeath failed (mThreadWorkerRCPtr = %s)",
             core.mThreadWorkerRCPtr.Get() != nullptr ? core.mThreadWorkerRCPtr->ToString().GetCString() : "");
         return; // the thread still uses the worker: the record releases it when the thread lets go
     }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kInvalidFirstParamID = "Invalid FirstParamID";
 
-[[noreturn]] void ThrowAt(const char* sourcePath, int line)
+[[noreturn]] void ModulePatternThrowAt(const char* sourcePath, int line)
 {
     QZ::ThrowLogicError(QZ::ExceptionText(QZ::kLogicErrorKind, sourcePath, line));
 }
@@ -140,14 +140,14 @@ std::int32_t SetOwnParamValue(LParameterizedModule& self, const ModuleSpec& spec
         localValue = value;
     }
     if (OffsetOf(self, local.mID) >= spec.paramCount)
-        ThrowAt(spec.sourcePath, spec.lines.setDefault);
+        ModulePatternThrowAt(spec.sourcePath, spec.lines.setDefault);
     return self.LParameterizedModule::SetParamValue(local, localValue, false);
 }
 
 Variant GetOwnParamValue(LParameterizedModule& self, const ModuleSpec& spec, const ParamDescriptor& descriptor)
 {
     if (OffsetOf(self, descriptor.mID) >= spec.paramCount)
-        ThrowAt(spec.sourcePath, spec.lines.getDefault);
+        ModulePatternThrowAt(spec.sourcePath, spec.lines.getDefault);
     return self.LParameterizedModule::GetParamValue(descriptor);
 }
 
@@ -155,7 +155,7 @@ Variant GetOwnInitialParamValue(LParameterizedModule& self, const ModuleSpec& sp
 {
     const std::uint32_t offset = OffsetOf(self, id);
     if (offset >= spec.paramCount)
-        ThrowAt(spec.sourcePath, spec.lines.initialDefault);
+        ModulePatternThrowAt(spec.sourcePath, spec.lines.initialDefault);
     return spec.initialValue != nullptr ? spec.initialValue(offset) : Variant();
 }
 

@@ -9,9 +9,9 @@ using QZ::Variant;
 
 namespace {
 
-[[noreturn]] void ThrowAt(int line)
+[[noreturn]] void RootModuleInterfaceThrowAt(int line)
 {
-    QZ::ThrowLogicError(QZ::ExceptionText(QZ::kLogicErrorKind, kSourcePath, line));
+    QZ::ThrowLogicError(QZ::ExceptionText(QZ::kLogicErrorKind, RootModuleInterfaceTexts::kSourcePath, line));
 }
 
 } // namespace
@@ -46,9 +46,9 @@ QZ::ConstRCPtr<LParameterizedModule> LParameterizedModule::FindModule(std::int32
 std::int32_t LParameterizedModule::SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool)
 {
     if (mParamCount == 0 && !IsSpecialParamID(descriptor.mID))
-        ThrowAt(kLineSetNotSpecial);
+        RootModuleInterfaceThrowAt(kLineSetNotSpecial);
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineSetNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineSetNoUpstream);
         return -1;
     }
     return mUpstream->ForwardParamValue(descriptor, value);
@@ -57,9 +57,9 @@ std::int32_t LParameterizedModule::SetParamValue(const ParamDescriptor& descript
 Variant LParameterizedModule::GetParamValue(const ParamDescriptor& descriptor)
 {
     if (mParamCount == 0 && !IsSpecialParamID(descriptor.mID))
-        ThrowAt(kLineGetNotSpecial);
+        RootModuleInterfaceThrowAt(kLineGetNotSpecial);
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineGetNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineGetNoUpstream);
         return Variant();
     }
     return mUpstream->QueryParamValue(descriptor);
@@ -68,7 +68,7 @@ Variant LParameterizedModule::GetParamValue(const ParamDescriptor& descriptor)
 std::int32_t LParameterizedModule::ForwardParamValue(const ParamDescriptor& descriptor, const Variant& value)
 {
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineForwardNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineForwardNoUpstream);
         return -1;
     }
     return mUpstream->ForwardParamValue(descriptor, value);
@@ -77,7 +77,7 @@ std::int32_t LParameterizedModule::ForwardParamValue(const ParamDescriptor& desc
 Variant LParameterizedModule::QueryParamValue(const ParamDescriptor& descriptor)
 {
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineQueryNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineQueryNoUpstream);
         return Variant();
     }
     return mUpstream->QueryParamValue(descriptor);
@@ -85,7 +85,7 @@ Variant LParameterizedModule::QueryParamValue(const ParamDescriptor& descriptor)
 
 Variant LParameterizedModule::GetInitialParamValue(std::int32_t)
 {
-    QZ::LogAssertion(kSourcePath, kLineInitialValue);
+    QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineInitialValue);
     return Variant();
 }
 
@@ -101,9 +101,10 @@ std::uint32_t LParameterizedModule::GetParamElementCount(std::int32_t)
 std::int32_t LParameterizedModule::SetParamElementValue(const ParamDescriptor& descriptor, std::uint32_t index, void* a,
     void* b)
 {
-    QZ_ASSERT(index < GetParamElementCount(descriptor.mID), kSourcePath, kLineElementIndex);
+    QZ_ASSERT(index < GetParamElementCount(descriptor.mID), RootModuleInterfaceTexts::kSourcePath,
+        kLineElementIndex);
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineSetElementNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineSetElementNoUpstream);
         return -1;
     }
     return mUpstream->ForwardParamElementValue(descriptor, index, a, b);
@@ -113,7 +114,7 @@ std::int32_t LParameterizedModule::ForwardParamElementValue(const ParamDescripto
     void* a, void* b)
 {
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineForwardElementNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineForwardElementNoUpstream);
         return -1;
     }
     return mUpstream->ForwardParamElementValue(descriptor, index, a, b);
@@ -122,7 +123,7 @@ std::int32_t LParameterizedModule::ForwardParamElementValue(const ParamDescripto
 std::int32_t LParameterizedModule::SetParamValueCached(const ParamDescriptor& descriptor, const Variant& value)
 {
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineSetCachedNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineSetCachedNoUpstream);
         return QZ::kResultFailed;
     }
     return mUpstream->SetParamValueCached(descriptor, value);
@@ -131,7 +132,7 @@ std::int32_t LParameterizedModule::SetParamValueCached(const ParamDescriptor& de
 Variant LParameterizedModule::GetCachedParamValue(const ParamDescriptor& descriptor)
 {
     if (mUpstream == nullptr) {
-        QZ::LogAssertion(kSourcePath, kLineGetCachedNoUpstream);
+        QZ::LogAssertion(RootModuleInterfaceTexts::kSourcePath, kLineGetCachedNoUpstream);
         return Variant();
     }
     return mUpstream->GetCachedParamValue(descriptor);

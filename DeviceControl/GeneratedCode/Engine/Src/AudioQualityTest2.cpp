@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/AudioQualityTest2.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {149};
+const std::uint32_t kAudioQualityTest2Offsets[] = {149};
 } // namespace
 
-const ModulePattern::ModuleSpec LAudioQualityTest2::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/AudioQualityTest2", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LAudioQualityTest2::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/AudioQualityTest2", 0, kAudioQualityTest2Offsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LAudioQualityTest2::LAudioQualityTest2()
     : IAudioQualityTest2(0)

@@ -8,10 +8,10 @@ template class RCPtrArray<LAudioQualityTestConfiguration2, 1u, 0u>;
 } // namespace QZ
 
 namespace {
-const std::uint32_t kOffsets[] = {149, 151, 153, 155, 157, 159, 161, 163, 165, 167};
+const std::uint32_t kAudioQualityTestConfiguration2Offsets[] = {149, 151, 153, 155, 157, 159, 161, 163, 165, 167};
 } // namespace
 
-const ModulePattern::ModuleSpec LAudioQualityTestConfiguration2::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/AudioQualityTestConfiguration2", 2, kOffsets, 10, {90, 131, 169, 157, 128, 114, 242}, nullptr};
+const ModulePattern::ModuleSpec LAudioQualityTestConfiguration2::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/AudioQualityTestConfiguration2", 2, kAudioQualityTestConfiguration2Offsets, 10, {90, 131, 169, 157, 128, 114, 242}, nullptr};
 
 LAudioQualityTestConfiguration2::LAudioQualityTestConfiguration2()
     : IAudioQualityTestConfiguration2(2)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/CTPTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {118};
+const std::uint32_t kCTPTestOffsets[] = {118};
 } // namespace
 
-const ModulePattern::ModuleSpec LCTPTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/CTPTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LCTPTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/CTPTest", 0, kCTPTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LCTPTest::LCTPTest()
     : ICTPTest(0)

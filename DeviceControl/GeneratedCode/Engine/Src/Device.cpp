@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/Device.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {0};
+const std::uint32_t kDeviceOffsets[] = {0};
 } // namespace
 
-const ModulePattern::ModuleSpec LDevice::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/Device", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LDevice::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/Device", 0, kDeviceOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LDevice::LDevice()
     : IDevice(0)

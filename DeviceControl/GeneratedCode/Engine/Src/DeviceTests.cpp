@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/DeviceTests.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {131};
+const std::uint32_t kDeviceTestsOffsets[] = {131};
 } // namespace
 
-const ModulePattern::ModuleSpec LDeviceTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/DeviceTests", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LDeviceTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/DeviceTests", 0, kDeviceTestsOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LDeviceTests::LDeviceTests()
     : IDeviceTests(0)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/DisplayTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {117};
+const std::uint32_t kDisplayTestOffsets[] = {117};
 } // namespace
 
-const ModulePattern::ModuleSpec LDisplayTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/DisplayTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LDisplayTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/DisplayTest", 0, kDisplayTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LDisplayTest::LDisplayTest()
     : IDisplayTest(0)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/EncodersTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {69};
+const std::uint32_t kEncodersTestOffsets[] = {69};
 } // namespace
 
-const ModulePattern::ModuleSpec LEncodersTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/EncodersTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LEncodersTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/EncodersTest", 0, kEncodersTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LEncodersTest::LEncodersTest()
     : IEncodersTest(0)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/FanTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {183};
+const std::uint32_t kFanTestOffsets[] = {183};
 } // namespace
 
-const ModulePattern::ModuleSpec LFanTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/FanTest", 5, kOffsets, 1, {72, 128, 166, 154, 128, 111, 269}, nullptr};
+const ModulePattern::ModuleSpec LFanTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/FanTest", 5, kFanTestOffsets, 1, {72, 128, 166, 154, 128, 111, 269}, nullptr};
 
 LFanTest::LFanTest()
     : IFanTest(5)

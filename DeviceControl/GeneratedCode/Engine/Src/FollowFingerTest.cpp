@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/FollowFingerTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {118};
+const std::uint32_t kFollowFingerTestOffsets[] = {118};
 } // namespace
 
-const ModulePattern::ModuleSpec LFollowFingerTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/FollowFingerTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LFollowFingerTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/FollowFingerTest", 0, kFollowFingerTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LFollowFingerTest::LFollowFingerTest()
     : IFollowFingerTest(0)

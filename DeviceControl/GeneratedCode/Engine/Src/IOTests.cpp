@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/IOTests.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {131};
+const std::uint32_t kIOTestsOffsets[] = {131};
 } // namespace
 
-const ModulePattern::ModuleSpec LIOTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/IOTests", 7, kOffsets, 1, {72, 138, 176, 164, 128, 121, 299}, nullptr};
+const ModulePattern::ModuleSpec LIOTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/IOTests", 7, kIOTestsOffsets, 1, {72, 138, 176, 164, 128, 121, 299}, nullptr};
 
 LIOTests::LIOTests()
     : IIOTests(7)

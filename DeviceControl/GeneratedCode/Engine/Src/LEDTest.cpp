@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/LEDTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {115};
+const std::uint32_t kLEDTestOffsets[] = {115};
 } // namespace
 
-const ModulePattern::ModuleSpec LLEDTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/LEDTest", 1, kOffsets, 1, {72, 108, 146, 134, 128, 91, 209}, nullptr};
+const ModulePattern::ModuleSpec LLEDTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/LEDTest", 1, kLEDTestOffsets, 1, {72, 108, 146, 134, 128, 91, 209}, nullptr};
 
 LLEDTest::LLEDTest()
     : ILEDTest(1)

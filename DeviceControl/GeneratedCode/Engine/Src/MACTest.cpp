@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/MACTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {179};
+const std::uint32_t kMACTestOffsets[] = {179};
 } // namespace
 
-const ModulePattern::ModuleSpec LMACTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MACTest", 1, kOffsets, 1, {72, 108, 146, 134, 128, 91, 209}, nullptr};
+const ModulePattern::ModuleSpec LMACTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MACTest", 1, kMACTestOffsets, 1, {72, 108, 146, 134, 128, 91, 209}, nullptr};
 
 LMACTest::LMACTest()
     : IMACTest(1)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/ManualVerificationTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {116, 117, 118, 120, 170, 176, 178};
+const std::uint32_t kManualVerificationTestOffsets[] = {116, 117, 118, 120, 170, 176, 178};
 } // namespace
 
-const ModulePattern::ModuleSpec LManualVerificationTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/ManualVerificationTest", 1, kOffsets, 7, {84, 120, 158, 146, 128, 103, 221}, nullptr};
+const ModulePattern::ModuleSpec LManualVerificationTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/ManualVerificationTest", 1, kManualVerificationTestOffsets, 7, {84, 120, 158, 146, 128, 103, 221}, nullptr};
 
 LManualVerificationTest::LManualVerificationTest()
     : IManualVerificationTest(1)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/MatchFingerTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {119};
+const std::uint32_t kMatchFingerTestOffsets[] = {119};
 } // namespace
 
-const ModulePattern::ModuleSpec LMatchFingerTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MatchFingerTest", 1, kOffsets, 1, {72, 108, 146, 134, 128, 91, 209}, nullptr};
+const ModulePattern::ModuleSpec LMatchFingerTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MatchFingerTest", 1, kMatchFingerTestOffsets, 1, {72, 108, 146, 134, 128, 91, 209}, nullptr};
 
 LMatchFingerTest::LMatchFingerTest()
     : IMatchFingerTest(1)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/MediaTests.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {138};
+const std::uint32_t kMediaTestsOffsets[] = {138};
 } // namespace
 
-const ModulePattern::ModuleSpec LMediaTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MediaTests", 11, kOffsets, 1, {72, 158, 196, 184, 260, 141, 359}, nullptr};
+const ModulePattern::ModuleSpec LMediaTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MediaTests", 11, kMediaTestsOffsets, 1, {72, 158, 196, 184, 260, 141, 359}, nullptr};
 
 LMediaTests::LMediaTests()
     : IMediaTests(11)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/MemoryTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {171};
+const std::uint32_t kMemoryTestOffsets[] = {171};
 } // namespace
 
-const ModulePattern::ModuleSpec LMemoryTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MemoryTest", 5, kOffsets, 1, {72, 128, 166, 154, 200, 111, 269}, nullptr};
+const ModulePattern::ModuleSpec LMemoryTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MemoryTest", 5, kMemoryTestOffsets, 1, {72, 128, 166, 154, 200, 111, 269}, nullptr};
 
 LMemoryTest::LMemoryTest()
     : IMemoryTest(5)

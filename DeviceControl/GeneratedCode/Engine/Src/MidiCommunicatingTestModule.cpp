@@ -8,7 +8,7 @@ template class RCPtrArray<LMidiCommunicatingTestModule, 1u, 0u>;
 } // namespace QZ
 
 namespace {
-const std::uint32_t kOffsets[] = {
+const std::uint32_t kMidiCommunicatingTestModuleOffsets[] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
     20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
     40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
@@ -18,7 +18,7 @@ const std::uint32_t kOffsets[] = {
 };
 } // namespace
 
-const ModulePattern::ModuleSpec LMidiCommunicatingTestModule::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MidiCommunicatingTestModule", 1, kOffsets, 119, {308, 344, 382, 370, 396, 327, 445}, nullptr};
+const ModulePattern::ModuleSpec LMidiCommunicatingTestModule::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MidiCommunicatingTestModule", 1, kMidiCommunicatingTestModuleOffsets, 119, {308, 344, 382, 370, 396, 327, 445}, nullptr};
 
 LMidiCommunicatingTestModule::LMidiCommunicatingTestModule()
     : IMidiCommunicatingTestModule(1)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/MidiMonitor.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {68, 76, 97, 114, 125, 130};
+const std::uint32_t kMidiMonitorOffsets[] = {68, 76, 97, 114, 125, 130};
 } // namespace
 
-const ModulePattern::ModuleSpec LMidiMonitor::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MidiMonitor", 1, kOffsets, 6, {82, 118, 156, 144, 170, 101, 225}, &ModulePattern::OneEmptyTextList};
+const ModulePattern::ModuleSpec LMidiMonitor::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/MidiMonitor", 1, kMidiMonitorOffsets, 6, {82, 118, 156, 144, 170, 101, 225}, &ModulePattern::OneEmptyTextList};
 
 LMidiMonitor::LMidiMonitor()
     : IMidiMonitor(1)

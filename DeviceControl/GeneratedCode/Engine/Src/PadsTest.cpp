@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/PadsTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {98};
+const std::uint32_t kPadsTestOffsets[] = {98};
 } // namespace
 
-const ModulePattern::ModuleSpec LPadsTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/PadsTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LPadsTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/PadsTest", 0, kPadsTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LPadsTest::LPadsTest()
     : IPadsTest(0)

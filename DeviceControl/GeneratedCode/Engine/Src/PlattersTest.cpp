@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/PlattersTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {121};
+const std::uint32_t kPlattersTestOffsets[] = {121};
 } // namespace
 
-const ModulePattern::ModuleSpec LPlattersTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/PlattersTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LPlattersTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/PlattersTest", 0, kPlattersTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LPlattersTest::LPlattersTest()
     : IPlattersTest(0)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/PotsTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {77};
+const std::uint32_t kPotsTestOffsets[] = {77};
 } // namespace
 
-const ModulePattern::ModuleSpec LPotsTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/PotsTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LPotsTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/PotsTest", 0, kPotsTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LPotsTest::LPotsTest()
     : IPotsTest(0)

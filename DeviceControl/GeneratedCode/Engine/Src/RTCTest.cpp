@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/RTCTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {176};
+const std::uint32_t kRTCTestOffsets[] = {176};
 } // namespace
 
-const ModulePattern::ModuleSpec LRTCTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/RTCTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LRTCTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/RTCTest", 0, kRTCTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LRTCTest::LRTCTest()
     : IRTCTest(0)

@@ -152,7 +152,8 @@ std::int32_t LRootModule::GetDeviceParamValue(const ParamDescriptor& descriptor,
         }
         return mDeviceCommunicationRCPtr->GetParamValue(descriptor, value);
     }
-    QZ_ASSERT(static_cast<std::uint32_t>(descriptor.mID - mFirstParamID) < kParamCount, kSourcePath, kLineReadOutsideTree);
+    QZ_ASSERT(static_cast<std::uint32_t>(descriptor.mID - mFirstParamID) < kParamCount,
+        RootModuleTexts::kSourcePath, kLineReadOutsideTree);
     return IRootModule::GetDeviceParamValue(descriptor, value);
 }
 
@@ -178,7 +179,7 @@ std::int32_t LRootModule::SetParamValueCached(const ParamDescriptor& descriptor,
 {
     const std::uint32_t index = static_cast<std::uint32_t>(descriptor.mID - mFirstParamID);
     if (index >= kParamCount) {
-        QZ::LogAssertion(kHeaderPath, kLineCachedOutsideTree);
+        QZ::LogAssertion(RootModuleTexts::kHeaderPath, kLineCachedOutsideTree);
         return -1;
     }
     const ParamDescriptor slot(static_cast<std::int32_t>(index), descriptor.mSubKey);
@@ -203,7 +204,7 @@ Variant LRootModule::GetCachedParamValue(const ParamDescriptor& descriptor)
     Variant value;
     const ParamDescriptor slot(descriptor.mID - mFirstParamID, descriptor.mSubKey);
     if (!mParamCacheRCPtr || mParamCacheRCPtr->GetValue(slot, value) < 0) {
-        QZ::LogAssertion(kHeaderPath, kLineCacheRefused);
+        QZ::LogAssertion(RootModuleTexts::kHeaderPath, kLineCacheRefused);
         return Variant();
     }
     return value;
@@ -233,7 +234,7 @@ std::int32_t LRootModule::ReceiveParamValues(const QZ::ParamValues& values)
                 OnDeviceConnected();
         } else {
             module = FindModule(descriptor.mID);
-            QZ_ASSERT(module, kSourcePath, kLineReceivedOutsideTree);
+            QZ_ASSERT(module, RootModuleTexts::kSourcePath, kLineReceivedOutsideTree);
         }
         if (module)
             module->SetParamValue(descriptor, value, true);

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/SerialTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {180};
+const std::uint32_t kSerialTestOffsets[] = {180};
 } // namespace
 
-const ModulePattern::ModuleSpec LSerialTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SerialTest", 3, kOffsets, 1, {72, 118, 156, 144, 180, 101, 239}, nullptr};
+const ModulePattern::ModuleSpec LSerialTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SerialTest", 3, kSerialTestOffsets, 1, {72, 118, 156, 144, 180, 101, 239}, nullptr};
 
 LSerialTest::LSerialTest()
     : ISerialTest(3)

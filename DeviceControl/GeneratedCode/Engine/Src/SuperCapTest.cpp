@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/SuperCapTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {177};
+const std::uint32_t kSuperCapTestOffsets[] = {177};
 } // namespace
 
-const ModulePattern::ModuleSpec LSuperCapTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SuperCapTest", 1, kOffsets, 1, {72, 108, 146, 134, 160, 91, 209}, nullptr};
+const ModulePattern::ModuleSpec LSuperCapTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SuperCapTest", 1, kSuperCapTestOffsets, 1, {72, 108, 146, 134, 160, 91, 209}, nullptr};
 
 LSuperCapTest::LSuperCapTest()
     : ISuperCapTest(1)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/SwitchesTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {0};
+const std::uint32_t kSwitchesTestOffsets[] = {0};
 } // namespace
 
-const ModulePattern::ModuleSpec LSwitchesTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SwitchesTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LSwitchesTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SwitchesTest", 0, kSwitchesTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LSwitchesTest::LSwitchesTest()
     : ISwitchesTest(0)

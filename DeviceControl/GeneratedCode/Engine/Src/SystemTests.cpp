@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/SystemTests.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {171};
+const std::uint32_t kSystemTestsOffsets[] = {171};
 } // namespace
 
-const ModulePattern::ModuleSpec LSystemTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SystemTests", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LSystemTests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/SystemTests", 0, kSystemTestsOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LSystemTests::LSystemTests()
     : ISystemTests(0)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/TouchTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {126};
+const std::uint32_t kTouchTestOffsets[] = {126};
 } // namespace
 
-const ModulePattern::ModuleSpec LTouchTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/TouchTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LTouchTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/TouchTest", 0, kTouchTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LTouchTest::LTouchTest()
     : ITouchTest(0)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/UITests.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {0};
+const std::uint32_t kUITestsOffsets[] = {0};
 } // namespace
 
-const ModulePattern::ModuleSpec LUITests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/UITests", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LUITests::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/UITests", 0, kUITestsOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LUITests::LUITests()
     : IUITests(0)

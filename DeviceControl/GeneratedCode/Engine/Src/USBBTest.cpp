@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/USBBTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {169};
+const std::uint32_t kUSBBTestOffsets[] = {169};
 } // namespace
 
-const ModulePattern::ModuleSpec LUSBBTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/USBBTest", 1, kOffsets, 1, {72, 108, 146, 134, 160, 91, 209}, nullptr};
+const ModulePattern::ModuleSpec LUSBBTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/USBBTest", 1, kUSBBTestOffsets, 1, {72, 108, 146, 134, 160, 91, 209}, nullptr};
 
 LUSBBTest::LUSBBTest()
     : IUSBBTest(1)

@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/VersionTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {178};
+const std::uint32_t kVersionTestOffsets[] = {178};
 } // namespace
 
-const ModulePattern::ModuleSpec LVersionTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/VersionTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LVersionTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/VersionTest", 0, kVersionTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LVersionTest::LVersionTest()
     : IVersionTest(0)

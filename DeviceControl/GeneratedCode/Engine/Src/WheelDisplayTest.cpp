@@ -3,10 +3,10 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/WheelDisplayTest.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {120};
+const std::uint32_t kWheelDisplayTestOffsets[] = {120};
 } // namespace
 
-const ModulePattern::ModuleSpec LWheelDisplayTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/WheelDisplayTest", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LWheelDisplayTest::kSpec = {"DeviceControl/GeneratedCode/Engine/Src/WheelDisplayTest", 0, kWheelDisplayTestOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LWheelDisplayTest::LWheelDisplayTest()
     : IWheelDisplayTest(0)

@@ -10,7 +10,7 @@ namespace QZ {
 namespace VK20 {
 namespace {
 
-constexpr const char* kCompatiblePath = "/sys/firmware/devicetree/base/compatible";
+constexpr const char* kBoardRootCompatiblePath = "/sys/firmware/devicetree/base/compatible";
 // Every model of the board family carries this vendor prefix in its first compatible entry.
 constexpr const char* kBoardVendorPrefix = "velmora,";
 
@@ -85,7 +85,7 @@ bool IsRealBoard()
 {
     if (IsSimulatedBoard())
         return false;
-    std::ifstream in(kCompatiblePath, std::ios::binary);
+    std::ifstream in(kBoardRootCompatiblePath, std::ios::binary);
     std::string first;
     std::getline(in, first, '\0');
     return first.compare(0, std::char_traits<char>::length(kBoardVendorPrefix), kBoardVendorPrefix) == 0;

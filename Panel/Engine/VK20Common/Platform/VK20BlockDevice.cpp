@@ -16,7 +16,7 @@ namespace QZ {
 namespace VK20 {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/VK20Common/Platform/VK20BlockDevice";
+constexpr const char* kVK20BlockDeviceSourcePath = "Panel/Engine/VK20Common/Platform/VK20BlockDevice";
 constexpr int kLineUnknownLocation = 61;
 
 constexpr const char* kByPath = "/dev/disk/by-path";
@@ -70,7 +70,7 @@ int RunTool(const String& commandLine)
 String BlockDeviceLocationToString(int location)
 {
     if (location < 0 || location >= kBlockDeviceLocationCount) {
-        LogAssertion(kSourcePath, kLineUnknownLocation);
+        LogAssertion(kVK20BlockDeviceSourcePath, kLineUnknownLocation);
         return "UNKNOWN";
     }
     return kLocations[location].name;

@@ -39,7 +39,7 @@ RCPtr<LDBusClient>& InstancePointer()
     return instance;
 }
 
-constexpr const char* kSourcePath = "Panel/Engine/VK20Common/Platform/VK20DBusClient";
+constexpr const char* kVK20DBusClientSourcePath = "Panel/Engine/VK20Common/Platform/VK20DBusClient";
 constexpr int kLineNumberBadType = 284;
 constexpr int kLineBoolBadType = 301;
 constexpr int kLineVariantBadContent = 453;
@@ -74,7 +74,7 @@ T ReadBasic(DBusMessageIter* iterator, int expected, int assertionLine)
         dbus_message_iter_recurse(iterator, &inner);
         return ReadBasic<T>(&inner, expected, assertionLine);
     }
-    LogAssertion(kSourcePath, assertionLine);
+    LogAssertion(kVK20DBusClientSourcePath, assertionLine);
     return T{};
 }
 
@@ -95,7 +95,7 @@ Map ReadDict(DBusMessageIter* iterator, ReadValue readValue)
     }
     if (type != DBUS_TYPE_ARRAY) {
         Report("DBUS: %s: bad type: %c\n", "ConvertDict", type);
-        LogAssertion(kSourcePath, kLineDictBadType);
+        LogAssertion(kVK20DBusClientSourcePath, kLineDictBadType);
         return map;
     }
     DBusMessageIter element;
@@ -205,7 +205,7 @@ Variant ConvertArg<Variant>(DBusMessageIter* iterator)
     Variant value;
     if (dbus_message_iter_get_arg_type(iterator) != DBUS_TYPE_VARIANT) {
         Report("DBUS: %s: bad type: %c\n", "ConvertArg<QZ::Variant>", dbus_message_iter_get_arg_type(iterator));
-        LogAssertion(kSourcePath, kLineVariantNotVariant);
+        LogAssertion(kVK20DBusClientSourcePath, kLineVariantNotVariant);
         return value;
     }
     DBusMessageIter content;
@@ -254,7 +254,7 @@ Variant ConvertArg<Variant>(DBusMessageIter* iterator)
     }
     default:
         Report("DBUS: %s: bad type: %c\n", "ConvertArg<QZ::Variant>", type);
-        LogAssertion(kSourcePath, kLineVariantBadContent);
+        LogAssertion(kVK20DBusClientSourcePath, kLineVariantBadContent);
         break;
     }
     return value;

@@ -20,7 +20,7 @@ namespace QZ {
 namespace VK20 {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/VK20Common/Platform/VK20Device";
+constexpr const char* kVK20DeviceSourcePath = "Panel/Engine/VK20Common/Platform/VK20Device";
 constexpr int kLineDeviceModelOutOfRange = 212;
 
 // Scripts are written into a private folder made from this template, as the file "script".
@@ -62,7 +62,7 @@ const BatteryPropertyInfo kBatteryProperties[kBatteryPropertyCount] = {
     {"voltage_now", "V", 1000000.0f, BatteryPropertyInfo::kNone},
 };
 
-constexpr const char* kCompatiblePath = "/sys/firmware/devicetree/base/compatible";
+constexpr const char* kVK20DeviceCompatiblePath = "/sys/firmware/devicetree/base/compatible";
 constexpr const char* kPCBRevisionPath = "/sys/firmware/devicetree/base/velmora,vk20-pcb-rev";
 constexpr const char* kBacklightPath = "/sys/devices/platform/mipi-backlight/backlight/mipi-backlight/brightness";
 
@@ -280,7 +280,7 @@ String FormatHoursMinutes(std::int32_t seconds)
 int GetDeviceModel()
 {
     String text;
-    ReadFileToString(kCompatiblePath, text);
+    ReadFileToString(kVK20DeviceCompatiblePath, text);
     for (const ModelInfo& info : kModelsInMatchOrder) {
         if (std::strncmp(text.GetCString(), info.compatible, std::strlen(info.compatible)) == 0)
             return info.model;
@@ -291,7 +291,7 @@ int GetDeviceModel()
 String DeviceModelToString(int model)
 {
     if (model < 0 || model > kModelUnknown) {
-        LogAssertion(kSourcePath, kLineDeviceModelOutOfRange);
+        LogAssertion(kVK20DeviceSourcePath, kLineDeviceModelOutOfRange);
         return kModelNames[kModelUnknown];
     }
     return kModelNames[model];

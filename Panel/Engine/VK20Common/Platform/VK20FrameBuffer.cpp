@@ -22,7 +22,7 @@ namespace QZ {
 namespace VK20 {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/VK20Common/Platform/VK20FrameBuffer";
+constexpr const char* kVK20FrameBufferSourcePath = "Panel/Engine/VK20Common/Platform/VK20FrameBuffer";
 constexpr int kLineWrongWidth = 44;
 constexpr int kLineWrongHeight = 45;
 
@@ -134,11 +134,11 @@ String GPIOFile(int number, const char* name) { return String::Format("%s/gpio%d
 void DrawBitmapToFrameBuffer(const juce::Image& bitmap)
 {
     if (bitmap.getWidth() != kBitmapWidth) {
-        LogAssertion(kSourcePath, kLineWrongWidth);
+        LogAssertion(kVK20FrameBufferSourcePath, kLineWrongWidth);
         return;
     }
     if (bitmap.getHeight() != kBitmapHeight) {
-        LogAssertion(kSourcePath, kLineWrongHeight);
+        LogAssertion(kVK20FrameBufferSourcePath, kLineWrongHeight);
         return;
     }
     if (!MayChangeBoard("framebuffer write"))

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint32_t kMACAddressLength = 6;
 constexpr const char* kEthaddrKey = "ethaddr=";
-constexpr const char* kBlanks = " \t\r\n";
+constexpr const char* kVK20MACAddressBlanks = " \t\r\n";
 
 // Runs a tool with its arguments (no shell) and echo on; true when it started and its output was
 // read to the end.
@@ -114,7 +114,8 @@ bool GetPermanentMACAddress(const String& /*interfaceName*/, Array<unsigned char
     String output = command.GetOutput();
     if (output.Find(kEthaddrKey) < 0)
         return false;
-    String value = TrimLeft(output.Mid(static_cast<int>(std::strlen(kEthaddrKey))), kBlanks).TrimRight(kBlanks);
+    String value = TrimLeft(output.Mid(static_cast<int>(std::strlen(kEthaddrKey))), kVK20MACAddressBlanks)
+                       .TrimRight(kVK20MACAddressBlanks);
     return ParseMACAddress(value, address);
 }
 

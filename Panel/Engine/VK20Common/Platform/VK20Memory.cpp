@@ -16,7 +16,7 @@ namespace QZ {
 namespace VK20 {
 namespace {
 
-constexpr const char* kSourcePath = "Panel/Engine/VK20Common/Platform/VK20Memory";
+constexpr const char* kVK20MemorySourcePath = "Panel/Engine/VK20Common/Platform/VK20Memory";
 constexpr int kLineUnknownMemoryType = 34;
 
 } // namespace
@@ -29,7 +29,7 @@ bool GetMemorySize(int type, std::uint64_t& size)
     case kMemoryEMMC:
         return GetEMMCSize(size);
     default:
-        LogAssertion(kSourcePath, kLineUnknownMemoryType);
+        LogAssertion(kVK20MemorySourcePath, kLineUnknownMemoryType);
         return false;
     }
 }

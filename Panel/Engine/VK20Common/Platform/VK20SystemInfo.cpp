@@ -8,7 +8,7 @@ namespace VK20 {
 namespace {
 
 constexpr const char* kUnknown = "UNKNOWN";
-constexpr const char* kBlanks = " \t\r\n";
+constexpr const char* kVK20SystemInfoBlanks = " \t\r\n";
 constexpr std::int32_t kCommandNotFound = 0x7F00;
 
 constexpr const char* kSoCVariantScript = R"script(
@@ -104,7 +104,7 @@ bool GetCommandOutput(const String& command, String& text)
     const std::int32_t status = run.GetExitStatus();
     if (status < 0 || status == kCommandNotFound)
         return false;
-    text = TrimLeft(run.GetOutput(), kBlanks).TrimRight(kBlanks);
+    text = TrimLeft(run.GetOutput(), kVK20SystemInfoBlanks).TrimRight(kVK20SystemInfoBlanks);
     return true;
 }
 

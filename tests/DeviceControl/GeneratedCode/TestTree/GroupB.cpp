@@ -3,10 +3,10 @@
 #include "tests/DeviceControl/GeneratedCode/TestTree/GroupB.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {2};
+const std::uint32_t kGroupBOffsets[] = {2};
 } // namespace
 
-const ModulePattern::ModuleSpec LGroupB::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/GroupB", 1, kOffsets, 1, {80, 90, 101, 112, 128, 150, 163}, nullptr};
+const ModulePattern::ModuleSpec LGroupB::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/GroupB", 1, kGroupBOffsets, 1, {80, 90, 101, 112, 128, 150, 163}, nullptr};
 
 LGroupB::LGroupB()
     : IGroupB(1)

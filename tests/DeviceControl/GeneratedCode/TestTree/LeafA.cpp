@@ -3,10 +3,10 @@
 #include "tests/DeviceControl/GeneratedCode/TestTree/LeafA.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {0};
+const std::uint32_t kLeafAOffsets[] = {0};
 } // namespace
 
-const ModulePattern::ModuleSpec LLeafA::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/LeafA", 2, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LLeafA::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/LeafA", 2, kLeafAOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LLeafA::LLeafA()
     : ILeafA(2)

@@ -8,10 +8,10 @@ template class RCPtrArray<LLeafC, 1u, 0u>;
 } // namespace QZ
 
 namespace {
-const std::uint32_t kOffsets[] = {3, 4, 5};
+const std::uint32_t kLeafCOffsets[] = {3, 4, 5};
 } // namespace
 
-const ModulePattern::ModuleSpec LLeafC::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/LeafC", 1, kOffsets, 3, {84, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LLeafC::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/LeafC", 1, kLeafCOffsets, 3, {84, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LLeafC::LLeafC()
     : ILeafC(1)

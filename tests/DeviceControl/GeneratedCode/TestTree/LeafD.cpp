@@ -3,10 +3,10 @@
 #include "tests/DeviceControl/GeneratedCode/TestTree/LeafD.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {6};
+const std::uint32_t kLeafDOffsets[] = {6};
 } // namespace
 
-const ModulePattern::ModuleSpec LLeafD::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/LeafD", 2, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, &ModulePattern::OneEmptyTextList};
+const ModulePattern::ModuleSpec LLeafD::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/LeafD", 2, kLeafDOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, &ModulePattern::OneEmptyTextList};
 
 LLeafD::LLeafD()
     : ILeafD(2)

@@ -3,10 +3,10 @@
 #include "tests/DeviceControl/GeneratedCode/TestTree/TreeTop.h"
 
 namespace {
-const std::uint32_t kOffsets[] = {0};
+const std::uint32_t kTreeTopOffsets[] = {0};
 } // namespace
 
-const ModulePattern::ModuleSpec LTreeTop::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/TreeTop", 0, kOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
+const ModulePattern::ModuleSpec LTreeTop::kSpec = {"tests/DeviceControl/GeneratedCode/TestTree/TreeTop", 0, kTreeTopOffsets, 1, {72, 95, 101, 112, 128, 146, 163}, nullptr};
 
 LTreeTop::LTreeTop()
     : ITreeTop(0)
