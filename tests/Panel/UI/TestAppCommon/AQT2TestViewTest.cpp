@@ -134,8 +134,15 @@ TEST_F(AudioQualityPage, EveryConfigurationPassesWithItsCablingAndThePageMovesOn
         // machine a run can lose periods or miss its recording time and fail a healthy
         // configuration. The operator then runs it again; so does the test, at most twice (a
         // broken route fails every run, see the broken-cable case below).
+        const auto failed = [&] {
+            const RCPtr<QZ::AQT2::LTestEngine> engine = mPage->GetTestEngine();
+            bool any = engine->GetResult() != 0;
+            for (std::uint32_t j = 0; j < engine->GetSubtestCount(); ++j)
+                any = any || !engine->GetSubtest(j)->mPassed;
+            return any;
+        };
         CableAndRun(c);
-        for (int again = 0; again < 2 && mPage->GetTestEngine()->GetResult() != 0; ++again)
+        for (int again = 0; again < 2 && failed(); ++again)
         {
             std::fprintf(stderr, "configuration %d failed on a starved bench? run %d again\n", c, again + 2);
             CableAndRun(c);
