@@ -346,6 +346,7 @@ TEST_F(PCFixture, ReleasesWhatCameUpWhicheverStepFails)
         {Step::Devices, "the board's devices"},
         {Step::Unit, "the simulated unit"},
         {Step::DeviceControl, "the unit's device control"},
+        {Step::Control, "the outside control"},
     };
     // A first full set-up and release, so that the toolkit's own lasting threads exist already.
     QZSim::SimulatedPC::SetUp().reset();
