@@ -554,18 +554,4 @@ std::string SimulationControl::Escape(const std::string& text)
     return escaped;
 }
 
-std::string SimulationControl::Unescape(const std::string& text)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            plain += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        plain += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return plain;
-}
-
 } // namespace QZSim

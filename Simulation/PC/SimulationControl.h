@@ -74,9 +74,22 @@ public:
 
     // The fault table's names, in table order.
     static std::vector<std::string> FaultNames();
-    // Escapes "\" and line ends so that a text fits one reply line; Unescape undoes it.
+    // Escapes "\" and line ends so that a text fits one reply line; Unescape undoes it (the
+    // control's clients use it without linking the simulation).
     static std::string Escape(const std::string& text);
-    static std::string Unescape(const std::string& text);
+    static std::string Unescape(const std::string& text)
+    {
+        std::string plain;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\' || i + 1 == text.size()) {
+                plain += text[i];
+                continue;
+            }
+            const char next = text[++i];
+            plain += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        }
+        return plain;
+    }
 
     struct State;
 

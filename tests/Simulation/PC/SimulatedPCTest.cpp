@@ -7,6 +7,7 @@
 
 #include "AssertionRecorder.h"
 #include "FixtureDir.h"
+#include "HostState.h"
 #include "StderrCapture.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
@@ -42,46 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 using Step = QZSim::SimulatedPCSettings::Step;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The wall clock's distance from the monotonic clock, in seconds: it changes only when someone
-// sets the clock.
-long long ClockOffset()
-{
-    timespec wall{}, monotonic{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    clock_gettime(CLOCK_MONOTONIC, &monotonic);
-    return static_cast<long long>(wall.tv_sec) - monotonic.tv_sec;
-}
-
-// What the host has where the board's services act on a board: the names in /var and /etc and a
-// few files there, the network interfaces and their states, the radio switches and the mounts.
-std::map<std::string, std::string> HostState()
-{
-    std::map<std::string, std::string> state;
-    std::error_code error;
-    for (const char* folder : {"/var", "/etc", "/media"}) {
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            state[entry.path().string()] = "exists";
-    }
-    for (const char* file : {"/etc/hostname", "/etc/hosts", "/etc/resolv.conf", "/var/fw_env"})
-        state[file] = ReadAll(file);
-    for (const auto& net : fs::directory_iterator("/sys/class/net", error)) {
-        state[(net.path() / "operstate").string()] = ReadAll((net.path() / "operstate").string());
-        state[(net.path() / "address").string()] = ReadAll((net.path() / "address").string());
-    }
-    for (const auto& radio : fs::directory_iterator("/sys/class/rfkill", error))
-        state[(radio.path() / "soft").string()] = ReadAll((radio.path() / "soft").string());
-    state["/proc/mounts"] = ReadAll("/proc/mounts");
-    state["/proc/sys/kernel/hostname"] = ReadAll("/proc/sys/kernel/hostname");
-    return state;
-}
+using QZTest::ClockOffset;
+using QZTest::HostState;
+using QZTest::ReadHostFile;
 
 // This process's children (their ids and programs).
 std::set<std::string> Children()
@@ -90,7 +54,7 @@ std::set<std::string> Children()
     const std::string self = std::to_string(getpid());
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string stat = ReadAll((entry.path() / "stat").string());
+        const std::string stat = ReadHostFile((entry.path() / "stat").string());
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
