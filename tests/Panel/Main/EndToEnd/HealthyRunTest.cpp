@@ -15,7 +15,6 @@ class ProgramHealthyRun : public QZTest::ProgramRun
 TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
 {
     StartProgram();
-    Screenshot("00-start");
 
     // The power key: the shutdown panel, the settings saved, then "poweroff" on the board.
     Act("power-key");

@@ -41,6 +41,9 @@ protected:
     static constexpr int kRunHeight = 800;
     // Start-up pauses three seconds, resolves the unit's ports and brings up the bus first.
     static constexpr std::chrono::seconds kStartupTime{90};
+    static constexpr int kStartAttempts = 3;
+    static constexpr std::chrono::seconds kOtherRunTime{600};
+    static constexpr const char* kProgramName = "QZFactoryTest";
     // The toolkit's assertion lines on standard error.
     static constexpr const char* kAssertionLine = "JUCE Assertion failure in ";
 
@@ -84,16 +87,28 @@ protected:
             // The X libraries leave allocations the leak checker cannot name; leaks are the unit
             // tests' business.
             "ASAN_OPTIONS=detect_leaks=0"};
-        mProgram = std::make_unique<ChildProcess>(std::vector<std::string>{QZ_E2E_PROGRAM}, environment, true,
-            StandardErrorFile());
-        ASSERT_TRUE(mProgram->Started());
+        // The program runs once on a machine (the toolkit's single-instance lock): a second one
+        // hands over to the first and ends. Other runs of it on this machine are waited for.
         int x = -1, y = -1, width = 0, height = 0;
-        ASSERT_TRUE(WaitForFullScreen(x, y, width, height, kStartupTime)) << StandardError();
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            ASSERT_TRUE(WaitUntilNoProgramRuns(kOtherRunTime)) << "another run of the program does not end";
+            mProgram = std::make_unique<ChildProcess>(std::vector<std::string>{QZ_E2E_PROGRAM}, environment, true,
+                StandardErrorFile());
+            ASSERT_TRUE(mProgram->Started());
+            if (WaitForFullScreen(x, y, width, height, kStartupTime) || mProgram->WaitForExit(std::chrono::milliseconds(1)) < 0)
+                break;
+        }
+        ASSERT_GT(width, 0) << StandardError();
         ASSERT_EQ(kRunWidth, width) << StandardError();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Control("hello") != "ok" && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_EQ("ok", Control("hello")) << StandardError();
+        // The window is on the display a moment before it is first drawn.
+        const juce::Image shot = ShotWhen("00-start", [](const juce::Image& image) {
+            return image.getPixelAt(kRunWidth / 2, kRunHeight / 2) != juce::Colours::black;
+        });
+        ASSERT_NE(juce::Colours::black, shot.getPixelAt(kRunWidth / 2, kRunHeight / 2)) << StandardError();
     }
 
     std::string ControlSocket() const { return mDir / "control.sock"; }
@@ -184,6 +199,38 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!ProcessesOfTheRun().empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    // Waits until no process of the program's name runs on the machine; false when one still runs.
+    bool WaitUntilNoProgramRuns(std::chrono::seconds timeout) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (ProgramRunsElsewhere()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return true;
+    }
+
+    static bool ProgramRunsElsewhere()
+    {
+        bool found = false;
+        DIR* proc = ::opendir("/proc");
+        if (proc == nullptr)
+            return false;
+        while (const dirent* entry = ::readdir(proc)) {
+            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') {
+                const std::string comm = ReadHostFile(std::string("/proc/") + entry->d_name + "/comm");
+                const std::string stat = ReadHostFile(std::string("/proc/") + entry->d_name + "/stat");
+                // A zombie no longer holds the lock.
+                const std::size_t close = stat.rfind(')');
+                const bool zombie = close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0;
+                found = found || (comm == std::string(kProgramName) + "\n" && !zombie);
+            }
+        }
+        ::closedir(proc);
+        return found;
     }
 
     // Processes whose environment names the fixture folder (every process the run started has it).
