@@ -213,8 +213,9 @@ TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
         EXPECT_TRUE(QZ::VK20::GetEMMCSize(emmc));
         EXPECT_EQ(QZSim::BoardDevicesSettings().emmcBytes, emmc);
         for (const std::string& call : pc->Devices().Calls().Calls()) {
-            if (call.rfind("open ", 0) == 0)
+            if (call.rfind("open ", 0) == 0) {
                 EXPECT_EQ(0u, call.find("open " + boardRoot)) << call;
+            }
         }
     }
     EXPECT_EQ("/", QZ::VK20::GetBoardRoot());

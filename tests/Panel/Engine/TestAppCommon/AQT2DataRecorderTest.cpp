@@ -309,8 +309,9 @@ TEST(AQT2DataRecorder, APeriodLongerThanItsCaptureBufferIsNotRead)
         QZ::AudioBufferArray capture = PeriodBuffers(2, c.bufferFrames, 0.0f);
         recorder->ProcessCapturedSamples(&capture, c.start, c.count);
         EXPECT_EQ(recorder->GetRecordedFrames(), c.recorded);
-        if (c.recorded != 0)
+        if (c.recorded != 0) {
             EXPECT_EQ(static_cast<const float*>(recorder->GetCaptureBuffers().GetAt(0)->GetData())[0], c.first);
+        }
         recorder->EndRecording();
     }
 }
