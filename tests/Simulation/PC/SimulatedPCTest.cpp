@@ -27,6 +27,7 @@
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
 #include "Simulation/PC/BoardHardwareTestCalls.h"
 #include "tests/Panel/Engine/TestAppCommon/TestEngineSupport.h"
+#include "tests/Simulation/PC/BoardHardwareTestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -121,17 +122,7 @@ protected:
     std::map<std::string, std::pair<bool, std::string>> mSaved;
 };
 
-// Runs a hardware test through its engine: the result and the log's body.
-std::pair<std::int32_t, std::vector<std::string>> RunEngine(QZTest::TestRegistries& registries,
-    QZTest::RecorderScope& recorder, const std::string& id)
-{
-    QZ::RCPtr<QZ::LTestEngine> engine = registries.Engine(id);
-    const std::size_t before = recorder->Count(QZ::NID_TEST_COMPLETED);
-    EXPECT_EQ(QZ::kResultOk, engine->Start());
-    EXPECT_TRUE(recorder->DrainCompletions(before + 1));
-    const QZTest::Delivered* last = recorder->Last(QZ::NID_TEST_COMPLETED);
-    return {last != nullptr ? last->result : -1, QZTest::Lines(engine->GetLog())};
-}
+using QZTest::RunHardwareEngine;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -182,24 +173,18 @@ TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
         EXPECT_EQ(2u, Children().size() - childrenBefore.size()) << "the bus daemon and the stand-in BlueZ";
 
         // Every registered hardware test, through its engine.
-        QZ::RCPtr<QZ::VK20::LDBusClient> client = QZ::VK20::LDBusClient::GetInstance();
-        QZ::RCPtr<QZ::VK20::LBluetooth> bluetooth = QZ::VK20::LBluetooth::Create(client);
-        QZ::VK20::SetBluetoothProvider([bluetooth] { return QZ::RCPtr<QZ::VK20::LIBluetooth>(bluetooth.Get()); });
         {
+            QZTest::BoardBluetoothScope bluetooth;
             QZTest::TestRegistries registries;
             QZTest::RecorderScope recorder;
             QZ::VK20::RegisterHardwareTests(*registries.mTests);
             for (const std::string& id : kHardwareTestIds) {
                 SCOPED_TRACE(id);
                 registries.RegisterEngineOnly(id);
-                const auto outcome = RunEngine(registries, recorder, id);
+                const auto outcome = RunHardwareEngine(registries, recorder, id);
                 EXPECT_EQ(QZ::LTestEngine::kEngineResultSucceeded, outcome.first) << Joined(outcome.second);
             }
         }
-        QZ::VK20::SetBluetoothProvider({});
-        bluetooth = nullptr;
-        client = nullptr;
-        QZ::VK20::LDBusClient::ReleaseInstance();
         const std::string log = pc->Board().ToolLog();
         for (const char* command : {"modprobe i2c-dev", "vk20-usbmux-switch", "mount -t vfat /dev/sda1",
                  "umount", "connmanctl services", "connmanctl connect ethernet_025a14001001_cable",
@@ -425,7 +410,7 @@ TEST_F(PCFixture, FanFollowsItsPWMAndAStuckFanFails)
     QZ::VK20::RegisterHardwareTests(*registries.mTests);
     registries.RegisterEngineOnly("TID_FAN_LOW_SPEED");
     pc->HardwareTestCalls().SetFanStuck(true);
-    const auto stuck = RunEngine(registries, recorder, "TID_FAN_LOW_SPEED");
+    const auto stuck = RunHardwareEngine(registries, recorder, "TID_FAN_LOW_SPEED");
     EXPECT_EQ(QZ::LTestEngine::kEngineResultFailed, stuck.first);
     EXPECT_NE(std::string::npos, Joined(stuck.second).find("Measured RPM: 0"));
     EXPECT_EQ("in", pc->Board().ReadFile("/sys/class/gpio/gpio246/direction"));

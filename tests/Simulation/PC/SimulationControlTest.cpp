@@ -9,12 +9,10 @@
 #include "StderrCapture.h"
 #include "WaitableList.h"
 #include "Panel/Engine/VK20Common/HardwareTestCreators.h"
-#include "Panel/Engine/VK20Common/Platform/VK20Bluetooth.h"
-#include "Panel/Engine/VK20Common/Platform/VK20DBusClient.h"
 #include "Simulation/Board/SimulatedBoard.h"
 #include "Simulation/PC/ControlSocket.h"
 #include "Simulation/PC/SimulatedPC.h"
-#include "tests/Panel/Engine/TestAppCommon/TestEngineSupport.h"
+#include "tests/Simulation/PC/BoardHardwareTestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -175,52 +173,34 @@ TEST_F(SimulationControlFixture, MalformedCommandsAreRefusedAndChangeNothing)
 // simulated board; healing puts the healthy part back.
 TEST_F(SimulationControlFixture, EachBoardFaultFailsItsHardwareTestAndHeals)
 {
-    QZ::RCPtr<QZ::VK20::LDBusClient> client = QZ::VK20::LDBusClient::GetInstance();
-    QZ::RCPtr<QZ::VK20::LBluetooth> bluetooth = QZ::VK20::LBluetooth::Create(client);
-    QZ::VK20::SetBluetoothProvider([bluetooth] { return QZ::RCPtr<QZ::VK20::LIBluetooth>(bluetooth.Get()); });
+    QZTest::BoardBluetoothScope bluetooth;
+    QZTest::TestRegistries registries;
+    QZTest::RecorderScope recorder;
+    QZ::VK20::RegisterHardwareTests(*registries.mTests);
+    const struct
     {
-        QZTest::TestRegistries registries;
-        QZTest::RecorderScope recorder;
-        QZ::VK20::RegisterHardwareTests(*registries.mTests);
-        const struct
-        {
-            const char* fault;
-            const char* testId;
-        } cases[] = {
-            {"fan-stuck", "TID_FAN_FULL_SPEED"},
-            {"usb-b-no-connection", "TID_IO_USBB"},
-            {"usb-hub-silent", "TID_IO_USBB"},
-            {"ethernet-no-route", "TID_IO_ETHERNET"},
-            {"medium-fails-to-mount /dev/sdb1", "TID_MEDIA_USB_BACK_2"},
-            {"medium-corrupts-writes /dev/sdb1", "TID_MEDIA_USB_BACK_2"},
-            {"bluetooth-missing", "TID_IO_BLUETOOTH"},
-        };
-        std::set<std::string> registered;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.fault);
-            if (registered.insert(c.testId).second)
-                registries.RegisterEngineOnly(c.testId);
-            ASSERT_TRUE(Run(std::string("fault ") + c.fault).ok);
-            QZ::RCPtr<QZ::LTestEngine> engine = registries.Engine(c.testId);
-            const std::size_t before = recorder->Count(QZ::NID_TEST_COMPLETED);
-            EXPECT_EQ(QZ::kResultOk, engine->Start());
-            EXPECT_TRUE(recorder->DrainCompletions(before + 1));
-            const QZTest::Delivered* last = recorder->Last(QZ::NID_TEST_COMPLETED);
-            ASSERT_NE(nullptr, last);
-            EXPECT_EQ(QZ::LTestEngine::kEngineResultFailed, last->result);
-            EXPECT_TRUE(Run(std::string("heal ") + c.fault).ok);
-        }
-        // Healed, the USB-B test passes again.
-        QZ::RCPtr<QZ::LTestEngine> engine = registries.Engine("TID_IO_USBB");
-        const std::size_t before = recorder->Count(QZ::NID_TEST_COMPLETED);
-        EXPECT_EQ(QZ::kResultOk, engine->Start());
-        EXPECT_TRUE(recorder->DrainCompletions(before + 1));
-        EXPECT_EQ(QZ::LTestEngine::kEngineResultSucceeded, recorder->Last(QZ::NID_TEST_COMPLETED)->result);
+        const char* fault;
+        const char* testId;
+    } cases[] = {
+        {"fan-stuck", "TID_FAN_FULL_SPEED"},
+        {"usb-b-no-connection", "TID_IO_USBB"},
+        {"usb-hub-silent", "TID_IO_USBB"},
+        {"ethernet-no-route", "TID_IO_ETHERNET"},
+        {"medium-fails-to-mount /dev/sdb1", "TID_MEDIA_USB_BACK_2"},
+        {"medium-corrupts-writes /dev/sdb1", "TID_MEDIA_USB_BACK_2"},
+        {"bluetooth-missing", "TID_IO_BLUETOOTH"},
+    };
+    std::set<std::string> registered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        if (registered.insert(c.testId).second)
+            registries.RegisterEngineOnly(c.testId);
+        ASSERT_TRUE(Run(std::string("fault ") + c.fault).ok);
+        EXPECT_EQ(QZ::LTestEngine::kEngineResultFailed, QZTest::RunHardwareEngine(registries, recorder, c.testId).first);
+        EXPECT_TRUE(Run(std::string("heal ") + c.fault).ok);
     }
-    QZ::VK20::SetBluetoothProvider({});
-    bluetooth = nullptr;
-    client = nullptr;
-    QZ::VK20::LDBusClient::ReleaseInstance();
+    // Healed, the USB-B test passes again.
+    EXPECT_EQ(QZ::LTestEngine::kEngineResultSucceeded, QZTest::RunHardwareEngine(registries, recorder, "TID_IO_USBB").first);
 }
 
 // The faults whose part the program reaches through a device or a library: what the seam answers.
