@@ -4,6 +4,7 @@
 // table) ends it with 0, and without "Skins.xml" start-up fails with the start-up alert and a
 // non-zero exit code. Screenshots of a failing test are kept in program_window_screenshots.
 
+#include "ProgramFolder.h"
 #include "WindowProgramTest.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -19,19 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+// A point of the tab row beside the tabs, drawn in the skin's tab-holder colour.
+constexpr int kHolderX = 1000;
+constexpr int kHolderY = 30;
+const juce::Colour kHolderColour(26, 29, 34);
 // Start-up pauses three seconds and resolves the unit's MIDI ports before the window appears.
 constexpr std::chrono::seconds kStartupTime(60);
 
-// The program's string table with Escape as the exit request's hot key.
-constexpr const char* kStringTablesWithExitKey = R"(<?xml version="1.0" encoding="UTF-8"?>
-<StringTables>
-  <StringTable ID="|QZFactoryTest">
-    <String ID="GHK.NID_APP_EXIT_REQ"><Locale LCID="9">VKEY_ESCAPE</Locale></String>
-  </StringTable>
-</StringTables>
-)";
+// Escape as the exit request's hot key, added to the program's string table.
+constexpr const char* kExitKeyRow = R"(<String ID="GHK.NID_APP_EXIT_REQ"><Locale LCID="9">VKEY_ESCAPE</Locale></String>)";
 
 class ProgramWindowTest : public QZTest::WindowProgramTest
 {
@@ -41,26 +40,10 @@ protected:
     {
     }
 
-    // The program's folder as the build makes it (executable, device-control library, Resources),
-    // copied into the fixture; Skins.xml left out when asked.
-    std::string LayOutProgram(bool withSkin)
-    {
-        const fs::path folder = mDir.MakeDir("program");
-        const fs::path built = fs::path(QZ_PROGRAM).parent_path();
-        fs::copy_file(QZ_PROGRAM, folder / "QZFactoryTest");
-        fs::copy_file(QZ_DEVICE_CONTROL_LIBRARY, folder / fs::path(QZ_DEVICE_CONTROL_LIBRARY).filename());
-        fs::create_directories(folder / "Resources");
-        for (const auto& entry : fs::directory_iterator(built / "Resources"))
-            if (withSkin || entry.path().filename() != "Skins.xml")
-                fs::copy_file(entry.path(), folder / "Resources" / entry.path().filename());
-        mDir.WriteFile("program/Resources/StringTables.xml", kStringTablesWithExitKey);
-        return (folder / "QZFactoryTest").string();
-    }
-
     // Everything the program keeps stays in the fixture folder (its common data folder too).
     void StartProgram(bool withSkin)
     {
-        Start(LayOutProgram(withSkin), {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common"});
+        Start(QZTest::LayOutProgramFolder(mDir, withSkin ? "" : "Skins.xml", kExitKeyRow), {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common"});
     }
 };
 
@@ -73,17 +56,16 @@ TEST_F(ProgramWindowTest, TheWindowComesUpFullScreenAndTheExitRequestEndsTheProg
     EXPECT_EQ(0, y);
     EXPECT_EQ(kScreenWidth, width);
     EXPECT_EQ(kScreenHeight, height);
-    // The main control's background is drawn.
+    // The main control's tree is drawn.
     juce::Image shot;
     for (int attempt = 0; attempt < 20; ++attempt) {
         shot = Screenshot("main-window-" + std::to_string(attempt));
-        if (shot.isValid() && shot.getPixelAt(kScreenWidth / 2, kScreenHeight / 2) == juce::Colour(32, 32, 32))
+        if (shot.isValid() && shot.getPixelAt(kHolderX, kHolderY) == kHolderColour)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     ASSERT_TRUE(shot.isValid());
-    EXPECT_EQ(juce::Colour(32, 32, 32).toDisplayString(false),
-              shot.getPixelAt(kScreenWidth / 2, kScreenHeight / 2).toDisplayString(false));
+    EXPECT_EQ(kHolderColour.toDisplayString(false), shot.getPixelAt(kHolderX, kHolderY).toDisplayString(false));
 
     Tool({"xdotool", "mousemove", "--sync", "100", "100", "click", "1"});
     EXPECT_EQ(0, Tool({"xdotool", "key", "Escape"}));

@@ -1,0 +1,131 @@
+#include "tools/ResourcePictures/ResourcePictures.h"
+
+namespace QZTools {
+
+namespace {
+
+juce::Image Blank(juce::Colour colour)
+{
+    juce::Image image(juce::Image::RGB, kScreenWidth, kScreenHeight, true);
+    image.clear(image.getBounds(), colour);
+    return image;
+}
+
+// A small number in the lower right corner, so the operator and a screenshot tell the pictures
+// apart; drawn in a box of its own so that it never hides a test pattern's edge.
+void Corner(juce::Graphics& g, const juce::Font& font, const juce::String& text, juce::Colour ink, juce::Colour paper)
+{
+    const juce::Rectangle<int> box(kScreenWidth - 140, kScreenHeight - 60, 120, 40);
+    g.setColour(paper);
+    g.fillRect(box);
+    g.setColour(ink);
+    g.setFont(font.withHeight(24.0f));
+    g.drawText(text, box, juce::Justification::centred, false);
+}
+
+// The shutdown picture: what the panel shows while the board powers off.
+juce::Image Shutdown(const juce::Font& font)
+{
+    juce::Image image = Blank(juce::Colour(0xFF101418));
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(0xFFE8E8E8));
+    g.setFont(font.withHeight(56.0f));
+    g.drawText("Shutting down", 0, 300, kScreenWidth, 80, juce::Justification::centred, false);
+    g.setColour(juce::Colour(0xFFB0B0B0));
+    g.setFont(font.withHeight(30.0f));
+    g.drawText("Wait until the screen goes dark before unplugging the unit.", 0, 400, kScreenWidth, 50,
+               juce::Justification::centred, false);
+    return image;
+}
+
+// 1: the whole panel white at full brightness, for dark or stuck pixels.
+juce::Image White(const juce::Font& font)
+{
+    juce::Image image = Blank(juce::Colours::white);
+    juce::Graphics g(image);
+    Corner(g, font, "1 / 4", juce::Colours::black, juce::Colours::white);
+    return image;
+}
+
+// 2: eight colour bars (white, yellow, cyan, green, magenta, red, blue, black), for the colour channels.
+juce::Image ColourBars(const juce::Font& font)
+{
+    static const juce::uint32 bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
+                                        0xFFFF00FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000};
+    juce::Image image = Blank(juce::Colours::black);
+    juce::Graphics g(image);
+    const int count = static_cast<int>(sizeof(bars) / sizeof(bars[0]));
+    for (int i = 0; i < count; ++i) {
+        const int x0 = i * kScreenWidth / count;
+        const int x1 = (i + 1) * kScreenWidth / count;
+        g.setColour(juce::Colour(bars[i]));
+        g.fillRect(x0, 0, x1 - x0, kScreenHeight);
+    }
+    Corner(g, font, "2 / 4", juce::Colours::white, juce::Colours::black);
+    return image;
+}
+
+// 3: a black and white checkerboard of 40-pixel squares inside a one-pixel frame at the panel's
+// edge, for the geometry and the outermost rows and columns.
+juce::Image Checkerboard(const juce::Font& font)
+{
+    constexpr int kSquare = 40;
+    juce::Image image = Blank(juce::Colours::black);
+    juce::Graphics g(image);
+    g.setColour(juce::Colours::white);
+    for (int y = 0; y < kScreenHeight / kSquare; ++y)
+        for (int x = 0; x < kScreenWidth / kSquare; ++x)
+            if ((x + y) % 2 == 0)
+                g.fillRect(x * kSquare, y * kSquare, kSquare, kSquare);
+    g.setColour(juce::Colour(0xFFFF0000));
+    g.drawRect(0, 0, kScreenWidth, kScreenHeight, 1);
+    Corner(g, font, "3 / 4", juce::Colours::white, juce::Colours::black);
+    return image;
+}
+
+// 4: sixteen grey steps from black to white, shown at a quarter of the backlight.
+juce::Image GreySteps(const juce::Font& font)
+{
+    constexpr int kSteps = 16;
+    juce::Image image = Blank(juce::Colours::black);
+    juce::Graphics g(image);
+    for (int i = 0; i < kSteps; ++i) {
+        const auto level = static_cast<juce::uint8>(i * 255 / (kSteps - 1));
+        const int x0 = i * kScreenWidth / kSteps;
+        const int x1 = (i + 1) * kScreenWidth / kSteps;
+        g.setColour(juce::Colour(level, level, level));
+        g.fillRect(x0, 0, x1 - x0, kScreenHeight);
+    }
+    Corner(g, font, "4 / 4", juce::Colours::white, juce::Colours::black);
+    return image;
+}
+
+} // namespace
+
+std::vector<ResourcePicture> DrawResourcePictures(const char* fontPath)
+{
+    juce::MemoryBlock data;
+    if (!juce::File(juce::String(juce::CharPointer_UTF8(fontPath))).loadFileAsData(data))
+        return {};
+    const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+    if (typeface == nullptr)
+        return {};
+    const juce::Font font(typeface);
+    return {
+        {"shutdown.png", Shutdown(font)},
+        {"display-test-1.png", White(font)},
+        {"display-test-2.png", ColourBars(font)},
+        {"display-test-3.png", Checkerboard(font)},
+        {"display-test-4.png", GreySteps(font)},
+    };
+}
+
+juce::MemoryBlock EncodePng(const juce::Image& image)
+{
+    juce::MemoryOutputStream stream;
+    juce::PNGImageFormat format;
+    format.writeImageToStream(image, stream);
+    return stream.getMemoryBlock();
+}
+
+} // namespace QZTools
