@@ -3,7 +3,7 @@
 // unit's result is not passed, and standard error holds no assertion line the fault does not
 // explain. One run per fault; scripts/e2e.sh runs them (they take too long for every test run).
 
-#include "ProgramRun.h"
+#include "OperatorPages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,15 @@
 
 namespace {
 
-// One fault of the table: the outside control's commands that break the part for the whole run.
+using QZTest::TabResult;
+
+// One fault of the table: the outside control's commands that break the part for the whole run,
+// the page that tests the part (its verdict must not be passed; every other page driven passes).
 struct FaultRun
 {
     const char* name;
     std::vector<std::string> commands;
+    const char* page;
     // Assertion lines the fault explains (parts of the line).
     std::vector<std::string> explainedAssertions;
 };
@@ -24,21 +28,21 @@ struct FaultRun
 const std::vector<FaultRun>& FaultRuns()
 {
     static const std::vector<FaultRun> runs = {
-        {"route_dead", {"fault route-dead 0"}, {}},
-        {"route_noisy", {"fault route-noisy 0"}, {}},
-        {"control_stuck", {"fault control-stuck button player1ButtonGroup button12PlayPause"}, {}},
-        {"control_dead", {"fault control-dead button player1ButtonGroup button12PlayPause"}, {}},
-        {"jog_display_silent", {"fault device-silent jog-left"}, {}},
-        {"control_surface_unplugged", {"fault device-unplugged control-surface"}, {}},
-        {"bluetooth_missing", {"fault bluetooth-missing"}, {}},
-        {"medium_fails_to_mount", {"fault medium-fails-to-mount /dev/sdb1"}, {}},
-        {"medium_corrupts_writes", {"fault medium-corrupts-writes /dev/sdb1"}, {}},
-        {"fan_stuck", {"fault fan-stuck"}, {}},
-        {"ethernet_no_route", {"fault ethernet-no-route"}, {}},
-        {"usb_b_no_connection", {"fault usb-b-no-connection"}, {}},
-        {"clock_unreadable", {"fault clock-unreadable"}, {}},
-        {"fw_setenv_fails", {"fault fw-setenv-fails"}, {}},
-        {"device_control_not_connecting", {"fault device-control-not-connecting"}, {}},
+        {"route_dead", {"fault route-dead 0"}, "audioQualityTest", {}},
+        {"route_noisy", {"fault route-noisy 0"}, "audioQualityTest", {}},
+        {"control_stuck", {"fault control-stuck button player1ButtonGroup button12PlayPause"}, "switchTest", {}},
+        {"control_dead", {"fault control-dead button player1ButtonGroup button12PlayPause"}, "switchTest", {}},
+        {"jog_display_silent", {"fault device-silent jog-left"}, "wheelDisplayTest", {}},
+        {"control_surface_unplugged", {"fault device-unplugged control-surface"}, "switchTest", {}},
+        {"bluetooth_missing", {"fault bluetooth-missing"}, "ioTest", {}},
+        {"medium_fails_to_mount", {"fault medium-fails-to-mount /dev/sdb1"}, "mediaTest", {}},
+        {"medium_corrupts_writes", {"fault medium-corrupts-writes /dev/sdb1"}, "mediaTest", {}},
+        {"fan_stuck", {"fault fan-stuck"}, "fanTest", {}},
+        {"ethernet_no_route", {"fault ethernet-no-route"}, "ioTest", {}},
+        {"usb_b_no_connection", {"fault usb-b-no-connection"}, "usbbTest", {}},
+        {"clock_unreadable", {"fault clock-unreadable"}, "rtcTest", {}},
+        {"fw_setenv_fails", {"fault fw-setenv-fails"}, "serialTest", {}},
+        {"device_control_not_connecting", {"fault device-control-not-connecting"}, "versionTest", {}},
     };
     return runs;
 }
@@ -52,6 +56,16 @@ TEST_P(ProgramFaultRun, TheBrokenPartsPageDoesNotPass)
     StartProgram(GetParam().commands);
     EXPECT_NE(std::string::npos, StandardError().find("The simulation's outside control ran \"" + GetParam().commands[0] + "\": ok"))
         << StandardError();
+    QZTest::OperatorPages pages(*this);
+    const auto results = pages.DriveAll(pages.Steps());
+    for (const auto& result : results) {
+        if (result.first == GetParam().page)
+            EXPECT_NE(TabResult::Passed, result.second) << result.first;
+        else
+            EXPECT_EQ(TabResult::Passed, result.second) << result.first;
+    }
+    // A fault of a page the run does not drive yet is not shown by it.
+    EXPECT_EQ(1u, results.count(GetParam().page)) << GetParam().page << " is not driven";
     EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(GetParam().explainedAssertions)) << StandardError();
 }
 

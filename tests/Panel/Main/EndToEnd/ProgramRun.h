@@ -36,7 +36,9 @@ namespace QZTest {
 
 class ProgramRun : public WindowProgramTest
 {
-protected:
+public:
+    using WindowProgramTest::Screenshot;
+
     static constexpr int kRunWidth = 1280;
     static constexpr int kRunHeight = 800;
     // Start-up pauses three seconds, resolves the unit's ports and brings up the bus first.
