@@ -20,6 +20,7 @@
 #include <linux/i2c.h>
 #include <linux/rtc.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -286,6 +287,8 @@ TEST_F(SimulationControlFixture, TheSocketAnswersEachLineAndGoesWithThePC)
 {
     const std::string path = PC().ControlSocketPath();
     ASSERT_TRUE(fs::exists(path));
+    // Two lines in the tools' log, sent back as one line.
+    ASSERT_EQ(0, std::system("fw_printenv ethaddr >/dev/null && fw_printenv ethaddr >/dev/null"));
     EXPECT_EQ(fs::perms::none, fs::status(fs::path(path).parent_path()).permissions() & (fs::perms::group_all | fs::perms::others_all));
     for (int client = 0; client < 2; ++client) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -308,10 +311,41 @@ TEST_F(SimulationControlFixture, TheSocketAnswersEachLineAndGoesWithThePC)
         EXPECT_EQ("ok", received.substr(0, first));
         EXPECT_EQ("error unknown command or wrong arguments: nonsense", received.substr(first + 1, second - first - 1));
         const std::string log = received.substr(second + 1, received.size() - second - 2);
+        ASSERT_EQ(0u, log.rfind("ok ", 0)) << log;
         EXPECT_EQ(PC().Board().ToolLog(), QZSim::SimulationControl::Unescape(log.substr(3)));
     }
     EXPECT_EQ("a\\\\b\\nc", QZSim::SimulationControl::Escape("a\\b\nc"));
     EXPECT_EQ("a\\b\nc", QZSim::SimulationControl::Unescape("a\\\\b\\nc"));
+}
+
+// Another user of the machine gets no command through, even where the socket's folder is open.
+TEST_F(SimulationControlFixture, AnotherUserIsTurnedAway)
+{
+    const std::string folder = sDir->MakeDir("open");
+    fs::permissions(folder, fs::perms::all);
+    const std::string path = folder + "/control";
+    QZSim::ControlSocket socket(path, PC().Control());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As "nobody": connect and ask; exit 0 only when the command was run.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            ::_exit(1);
+        const char line[] = "hello\n";
+        char reply[3] = {};
+        ::write(fd, line, sizeof(line) - 1);
+        ::read(fd, reply, 2);
+        ::_exit(std::string(reply) == "ok" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
 }
 
 // Commands given for the whole run are run before the program starts; a refused one fails the
