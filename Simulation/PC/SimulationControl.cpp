@@ -147,6 +147,7 @@ struct SimulationControl::State
 
     Reply RunLocked(const Words& words);
     Reply Control(const Words& words);
+    Reply OperateAll(const Words& words);
     Reply DeviceMidi(const Words& words);
     Reply Pointer(const Words& words);
     Reply Fault(const Words& words, bool breakIt);
@@ -385,6 +386,33 @@ Reply State::Control(const Words& words)
     return UnitOperator(*Midi()).Play(bytes) ? Ok() : Error("the control surface is not there");
 }
 
+Reply State::OperateAll(const Words& words)
+{
+    // Each control's whole movement, there and back, as a test of that kind asks for it.
+    static const std::map<std::string, std::vector<Words>> kMovements = {{"button", {{"press"}, {"release"}}},
+        {"touch", {{"press"}, {"release"}}}, {"switch", {{"cycle"}}}, {"pot", {{"sweep", "0", "127"}, {"sweep", "127", "0"}}},
+        {"fader", {{"sweep", "0", "16383", "128"}, {"sweep", "16383", "0", "128"}}},
+        {"platter", {{"turn", "16384"}, {"turn", "-16384"}}}, {"encoder", {{"turn", "8"}, {"turn", "-8"}}},
+        {"pad", {{"hit"}}}};
+    if (words.size() != 2 || kMovements.count(words[1]) == 0)
+        return Error("operate-all KIND expected");
+    const UnitControlKind kind = KindNames().at(words[1]);
+    int moved = 0;
+    for (const UnitControl& control : UnitControls()) {
+        if (control.kind != kind)
+            continue;
+        for (const Words& movement : kMovements.at(words[1])) {
+            Words command{"control", words[1], control.group.empty() ? "-" : control.group, control.name};
+            command.insert(command.end(), movement.begin(), movement.end());
+            const Reply reply = Control(command);
+            if (!reply.ok)
+                return reply;
+        }
+        ++moved;
+    }
+    return Ok(std::to_string(moved));
+}
+
 Reply State::DeviceMidi(const Words& words)
 {
     const std::string& command = words[0];
@@ -465,6 +493,8 @@ Reply State::RunLocked(const Words& words)
         return Ok();
     if (command == "control")
         return Control(words);
+    if (command == "operate-all")
+        return OperateAll(words);
     if (command == "midi" || command == "encoder" || command == "step-encoder" || command == "pad")
         return DeviceMidi(words);
     if (command == "pointer")
