@@ -19,6 +19,7 @@
 #include "Panel/Engine/VK20Common/Platform/VK20Network.h"
 #include "Panel/Engine/VK20Common/Platform/VK20USBGadget.h"
 #include "Panel/Engine/VK20Common/Platform/VK20USBMux.h"
+#include "Panel/Main/LookRegistry.h"
 #include "Panel/Main/StartupMessages.h"
 #include "Panel/Main/TestRegistries.h"
 #include "QZFramework/MidiAndAudio/Audio/AudioDevice.h"
@@ -176,8 +177,9 @@ void LApplication::RunProgramStartup()
 
 void LApplication::RegisterLooks()
 {
-    // The program's looks and their control creators are registered here with the control
-    // factory, before the main control is made from the skin.
+    // Before the main control is made from the skin, so that every look name reaches its class.
+    if (const RCPtr<QZ::LControlFactory>& factory = GetControlFactory())
+        LookRegistry::RegisterLooks(*factory);
 }
 
 void LApplication::CreateTestRegistries()

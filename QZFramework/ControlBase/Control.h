@@ -29,6 +29,7 @@
 #include "QZFramework/Notification/NotificationDistributor.h"
 #include "QZFramework/Notification/NotificationHandler.h"
 #include "QZFramework/Notification/NotificationReceiveChain.h"
+#include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/ObjectBase/TaggableObject.h"
@@ -55,7 +56,11 @@ constexpr int kLineGetAt = 120;              // GetAt: index or order out of ran
 constexpr int kLineDuplicateName = 151;      // Add: a sibling has the name
 constexpr int kLineNotAChild = 212;          // RemoveChild / RenameChild: not a child
 constexpr int kLineMissingArgument = 240;    // AddChildControl without child or descriptor
-constexpr int kLineCreationStep = 262;       // a creation step answered negative
+constexpr int kLineApplyDescriptorStep = 77; // a creator: ApplyDescriptor answered negative
+constexpr int kLineCreateSubControlsStep = 78; // a creator: CreateSubControls answered negative
+constexpr int kLineInitializeStep = 79;      // a creator: Initialize answered negative
+constexpr int kLinePostInitializeStep = 80;  // a creator: PostInitialize answered negative
+constexpr int kLineCreationStep = 262;       // Initialize: ApplyCreateParams answered negative
 constexpr int kLinePendingRemovals = 301;    // first ApplyDescriptor with pending removals
 constexpr int kLineAttachWithParent = 344;   // AttachToRootWindow on a child
 constexpr int kLineValueRange = 401;         // SetValue outside 0..1
@@ -797,20 +802,24 @@ protected:
 };
 
 // The creator every control class registers with the factory: constructs the control under the
-// parent with the descriptor's name, runs the four creation steps (a negative step is asserted and
-// creation goes on), and sets the created flag.
+// parent with the descriptor's name, runs the four creation steps in order, and sets the created
+// flag. A negative step is asserted with a line of its own, so that a log tells which step failed,
+// and creation goes on: the control is still handed out. An exception from the constructor or a
+// step reaches the caller, and the control goes with the local reference (unless a parent took
+// one).
 template <class T>
 void CreateControlT(RCPtr<IControl>& control, IControl* parent, const RCPtr<LControlDescriptor>& descriptor)
 {
     RCPtr<T> created(new T(dynamic_cast<LControl*>(parent), descriptor->mName));
-    const QZRESULT steps[] = {
-        created->ApplyDescriptor(descriptor),
-        created->CreateSubControls(descriptor),
-        created->Initialize(),
-        created->PostInitialize(),
-    };
-    for (QZRESULT step : steps)
-        QZ_ASSERT(step >= 0, ControlTexts::kSourcePath, ControlTexts::kLineCreationStep);
+    if (created->ApplyDescriptor(descriptor) < 0)
+        LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLineApplyDescriptorStep);
+    if (created->CreateSubControls(descriptor) < 0)
+        LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLineCreateSubControlsStep);
+    if (created->Initialize() < 0)
+        LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLineInitializeStep);
+    if (created->PostInitialize() < 0)
+        LogAssertion(ControlTexts::kSourcePath, ControlTexts::kLinePostInitializeStep);
+    // Only now may notifications reach the control's handler tables.
     created->SetCreated();
     control = RCPtr<IControl>(created.Get());
 }

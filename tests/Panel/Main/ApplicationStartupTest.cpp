@@ -162,6 +162,10 @@ TEST_F(ApplicationStartupTest, StartupBringsUpTheUnitInItsOrder)
     for (const MidiBytes& message : received)
         EXPECT_TRUE(IsValidMidiMessage(message));
 
+    // The looks are registered with the application's factory.
+    QZ::ControlCreator creator = nullptr;
+    EXPECT_EQ(0, (*mApp)->GetControlFactory()->FindCreator(QZ::String("TestApp.MainControl"), creator));
+    EXPECT_EQ(0, (*mApp)->GetControlFactory()->FindCreator(QZ::String("TestApp.System.FanTestView"), creator));
     // Every service exists, in the application and in the access alike.
     EXPECT_TRUE(LApplication::GetRootModuleEngine());
     EXPECT_EQ(LApplication::GetRootModuleEngine().Get(), QZ::ApplicationAccess::GetRootModuleEngine().Get());
@@ -256,6 +260,9 @@ TEST_F(ApplicationStartupTest, AFailingFrameworkStartupRegistersAndCreatesNothin
     EXPECT_EQ("", mBoard->ToolLog());
     EXPECT_TRUE(mApp->Sleeps().empty());
     EXPECT_EQ(std::string::npos, mTrace.find("Audio device found")) << mTrace;
+    // No look name was registered either.
+    QZ::ControlCreator creator = nullptr;
+    EXPECT_EQ(1, (*mApp)->GetControlFactory()->FindCreator(QZ::String("TestApp.MainControl"), creator));
 }
 
 TEST_F(ApplicationStartupTest, OffTheBoardEveryStepThatWouldChangeTheMachineIsRefused)
