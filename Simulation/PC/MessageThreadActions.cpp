@@ -87,15 +87,31 @@ public:
 
     bool PressPowerKey(std::string& error) override
     {
+        return WithMainWindow(
+            [](QZ::OSWindow& window) {
+                window.systemPowerKeyPressed();
+                window.systemPowerKeyReleased();
+            },
+            error);
+    }
+
+    bool CloseMainWindow(std::string& error) override
+    {
+        return WithMainWindow([](QZ::OSWindow& window) { window.closeButtonPressed(); }, error);
+    }
+
+private:
+    // Runs the call with the main window on the message thread: the power key and the close box
+    // reach the program the way the board's key and the desktop's close box do.
+    static bool WithMainWindow(std::function<void(QZ::OSWindow&)> call, std::string& error)
+    {
         return RunOnMessageThread(
-            [](std::string& why) {
-                // The key reaches the program the way the board's key does: on the main window.
+            [call](std::string& why) {
                 juce::Desktop& desktop = juce::Desktop::getInstance();
                 for (int i = 0; i < desktop.getNumComponents(); ++i) {
                     auto* window = dynamic_cast<QZ::OSWindow*>(desktop.getComponent(i));
                     if (window != nullptr && window->IsMainWindow()) {
-                        window->systemPowerKeyPressed();
-                        window->systemPowerKeyReleased();
+                        call(*window);
                         return true;
                     }
                 }

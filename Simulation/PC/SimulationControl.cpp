@@ -499,9 +499,10 @@ Reply State::RunLocked(const Words& words)
         return DeviceMidi(words);
     if (command == "pointer")
         return Pointer(words);
-    if (command == "power-key" && words.size() == 1) {
+    if ((command == "power-key" || command == "close-window") && words.size() == 1) {
         std::string error;
-        return messageThread->PressPowerKey(error) ? Ok() : Error(error);
+        const bool done = command == "power-key" ? messageThread->PressPowerKey(error) : messageThread->CloseMainWindow(error);
+        return done ? Ok() : Error(error);
     }
     if (command == "external-power" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
         ParseOnOff(words[1], on);

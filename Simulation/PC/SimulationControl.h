@@ -17,6 +17,8 @@
 //   encoder DEVICE INDEX STEPS | step-encoder DEVICE STEPS | pad DEVICE INDEX
 //   pointer down|move|up SOURCE X Y          a finger (source 0 to 9) on root window 0, message thread
 //   power-key                                the unit's power key on the main window
+//   close-window                             the main window's close box: the program ends as
+//                                            it does when its window is closed on a PC
 //   external-power on|off                    the super-capacitor's converter sees power come and go
 //   usb-b plug|unplug                        the USB-B cable (the hub's upstream port)
 //   recabling on|off | recable CONFIGURATION the operator at the audio bench
@@ -49,6 +51,8 @@ public:
     // False, with why in error, when there is no root window 0 or the message thread did not run it.
     virtual bool SendPointer(Pointer kind, unsigned source, int x, int y, std::string& error) = 0;
     virtual bool PressPowerKey(std::string& error) = 0;
+    // The main window's close box (on a PC the program's exit request).
+    virtual bool CloseMainWindow(std::string& error) = 0;
 };
 
 std::unique_ptr<IMessageThreadActions> MakeMessageThreadActions();

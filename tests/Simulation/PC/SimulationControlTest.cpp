@@ -66,6 +66,11 @@ public:
         mLog.push_back("power");
         return true;
     }
+    bool CloseMainWindow(std::string&) override
+    {
+        mLog.push_back("close");
+        return true;
+    }
     std::vector<std::string>& mLog;
 };
 
@@ -289,7 +294,8 @@ TEST_F(SimulationControlFixture, FingersAndThePowerKeyGoToTheMessageThreadAction
     EXPECT_TRUE(control.Run("pointer move 9 35 45").ok);
     EXPECT_TRUE(control.Run("pointer up 0 10 20").ok);
     EXPECT_TRUE(control.Run("power-key").ok);
-    EXPECT_EQ((std::vector<std::string>{"0 0 10 20", "0 9 30 40", "1 9 35 45", "2 0 10 20", "power"}), log);
+    EXPECT_TRUE(control.Run("close-window").ok);
+    EXPECT_EQ((std::vector<std::string>{"0 0 10 20", "0 9 30 40", "1 9 35 45", "2 0 10 20", "power", "close"}), log);
 }
 
 // The socket: a line in, a line out, several clients one after another; escaped multi-line texts.

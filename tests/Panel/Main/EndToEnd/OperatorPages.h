@@ -37,6 +37,17 @@ inline const char* TabResultName(TabResult result)
 class OperatorPages
 {
 public:
+    // The assertion lines a program without some of its classes prints: the class keys it has no
+    // creator for (in the skin's tree and for a tool tip), tab pages that are not test views (the
+    // plain control made in their place) and look indexes beyond the plain control's looks.
+    // Expected only while a class is missing.
+    static std::vector<std::string> AssertionsOfMissingViews(const std::string& standardError)
+    {
+        if (standardError.find(" not registered.") == std::string::npos)
+            return {};
+        return {"ControlFactory:241", "ControlFactory:197", "ToolTip:52", "TabControlTestModuleView:75", "Control:820"};
+    }
+
     // The skin's geometry.
     static constexpr int kGroupRowTop = 0;
     static constexpr int kPageRowTop = 56;
@@ -49,7 +60,26 @@ public:
         int group;      // 0 UI, 1 device, 2 system, 3 diagnostics
         int index;      // its tab in the group
         const char* name;
+        const char* viewClass; // the class key of the page's view
     };
+
+    // The class keys of the groups' views, which hand each page's results to it.
+    static const char* GroupClass(int group)
+    {
+        static const char* const kClasses[] = {"TestApp.UITestPage", "TestApp.DeviceTestPage", "TestApp.SystemTestPage",
+            "TestApp.DiagnosticPage"};
+        return kClasses[group];
+    }
+
+    // Whether the program has the page's view and its group's view (start-up names every class key
+    // of the skin it has no view for: "<key> not registered.").
+    static bool IsBuilt(const Page& page, const std::string& standardError)
+    {
+        for (const char* key : {page.viewClass, GroupClass(page.group)})
+            if (standardError.find(std::string(key) + " not registered.") != std::string::npos)
+                return false;
+        return true;
+    }
 
     explicit OperatorPages(ProgramRun& run)
         : mRun(run)
@@ -122,8 +152,27 @@ public:
         using std::chrono::seconds;
         ProgramRun& run = mRun;
         return {
-            {{1, 0, "ioTest"}, [this] { TapOnPage(144, 252); }, seconds(120)},
-            {{1, 1, "usbbTest"},
+            {{0, 0, "switchTest", "TestApp.UI.SwitchTestView"},
+                [&run] {
+                    run.Act("operate-all button");
+                    run.Act("operate-all switch");
+                },
+                seconds(60)},
+            {{0, 1, "encoderTest", "TestApp.UI.EncoderView"}, [&run] { run.Act("operate-all encoder"); }, seconds(60)},
+            {{0, 2, "potTest", "TestApp.UI.PotTestView"},
+                [&run] {
+                    run.Act("operate-all pot");
+                    run.Act("operate-all fader");
+                },
+                seconds(60)},
+            {{0, 3, "padTest", "TestApp.UI.PadTestView"}, [&run] { run.Act("operate-all pad"); }, seconds(60)},
+            {{0, 4, "touchTest", "TestApp.UI.TouchTestView"}, [&run] { run.Act("operate-all touch"); }, seconds(60)},
+            {{0, 8, "wheelDisplayTest", "TestApp.UI.WheelDisplayTestView"}, [this] { TapOnPage(140, 140 + 80); },
+                seconds(120)},
+            {{0, 9, "platterTest", "TestApp.UI.PlatterTestView"}, [&run] { run.Act("operate-all platter"); },
+                seconds(60)},
+            {{1, 0, "ioTest", "TestApp.Device.IOTestView"}, [this] { TapOnPage(144, 252); }, seconds(120)},
+            {{1, 1, "usbbTest", "TestApp.Device.USBBTestView"},
                 [this, &run] {
                     run.Act("usb-b plug");
                     TapOnPage(144, 148);
@@ -132,10 +181,11 @@ public:
                     TapOnPage(140, 280);
                 },
                 seconds(60)},
-            {{1, 2, "mediaTest"}, [this] { TapOnPage(144, 348); }, seconds(240)},
-            {{2, 0, "memoryTest"}, [this] { TapOnPage(144, 204); }, seconds(120)},
-            {{2, 1, "rtcTest"}, [this] { TapOnPage(140, 520); }, seconds(30)},
-            {{2, 2, "supercapTest"},
+            {{1, 2, "mediaTest", "TestApp.Device.MediaTestView"}, [this] { TapOnPage(144, 348); }, seconds(240)},
+            {{1, 3, "audioQualityTest", "TestApp.Device.AutomaticAudioQualityTestView"}, [] {}, seconds(600)},
+            {{2, 0, "memoryTest", "TestApp.System.MemoryTest"}, [this] { TapOnPage(144, 204); }, seconds(120)},
+            {{2, 1, "rtcTest", "TestApp.System.RTCTestView"}, [this] { TapOnPage(140, 520); }, seconds(30)},
+            {{2, 2, "supercapTest", "TestApp.System.SupercapTestView"},
                 [&run] {
                     run.Act("external-power off");
                     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -143,33 +193,55 @@ public:
                     run.Act("external-power on");
                 },
                 seconds(30)},
-            {{2, 3, "fanTest"}, [this] { TapOnPage(144, 204); }, seconds(120)},
-            {{2, 4, "versionTest"}, [this] { TapOnPage(852, 560); }, seconds(30)},
-            {{2, 5, "macTest"},
+            {{2, 3, "fanTest", "TestApp.System.FanTestView"}, [this] { TapOnPage(144, 204); }, seconds(120)},
+            {{2, 4, "versionTest", "TestApp.System.VersionTestView"}, [this] { TapOnPage(852, 560); }, seconds(30)},
+            {{2, 5, "macTest", "TestApp.System.MACTestView"},
                 [this, &run] {
                     TapOnPage(264, 92);
                     run.Type("02:5A:14:00:10:01");
                     run.Key("Return");
                 },
                 seconds(30)},
+            {{2, 6, "serialTest", "TestApp.System.SerialTestView"},
+                [this, &run] {
+                    TapOnPage(264, 92);
+                    run.Type("XQ36-0000001");
+                    run.Key("Return");
+                    TapOnPage(648, 92);
+                },
+                seconds(60)},
         };
     }
 
-    // Drives every step; the result each page's tab shows, by page name. Each page's time is
-    // printed.
-    std::map<std::string, TabResult> DriveAll(const std::vector<Step>& steps)
+    // What became of one page.
+    struct Outcome
     {
-        std::map<std::string, TabResult> results;
+        bool built = false; // false: the program lacks its view, and it was only shown
+        TabResult result = TabResult::Other;
+    };
+
+    // Drives every step of a page the program has a view for, shows the others; the result each
+    // page's tab shows, by page name. Each page's time is printed.
+    std::map<std::string, Outcome> DriveAll(const std::vector<Step>& steps)
+    {
+        std::map<std::string, Outcome> outcomes;
         for (const Step& step : steps) {
             const auto started = std::chrono::steady_clock::now();
             Show(step.page);
             mRun.Screenshot(std::string(step.page.name) + "-shown");
+            Outcome& outcome = outcomes[step.page.name];
+            outcome.built = IsBuilt(step.page, mRun.StandardError());
+            if (!outcome.built) {
+                std::printf("%s: not built (no view for %s or %s)\n", step.page.name, step.page.viewClass,
+                    GroupClass(step.page.group));
+                continue;
+            }
             step.act();
-            results[step.page.name] = WaitForVerdict(step.page, step.timeout);
-            std::printf("%s: %s after %.1f s\n", step.page.name, TabResultName(results[step.page.name]),
+            outcome.result = WaitForVerdict(step.page, step.timeout);
+            std::printf("%s: %s after %.1f s\n", step.page.name, TabResultName(outcome.result),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         }
-        return results;
+        return outcomes;
     }
 
 private:

@@ -185,22 +185,28 @@ public:
         return reply.rfind("ok ", 0) == 0 ? QZSim::SimulationControl::Unescape(reply.substr(3)) : std::string();
     }
 
-    // Ends the program: the unit is switched off after "poweroff" (the board's power goes), which
-    // on a PC the test plays by a termination signal; then a kill if it does not go.
-    void EndProgram()
+    // Ends the program as closing its window on a PC does (its exit request), so that it takes
+    // the simulated unit and board down; a termination signal, then a kill, if it does not end.
+    // Its exit code (-1 when it had to be stopped).
+    int EndProgram()
     {
         if (!mProgram || mEnded)
-            return;
+            return mExitCode;
         mEnded = true;
-        ::kill(mProgram->Pid(), SIGTERM);
-        if (mProgram->WaitForExit(std::chrono::seconds(20)) < 0) {
-            ::kill(mProgram->Pid(), SIGKILL);
-            mProgram->WaitForExit(std::chrono::seconds(20));
+        Control("close-window");
+        mExitCode = mProgram->WaitForExit(std::chrono::seconds(30));
+        if (mExitCode < 0) {
+            ::kill(mProgram->Pid(), SIGTERM);
+            if (mProgram->WaitForExit(std::chrono::seconds(20)) < 0) {
+                ::kill(mProgram->Pid(), SIGKILL);
+                mProgram->WaitForExit(std::chrono::seconds(20));
+            }
         }
         // The bus daemon and the stand-in BlueZ go with the program (they watch their parent).
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!ProcessesOfTheRun().empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return mExitCode;
     }
 
     // Waits until no process of the program's name runs on the machine; false when one still runs.
@@ -277,6 +283,7 @@ private:
     long long mClockBefore = 0;
     std::chrono::steady_clock::time_point mStarted;
     bool mEnded = false;
+    int mExitCode = -1;
 };
 
 } // namespace QZTest
