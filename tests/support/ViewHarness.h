@@ -61,6 +61,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -487,6 +488,13 @@ public:
         using TestApplication::TestApplication;
         // The frame's 40 "Framework." class keys (and the panel fallback), as at start-up.
         void RegisterFrameworkClasses() { RegisterFrameworkControls(); }
+        // A modal run (a dialog's ShowModal): the hook's answer when a test sets one, else the
+        // failure of TestApplication.
+        std::int32_t RunControlModal(const QZ::RCPtr<QZ::LControl>& control, bool closeButton) override
+        {
+            return mRunModal ? mRunModal(control) : TestApplication::RunControlModal(control, closeButton);
+        }
+        std::function<std::int32_t(const QZ::RCPtr<QZ::LControl>&)> mRunModal;
     };
 
     FakeWindowOSServices mWindow;

@@ -93,6 +93,13 @@ void ConfigurationProvider::ResetInstance()
     InstanceSlot().reset();
 }
 
+void ConfigurationProvider::ResetInstance(const DeviceTable& table)
+{
+    std::lock_guard<std::mutex> lock(InstanceLock());
+    InstanceSlot().reset();
+    InstanceSlot().reset(new ConfigurationProvider(table));
+}
+
 // ---- construction ----
 
 ConfigurationProvider::ConfigurationProvider(const DeviceTable& table)
@@ -127,6 +134,7 @@ void ConfigurationProvider::LoadDeviceTable(const DeviceTable& table)
         mAlternativeConfigurations.Add(list);
     mAlternativeDeviceCount = static_cast<std::uint8_t>(table.alternativeDevices.size());
     mStartStreamingOnShow = table.startStreamingOnShow;
+    mAudioWarmUpTimeMs = table.audioWarmUpTimeMs;
     mRecordingEnabled = table.recordingEnabled;
     MakeRecordingsFolder(table.recordingsFolder);
 }

@@ -34,6 +34,7 @@ public:
         bool startStreamingOnShow = false;
         bool recordingEnabled = true;
         String recordingsFolder; // the parent of the private recordings folder
+        std::int32_t audioWarmUpTimeMs = 0; // the settle wait after a preparation (0: none)
     };
     static DeviceTable XQ36DeviceTable();
 
@@ -43,6 +44,9 @@ public:
     // Lets go of the one provider: the next GetInstance builds it anew. For tests and the
     // benchmark, which change "AppSettings.ini" between builds; never while a caller holds it.
     static void ResetInstance();
+    // Makes the one provider anew over the table given (tests of a device with alternative
+    // measurement devices or a settle wait); ResetInstance goes back to the unit's table.
+    static void ResetInstance(const DeviceTable& table);
 
     // A provider of its own over a table (the one instance uses the unit's table).
     explicit ConfigurationProvider(const DeviceTable& table);

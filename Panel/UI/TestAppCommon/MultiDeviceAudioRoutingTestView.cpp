@@ -5,6 +5,7 @@
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "Panel/Engine/VK20Common/Platform/VK20USBGadget.h"
 #include "Panel/Engine/VK20Common/Platform/VK20USBMux.h"
+#include "Panel/UI/TestAppCommon/ComboBoxNumbers.h"
 #include "QZFramework/Application/FrameworkApp.h"
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
@@ -38,15 +39,6 @@ RCPtr<T> FindChildAs(LControl& parent, const char* name)
 [[noreturn]] void ThrowMissing(const char* detail, int line)
 {
     ThrowRuntimeError(ExceptionText(kRuntimeErrorKind, detail, kSourcePath, line).c_str());
-}
-
-// The selected item's number (strtod of its text; 0 without a selection).
-double SelectedNumber(LComboBox& combo)
-{
-    const std::int32_t index = combo.GetSelectedIndex();
-    const String text = index >= 0 ? combo.GetItemText(index) : String();
-    const char* chars = text.GetCString();
-    return std::strtod(chars != nullptr ? chars : "", nullptr);
 }
 
 // Every value as "%g"; the item that matches the default (when given) is selected as it is added.
@@ -193,7 +185,7 @@ void LMultiDeviceAudioRoutingTestView::OnConditionsChanged(const RCPtr<LConditio
 QZRESULT LMultiDeviceAudioRoutingTestView::RestartStreaming()
 {
     StopStreaming();
-    const double sampleRate = mSampleRateComboBoxRCPtr ? SelectedNumber(*mSampleRateComboBoxRCPtr) : 0.0;
+    const double sampleRate = mSampleRateComboBoxRCPtr ? SelectedItemNumber(mSampleRateComboBoxRCPtr.Get()) : 0.0;
     QZRESULT result = mEngineRCPtr ? mEngineRCPtr->PrepareStreaming(mConfiguration.devices, mConfiguration.inputs,
                                                                     mConfiguration.outputs, sampleRate)
                                    : kResultFailed;
@@ -228,7 +220,7 @@ QZRESULT LMultiDeviceAudioRoutingTestView::ApplySineFrequency()
     if (!mEngineRCPtr || !mSineWaveFrequencyComboBoxRCPtr)
         return kResultFailed;
     LMultiDeviceAudioRoutingEngine::GeneratorSettings settings = mEngineRCPtr->GetGeneratorSettings();
-    settings.frequency = SelectedNumber(*mSineWaveFrequencyComboBoxRCPtr);
+    settings.frequency = SelectedItemNumber(mSineWaveFrequencyComboBoxRCPtr.Get());
     return mEngineRCPtr->SetGeneratorSettings(settings);
 }
 
@@ -237,7 +229,7 @@ QZRESULT LMultiDeviceAudioRoutingTestView::ApplySineLevel()
     if (!mEngineRCPtr || !mSineWaveLevelComboBoxRCPtr)
         return kResultFailed;
     LMultiDeviceAudioRoutingEngine::GeneratorSettings settings = mEngineRCPtr->GetGeneratorSettings();
-    settings.level = SelectedNumber(*mSineWaveLevelComboBoxRCPtr);
+    settings.level = SelectedItemNumber(mSineWaveLevelComboBoxRCPtr.Get());
     return mEngineRCPtr->SetGeneratorSettings(settings);
 }
 

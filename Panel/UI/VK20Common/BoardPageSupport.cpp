@@ -16,6 +16,16 @@ std::uint32_t MillisecondCounter()
     return LFrameworkApp::sFrameworkApp != nullptr ? LFrameworkApp::sFrameworkApp->GetMillisecondCounter() : 0;
 }
 
+void FollowVisibilityWithIdle(LControl& control, const LConditionsParam& conditions)
+{
+    const bool was = (conditions.mOldConditions & LControl::kVisible) != 0;
+    const bool is = (conditions.mNewConditions & LControl::kVisible) != 0;
+    if (is && !was)
+        control.RequestIdle();
+    else if (was && !is)
+        control.ReleaseIdle();
+}
+
 String FilledParam(const LControl& control, const char* param, const String& text)
 {
     return FillSkinText(control.GetCreateParam(String(param)), {text});

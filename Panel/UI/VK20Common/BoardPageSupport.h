@@ -5,6 +5,7 @@
 // filled literally, and the millisecond counter compared so that a wrap of the 32-bit counter (or
 // an uptime past 2^31 ms) does not stop their polling. Free functions; message thread.
 
+#include "QZFramework/ControlBase/ConditionsParam.h"
 #include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ObjectBase/Exception.h"
 
@@ -47,6 +48,10 @@ RCPtr<T> RequireChild(LControl* parent, const char* name, const char* detail, co
             ExceptionText(kRuntimeErrorKind, std::string("Null Pointer : ") + detail, sourcePath, line).c_str());
     return child;
 }
+
+// For the panels that poll while shown on top of a request of their own: becoming visible takes
+// an idle request, being hidden releases one; other changes do nothing.
+void FollowVisibilityWithIdle(LControl& control, const LConditionsParam& conditions);
 
 // The control's creation parameter with the text put literally in place of its "%s".
 String FilledParam(const LControl& control, const char* param, const String& text);

@@ -114,6 +114,12 @@ public:
     std::int32_t GetCaptureOverrunCount() const { return mCaptureOverrunCount.load(); }
     // Render-late reports of the audio thread since Start. Any thread.
     std::int32_t GetRenderLateCount() const { return mRenderLateTotal.load(); }
+    // Captured periods stored by the audio thread and not yet handed on and checked by the worker
+    // (0 once the worker has finished with every stored period). Any thread.
+    std::uint32_t GetCapturePeriodsPending() const
+    {
+        return RingDistance(mCaptureWriteCount.Get(), mCaptureReadCount.Get(), mRingLength);
+    }
 
     // The ring counters: the value after 0x7FFFFFF is 0x8000000 modulo the ring length, so that
     // count modulo the ring length runs on without a jump.

@@ -88,7 +88,9 @@ bool SetSerialNumber(const String& serialNumber)
     if (!MayRunBoardCommand("fw_setenv serial#"))
         return false;
     ExternalCommand command(std::vector<std::string>{"fw_setenv", "serial#", serialNumber.GetCString()}, true);
-    return command.Execute() && command.GetExitStatus() >= 0;
+    // A tool that exits with anything but 0 has not stored the number, whatever the environment
+    // held before (an older copy of the same number would otherwise read back as a success).
+    return command.Execute() && command.GetExitStatus() == 0;
 }
 
 bool GetSerialNumber(String& serialNumber)

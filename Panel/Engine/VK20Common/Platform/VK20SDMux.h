@@ -24,7 +24,8 @@ bool GetSDMuxState(int& state);
 bool SetSDMuxState(int state);
 
 // Stores the serial number with fw_setenv. Only numbers made of letters, digits and "._/-"
-// (1 to 64 of them) are accepted; the tool runs without a shell. True when fw_setenv ran.
+// (1 to 64 of them) are accepted; the tool runs without a shell. True only when fw_setenv ran and
+// exited with 0.
 bool SetSerialNumber(const String& serialNumber);
 // Reads "serial#" with fw_printenv; false (text empty) when the tool fails or prints no value.
 bool GetSerialNumber(String& serialNumber);

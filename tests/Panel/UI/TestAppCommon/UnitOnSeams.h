@@ -7,6 +7,7 @@
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Simulation/Unit/SimulatedUnit.h"
 
+#include <functional>
 #include <memory>
 
 namespace QZTest {
@@ -15,11 +16,14 @@ namespace QZTest {
 class UnitOnSeams
 {
 public:
-    UnitOnSeams()
+    // `adjust` may change the unit's settings before it is set up (a control surface's data, ...).
+    explicit UnitOnSeams(const std::function<void(QZSim::SimulatedUnitSettings&)>& adjust = {})
     {
         QZSim::SimulatedUnitSettings settings;
         settings.midi.devices.resize(3); // the processors; the loopback answers no inquiry
         settings.audio.install = false;
+        if (adjust)
+            adjust(settings);
         mUnit = QZSim::SimulatedUnit::SetUp(settings);
         QZ::LMidiManager::Create(mManager);
         QZ::ApplicationAccess::SetMidiManager(mManager);

@@ -1,7 +1,7 @@
 #pragma once
 // The window of the board test pages: the main control at the root over the parameter model of
 // ModelRoad.h, a device view below it that hands out the pages by name as the modules of the
-// device and system tests ("usbbTest", "rtcTest", "superCapTest", "macTest"), and one page below
+// device and system tests ("usbbTest", "rtcTest", "superCapTest", "macTest", "serialTest"), and one page below
 // that, built from a small skin of its own. Typing goes to the focused control as characters, as
 // the OS window delivers them; the clock is the harness's manual one, and can start anywhere
 // (near 2^31 or 2^32 to see the counter's wrap).
@@ -39,7 +39,7 @@ public:
     QZ::RCPtr<ISuperCapTest> GetSuperCapTest() override { return Child<ISuperCapTest>("superCapTest"); }
     QZ::RCPtr<IVersionTest> GetVersionTest() override { return QZ::RCPtr<IVersionTest>(); }
     QZ::RCPtr<IMACTest> GetMACTest() override { return Child<IMACTest>("macTest"); }
-    QZ::RCPtr<ISerialTest> GetSerialTest() override { return QZ::RCPtr<ISerialTest>(); }
+    QZ::RCPtr<ISerialTest> GetSerialTest() override { return Child<ISerialTest>("serialTest"); }
     QZ::RCPtr<IFanTest> GetFanTest() override { return QZ::RCPtr<IFanTest>(); }
 };
 
@@ -65,6 +65,7 @@ constexpr std::int32_t kUSBBFirstID = 169;
 constexpr std::int32_t kRTCFirstID = 176;
 constexpr std::int32_t kSuperCapFirstID = 177;
 constexpr std::int32_t kMACFirstID = 179;
+constexpr std::int32_t kSerialFirstID = 180;
 
 // Colours of the looks, read back from the pictures.
 constexpr std::uint32_t kPageColour = 0xFF202030u;

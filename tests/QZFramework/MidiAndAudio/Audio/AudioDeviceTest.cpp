@@ -55,13 +55,20 @@ public:
     }
 
     // One period at a time, each handed on by the worker before the next.
-    void PumpAndWait(StreamProbe& probe, int periods)
+    // With a device, also waits until its worker has finished with each period (handed on and
+    // checked for an overwrite): the next period stored while the worker still checks counts as a
+    // possible overwrite, which only a worker a ring behind should see.
+    void PumpAndWait(StreamProbe& probe, int periods, const LAudioDevice* device = nullptr)
     {
         for (int i = 0; i < periods; ++i)
         {
             const int before = probe.mPeriods.load();
             bench->Pump(1);
+            // Two small waits rather than one bigger closure: the allocation test measures this loop.
             ASSERT_TRUE(Eventually([&] { return probe.mPeriods.load() > before; }));
+            if (device != nullptr) {
+                ASSERT_TRUE(Eventually([device] { return device->GetCapturePeriodsPending() == 0; }));
+            }
         }
     }
 
@@ -266,7 +273,7 @@ TEST_F(AudioDeviceTest, AShortRingIsAssertedAndTwoPeriodsLong)
         QZTest::AssertionRecorder asserts;
         ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, ringLength), 0);
         EXPECT_TRUE(asserts.Fired(LAudioDevice::kSourcePath, LAudioDevice::kRingLengthLine));
-        PumpAndWait(*probe, 6);
+        PumpAndWait(*probe, 6, device.Get());
         EXPECT_EQ(device->GetCaptureOverrunCount(), 0);
         Shutdown(device);
     }
@@ -418,7 +425,7 @@ TEST_F(AudioDeviceTest, RingCountersWrapWithoutAJump)
         RCPtr<StreamProbe> probe = RenderingProbe(device, 8);
         device->StartRingCountersAt(0x7FFFFFE);
         ASSERT_EQ(device->Start(0x3, 0xF, kPeriod, ringLength), 0);
-        PumpAndWait(*probe, 6);
+        PumpAndWait(*probe, 6, device.Get());
         EXPECT_EQ(device->GetCaptureOverrunCount(), 0);
         EXPECT_EQ(probe->mLate.load(), 0);
         ExpectRampOnePeriodLater(*probe, 5 * kPeriod);

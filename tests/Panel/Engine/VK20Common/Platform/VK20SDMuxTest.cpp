@@ -62,8 +62,8 @@ TEST(SerialNumber, WrittenAsOneArgumentAndOnlyWhenItIsPlain)
     board.commands.ExpectOutput("fw_setenv serial# QZ-2024/0001.A", "", 0);
     QZTest::StderrCapture err;
     EXPECT_TRUE(SetSerialNumber("QZ-2024/0001.A"));
-    board.commands.ExpectOutput("fw_setenv serial# QZ1", "", 4);
-    EXPECT_TRUE(SetSerialNumber("QZ1")) << "a positive exit status still counts as success";
+    board.commands.ExpectOutput("fw_setenv serial# QZ1", "", 1);
+    EXPECT_FALSE(SetSerialNumber("QZ1")) << "a tool that exits with 1 has not stored the number";
 
     for (const char* bad : {"", "QZ1'; poweroff; '", "QZ 1", "QZ$HOME", "QZ\n1", "A`id`"})
         EXPECT_FALSE(SetSerialNumber(bad)) << bad;

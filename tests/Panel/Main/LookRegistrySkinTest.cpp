@@ -1,0 +1,444 @@
+// A skin that writes every look name of the program, built as the program builds its main control
+// (the look table registered after the frame's classes, the main control made by name under a real
+// root window, the simulated unit and the parameter model behind it): the tree is made without a
+// " not registered." line and without an assertion, and each look name made its class.
+//
+//   mainControl (TestApp.MainControl)
+//     viewDevice (TestApp.DeviceView), tabs of TestApp.DeviceTestPage.TabControl:
+//       diagnostic   the routing page and the USB mux page
+//       calibration  the RGB LED calibration page
+//       systemPages  memory, fan, real-time clock, super-capacitor, MAC address and versions pages
+//       devicePages  IO, media and USB-B pages
+//       uiPages      the six control-surface pages and the LED page
+//       extraPages   a page of the remaining looks: result labels, arrows, the verdict panels, the
+//                    monitor, a progress bar with its overlay, and the plain containers
+//     shutdownPanel (TestApp.ShutdownPanel), hidden
+
+#include "Panel/Main/LookRegistry.h"
+
+#include "Panel/Main/TestRegistries.h"
+
+#include "Panel/Engine/TestAppCommon/LEDTestConfiguration.h"
+#include "Panel/UI/TestAppCommon/MidiInputTestBinding.h"
+#include "QZFramework/ControlBase/ControlFactory.h"
+#include "Simulation/Board/FakeDeviceCalls.h"
+#include "Simulation/Board/SimulatedBoard.h"
+
+#include "../UI/TestAppCommon/RGBPageSkin.h"
+#include "../UI/TestAppCommon/RoutingPageFixture.h"
+#include "../UI/TestAppCommon/SequenceViewFixture.h"
+#include "../UI/TestAppCommon/TabViewFixture.h"
+#include "../UI/TestAppCommon/UnitViewFixture.h"
+#include "AssertionRecorder.h"
+#include "LookNames.h"
+#include "StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <linux/fs.h>
+#include <map>
+#include <set>
+#include <typeinfo>
+#include <string>
+#include <vector>
+
+namespace LookRegistrySkin {
+
+using QZTest::Skin;
+using QZTest::SkinControl;
+
+// Every control of the tree is drawn with the one look list of this skin, which has looks enough
+// for any state a control selects.
+constexpr const char* kLooks = "anyState";
+
+void UseOneLookList(SkinControl& control)
+{
+    control.lookList = kLooks;
+    for (SkinControl& child : control.children)
+        UseOneLookList(child);
+}
+
+// A tab view of the view class with the tab control class (its holders take the tab control's
+// class key with ".ButtonHolder" and ".PageHolder").
+SkinControl Tabs(const std::string& viewKey, const std::string& name, const std::string& tabKey,
+                 const std::vector<SkinControl>& pages)
+{
+    SkinControl view = QZTest::TabView(viewKey, name, 0, 0, 640, 360, pages);
+    SkinControl& tabControl = view.children[0];
+    tabControl.classKey = tabKey;
+    tabControl.children[0].classKey = tabKey + ".ButtonHolder";
+    tabControl.children[1].classKey = tabKey + ".PageHolder";
+    return view;
+}
+
+SkinControl Label(const std::string& classKey, const std::string& name, const std::string& text = "%s")
+{
+    return Skin(classKey, name, 0, 0, 60, 20).Text("LABEL", text);
+}
+
+SkinControl Button(const std::string& name)
+{
+    return Skin("Framework.Button", name, 0, 0, 60, 20).Text("LABEL", name);
+}
+
+SkinControl LogList(const std::string& name)
+{
+    return Skin("Framework.ListBox", name, 0, 0, 100, 100, {Skin("Framework.ListBoxItem", "templateItem", 0, 0, 100, 18)});
+}
+
+SkinControl Combo(const std::string& name)
+{
+    return Skin("Framework.ComboBox", name, 0, 0, 60, 20, {LogList("listBox")});
+}
+
+SkinControl Verdict(const std::string& classKey = "TestApp.ManualVerificationTest")
+{
+    return Skin(classKey, "manualVerificationTest", 0, 0, 200, 60, {Button("passButton"), Button("failButton")});
+}
+
+// The result texts a page shows on its rows.
+SkinControl& WithResultTexts(SkinControl& page)
+{
+    return page.Text("TEST_UNTESTED_LABEL", "UNTESTED")
+        .Text("TEST_FAILED_LABEL", "FAILED")
+        .Text("TEST_PASSED_LABEL", "PASSED")
+        .Text("TEST_TESTING_LABEL", "TESTING")
+        .Text("TEST_INCONCLUSIVE_LABEL", "INCONCLUSIVE");
+}
+
+SkinControl SequencePage(const char* lookName, const char* name, const std::vector<QZTest::SequenceRow>& rows)
+{
+    return QZTest::SequenceViewSkin(lookName, name, rows);
+}
+
+// A control-surface page: one label per row of its table, of the look names given in turn, in the
+// row's group (a panel of the group look names given in turn), and its monitor.
+SkinControl SurfacePage(const char* lookName, const char* name, const QZ::MidiInputTestBindings& table,
+                        const std::vector<const char*>& labelLooks, const std::vector<const char*>& groupLooks,
+                        std::size_t& nextGroupLook)
+{
+    SkinControl page = Skin(lookName, name, 0, 0, 600, 300);
+    std::map<std::string, std::size_t> groups;
+    for (std::uint32_t r = 0; r < table.GetCount(); ++r) {
+        const QZ::MidiInputTestBinding& row = table.GetAt(r);
+        const bool grouped = row.mControlNameList.GetCount() > 1;
+        SkinControl label = Label(labelLooks[r % labelLooks.size()], row.mControlNameList.GetAt(grouped ? 1 : 0).GetCString());
+        if (!grouped) {
+            page.Add(label);
+            continue;
+        }
+        const std::string group = row.mControlNameList.GetAt(0).GetCString();
+        if (groups.find(group) == groups.end()) {
+            groups[group] = page.children.size();
+            page.Add(Skin(groupLooks[nextGroupLook++ % groupLooks.size()], group, 0, 0, 600, 24));
+        }
+        page.children[groups[group]].Add(label);
+    }
+    page.Add(Skin("TestApp.MidiMonitor", "midiMonitor", 0, 0, 150, 200, {LogList("listBox")})
+                 .Param("MIDI_INPUT_DEVICE_NAME_LINUX", QZSim::kControlSurfaceName));
+    return page;
+}
+
+SkinControl LEDPage(const std::vector<const char*>& groupLooks)
+{
+    SkinControl page = Skin("TestApp.UI.LEDTest", "ledTest", 0, 0, 600, 300);
+    std::map<std::string, std::size_t> groups;
+    const QZ::LEDTestConfiguration& configuration = QZ::GetLEDTestConfiguration();
+    for (std::uint32_t i = 0; i < configuration.GetCount(); ++i) {
+        const QZ::LEDBinding::Path& path = configuration.GetAt(i).mControlPath;
+        const std::string group = path.GetAt(0).GetCString();
+        if (groups.find(group) == groups.end()) {
+            groups[group] = page.children.size();
+            page.Add(Skin(groupLooks[groups.size() % groupLooks.size()], group, 0, 0, 600, 22));
+        }
+        page.children[groups[group]].Add(Skin("Framework.Label", path.GetAt(1).GetCString(), 0, 0, 16, 16));
+    }
+    page.Add(Skin("Framework.Label", "midiStatusLabel", 0, 0, 300, 28)
+                 .Text("DEVICE_CONNECTED_LABEL", "connected")
+                 .Text("DEVICE_DISCONNECTED_LABEL", "disconnected"));
+    page.Add(Verdict());
+    return page;
+}
+
+SkinControl RoutingPage()
+{
+    SkinControl page = QZTest::RoutingPageSkin("TestApp.Diagnostic.AudioRoutingTestView", 600, 300);
+    for (SkinControl& child : page.children)
+        if (child.name == "audioRoutingPanel") {
+            child.classKey = "TestApp.XQ31.AudioRoutingPanel";
+            child.Add(Skin("TestApp.XQ31.AudioRoutingPanel.InputsHeader", "inputsHeader", 0, 0, 20, 20));
+            child.Add(Skin("TestApp.XQ31.AudioRoutingPanel.OutputsHeader", "outputsHeader", 0, 0, 20, 20));
+        }
+    return page;
+}
+
+SkinControl CalibrationPage()
+{
+    SkinControl page = QZTest::RGBPageSkin();
+    for (SkinControl& child : page.children)
+        if (child.name == "player1CalibrationGroup")
+            child.classKey = "TestApp.HardwareControl.RGBLEDCalibrationGroup";
+    return page;
+}
+
+SkinControl SystemPages()
+{
+    SkinControl rtc = Skin("TestApp.System.RTCTestView", "rtcTest", 0, 0, 600, 300,
+                           {Label("Framework.Label", "dateLabel"), Label("Framework.Label", "timeLabel"),
+                            Skin("TestApp.System.RTCTestView.SetDatePanel", "setDatePanel", 0, 0, 200, 26,
+                                 {Combo("month"), Combo("day"), Combo("year")}),
+                            Skin("TestApp.System.RTCTestView.SetTimePanel", "setTimePanel", 0, 0, 200, 26,
+                                 {Combo("hour"), Combo("minute"), Combo("second")}),
+                            Button("setDateTimeButton"), Verdict()});
+    SkinControl superCap =
+        Skin("TestApp.System.SupercapTestView", "superCapTest", 0, 0, 600, 300,
+             {Label("TestApp.MultiStateLabel.TestLabel", "testStatusLabel")
+                  .Text("LABEL_UNTESTED", "UNTESTED")
+                  .Text("LABEL_FAILED", "FAILED")
+                  .Text("LABEL_PASSED", "PASSED")
+                  .Text("LABEL_TESTING", "TESTING"),
+              Label("Framework.Label", "instructionsLabel")
+                  .Text("LABEL_DISCONNECT_POWER_SUPPLY", "Disconnect")
+                  .Text("LABEL_CONNECT_POWER_SUPPLY", "Connect"),
+              Label("Framework.Label", "externalPowerStateLabel")
+                  .Text("LABEL_EXTERNAL_POWER_UNKNOWN", "unknown")
+                  .Text("LABEL_EXTERNAL_POWER_CONNECTED", "connected")
+                  .Text("LABEL_EXTERNAL_POWER_DISCONNECTED", "disconnected"),
+              Skin("Framework.ProgressBar", "supercapLifeProgressBar", 0, 0, 200, 20,
+                   {Skin("Framework.ProgressBar.ActiveOverlay", "activeOverlay", 0, 0, 200, 20)})});
+    SkinControl mac = Skin("TestApp.System.MACTestView", "macTest", 0, 0, 600, 300,
+                           {Label("Framework.Label", "instructionsLabel"),
+                            Skin("Framework.TextBox", "ethernetMACInputTextBox", 0, 0, 200, 28),
+                            Label("TestApp.MultiStateLabel.TestLabel", "ethernetCurrentMACLabel"),
+                            Label("TestApp.MultiStateLabel.TestLabel", "ethernetPermanentMACLabel")});
+    SkinControl versions = Skin("TestApp.System.VersionTestView", "versionTest", 0, 0, 600, 300,
+                                {Label("Framework.Label", "testAppVersionLabel"),
+                                 Label("Framework.Label", "linuxKernelVersionLabel"), Verdict()});
+    return Tabs("TestApp.CalibrationPage", "systemPages", "TestApp.SystemTestPage.TabControl",
+                {WithResultTexts(rtc), superCap, mac, versions,
+                 SequencePage("TestApp.System.MemoryTest", "memoryTest", QZTest::MemoryRows()),
+                 SequencePage("TestApp.System.FanTestView", "fanTest", QZTest::FanRows())});
+}
+
+SkinControl DevicePages()
+{
+    SkinControl usbb = Skin("TestApp.Device.USBBTestView", "usbbTest", 0, 0, 600, 300,
+                            {Label("Framework.Label", "instructionsLabel")
+                                 .Text("LABEL_TEST_STAGE_1", "Connect")
+                                 .Text("LABEL_TEST_STAGE_2", "Shown?"),
+                             Label("TestApp.MultiStateLabel.TestLabel", "usbbTestStatusLabel"),
+                             Button("startTestButton"), LogList("logListBox"), Verdict()});
+    return Tabs("TestApp.DiagnosticPage", "devicePages", "TestApp.Device.AudioTestView.InfoLabelTabControl",
+                {SequencePage("TestApp.Device.IOTestView", "ioTests", QZTest::IORows()),
+                 SequencePage("TestApp.Device.MediaTestView", "mediaTests", QZTest::MediaRows()),
+                 WithResultTexts(usbb)});
+}
+
+SkinControl UIPages()
+{
+    const std::vector<const char*> buttonLooks = {
+        "TestApp.HardwareControl.Button.SingleColorLED", "TestApp.HardwareControl.Button.SingleColorLEDButton",
+        "TestApp.HardwareControl.Button.RGBButton",      "TestApp.HardwareControl.Button.Button",
+        "TestApp.HardwareControl.Button.BiColorLEDButton", "TestApp.HardwareControl.LED.SingleColor",
+        "TestApp.HardwareControl.LED.Single",            "TestApp.HardwareControl.LED.Dual",
+        "TestApp.HardwareControl.LED.RGB",               "TestApp.HardwareControl.Button.NoLED",
+        "TestApp.LED.AudioChannelMeter"};
+    const std::vector<const char*> groupLooks = {
+        "TestApp.ButtonGroup.BottomGroup",          "TestApp.ButtonGroup.TopGroup",
+        "TestApp.ButtonGroup.TarvoGroup",           "TestApp.ButtonGroup.TopLeftGroup",
+        "TestApp.ButtonGroup.TopRightGroup",        "TestApp.ButtonGroup.FunctionGroup",
+        "TestApp.ButtonGroup.BottomRightGroup",     "TestApp.ButtonGroup.TransportGroup",
+        "TestApp.ButtonGroup.NavigationButtonGroup", "TestApp.ButtonGroup.KeypadGroup",
+        "TestApp.ButtonGroup.FootSwitchGroup",      "TestApp.HardwareControl.TopLeftButtonGroup",
+        "TestApp.HardwareControl.TopRightButtonGroup", "TestApp.HardwareControl.PlayerButtonGroup",
+        "TestApp.HardwareControl.MixerGlobalButtonGroup", "TestApp.HardwareControl.MixerChannelButtonGroup",
+        "TestApp.HardwareControl.FrontPanelButtonGroup", "TestApp.HardwareControl.TopLeftEncoderGroup",
+        "TestApp.HardwareControl.TopRightEncoderGroup", "TestApp.HardwareControl.MixerGlobalEncoderGroup",
+        "TestApp.HardwareControl.PlayerEncoderGroup", "TestApp.HardwareControl.TopLeftPotGroup",
+        "TestApp.HardwareControl.TopRightPotGroup",  "TestApp.HardwareControl.PlayerPotGroup",
+        "TestApp.HardwareControl.MixerGlobalPotGroup", "TestApp.HardwareControl.MixerChannelPotGroup",
+        "TestApp.Panel.PotsPanel",                  "TestApp.HardwareControl.PadGroup",
+        "TestApp.Panel.TouchControlsPanel",         "TestApp.HardwareControl.TopLeftTouchGroup",
+        "TestApp.HardwareControl.TopRightTouchGroup"};
+    const std::vector<const char*> ledGroupLooks = {
+        "TestApp.UI.LEDTest.TarvoLEDs",           "TestApp.LEDGroup.MediaStatusGroup",
+        "TestApp.LEDGroup.PitchBendGroup",        "TestApp.LEDGroup.AudioMeters",
+        "TestApp.HardwareControl.topLeftLEDGroup", "TestApp.HardwareControl.TopRightLEDGroup",
+        "TestApp.HardwareControl.FXLEDGroup",     "TestApp.HardwareControl.PlayerLEDGroup",
+        "TestApp.HardwareControl.MixerGlobalLEDGroup", "TestApp.HardwareControl.MixerChannelLEDGroup",
+        "TestApp.HardwareControl.FXOLEDGroup"};
+    std::size_t nextGroup = 0;
+    return Tabs("TestApp.DiagnosticPage", "uiPages", "TestApp.UITestPage.TabControl",
+                {SurfacePage("TestApp.UI.SwitchTestView", "switchesTest", QZ::MakeSwitchBindings(), buttonLooks,
+                             groupLooks, nextGroup),
+                 SurfacePage("TestApp.UI.PotTestView", "potsTest", QZ::MakePotBindings(),
+                             {"TestApp.HardwareControl.Pot", "TestApp.HardwareControl.Slider"}, groupLooks, nextGroup),
+                 SurfacePage("TestApp.UI.PlatterTestView", "plattersTest", QZ::MakePlatterBindings(),
+                             {"TestApp.HardwareControl.Platter"}, groupLooks, nextGroup),
+                 SurfacePage("TestApp.UI.PadTestView", "padsTest", QZ::MakePadBindings(), {"TestApp.HardwareControl.Pad"},
+                             groupLooks, nextGroup),
+                 SurfacePage("TestApp.UI.TouchTestView", "touchTest", QZ::MakeTouchBindings(),
+                             {"TestApp.HardwareControl.Touch"}, groupLooks, nextGroup),
+                 SurfacePage("TestApp.UI.EncoderView", "encodersTest", QZ::MakeEncoderBindings(),
+                             {"TestApp.HardwareControl.Encoder"}, groupLooks, nextGroup),
+                 LEDPage(ledGroupLooks)});
+}
+
+// The looks no page above needs, on one page of plain containers.
+SkinControl ExtraPages()
+{
+    SkinControl page = Skin("TestApp.AudioTestMonitor", "looks", 0, 0, 600, 300);
+    for (const char* label :
+         {"TestApp.TestResultLabel", "TestApp.Multitouch.FollowFinger", "TestApp.UI.MultiTouchFinger1",
+          "TestApp.MultiLookLabel.Arrow", "TestApp.MultiLookLabel.Arrow.RightLeft", "TestApp.MultiLookLabel.Arrow.DownUp",
+          "TestApp.DisplayTest", "TestApp.HardwareControl.LED.Meter.XQ31",
+          "TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView.ControlsLabel"})
+        page.Add(Label(label, std::string("label") + std::to_string(page.children.size())));
+    for (const char* holder :
+         {"TestApp.TabControl.ButtonHolder", "TestApp.TabControl.PageHolder",
+          "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl.ButtonHolder",
+          "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl.PageHolder"})
+        page.Add(Skin(holder, std::string("holder") + std::to_string(page.children.size()), 0, 0, 20, 20));
+    page.Add(Verdict("TestApp.TorqueManualVerificationTest"));
+    return Tabs("TestApp.DiagnosticPage", "extraPages",
+                "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl", {page});
+}
+
+void CollectClassKeys(const SkinControl& control, std::set<std::string>& keys)
+{
+    keys.insert(control.classKey);
+    for (const SkinControl& child : control.children)
+        CollectClassKeys(child, keys);
+}
+
+// The plain-container names that no page above uses go onto the page of the remaining looks.
+void AddUnusedPlainContainers(SkinControl& device)
+{
+    std::set<std::string> used;
+    CollectClassKeys(device, used);
+    SkinControl* looks = nullptr;
+    std::vector<SkinControl*> open = {&device};
+    while (!open.empty() && looks == nullptr) {
+        SkinControl* at = open.back();
+        open.pop_back();
+        if (at->name == "looks")
+            looks = at;
+        for (SkinControl& child : at->children)
+            open.push_back(&child);
+    }
+    for (const LookNames::ExpectedLook& look : LookNames::ExpectedLooks())
+        if (look.creator == LookNames::CreatorOf<QZ::LPanel>() && used.count(look.lookName) == 0)
+            looks->Add(Skin(look.lookName, "panel" + std::to_string(looks->children.size()), 0, 0, 20, 20));
+}
+
+SkinControl MainControl()
+{
+    SkinControl usbMux = Skin("TestApp.Diagnostic.USBMuxControlView", "usbMuxPage", 0, 0, 600, 300,
+                              {Button("toggleUSBMuxButton"), Label("Framework.Label", "usbMuxStateLabel")});
+    SkinControl device =
+        Tabs("TestApp.DeviceView", "viewDevice", "TestApp.DeviceTestPage.TabControl",
+             {Tabs("TestApp.DiagnosticPage", "diagnostic", "TestApp.DiagnosticPage.TabControl", {RoutingPage(), usbMux}),
+              Tabs("TestApp.CalibrationPage", "calibration", "TestApp.CalibrationPage.TabControl", {CalibrationPage()}),
+              SystemPages(), DevicePages(), UIPages(), ExtraPages()});
+    SkinControl reset = Button("resetButton");
+    reset.x = 570;
+    reset.y = 370;
+    device.Add(reset);
+    AddUnusedPlainContainers(device);
+    SkinControl main = Skin("TestApp.MainControl", "mainControl", 0, 0, 640, 400,
+                            {device, Skin("TestApp.ShutdownPanel", "shutdownPanel", 0, 0, 640, 400).Place("IsVisible", "False")});
+    UseOneLookList(main);
+    return main;
+}
+
+// Each class key of the tree with the controls it made.
+void CollectByClass(const QZ::RCPtr<QZ::LControl>& top, std::map<std::string, std::vector<QZ::LControl*>>& made)
+{
+    std::vector<QZ::RCPtr<QZ::LControl>> all;
+    top->CollectDescendants(all);
+    all.push_back(top);
+    for (const QZ::RCPtr<QZ::LControl>& control : all)
+        if (const QZ::RCPtr<QZ::LControlDescriptor> descriptor = control->GetDescriptor())
+            made[descriptor->mClassKey.GetCString()].push_back(control.Get());
+}
+
+// The board the pages read from, there before the first page and after the last; its eMMC answers
+// its size.
+class SimulatedBoardHolder
+{
+protected:
+    SimulatedBoardHolder()
+    {
+        mDevices.AddDevice(mBoard.Path("/dev/mmcblk1")).ioctl = [](unsigned long request, void* argument) {
+            if (request != BLKGETSIZE64) {
+                errno = ENOTTY;
+                return -1;
+            }
+            *static_cast<std::uint64_t*>(argument) = std::uint64_t(1) << 32;
+            return 0;
+        };
+    }
+
+    QZSim::SimulatedBoard mBoard;
+    QZSim::FakeDeviceCalls mDevices;
+};
+
+class LookRegistrySkinTest : protected SimulatedBoardHolder, public QZTest::UnitViewTest
+{
+protected:
+    // The looks and both test registries as start-up leaves them before the main control is made.
+    LookRegistrySkinTest()
+    {
+        LookRegistry::RegisterLooks(*mFactory);
+        QZ::ApplicationAccess::SetTestEngineFactory(TestRegistries::CreateTestEngineRegistry());
+        QZ::ApplicationAccess::SetTestFactory(TestRegistries::CreateTestRegistry());
+    }
+    ~LookRegistrySkinTest() override
+    {
+        QZ::ApplicationAccess::SetTestEngineFactory(QZ::RCPtr<QZ::LTestEngineFactory>());
+        QZ::ApplicationAccess::SetTestFactory(QZ::RCPtr<QZ::LTestFactory>());
+    }
+};
+
+TEST_F(LookRegistrySkinTest, EveryLookNameOfTheSkinMakesItsClassUnderTheMainControl)
+{
+    ASSERT_TRUE(ReadSkin({MainControl()},
+                         QZTest::SolidLookList(kLooks, std::vector<QZTest::SolidLook>(
+                                                           63, QZTest::SolidLook{0xFF505868u, 0, 3, 0xFFFFFFFFu}))))
+        << SkinError();
+    QZTest::AssertionRecorder asserts;
+    QZTest::StderrCapture capture;
+    // As the program makes its main control once start-up is done.
+    ASSERT_EQ(0, mRoot->SetRootControlByName(QZ::String("mainControl")));
+    const std::string trace = capture.Stop();
+    mMain = QZ::RCPtr<QZ::LMainControl>(dynamic_cast<QZ::LMainControl*>(RootControl()));
+    ASSERT_TRUE(mMain);
+    mTops.push_back(QZ::RCPtr<QZ::LControl>(mMain.Get()));
+    mModel->Settle();
+    Picture("main control");
+
+    EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
+    // The device view looks its three group pages up by tab name; their classes are still being
+    // written, so the skin has no such pages yet and each lookup is reported.
+    std::vector<QZTest::AssertionRecorder::Record> unexpected;
+    for (const QZTest::AssertionRecorder::Record& record : asserts.Records())
+        if (!(record.path == QZ::TabControlTestModuleViewTexts::kSourcePath &&
+              record.line == QZ::TabControlTestModuleViewTexts::kLineTabPageNoPage))
+            unexpected.push_back(record);
+    EXPECT_TRUE(unexpected.empty()) << QZTest::Describe(unexpected);
+    std::map<std::string, std::vector<QZ::LControl*>> made;
+    CollectByClass(QZ::RCPtr<QZ::LControl>(mMain.Get()), made);
+    for (const LookNames::ExpectedLook& look : LookNames::ExpectedLooks()) {
+        if (look.waitingFor != nullptr)
+            continue;
+        SCOPED_TRACE(look.lookName);
+        const std::vector<QZ::LControl*>& controls = made[look.lookName];
+        EXPECT_FALSE(controls.empty()) << "the skin does not use the name";
+        for (const QZ::LControl* control : controls)
+            EXPECT_TRUE(look.isClass(*control)) << control->GetName().GetCString() << " is " << typeid(*control).name();
+    }
+}
+
+} // namespace LookRegistrySkin
