@@ -14,7 +14,7 @@ bash "$root/scripts/build.sh" test program_e2e_tests
 runs="$root/build/test/tests/program_e2e_tests"
 suite="Faults/ProgramFaultRun.TheBrokenPartsPageDoesNotPass"
 
-known=$("$runs" --gtest_list_tests --gtest_filter="$suite/*" | sed -n 's/^  \([A-Za-z0-9_]*\).*/\1/p')
+known=$("$runs" --gtest_list_tests --gtest_filter="$suite/*" | sed -n 's/^  TheBrokenPartsPageDoesNotPass\/\([A-Za-z0-9_]*\).*/\1/p')
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' $known
   exit 0

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct FaultRun
     // Assertion lines the fault explains (parts of the line).
     std::vector<std::string> explainedAssertions;
 };
+
+// Named in the test's output by its name alone.
+void PrintTo(const FaultRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
 
 const std::vector<FaultRun>& FaultRuns()
 {
