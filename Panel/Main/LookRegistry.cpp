@@ -5,6 +5,13 @@
 
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/GPIOTestView.h"
+#include "Panel/UI/TestAppCommon/AQT2ConfigurationView.h"
+#include "Panel/UI/TestAppCommon/AQT2HardwareSetupView.h"
+#include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
+#include "Panel/UI/TestAppCommon/AQT2SubtestListView.h"
+#include "Panel/UI/TestAppCommon/AQT2SubtestView.h"
+#include "Panel/UI/TestAppCommon/AQT2XQ36TestView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/LEDTestView.h"
@@ -14,20 +21,31 @@
 #include "Panel/UI/TestAppCommon/MidiTestSequenceViews.h"
 #include "Panel/UI/TestAppCommon/MultiDeviceAudioRoutingTestView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
 #include "Panel/UI/TestAppCommon/PadTestFsrNoAftertouchLabel.h"
 #include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 #include "Panel/UI/TestAppCommon/RoutingMatrixPanel.h"
+#include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TabControlTestModuleView.h"
+#include "Panel/UI/TestAppCommon/TestPageViews.h"
 #include "Panel/UI/TestAppCommon/TestSequenceViews.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
+#include "Panel/UI/VK20Common/CTPTestView.h"
+#include "Panel/UI/VK20Common/DisplayTestView.h"
+#include "Panel/UI/VK20Common/FollowFingerTestView.h"
+#include "Panel/UI/VK20Common/JogWheelDisplayTestView.h"
 #include "Panel/UI/VK20Common/MACTestView.h"
+#include "Panel/UI/VK20Common/MatchFingerTestView.h"
 #include "Panel/UI/VK20Common/MemoryTestView.h"
 #include "Panel/UI/VK20Common/RTCTestView.h"
 #include "Panel/UI/VK20Common/SuperCapTestView.h"
+#include "Panel/UI/VK20Common/SystemInfoView.h"
+#include "Panel/UI/VK20Common/SystemStatusPanel.h"
 #include "Panel/UI/VK20Common/USBBTestView.h"
 #include "Panel/UI/VK20Common/USBMuxControlView.h"
 #include "Panel/UI/VK20Common/VK20TestAppDeviceView.h"
+#include "Panel/UI/VK20Common/VersionInfoPanel.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/MultiStateButton.h"
 #include "QZFramework/Controls/Panel.h"
@@ -52,6 +70,7 @@ const LookRegistration kLookRegistrations[] = {
     {"TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl", kCreator<QZ::LTabControl>},
     {"TestApp.DiagnosticPage.TabControl", kCreator<QZ::LTabControl>},
     {"TestApp.CalibrationPage.TabControl", kCreator<QZ::LTabControl>},
+    {"TestApp.UITestPage", kCreator<QZ::LUITestsView>},
     {"TestApp.TestResultLabel", kCreator<QZ::LMultiLookLabel>},
     {"TestApp.Multitouch.FollowFinger", kCreator<QZ::LMultiLookLabel>},
     {"TestApp.UI.MultiTouchFinger1", kCreator<QZ::LMultiLookLabel>},
@@ -60,6 +79,8 @@ const LookRegistration kLookRegistrations[] = {
     {"TestApp.MultiLookLabel.Arrow.DownUp", kCreator<QZ::LMultiLookLabel>},
     {"TestApp.DisplayTest", kCreator<QZ::LMultiLookLabel>},
     {"TestApp.HardwareControl.LED.Meter.XQ31", kCreator<QZ::LMultiLookLabel>},
+    {"TestApp.UI.CTPTestView", kCreator<QZ::LCTPTestView>},
+    {"TestApp.UI.DisplayView", kCreator<QZ::LDisplayTestView>},
     {"TestApp.UI.EncoderView", kCreator<QZ::LEncodersTestView>},
     {"TestApp.UI.LEDTest", kCreator<QZ::LLEDTestView>},
     {"TestApp.UI.PadTestView", kCreator<QZ::LPadsTestView>},
@@ -67,15 +88,21 @@ const LookRegistration kLookRegistrations[] = {
     {"TestApp.UI.PotTestView", kCreator<QZ::LPotsTestView>},
     {"TestApp.UI.SwitchTestView", kCreator<QZ::LSwitchesTestView>},
     {"TestApp.UI.PlatterTestView", kCreator<QZ::LPlattersTestView>},
+    {"TestApp.UI.WheelDisplayTestView", kCreator<QZ::LJogWheelDisplayTestView>},
     {"TestApp.ManualVerificationTest", kCreator<QZ::LManualVerificationTestPanel>},
     {"TestApp.TorqueManualVerificationTest", kCreator<QZ::LManualVerificationTestPanel>},
+    {"TestApp.FollowFingerTest", kCreator<QZ::LFollowFingerTestView>},
+    {"TestApp.MatchFingerTest", kCreator<QZ::LMatchFingerTestView>},
     {"TestApp.MidiMonitor", kCreator<QZ::LMidiMonitorPanel>},
+    {"TestApp.DeviceTestPage", kCreator<QZ::LDeviceTestsView>},
     {"TestApp.Device.IOTestView", kCreator<QZ::LIOTestView>},
     {"TestApp.Device.USBBTestView", kCreator<LUSBBTestView>},
     {"TestApp.Device.MediaTestView", kCreator<QZ::LMediaTestView>},
+    {"TestApp.SystemTestPage", kCreator<QZ::LSystemTestsView>},
     {"TestApp.System.MemoryTest", kCreator<QZ::LMemoryTestView>},
     {"TestApp.System.RTCTestView", kCreator<LRTCTestView>},
     {"TestApp.System.SupercapTestView", kCreator<LSuperCapTestView>},
+    {"TestApp.System.SerialTestView", kCreator<QZ::LSerialTestView>},
     {"TestApp.System.MACTestView", kCreator<QZ::LMACTestView>},
     {"TestApp.System.VersionTestView", kCreator<QZ::LVersionsTestView>},
     {"TestApp.DeviceView", kCreator<QZ::LDeviceView>},
@@ -101,13 +128,24 @@ const LookRegistration kLookRegistrations[] = {
     {"TestApp.HardwareControl.Button.RGBButton", kCreator<QZ::LMidiCommunicatingTestModuleMultiLookLabel>},
     {"TestApp.HardwareControl.Pad", kCreator<QZ::LPadTestFsrNoAftertouchLabel>},
     {"TestApp.HardwareControl.Encoder", kCreator<QZ::LEncoderTestMultiLookLabel>},
+    {"TestApp.Device.AutomaticAudioQualityTestView", kCreator<QZ::AQT2::LXQ36TestView>},
+    {"TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView", kCreator<QZ::AQT2::LAudioQualityTestMessageDialog>},
+    {"TestApp.Device.AutomaticAudioQualityTestConfigurationView", kCreator<QZ::AQT2::LConfigurationView>},
+    {"TestApp.Device.AutomaticAudioQualitySubTestPanel", kCreator<QZ::AQT2::LSubtestListView>},
+    {"TestApp.Device.AutomaticAudioQualitySubtestView", kCreator<QZ::AQT2::LSubtestView>},
+    {"TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", kCreator<QZ::AQT2::LHardwareSetupView>},
     {"TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView.ControlsLabel", kCreator<QZ::LLabel>},
+    {"TestApp.CVOutputSelectionPanel.POM7", kCreator<QZ::LOutputSelectPanel>},
+    {"TestApp.SystemStatusPanel.VK20", kCreator<LSystemStatusPanel>},
+    {"TestApp.VersionInfoPanel.PEL3", kCreator<QZ::LVersionInfoPanel>},
     {"TestApp.ShutdownPanel", kCreator<QZ::LShutdownPanel>},
     {"TestApp.DiagnosticPage", kCreator<QZ::LTabControlTestModuleView>},
     {"TestApp.CalibrationPage", kCreator<QZ::LTabControlTestModuleView>},
     {"TestApp.Diagnostic.AudioRoutingTestView", kCreator<QZ::LXQ36MultiDeviceAudioRoutingTestView>},
     {"TestApp.XQ31.AudioRoutingPanel.RoutingMatrixPanel", kCreator<QZ::LRoutingMatrixPanel>},
+    {"TestApp.Diagnostic.GPIOTestView", kCreator<QZ::LGPIOTestView>},
     {"TestApp.Diagnostic.USBMuxControlView", kCreator<QZ::LUSBMuxControlView>},
+    {"TestApp.Diagnostic.SystemInfoView", kCreator<QZ::VK20::LSystemInfoView>},
     {"TestApp.Calibration.RGBLEDsCalibrationView", kCreator<QZ::LRGBLEDCalibrationView>},
     // The plain containers.
     {"TestApp.AudioTestMonitor", kCreator<QZ::LPanel>},

@@ -30,17 +30,23 @@ COLOURS = {
     "untested": 0xFF5A5F66, "failed": 0xFFB02828, "passed": 0xFF1E8C3A, "testing": 0xFFC89A10,
     "inconclusive": 0xFF2C6CB0, "running": 0xFF2C6CB0, "lit": 0xFFF0F0F0, "input": 0xFF101418,
     "listRow": 0xFF1A1E24, "listRowHover": 0xFF2A3038, "listRowSelected": 0xFF35598C, "error": 0xFFFF8080,
-    "marker": 0xFFE0C020, "target": 0xFF30A0E0, "overlay": 0xFF30A040, "node": 0xFF3A3F48, "nodeOn": 0xFF1E8C3A,
+    "marker": 0xFFE0C020, "target": 0xFF30A0E0, "ledRed": 0xFFD02020, "ledGreen": 0xFF20C040,
+    "ledBlue": 0xFF2050E0, "overlay": 0xFF30A040, "node": 0xFF3A3F48, "nodeOn": 0xFF1E8C3A,
 }
+for _level in range(1, 11):
+    # From dark green through yellow to red, as a level meter's segments run.
+    _red = min(255, 40 + _level * 40)
+    _green = 200 if _level < 8 else 200 - (_level - 7) * 50
+    COLOURS["meter%d" % _level] = 0xFF000000 | (_red << 16) | (_green << 8) | 0x20
 
 
 class Look:
-    def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None):
+    def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None, header=False):
         self.fill, self.frame, self.text, self.align = fill, frame, text, align
-        self.frame_width, self.picture = frame_width, picture
+        self.frame_width, self.picture, self.header = frame_width, picture, header
 
     def key(self):
-        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture)
+        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture, self.header)
 
 
 def status_looks(text="text"):
@@ -84,7 +90,9 @@ LOOK_LISTS = {
     "background": [Look("background")],
     "page": [Look("page")],
     "holder": [Look("holder")],
-    "group": [Look("group", text="dimText", align=0.0)],
+    # A group of controls with its title in its top row.
+    "group": [Look("group", text="dimText", align=0.0, header=True)],
+    "toolTip": [Look("dark", "group", "text", 0.0, 1)],
     "clear": [Look()],
     "label": [Look(text="text", align=0.0)],
     "title": [Look(text="text", align=0.0)],
@@ -99,16 +107,30 @@ LOOK_LISTS = {
     "failButton": button_looks("fail"),
     "tabButton": tab_button_looks(),
     "listBox": [Look("input", "group", frame_width=1)] * 7,
+    # A list row: normal, hover, pressed, the three highlighted, disabled; the same seven selected;
+    # then the blank row below the last item.
     "listRow": [Look("listRow", text="text", align=0.0), Look("listRowHover", text="text", align=0.0),
-                Look("listRowSelected", text="text", align=0.0), Look("listRow", text="text", align=0.0),
+                Look("listRowSelected", text="text", align=0.0), Look("listRowHover", text="text", align=0.0),
                 Look("listRowHover", text="text", align=0.0), Look("listRowSelected", text="text", align=0.0),
-                Look("listRow", text="dimText", align=0.0)],
+                Look("listRow", text="dimText", align=0.0)] +
+               [Look("listRowSelected", text="text", align=0.0)] * 6 + [Look("listRow", text="dimText", align=0.0),
+                                                                         Look("listRow")],
     "comboBox": [Look("input", "group", "text", 0.0, 2), Look("input", "buttonHover", "text", 0.0, 2),
                  Look("input", "focus", "text", 0.0, 2), Look("disabled", text="dimText", align=0.0)] * 2,
     "textBox": [Look("input", "group", "text", 0.0, 2)] * 3 + [Look("input", "focus", "text", 0.0, 2)] * 3 +
                [Look("disabled", text="dimText", align=0.0)],
     "progressBar": [Look("input", "group", frame_width=2)],
-    "progressOverlay": [Look("overlay")],
+    # The super-capacitor's life bar: look 0 while the power supply is disconnected, 1 connected.
+    "progressOverlay": [Look("testing"), Look("overlay")],
+    # An LED of the control surface: off, on (white), then the colours it cycles through (red,
+    # green, blue; a two-colour LED shows its first and second colour as 2 and 3).
+    "ledLooks": [Look("dark", "group", "dimText", frame_width=2), Look("lit", text="dark"), Look("ledRed", text="text"),
+                 Look("ledGreen", text="dark"), Look("ledBlue", text="text")],
+    # A level meter: off, full, then ten levels rising from a fifth to full.
+    "meterLooks": [Look("dark", "group", "dimText", frame_width=2), Look("meter10", text="dark")] +
+                  [Look("meter%d" % level, text="dark" if level > 4 else "text") for level in range(1, 11)],
+    # The RGB calibration's LEDs: not selected, selected for adjustment.
+    "rgbSelectLooks": [Look("group", text="text"), Look("buttonOn", "focus", "text")],
     "verdictPanel": [Look("group")],
     "routingNode": [Look("node", text="text")] * 7 + [Look("nodeOn", text="text")] * 7,
     "markerLooks": [Look("untested", text="text"), Look("marker", text="dark")],
@@ -344,7 +366,7 @@ def rgb_calibration_page():
     def group(name, title, y):
         panel = C("TestApp.HardwareControl.RGBLEDCalibrationGroup", name, 24, y, 1232, 64, "group", {"LABEL": title})
         for index, control in enumerate(controls):
-            panel.add(C("Framework.Label", control, 8 + index * 101, 8, 96, 48, "hardwareLabel", {"LABEL": control[-6:]}))
+            panel.add(C("Framework.Label", control, 8 + index * 101, 8, 96, 48, "rgbSelectLooks", {"LABEL": pretty(control)}))
         return panel
 
     def state(name, x, **texts):
@@ -389,7 +411,8 @@ def routing_page():
 # ---------------------------------------------------------------- control-surface pages
 
 def hardware(cls, name, x, y, w=110, h=56, text=None, arrow=None, **texts):
-    control = C(cls, name, x, y, w, h, "hardwareLabel", dict(texts, LABEL=text or name))
+    # The control surface's names are long: a smaller face than the pages' texts.
+    control = C(cls, name, x, y, w, h, "hardwareLabel", dict(texts, LABEL=text or name), FontSize="14")
     if arrow:
         control.add(C(arrow, "directionArrowMultiLookLabel", 4, h - 22, w - 8, 18, "arrow", {"LABEL": ""}))
     return control
@@ -572,7 +595,9 @@ def led_page():
         rows = (len(leds) + cols - 1) // cols
         page.add(surface_group(cls, name, title, x, y, w, 34 + rows * 32,
                                [C("Framework.Label", led, 8 + (i % cols) * (cell + 4), 30 + (i // cols) * 32, cell, 28,
-                                  "hardwareLabel", {"LABEL": pretty(led)}) for i, led in enumerate(leds)]))
+                                  "meterLooks" if led.endswith("Meter") else "ledLooks", {"LABEL": pretty(led)},
+                                  FontSize="13")
+                                for i, led in enumerate(leds)]))
     page.add(label("midiStatusLabel", 316, 460, 600, "", DEVICE_CONNECTED_LABEL="Control surface connected",
                    DEVICE_DISCONNECTED_LABEL="Control surface not connected"))
     return page.add(verdict_panel(316, 500, "Did every LED light in its colour?"))
@@ -759,7 +784,7 @@ def match_finger():
 def ui_group():
     pages = [switch_page(), encoder_page(), pot_page(), pad_page(), touch_page(), led_page(), display_page(),
              ctp_page(), wheel_display_page(), platter_page()]
-    titles = ["Buttons", "Encoders", "Faders", "Pads", "Touch", "LEDs", "Display", "Screen", "Wheel disp.", "Jog wheels"]
+    titles = ["Buttons", "Encoders", "Faders", "Pads", "Touch", "LEDs", "Display", "Screen", "Jog LCDs", "Platters"]
     return tab_view("TestApp.UITestPage", "ui", SCREEN_W, GROUP_H, pages, titles, tab_width=122)
 
 
@@ -808,8 +833,13 @@ def main_control():
     return main
 
 
+def tool_tip():
+    # The frame makes a control's tool tip from this entry when it shows one.
+    return C("Framework.ToolTip", "toolTip", 0, 0, 400, 40, "toolTip")
+
+
 def top_levels():
-    return [main_control(), audio_message_box()]
+    return [main_control(), audio_message_box(), tool_tip()]
 
 
 # ---------------------------------------------------------------- writing
@@ -856,9 +886,10 @@ def resources_xml():
             body += ('<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>'
                      % part(spec.fill))
         if spec.text:
+            bottom = ('TextBottomRel="0" TextBottomAbs="28"' if spec.header else 'TextBottomRel="1" TextBottomAbs="0"')
             body += ('<TextProperties TextLeftRel="0" TextLeftAbs="8" TextRightRel="1" TextRightAbs="-8" '
-                     'TextHAlign="%g" TextTopRel="0" TextTopAbs="0" TextBottomRel="1" TextBottomAbs="0" '
-                     'TextVAlign="0.5" TextForegroundPart="%s"/>' % (spec.align, part(spec.text)))
+                     'TextHAlign="%g" TextTopRel="0" TextTopAbs="0" %s '
+                     'TextVAlign="0.5" TextForegroundPart="%s"/>' % (spec.align, bottom, part(spec.text)))
         looks.append('    <Look Name="%s">%s</Look>' % (name, body))
         return name
 

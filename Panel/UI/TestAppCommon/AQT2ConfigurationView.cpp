@@ -181,7 +181,7 @@ ITestModule::TestResult LConfigurationView::GetTestResult()
     return static_cast<TestResult>(stored.GetInt8());
 }
 
-void LConfigurationView::UpdateTestResult()
+bool LConfigurationView::FoldStoredSubtests(TestResult& fold)
 {
     Array<TestResult> results;
     for (std::uint32_t i = 0; i < mConfiguration.subtests.size(); ++i)
@@ -190,7 +190,7 @@ void LConfigurationView::UpdateTestResult()
         if (!ReadStoredValue(SubtestDescriptor(GetFirstParamID(), i), stored))
         {
             LogAssertion(kSourcePath, kLineNoEngine);
-            return;
+            return false;
         }
         double measured = 0.0;
         std::uint32_t result = kTestResultUntested;
@@ -198,8 +198,22 @@ void LConfigurationView::UpdateTestResult()
             result = kTestResultUntested;
         results.Add(static_cast<TestResult>(result));
     }
-    TestResult fold = kTestResultUntested;
+    fold = kTestResultUntested;
     FoldTestResults(results, fold);
+    return true;
+}
+
+bool LConfigurationView::HasVerdictOfStoredSubtests()
+{
+    TestResult fold = kTestResultUntested;
+    return FoldStoredSubtests(fold) && fold != kTestResultUntested && fold == GetTestResult();
+}
+
+void LConfigurationView::UpdateTestResult()
+{
+    TestResult fold = kTestResultUntested;
+    if (!FoldStoredSubtests(fold))
+        return;
     LMainControl* main = MainControlOf(*this);
     if (main == nullptr)
     {

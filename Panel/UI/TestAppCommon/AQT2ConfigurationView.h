@@ -79,6 +79,9 @@ public:
     void ShowSubtestValue(std::uint32_t index, const Variant& value);
     // Folds the stored subtest results and writes the fold as the page's result.
     void UpdateTestResult();
+    // Whether the stored result is already the verdict (passed or failed) of the stored subtest
+    // results: the fold of their last writes has come back from the model.
+    bool HasVerdictOfStoredSubtests();
 
     const Configuration& GetConfiguration() const { return mConfiguration; }
     const RCPtr<LSubtestListView>& GetSubtestList() const { return mSubtestListViewRCPtr; }
@@ -88,6 +91,8 @@ private:
     void LoadConfiguration();
     // The rows from mConfiguration: every text (and a blank value), or only the limits.
     void ShowRows(bool limitsOnly);
+    // The fold of the stored subtest results; false (asserted) without a root-module engine.
+    bool FoldStoredSubtests(TestResult& fold);
 
     Configuration mConfiguration;
     RCPtr<LSubtestListView> mSubtestListViewRCPtr;

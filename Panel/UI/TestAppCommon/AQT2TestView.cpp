@@ -376,16 +376,22 @@ void LTestView::OnTestCompleted(const TestCompletedNotificationPayload& payload)
     ShowStartButton();
     if (payload.result >= 0)
     {
-        if (mHintTexts.GetCount() == 0)
-            return;
-        std::string message;
-        for (std::uint32_t i = 0; i < mHintTexts.GetCount(); ++i)
+        if (mHintTexts.GetCount() != 0)
         {
-            const char* hint = mHintTexts.GetAt(i).GetCString();
-            message += hint != nullptr ? hint : "";
-            message += "\n";
+            std::string message;
+            for (std::uint32_t i = 0; i < mHintTexts.GetCount(); ++i)
+            {
+                const char* hint = mHintTexts.GetAt(i).GetCString();
+                message += hint != nullptr ? hint : "";
+                message += "\n";
+            }
+            ShowHardwareSetup(payload.configurationIndex, String(message.c_str()));
         }
-        ShowHardwareSetup(payload.configurationIndex, String(message.c_str()));
+        // The engine posts the run's end from its own thread after the last subtest, so the
+        // page's verdict may already have come back from the model: no later child result
+        // would then take the move on, and it is taken here.
+        if (page && page->HasVerdictOfStoredSubtests())
+            MoveOnFrom(*page);
         return;
     }
     ShowErrorMessage(String(kErrorCaption), String(kErrorMessage));
@@ -564,10 +570,15 @@ void LTestView::OnChildTestResult(const RCPtr<ITestModule>& child)
     // on their way and the move on waits for the verdict.
     if (page->GetInstance() == mAdvanceIndex && page->GetTestResult() == kTestResultUntested)
         return;
+    MoveOnFrom(*page);
+}
+
+void LTestView::MoveOnFrom(LConfigurationView& page)
+{
     mAdvancePending = false;
-    if (page->GetTestResult() != kTestResultPassed || !mTabControlRCPtr)
+    if (page.GetTestResult() != kTestResultPassed || !mTabControlRCPtr)
         return;
-    for (std::uint32_t i = static_cast<std::uint32_t>(page->GetInstance()) + 1; i < mConfigurationViews.GetCount(); ++i)
+    for (std::uint32_t i = static_cast<std::uint32_t>(page.GetInstance()) + 1; i < mConfigurationViews.GetCount(); ++i)
     {
         const RCPtr<LConfigurationView> next = mConfigurationViews.GetAt(i);
         if (!next || next->GetTestResult() == kTestResultPassed)

@@ -200,6 +200,9 @@ private:
     void WriteSubtestState(std::int32_t configurationIndex, std::int32_t subtestIndex, const Variant& state);
     // Whether the notification names a configuration page and one of its subtests (traced if not).
     bool NamesSubtest(const char* what, std::int32_t configurationIndex, std::int32_t subtestIndex) const;
+    // The step after a run's verdict: a passed page selects the next configuration that has not
+    // passed and opens its set-up panel. Ends the wait for a verdict (mAdvancePending).
+    void MoveOnFrom(LConfigurationView& page);
     void ShowStartButton();
     void HideStartButton();
     void HoldIdle();

@@ -13,6 +13,12 @@
 // list box rows are re-bound. A row's text is read from the model each time the row is bound
 // (LMidiMonitorItemData), so nothing is formatted for rows the operator cannot see.
 //
+// Each write comes back from the device a moment later, and a write's echo may reach the model
+// after the panel's next write: the model then shows an older list of the panel's own for a while.
+// Merging onto that list would lose the entries of the writes in between, so the panel remembers
+// the lists it wrote: when the model shows one of them, the merge goes onto the panel's newest
+// list; any other list (cleared, or set from elsewhere) is the model's and is merged onto.
+//
 // Look "TestApp.MidiMonitor" creates it (CreateControlT<QZ::LMidiMonitorPanel>).
 
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
@@ -29,7 +35,9 @@
 #include "QZFramework/Utilities/Storage/QZArray.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 namespace QZ {
@@ -145,6 +153,9 @@ public:
     // current entries from index max(0, c + n - m) on, then the last min(n, m) new ones.
     static Variant MergeEntries(const Variant& current, const Variant* newEntries, std::uint32_t newCount,
                                 std::int32_t maximum);
+    // How many of its own writes the panel recognises when the model shows them again.
+    static constexpr std::size_t kRememberedWrites = 64;
+
     // One entry of the list.
     static Variant MakeEntry(const MidiMonitorTime& time, const MidiMessage& message);
     // The local time of now from the system clock.
@@ -153,6 +164,11 @@ public:
 private:
     // The client stops calling the panel and its reference stops counting as contained (once).
     void LetGoOfClient();
+    // The list the next merge goes onto: the panel's newest list while the model shows one the
+    // panel wrote (its echo may be late), else the model's. Under mMutex.
+    const Variant& MergeBase(const Variant& current);
+    // Remembers a list about to be written. Under mMutex.
+    void RememberWrite(const Variant& list);
 
     RCPtr<LNotificationHandler<LMidiMonitorPanel>> mNotificationHandlerRCPtr;
     bool mClientHoldsPanel = false;
@@ -167,6 +183,10 @@ private:
     RCPtr<LListBox> mListBoxRCPtr;
     RCPtr<LIMidiFilter> mMidiFilterRCPtr;
     LocalTimeSource mLocalTime;
+    // The list of the panel's last write, and the fingerprints of its recent writes (oldest
+    // first, at most kRememberedWrites), all under mMutex.
+    Variant mWrittenList;
+    std::deque<std::uint64_t> mWrittenFingerprints;
 };
 
 // The direct child of that name as a monitor panel; empty, with the assertions of lines 446 (no

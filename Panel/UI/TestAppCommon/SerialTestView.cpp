@@ -151,34 +151,34 @@ NotificationHandlerResultCode LSerialTestView::OnProgramSerialClick(const RCPtr<
     return 1;
 }
 
-void LSerialTestView::ProgramAndVerifyMidiDeviceSerial(const SerialBytes& serial)
+void LSerialTestView::ProgramAndVerify(const SerialBytes& serial, const PlaceSteps& place)
 {
-    gDebugTracer.TraceLine(-1, kTraceProgrammingMidi);
-    QZRESULT result = WriteMidiDeviceSerial(kControlSurfacePort, serial);
+    gDebugTracer.TraceLine(-1, place.programming);
+    QZRESULT result = place.write(serial);
     SerialBytes readBack;
     if (result >= 0)
     {
-        gDebugTracer.TraceLine(-1, kTraceReadingMidi);
-        result = ReadAndShowMidiDeviceSerial(kControlSurfacePort, readBack);
-        gDebugTracer.TraceLine(-1, kTraceMidiSerial, SerialBytesToText(readBack).GetCString());
+        // Read back at once: only what the place holds now tells whether it took the number.
+        gDebugTracer.TraceLine(-1, place.reading);
+        result = place.readAndShow(readBack);
+        gDebugTracer.TraceLine(-1, place.readBack, SerialBytesToText(readBack).GetCString());
     }
     const bool passed = result >= 0 && SameElements(readBack, serial);
-    WriteModuleParameter(kMidiDeviceOffset, static_cast<std::int8_t>(passed ? kTestResultPassed : kTestResultFailed));
+    WriteModuleParameter(place.offset, static_cast<std::int8_t>(passed ? kTestResultPassed : kTestResultFailed));
+}
+
+void LSerialTestView::ProgramAndVerifyMidiDeviceSerial(const SerialBytes& serial)
+{
+    ProgramAndVerify(serial, {kTraceProgrammingMidi, kTraceReadingMidi, kTraceMidiSerial, kMidiDeviceOffset,
+                              [this](const SerialBytes& bytes) { return WriteMidiDeviceSerial(kControlSurfacePort, bytes); },
+                              [this](SerialBytes& bytes) { return ReadAndShowMidiDeviceSerial(kControlSurfacePort, bytes); }});
 }
 
 void LSerialTestView::ProgramAndVerifyBootloaderSerial(const SerialBytes& serial)
 {
-    gDebugTracer.TraceLine(-1, kTraceProgrammingBootloader);
-    QZRESULT result = WriteBootloaderSerial(serial);
-    SerialBytes readBack;
-    if (result >= 0)
-    {
-        gDebugTracer.TraceLine(-1, kTraceReadingBootloader);
-        result = ReadAndShowBootloaderSerial(&readBack);
-        gDebugTracer.TraceLine(-1, kTraceBootloaderSerial, SerialBytesToText(readBack).GetCString());
-    }
-    const bool passed = result >= 0 && SameElements(readBack, serial);
-    WriteModuleParameter(kBootloaderOffset, static_cast<std::int8_t>(passed ? kTestResultPassed : kTestResultFailed));
+    ProgramAndVerify(serial, {kTraceProgrammingBootloader, kTraceReadingBootloader, kTraceBootloaderSerial,
+                              kBootloaderOffset, [this](const SerialBytes& bytes) { return WriteBootloaderSerial(bytes); },
+                              [this](SerialBytes& bytes) { return ReadAndShowBootloaderSerial(&bytes); }});
 }
 
 // ---------------------------------------------------------------- writes and reads

@@ -25,6 +25,7 @@
 #include "QZFramework/MidiAndAudio/Midi/MidiMessage.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace QZ {
 
@@ -152,6 +153,17 @@ public:
     static String SerialBytesToText(const SerialBytes& bytes);
 
 private:
+    // One place's programming: its trace lines, its result's offset, its write and its read.
+    struct PlaceSteps
+    {
+        const char* programming;
+        const char* reading;
+        const char* readBack;
+        std::int32_t offset;
+        std::function<QZRESULT(const SerialBytes&)> write;
+        std::function<QZRESULT(SerialBytes&)> readAndShow;
+    };
+    void ProgramAndVerify(const SerialBytes& serial, const PlaceSteps& place);
     void ProgramAndVerifyMidiDeviceSerial(const SerialBytes& serial);
     void ProgramAndVerifyBootloaderSerial(const SerialBytes& serial);
     void ShowSerial(LTestStatusMultiLookLabel* label, QZRESULT readResult, const SerialBytes& serial);

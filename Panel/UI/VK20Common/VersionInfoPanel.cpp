@@ -93,6 +93,7 @@ bool LVersionInfoPanel::RefreshVersions()
             reading->labels.emplace_back(binding->GetLabelName().GetCString());
     }
     mReading = reading;
+    ++mRefreshesStarted;
     mWorker = std::thread([reading] { ReadVersions(*reading); });
     return true;
 }

@@ -60,6 +60,8 @@ public:
 
     // Whether a refresh is reading now (its texts not shown yet).
     bool IsRefreshing() const;
+    // How many refreshes began since construction (for tests and benchmarks).
+    std::uint32_t GetRefreshesStarted() const { return mRefreshesStarted; }
     // Waits until the worker has ended; the texts are shown at the next idle tick. For tests and
     // benchmarks.
     void WaitForRefresh();
@@ -83,6 +85,7 @@ private:
     void ShowEndedRefresh();
 
     std::uint32_t mLastRefreshMs = 0;
+    std::uint32_t mRefreshesStarted = 0;
     std::shared_ptr<Reading> mReading; // the refresh under way or not yet shown
     std::thread mWorker;
 };

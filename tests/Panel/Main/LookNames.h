@@ -4,6 +4,13 @@
 
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/DriverCommon/MainControl.h"
+#include "Panel/UI/GPIOTestView.h"
+#include "Panel/UI/TestAppCommon/AQT2ConfigurationView.h"
+#include "Panel/UI/TestAppCommon/AQT2HardwareSetupView.h"
+#include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
+#include "Panel/UI/TestAppCommon/AQT2SubtestListView.h"
+#include "Panel/UI/TestAppCommon/AQT2SubtestView.h"
+#include "Panel/UI/TestAppCommon/AQT2XQ36TestView.h"
 #include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/EncoderTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/LEDTestView.h"
@@ -13,20 +20,31 @@
 #include "Panel/UI/TestAppCommon/MidiTestSequenceViews.h"
 #include "Panel/UI/TestAppCommon/MultiDeviceAudioRoutingTestView.h"
 #include "Panel/UI/TestAppCommon/MultiLookLabel.h"
+#include "Panel/UI/TestAppCommon/OutputSelectPanel.h"
 #include "Panel/UI/TestAppCommon/PadTestFsrNoAftertouchLabel.h"
 #include "Panel/UI/TestAppCommon/RGBLEDCalibrationView.h"
 #include "Panel/UI/TestAppCommon/RoutingMatrixPanel.h"
+#include "Panel/UI/TestAppCommon/SerialTestView.h"
 #include "Panel/UI/TestAppCommon/TabControlTestModuleView.h"
+#include "Panel/UI/TestAppCommon/TestPageViews.h"
 #include "Panel/UI/TestAppCommon/TestSequenceViews.h"
 #include "Panel/UI/TestAppCommon/TestStatusMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/VersionsTestView.h"
+#include "Panel/UI/VK20Common/CTPTestView.h"
+#include "Panel/UI/VK20Common/DisplayTestView.h"
+#include "Panel/UI/VK20Common/FollowFingerTestView.h"
+#include "Panel/UI/VK20Common/JogWheelDisplayTestView.h"
 #include "Panel/UI/VK20Common/MACTestView.h"
+#include "Panel/UI/VK20Common/MatchFingerTestView.h"
 #include "Panel/UI/VK20Common/MemoryTestView.h"
 #include "Panel/UI/VK20Common/RTCTestView.h"
 #include "Panel/UI/VK20Common/SuperCapTestView.h"
+#include "Panel/UI/VK20Common/SystemInfoView.h"
+#include "Panel/UI/VK20Common/SystemStatusPanel.h"
 #include "Panel/UI/VK20Common/USBBTestView.h"
 #include "Panel/UI/VK20Common/USBMuxControlView.h"
 #include "Panel/UI/VK20Common/VK20TestAppDeviceView.h"
+#include "Panel/UI/VK20Common/VersionInfoPanel.h"
 #include "QZFramework/Controls/Label.h"
 #include "QZFramework/Controls/MultiStateButton.h"
 #include "QZFramework/Controls/Panel.h"
@@ -79,9 +97,9 @@ inline std::vector<ExpectedLook> ExpectedLooks()
     std::vector<ExpectedLook> looks = {
         Makes<QZ::LFixedTestStatusMultiLookLabel<QZ::GenericTestStatusLabelTag>>("TestApp.MultiStateLabel.TestLabel"),
         Makes<QZ::LMultiStateButton>("TestApp.MultiStateButton.TestAppStatusButton"),
-        Waiting("TestApp.UITestPage", "QZ::LUITestsView"),
-        Waiting("TestApp.UI.CTPTestView", "QZ::LCTPTestView"),
-        Waiting("TestApp.UI.DisplayView", "QZ::LDisplayTestView"),
+        Makes<QZ::LUITestsView>("TestApp.UITestPage"),
+        Makes<QZ::LCTPTestView>("TestApp.UI.CTPTestView"),
+        Makes<QZ::LDisplayTestView>("TestApp.UI.DisplayView"),
         Makes<QZ::LMidiTestSequenceView<IEncodersTest>>("TestApp.UI.EncoderView"),
         Makes<QZ::LLEDTestView>("TestApp.UI.LEDTest"),
         Makes<QZ::LMidiTestSequenceView<IPadsTest>>("TestApp.UI.PadTestView"),
@@ -89,46 +107,45 @@ inline std::vector<ExpectedLook> ExpectedLooks()
         Makes<QZ::LMidiTestSequenceView<IPotsTest>>("TestApp.UI.PotTestView"),
         Makes<QZ::LMidiTestSequenceView<ISwitchesTest>>("TestApp.UI.SwitchTestView"),
         Makes<QZ::LMidiTestSequenceView<IPlattersTest>>("TestApp.UI.PlatterTestView"),
-        Waiting("TestApp.UI.WheelDisplayTestView", "QZ::LJogWheelDisplayTestView"),
+        Makes<QZ::LJogWheelDisplayTestView>("TestApp.UI.WheelDisplayTestView"),
         Makes<QZ::LManualVerificationTestPanel>("TestApp.ManualVerificationTest"),
         Makes<QZ::LManualVerificationTestPanel>("TestApp.TorqueManualVerificationTest"),
-        Waiting("TestApp.FollowFingerTest", "QZ::LFollowFingerTestView"),
-        Waiting("TestApp.MatchFingerTest", "QZ::LMatchFingerTestView"),
+        Makes<QZ::LFollowFingerTestView>("TestApp.FollowFingerTest"),
+        Makes<QZ::LMatchFingerTestView>("TestApp.MatchFingerTest"),
         Makes<QZ::LMidiMonitorPanel>("TestApp.MidiMonitor"),
-        Waiting("TestApp.DeviceTestPage", "QZ::LDeviceTestsView"),
+        Makes<QZ::LDeviceTestsView>("TestApp.DeviceTestPage"),
         Makes<QZ::LTestSequenceView<IIOTests>>("TestApp.Device.IOTestView"),
         Makes<LUSBBTestView>("TestApp.Device.USBBTestView"),
         Makes<QZ::LTestSequenceView<IMediaTests>>("TestApp.Device.MediaTestView"),
-        Waiting("TestApp.SystemTestPage", "QZ::LSystemTestsView"),
+        Makes<QZ::LSystemTestsView>("TestApp.SystemTestPage"),
         Makes<QZ::LTestSequenceView<IMemoryTest>>("TestApp.System.MemoryTest"),
         Makes<LRTCTestView>("TestApp.System.RTCTestView"),
         Makes<LSuperCapTestView>("TestApp.System.SupercapTestView"),
-        Waiting("TestApp.System.SerialTestView", "QZ::LSerialTestView"),
+        Makes<QZ::LSerialTestView>("TestApp.System.SerialTestView"),
         Makes<QZ::LMACTestView>("TestApp.System.MACTestView"),
         Makes<QZ::LVersionsTestView>("TestApp.System.VersionTestView"),
         Makes<QZ::LDeviceView>("TestApp.DeviceView"),
         Makes<QZ::LMainControl>("TestApp.MainControl"),
         Makes<QZ::LPadTestFsrNoAftertouchLabel>("TestApp.HardwareControl.Pad"),
         Makes<QZ::LEncoderTestMultiLookLabel>("TestApp.HardwareControl.Encoder"),
-        Waiting("TestApp.Device.AutomaticAudioQualityTestView", "QZ::AQT2::LXQ36TestView"),
-        Waiting("TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView",
-                "QZ::AQT2::LAudioQualityTestMessageDialog"),
-        Waiting("TestApp.Device.AutomaticAudioQualityTestConfigurationView", "QZ::AQT2::LConfigurationView"),
-        Waiting("TestApp.Device.AutomaticAudioQualitySubTestPanel", "QZ::AQT2::LSubtestListView"),
-        Waiting("TestApp.Device.AutomaticAudioQualitySubtestView", "QZ::AQT2::LSubtestView"),
-        Waiting("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", "QZ::AQT2::LHardwareSetupView"),
+        Makes<QZ::AQT2::LXQ36TestView>("TestApp.Device.AutomaticAudioQualityTestView"),
+        Makes<QZ::AQT2::LAudioQualityTestMessageDialog>("TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView"),
+        Makes<QZ::AQT2::LConfigurationView>("TestApp.Device.AutomaticAudioQualityTestConfigurationView"),
+        Makes<QZ::AQT2::LSubtestListView>("TestApp.Device.AutomaticAudioQualitySubTestPanel"),
+        Makes<QZ::AQT2::LSubtestView>("TestApp.Device.AutomaticAudioQualitySubtestView"),
+        Makes<QZ::AQT2::LHardwareSetupView>("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView"),
         Makes<QZ::LLabel>("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView.ControlsLabel"),
-        Waiting("TestApp.CVOutputSelectionPanel.POM7", "QZ::LOutputSelectPanel"),
-        Waiting("TestApp.SystemStatusPanel.VK20", "LSystemStatusPanel"),
-        Waiting("TestApp.VersionInfoPanel.PEL3", "QZ::LVersionInfoPanel"),
+        Makes<QZ::LOutputSelectPanel>("TestApp.CVOutputSelectionPanel.POM7"),
+        Makes<LSystemStatusPanel>("TestApp.SystemStatusPanel.VK20"),
+        Makes<QZ::LVersionInfoPanel>("TestApp.VersionInfoPanel.PEL3"),
         Makes<QZ::LShutdownPanel>("TestApp.ShutdownPanel"),
         Makes<QZ::LTabControlTestModuleView>("TestApp.DiagnosticPage"),
         Makes<QZ::LTabControlTestModuleView>("TestApp.CalibrationPage"),
         Makes<QZ::LXQ36MultiDeviceAudioRoutingTestView>("TestApp.Diagnostic.AudioRoutingTestView"),
         Makes<QZ::LRoutingMatrixPanel>("TestApp.XQ31.AudioRoutingPanel.RoutingMatrixPanel"),
-        Waiting("TestApp.Diagnostic.GPIOTestView", "QZ::LGPIOTestView"),
+        Makes<QZ::LGPIOTestView>("TestApp.Diagnostic.GPIOTestView"),
         Makes<QZ::LUSBMuxControlView>("TestApp.Diagnostic.USBMuxControlView"),
-        Waiting("TestApp.Diagnostic.SystemInfoView", "QZ::VK20::LSystemInfoView"),
+        Makes<QZ::VK20::LSystemInfoView>("TestApp.Diagnostic.SystemInfoView"),
         Makes<QZ::LRGBLEDCalibrationView>("TestApp.Calibration.RGBLEDsCalibrationView"),
         Makes<QZ::LTestSequenceView<IFanTest>>("TestApp.System.FanTestView"),
     };

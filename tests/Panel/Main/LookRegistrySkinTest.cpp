@@ -1,18 +1,23 @@
 // A skin that writes every look name of the program, built as the program builds its main control
 // (the look table registered after the frame's classes, the main control made by name under a real
-// root window, the simulated unit and the parameter model behind it): the tree is made without a
-// " not registered." line and without an assertion, and each look name made its class.
+// root window, the simulated unit and board and the parameter model behind it): the tree is made
+// without a " not registered." line and without an assertion, and each look name made its class.
 //
 //   mainControl (TestApp.MainControl)
-//     viewDevice (TestApp.DeviceView), tabs of TestApp.DeviceTestPage.TabControl:
-//       diagnostic   the routing page and the USB mux page
+//     viewDevice (TestApp.DeviceView), its tabs:
+//       ui           the control-surface, LED, display, touch-panel and jog-wheel display pages
+//       device       the IO, USB-B and media pages
+//       system       the memory, clock, super-capacitor, fan, versions, MAC address and serial pages
+//       diagnostic   the routing, USB mux, GPIO and system information pages
 //       calibration  the RGB LED calibration page
-//       systemPages  memory, fan, real-time clock, super-capacitor, MAC address and versions pages
-//       devicePages  IO, media and USB-B pages
-//       uiPages      the six control-surface pages and the LED page
-//       extraPages   a page of the remaining looks: result labels, arrows, the verdict panels, the
-//                    monitor, a progress bar with its overlay, and the plain containers
-//     shutdownPanel (TestApp.ShutdownPanel), hidden
+//       extraPages   a page of the remaining looks: result labels, arrows, a verdict panel, the
+//                    output selection, status and version panels, and the plain containers
+//     followFingerTest, matchFingerTest, displayTest (the touch-panel page's two sub-tests and the
+//                    display page's overlay), shutdownPanel (hidden)
+//
+// The audio quality page and its parts are the one exception: that page runs its engine on the
+// unit's audio bench with its own settings files, which its own tests set up, so this skin leaves
+// it out, and the device page's one lookup of it is reported.
 
 #include "Panel/Main/LookRegistry.h"
 
@@ -26,6 +31,7 @@
 
 #include "../UI/TestAppCommon/RGBPageSkin.h"
 #include "../UI/TestAppCommon/RoutingPageFixture.h"
+#include "../UI/TestAppCommon/SerialPageSkin.h"
 #include "../UI/TestAppCommon/SequenceViewFixture.h"
 #include "../UI/TestAppCommon/TabViewFixture.h"
 #include "../UI/TestAppCommon/UnitViewFixture.h"
@@ -106,6 +112,33 @@ SkinControl& WithResultTexts(SkinControl& page)
         .Text("TEST_PASSED_LABEL", "PASSED")
         .Text("TEST_TESTING_LABEL", "TESTING")
         .Text("TEST_INCONCLUSIVE_LABEL", "INCONCLUSIVE");
+}
+
+// A page driven by the control surface's encoder: the messages that move it on and back.
+SkinControl WithEncoder(SkinControl page)
+{
+    return page.Text("ENCODER_VALUE_INCREASED_MESSAGE", "BF0501").Text("ENCODER_VALUE_DECREASED_MESSAGE", "BF057F");
+}
+
+// The touch-panel page's two sub-tests, children of the main control.
+SkinControl FollowFinger()
+{
+    SkinControl view = Skin("TestApp.FollowFingerTest", "followFingerTest", 0, 0, 640, 400,
+                            {Label("Framework.Label", "instructionsLabel")
+                                 .Text("LABEL_PRESS_FINGERS", "Press")
+                                 .Text("LABEL_RELEASE_FINGERS", "Release")
+                                 .Text("LABEL_ASK_IF_PASSED", "Passed?"),
+                             Verdict()});
+    for (int i = 0; i < 5; ++i)
+        view.Add(Skin("TestApp.Multitouch.FollowFinger", "marker" + std::to_string(i), 0, 0, 40, 40));
+    return view.Place("IsVisible", "False");
+}
+
+SkinControl MatchFinger()
+{
+    return Skin("TestApp.MatchFingerTest", "matchFingerTest", 0, 0, 640, 400,
+                {Skin("TestApp.UI.MultiTouchFinger1", "target0", 20, 40, 60, 40)})
+        .Place("IsVisible", "False");
 }
 
 SkinControl SequencePage(const char* lookName, const char* name, const std::vector<QZTest::SequenceRow>& rows)
@@ -193,7 +226,7 @@ SkinControl SystemPages()
                                  {Combo("hour"), Combo("minute"), Combo("second")}),
                             Button("setDateTimeButton"), Verdict()});
     SkinControl superCap =
-        Skin("TestApp.System.SupercapTestView", "superCapTest", 0, 0, 600, 300,
+        Skin("TestApp.System.SupercapTestView", "supercapTest", 0, 0, 600, 300,
              {Label("TestApp.MultiStateLabel.TestLabel", "testStatusLabel")
                   .Text("LABEL_UNTESTED", "UNTESTED")
                   .Text("LABEL_FAILED", "FAILED")
@@ -216,10 +249,10 @@ SkinControl SystemPages()
     SkinControl versions = Skin("TestApp.System.VersionTestView", "versionTest", 0, 0, 600, 300,
                                 {Label("Framework.Label", "testAppVersionLabel"),
                                  Label("Framework.Label", "linuxKernelVersionLabel"), Verdict()});
-    return Tabs("TestApp.CalibrationPage", "systemPages", "TestApp.SystemTestPage.TabControl",
-                {WithResultTexts(rtc), superCap, mac, versions,
-                 SequencePage("TestApp.System.MemoryTest", "memoryTest", QZTest::MemoryRows()),
-                 SequencePage("TestApp.System.FanTestView", "fanTest", QZTest::FanRows())});
+    return Tabs("TestApp.SystemTestPage", "system", "TestApp.SystemTestPage.TabControl",
+                {SequencePage("TestApp.System.MemoryTest", "memoryTest", QZTest::MemoryRows()), WithResultTexts(rtc),
+                 superCap, SequencePage("TestApp.System.FanTestView", "fanTest", QZTest::FanRows()), versions, mac,
+                 QZTest::SerialPageSkin("serialTest")});
 }
 
 SkinControl DevicePages()
@@ -230,10 +263,9 @@ SkinControl DevicePages()
                                  .Text("LABEL_TEST_STAGE_2", "Shown?"),
                              Label("TestApp.MultiStateLabel.TestLabel", "usbbTestStatusLabel"),
                              Button("startTestButton"), LogList("logListBox"), Verdict()});
-    return Tabs("TestApp.DiagnosticPage", "devicePages", "TestApp.Device.AudioTestView.InfoLabelTabControl",
-                {SequencePage("TestApp.Device.IOTestView", "ioTests", QZTest::IORows()),
-                 SequencePage("TestApp.Device.MediaTestView", "mediaTests", QZTest::MediaRows()),
-                 WithResultTexts(usbb)});
+    return Tabs("TestApp.DeviceTestPage", "device", "TestApp.DeviceTestPage.TabControl",
+                {SequencePage("TestApp.Device.IOTestView", "ioTest", QZTest::IORows()), WithResultTexts(usbb),
+                 SequencePage("TestApp.Device.MediaTestView", "mediaTest", QZTest::MediaRows())});
 }
 
 SkinControl UIPages()
@@ -270,20 +302,26 @@ SkinControl UIPages()
         "TestApp.HardwareControl.MixerGlobalLEDGroup", "TestApp.HardwareControl.MixerChannelLEDGroup",
         "TestApp.HardwareControl.FXOLEDGroup"};
     std::size_t nextGroup = 0;
-    return Tabs("TestApp.DiagnosticPage", "uiPages", "TestApp.UITestPage.TabControl",
-                {SurfacePage("TestApp.UI.SwitchTestView", "switchesTest", QZ::MakeSwitchBindings(), buttonLooks,
+    SkinControl ctp = WithEncoder(Skin("TestApp.UI.CTPTestView", "ctpTest", 0, 0, 600, 300, {Button("ctpButton")}));
+    SkinControl display = WithEncoder(
+        Skin("TestApp.UI.DisplayView", "displayTest", 0, 0, 600, 300, {Button("displayButton"), Verdict()}));
+    SkinControl wheel = Skin("TestApp.UI.WheelDisplayTestView", "wheelDisplayTest", 0, 0, 600, 300,
+                             {Label("Framework.Label", "waitingForDisplaysLabel", "Waiting"), Button("wheelButton"),
+                              Verdict()});
+    return Tabs("TestApp.UITestPage", "ui", "TestApp.UITestPage.TabControl",
+                {SurfacePage("TestApp.UI.SwitchTestView", "switchTest", QZ::MakeSwitchBindings(), buttonLooks,
                              groupLooks, nextGroup),
-                 SurfacePage("TestApp.UI.PotTestView", "potsTest", QZ::MakePotBindings(),
+                 SurfacePage("TestApp.UI.EncoderView", "encoderTest", QZ::MakeEncoderBindings(),
+                             {"TestApp.HardwareControl.Encoder"}, groupLooks, nextGroup),
+                 SurfacePage("TestApp.UI.PotTestView", "potTest", QZ::MakePotBindings(),
                              {"TestApp.HardwareControl.Pot", "TestApp.HardwareControl.Slider"}, groupLooks, nextGroup),
-                 SurfacePage("TestApp.UI.PlatterTestView", "plattersTest", QZ::MakePlatterBindings(),
-                             {"TestApp.HardwareControl.Platter"}, groupLooks, nextGroup),
-                 SurfacePage("TestApp.UI.PadTestView", "padsTest", QZ::MakePadBindings(), {"TestApp.HardwareControl.Pad"},
+                 SurfacePage("TestApp.UI.PadTestView", "padTest", QZ::MakePadBindings(), {"TestApp.HardwareControl.Pad"},
                              groupLooks, nextGroup),
                  SurfacePage("TestApp.UI.TouchTestView", "touchTest", QZ::MakeTouchBindings(),
                              {"TestApp.HardwareControl.Touch"}, groupLooks, nextGroup),
-                 SurfacePage("TestApp.UI.EncoderView", "encodersTest", QZ::MakeEncoderBindings(),
-                             {"TestApp.HardwareControl.Encoder"}, groupLooks, nextGroup),
-                 LEDPage(ledGroupLooks)});
+                 LEDPage(ledGroupLooks), display, ctp, wheel,
+                 SurfacePage("TestApp.UI.PlatterTestView", "platterTest", QZ::MakePlatterBindings(),
+                             {"TestApp.HardwareControl.Platter"}, groupLooks, nextGroup)});
 }
 
 // The looks no page above needs, on one page of plain containers.
@@ -302,7 +340,17 @@ SkinControl ExtraPages()
           "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl.PageHolder"})
         page.Add(Skin(holder, std::string("holder") + std::to_string(page.children.size()), 0, 0, 20, 20));
     page.Add(Verdict("TestApp.TorqueManualVerificationTest"));
-    return Tabs("TestApp.DiagnosticPage", "extraPages",
+    page.Add(Skin("TestApp.CVOutputSelectionPanel.POM7", "outputSelection", 0, 0, 200, 60,
+                  {Button("toggleAllOutputsButton"), Button("output1"), Button("output2")}));
+    SkinControl status = Skin("TestApp.SystemStatusPanel.VK20", "systemStatus", 0, 0, 200, 200);
+    for (const char* label : {"cpu0InfoLabel", "cpu1InfoLabel", "cpu2InfoLabel", "cpu3InfoLabel", "memoryClockLabel",
+                              "gpuClockLabel", "tempThermalZone1Label", "tempThermalZone2Label", "activeTouchesLabel"})
+        status.Add(Label("Framework.Label", label).Text("VALUE_FAILED_TO_READ", "?"));
+    page.Add(status);
+    page.Add(Skin("TestApp.VersionInfoPanel.PEL3", "versionInfo", 0, 0, 200, 60,
+                  {Label("TestApp.MultiStateLabel.TestLabel", "testAppVersionLabel"),
+                   Label("TestApp.MultiStateLabel.TestLabel", "deviceSoftwareVersionLabel")}));
+    return Tabs("TestApp.CalibrationPage", "extraPages",
                 "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl", {page});
 }
 
@@ -337,21 +385,41 @@ SkinControl MainControl()
 {
     SkinControl usbMux = Skin("TestApp.Diagnostic.USBMuxControlView", "usbMuxPage", 0, 0, 600, 300,
                               {Button("toggleUSBMuxButton"), Label("Framework.Label", "usbMuxStateLabel")});
+    SkinControl gpio = Skin("TestApp.Diagnostic.GPIOTestView", "gpioTest", 0, 0, 600, 300,
+                            {Button("togglePhantomPowerButton"), Button("toggleXLRGroundLiftButton"),
+                             Button("toggleTRSAttenuatorButton")});
+    SkinControl systemInfo = Skin("TestApp.Diagnostic.SystemInfoView", "systemInfo", 0, 0, 600, 300,
+                                  {Label("Framework.Label", "systemInfoLabel"), Button("refreshButton")});
     SkinControl device =
-        Tabs("TestApp.DeviceView", "viewDevice", "TestApp.DeviceTestPage.TabControl",
-             {Tabs("TestApp.DiagnosticPage", "diagnostic", "TestApp.DiagnosticPage.TabControl", {RoutingPage(), usbMux}),
+        Tabs("TestApp.DeviceView", "viewDevice", "TestApp.Device.AudioTestView.InfoLabelTabControl",
+             {UIPages(), DevicePages(), SystemPages(),
+              Tabs("TestApp.DiagnosticPage", "diagnostic", "TestApp.DiagnosticPage.TabControl",
+                   {RoutingPage(), usbMux, gpio, systemInfo}),
               Tabs("TestApp.CalibrationPage", "calibration", "TestApp.CalibrationPage.TabControl", {CalibrationPage()}),
-              SystemPages(), DevicePages(), UIPages(), ExtraPages()});
+              ExtraPages()});
     SkinControl reset = Button("resetButton");
     reset.x = 570;
     reset.y = 370;
     device.Add(reset);
     AddUnusedPlainContainers(device);
-    SkinControl main = Skin("TestApp.MainControl", "mainControl", 0, 0, 640, 400,
-                            {device, Skin("TestApp.ShutdownPanel", "shutdownPanel", 0, 0, 640, 400).Place("IsVisible", "False")});
+    SkinControl main =
+        Skin("TestApp.MainControl", "mainControl", 0, 0, 640, 400,
+             {device, FollowFinger(), MatchFinger(),
+              Skin("TestApp.DisplayTest", "displayTest", 0, 0, 640, 400).Place("IsVisible", "False"),
+              Skin("TestApp.ShutdownPanel", "shutdownPanel", 0, 0, 640, 400).Place("IsVisible", "False")});
     UseOneLookList(main);
     return main;
 }
+
+// The audio quality page's looks, which this skin leaves out.
+const std::set<std::string> kLeftOut = {
+    "TestApp.Device.AutomaticAudioQualityTestView",
+    "TestApp.Device.AutomaticAudioQualityTestView.MessageBoxView",
+    "TestApp.Device.AutomaticAudioQualityTestConfigurationView",
+    "TestApp.Device.AutomaticAudioQualitySubTestPanel",
+    "TestApp.Device.AutomaticAudioQualitySubtestView",
+    "TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView",
+};
 
 // Each class key of the tree with the controls it made.
 void CollectByClass(const QZ::RCPtr<QZ::LControl>& top, std::map<std::string, std::vector<QZ::LControl*>>& made)
@@ -420,18 +488,14 @@ TEST_F(LookRegistrySkinTest, EveryLookNameOfTheSkinMakesItsClassUnderTheMainCont
     Picture("main control");
 
     EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
-    // The device view looks its three group pages up by tab name; their classes are still being
-    // written, so the skin has no such pages yet and each lookup is reported.
-    std::vector<QZTest::AssertionRecorder::Record> unexpected;
-    for (const QZTest::AssertionRecorder::Record& record : asserts.Records())
-        if (!(record.path == QZ::TabControlTestModuleViewTexts::kSourcePath &&
-              record.line == QZ::TabControlTestModuleViewTexts::kLineTabPageNoPage))
-            unexpected.push_back(record);
-    EXPECT_TRUE(unexpected.empty()) << QZTest::Describe(unexpected);
+    // The one assertion: the device page's lookup of the audio quality page the skin leaves out.
+    const std::vector<QZTest::AssertionRecorder::Record> onlyTheAudioQualityPage = {
+        {QZ::TabControlTestModuleViewTexts::kSourcePath, QZ::TabControlTestModuleViewTexts::kLineTabPageNoPage}};
+    EXPECT_EQ(onlyTheAudioQualityPage, asserts.Records()) << QZTest::Describe(asserts.Records());
     std::map<std::string, std::vector<QZ::LControl*>> made;
     CollectByClass(QZ::RCPtr<QZ::LControl>(mMain.Get()), made);
     for (const LookNames::ExpectedLook& look : LookNames::ExpectedLooks()) {
-        if (look.waitingFor != nullptr)
+        if (look.waitingFor != nullptr || kLeftOut.count(look.lookName) != 0)
             continue;
         SCOPED_TRACE(look.lookName);
         const std::vector<QZ::LControl*>& controls = made[look.lookName];

@@ -94,7 +94,7 @@ public:
 
 void BM_SwitchLabelToUITabButtons(benchmark::State& state)
 {
-    QZTest::QuietStderr quiet;
+    QZBench::QuietStderr quiet;
     PagesBench bench;
     std::int8_t result = 0;
     for (auto _ : state)
@@ -142,7 +142,7 @@ BENCHMARK(BM_SwitchLabelPlainFold);
 
 void BM_SerialProgramStall(benchmark::State& state)
 {
-    QZTest::QuietStderr quiet;
+    QZBench::QuietStderr quiet;
     PagesBench bench;
     bench.mCommands.ExpectOutput("fw_setenv serial# XQ36PRD00000427", "", 0);
     bench.mCommands.ExpectOutput("fw_printenv serial#", "serial#=XQ36PRD00000427\n", 0);
@@ -158,12 +158,14 @@ void BM_SerialProgramStall(benchmark::State& state)
         bench.mModel->Settle();
         state.ResumeTiming();
     }
+    // 1 when the last tap programmed and verified both places.
+    state.counters["passed"] = bench.mModel->Value(180).GetInt8() == 2 && bench.mModel->Value(182).GetInt8() == 2 ? 1 : 0;
 }
 BENCHMARK(BM_SerialProgramStall)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SerialInquiryAlone(benchmark::State& state)
 {
-    QZTest::QuietStderr quiet;
+    QZBench::QuietStderr quiet;
     QZTest::UnitOnSeams unit;
     QZ::MidiPortProperties entry;
     QZ::GetMidiPortProperties(0, 0, entry);

@@ -67,6 +67,28 @@ std::size_t RouteIndex(const std::vector<QZSim::SimulatedAudioRoute>& routes, co
 class AudioQualityPage : public AQT2PageTest
 {
 protected:
+    // Posts an engine notification on the "application" center as the engine's thread does.
+    template <class Payload>
+    static void PostEngineNotification(const char* id, const Payload& payload)
+    {
+        RCPtr<QZ::LWrapper<Payload>> wrapped(new QZ::LWrapper<Payload>(payload));
+        QZTest::ModelRoad::Center()->PostNotification(
+            QZ::LNotification::Create(id, RCPtr<QZ::LRefCountedObject>(wrapped.Get())));
+    }
+    // Posts the completions of every subtest of the configuration, each within its limits.
+    void PostPassedSubtests(int configuration)
+    {
+        const QZ::AQT2::Configuration c = ConfigurationOf(configuration);
+        for (std::size_t j = 0; j < c.subtests.size(); ++j)
+        {
+            QZ::AQT2::SubtestCompletedNotificationPayload done;
+            done.configurationIndex = configuration;
+            done.subtestIndex = static_cast<std::int32_t>(j);
+            done.measuredValue = (c.subtests[j].minValue + c.subtests[j].maxValue) / 2;
+            done.passed = true;
+            PostEngineNotification(QZ::NID_AQT2_SUBTEST_COMPLETED, done);
+        }
+    }
     // Cables the bench for the configuration, selects its tab and runs it to its end.
     void CableAndRun(int configuration, const std::function<void()>& damage = {})
     {
@@ -162,6 +184,40 @@ TEST_F(AudioQualityPage, EveryConfigurationPassesWithItsCablingAndThePageMovesOn
         EXPECT_EQ(0, MeasuredLook(c, 0));
     }
     Picture("reset");
+}
+
+// The engine posts the run's end after its last subtest from its own thread, and the page's
+// verdict comes back through the model on the message thread: either may be handled first, and
+// the page moves on to the next configuration's set-up either way (configuration 0 with the
+// verdict first, configuration 1 with the end first).
+TEST_F(AudioQualityPage, APassedRunMovesOnWhicheverComesFirstItsEndOrItsVerdict)
+{
+    Start({});
+    for (const int c : {0, 1})
+    {
+        SCOPED_TRACE(c);
+        const bool verdictFirst = c == 0;
+        ASSERT_EQ(c, Tabs()->GetSelectedTabIndex());
+        // The set-up panel is closed during a run: only the move on opens it again.
+        Click(*SetupButton());
+        ASSERT_FALSE(SetupPanel()->IsVisible(true));
+        PostPassedSubtests(c);
+        if (verdictFirst)
+        {
+            Settle();
+            ASSERT_EQ(QZ::ITestModule::kTestResultPassed, Configuration(c)->GetTestResult());
+        }
+        QZ::AQT2::TestCompletedNotificationPayload end;
+        end.configurationIndex = c;
+        PostEngineNotification(QZ::NID_AQT2_TEST_COMPLETED, end);
+        Settle();
+        EXPECT_EQ(QZ::ITestModule::kTestResultPassed, Configuration(c)->GetTestResult());
+        EXPECT_EQ(c + 1, Tabs()->GetSelectedTabIndex());
+        EXPECT_TRUE(SetupPanel()->IsVisible(true)) << "the next configuration's set-up opens";
+        EXPECT_EQ(c + 1, SetupLook());
+        EXPECT_EQ(QZTest::SetupText(c + 1), SetupInfo());
+        EXPECT_TRUE(StartButton()->IsVisible(true));
+    }
 }
 
 TEST_F(AudioQualityPage, ABrokenCableFailsTheConfigurationsThatUseItWithTheirHints)

@@ -290,7 +290,8 @@ TEST_F(AudioRoutingViewTest, TheDeviceChoiceRoad)
     EXPECT_FALSE(shown("configurationNotSetLabel"));
     EXPECT_TRUE(Items("sampleRateComboBox").empty());
     EXPECT_TRUE(Items("sineWaveFrequencyComboBox").empty());
-    EXPECT_FALSE(mView->GetEngine()->GetTest()) << "an empty configuration cannot stream";
+    for (const QZSim::SimulatedCardSpec& card : QZSim::SimulatedAudioBench::Cards())
+        EXPECT_FALSE(mBench->IsRunning(card.name)) << "an empty configuration cannot stream: " << card.name;
     EXPECT_EQ(1u, mRequests->mIds.size());
 }
 

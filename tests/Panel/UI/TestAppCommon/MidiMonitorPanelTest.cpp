@@ -178,6 +178,18 @@ protected:
             texts.push_back(list->GetItemText(static_cast<std::uint32_t>(i)).GetCString());
         return texts;
     }
+    // The device reports the list, as it does after a write; waits until the model holds it.
+    void ReportFromDevice(const Variant& list)
+    {
+        const Variant item[] = {list, Variant(kMonitorID), Variant()};
+        Variant entry;
+        entry.SetArray(item, 3);
+        Variant values;
+        values.SetArray(&entry, 1);
+        mModel->mStandIn->SendValues(&values);
+        mModel->DrainUntil([&] { return mModel->Value(kMonitorID) == list; });
+        mModel->Settle();
+    }
     std::string StatusText() { return Find<QZ::LControl>("viewDevice/switchesTest/midiMonitor/midiStatusLabel")->GetText().GetCString(); }
 
     MidiMonitorTime mNow{9, 5, 7};
@@ -263,6 +275,38 @@ TEST_F(MonitorPanel, TheMaximumDropsTheOldestAndTheNewestRowIsLast)
     mMain->OnValueChangedInternal(QZ::ParamDescriptor(kMonitorID), empty, 2);
     mModel->Settle();
     EXPECT_TRUE(RowTexts().empty());
+}
+
+// Each write comes back from the device a moment later, and a report may come only after the
+// panel's next write, so that the model shows an older list of the panel's own for a while: the
+// next merge still goes onto the newest list. A list set from elsewhere is the model's to merge onto.
+TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
+{
+    ShowMonitor(kOnControlSurface);
+    mPanel->SetListening(true);
+    mModel->mStandIn->SetEchoWrites(0); // the device reports only what the test sends
+    Send({0x90, 0x01, 0x7F}, 1);
+    TickAndSettle();
+    const Variant first = mModel->Value(kMonitorID);
+    Send({0x90, 0x02, 0x7F}, 1);
+    TickAndSettle();
+    ReportFromDevice(first);
+    ASSERT_EQ(first, mModel->Value(kMonitorID)) << "the model shows the first write again";
+
+    Send({0x90, 0x03, 0x7F}, 1);
+    TickAndSettle();
+    // The model's list starts with one empty entry.
+    const std::vector<std::string> all = {"", "09::05::07  : 90017F", "09::05::07  : 90027F", "09::05::07  : 90037F"};
+    EXPECT_EQ(all, Texts(mModel->Value(kMonitorID)));
+    EXPECT_EQ(all, RowTexts());
+
+    const Variant one = Entry(8, 0, 0, {0xB0, 0x07, 0x10});
+    Variant elsewhere;
+    elsewhere.SetArray(&one, 1);
+    ReportFromDevice(elsewhere);
+    Send({0x90, 0x04, 0x7F}, 1);
+    TickAndSettle();
+    EXPECT_EQ((std::vector<std::string>{"08::00::00  : B00710", "09::05::07  : 90047F"}), Texts(mModel->Value(kMonitorID)));
 }
 
 TEST_F(MonitorPanel, AMaximumBelowOneIsAssertedAndTheDefaultTaken)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -110,6 +111,14 @@ std::string PageResources()
            QZTest::SolidLookList("other", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF506070u}));
 }
 
+// Counts the messages a client of the test's own hears.
+class CaptureCounter : public QZ::LMidiClientCallbackReceiver
+{
+public:
+    void OnMidiMessageReceived(const QZ::MidiMessage&, std::uint32_t) override { mHeard.fetch_add(1); }
+    std::atomic<std::uint32_t> mHeard{0};
+};
+
 class ControlSurfacePage : public QZTest::UnitViewTest
 {
 protected:
@@ -172,12 +181,20 @@ protected:
         hand.Play(bytes);
         hand.WaitDelivered();
         if (expectPass)
+        {
             mModel->DrainUntil([&] {
                 mModel->Settle();
                 return label.GetTestResult() == QZ::ITestModule::kTestResultPassed;
             });
+            // The label wrote testing, then passed; the model reports each write back a moment
+            // later, and until the last report is in, it may show testing again. The next control
+            // is moved once the model has settled on passed.
+            mModel->Settle();
+        }
         else
+        {
             Deliver();
+        }
     }
     std::vector<std::string> MonitorRows()
     {
@@ -209,8 +226,17 @@ TEST_F(ControlSurfacePage, TheSwitchesPagePassesWhenTheOperatorHasPressedEveryCo
               mPage->GetMidiCommunicatingTestModule(67u).Get());
     EXPECT_FALSE(mPage->GetMidiCommunicatingTestModule(68u)) << "past the end";
 
-    // A page without the focus hears nothing.
+    // A page without the focus hears nothing. The MIDI service hands a captured message to the
+    // clients listening when its thread gets to it, so the test's own client waits until it has
+    // heard both messages: neither can then reach the page once it listens.
+    const RCPtr<CaptureCounter> counter(new CaptureCounter());
+    const RCPtr<QZ::LMidiClient> witness = QZ::LMidiClient::Create(
+        String(QZSim::kControlSurfaceName), String(), RCPtr<QZ::LMidiClientCallbackReceiver>(counter.Get()));
+    ASSERT_GE(witness->Open(), 0);
     Operate(table.GetAt(0), *labels.GetAt(0), false);
+    EXPECT_TRUE(mModel->DrainUntil([&] { return counter->mHeard.load() >= mSent; }));
+    witness->SetCallbackReceiver(RCPtr<QZ::LMidiClientCallbackReceiver>());
+    witness->Close();
     EXPECT_EQ(QZ::ITestModule::kTestResultUntested, labels.GetAt(0)->GetTestResult());
     EXPECT_FALSE(mMonitor->IsListening());
 

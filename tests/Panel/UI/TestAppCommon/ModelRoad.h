@@ -12,6 +12,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Inc/ModuleInterfaces.h"
 #include "DeviceControlClient/Inc/DeviceControlClientInterface.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Panel/Engine/TestAppCommon/DeviceCommunicationInterface.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
 #include "Panel/UI/DeviceView.h"
 #include "QZFramework/Controls/Panel.h"
@@ -89,11 +90,17 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Waits until the library's thread delivered everything, then drains.
+    // Waits until the library's thread delivered everything and the model has taken it in, then
+    // drains. The library's thread only queues what it reports; the interface's delivery thread
+    // hands it to the model when it next runs, so what is still queued is handed over here (under
+    // the interface's delivery lock, in order): a late report must not change the model after
+    // the test has looked.
     void Settle()
     {
         if (mStandIn)
             mStandIn->WaitIdle(5000);
+        if (const QZ::RCPtr<LDeviceCommunicationInterface> device = mEngine->GetDeviceCommunicationInterface())
+            device->DeliverQueued();
         Drain();
     }
     // The value the model holds.

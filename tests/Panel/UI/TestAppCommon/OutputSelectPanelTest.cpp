@@ -174,11 +174,11 @@ TEST_F(OutputSelectPanelTest, TouchesToggleAllAndAStoredMask)
     }
     EXPECT_FALSE(mPanel->IsAnyOutputDeselected());
     const auto picture = Picture("all selected");
-    EXPECT_EQ(kOutputOn, PixelOf(picture, Control("third"), 20, 20));
+    EXPECT_EQ(kOutputOn, PixelOf(picture, Control("third"), 3, 3));
     mPanel->SetSelectionMask(0x1);
     const auto some = Picture("first selected");
-    EXPECT_EQ(kOutputOn, PixelOf(some, Control("first"), 20, 20));
-    EXPECT_EQ(kOutputOff, PixelOf(some, Control("third"), 20, 20));
+    EXPECT_EQ(kOutputOn, PixelOf(some, Control("first"), 3, 3));
+    EXPECT_EQ(kOutputOff, PixelOf(some, Control("third"), 3, 3));
 }
 
 TEST_F(OutputSelectPanelTest, WithoutOutputsToggleAllLeavesNothingSelectedAndStillNotifies)

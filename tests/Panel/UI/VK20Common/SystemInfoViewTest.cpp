@@ -98,7 +98,6 @@ TEST_F(SystemInfoViewTest, EachGainOfTheFocusRunsTheCommandOnce)
 {
     ASSERT_TRUE(mSkinRead) << SkinError();
     ASSERT_TRUE(ShowInfo("withoutButton")) << "the page works without a refresh button";
-    EXPECT_EQ(std::string("ip addr:\n\n") + kIpOutput, Label());
     struct Change
     {
         const char* what;
@@ -125,6 +124,7 @@ TEST_F(SystemInfoViewTest, EachGainOfTheFocusRunsTheCommandOnce)
         mView->OnConditionsChanged(RCPtr<QZ::LConditionsParam>(new QZ::LConditionsParam(c.from, c.to, 0, 0)));
         EXPECT_EQ(before + c.runs, Runs());
     }
+    EXPECT_EQ(std::string("ip addr:\n\n") + kIpOutput, Label());
 }
 
 TEST_F(SystemInfoViewTest, TheResultStaysUntestedAndAMissingLabelStopsTheCreation)

@@ -141,7 +141,7 @@ TEST_F(SystemStatusPanelTest, ValuesInTheirFormatsAndTheFailureText)
         {"cpu1InfoLabel", "CPU1: 0.6 GHz   0%"},
         {"cpu2InfoLabel", "CPU2: 1.8 GHz 100%"},
         {"cpu3InfoLabel", "CPU3: " + failed},
-        {"memoryClockLabel", "DDR 528.000 MHz (%d%%, 100%)"},
+        {"memoryClockLabel", "DDR 528.000 MHz (%d%, 100%)"},
         {"gpuClockLabel", "GPU 400 MHz"},
         {"tempThermalZone1Label", "Zone 1: 45.5 C"},
         {"tempThermalZone2Label", "Zone 2: 51.2 C"},

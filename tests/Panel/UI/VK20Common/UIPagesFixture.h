@@ -86,7 +86,12 @@ public:
         mUnit = QZSim::SimulatedUnit::SetUp(settings);
         QZ::LMidiManager::Create(mManager);
         QZ::ApplicationAccess::SetMidiManager(mManager);
-        mResolved = mManager->ResolveRequiredPorts();
+        // The identity inquiry gives each port about a second to answer; a heavily loaded test
+        // machine can miss that, and a page whose encoder port is not named never hears a turn.
+        // Resolving again rebuilds the table from scratch, so a few tries only cost time.
+        for (int attempt = 0; attempt < kResolveAttempts; ++attempt)
+            if ((mResolved = mManager->ResolveRequiredPorts()) == 0)
+                break;
     }
     ~UnitRoad()
     {
@@ -99,6 +104,7 @@ public:
 
     QZSim::UnitMidi& Midi() { return mUnit->Midi(); }
 
+    static constexpr int kResolveAttempts = 5;
     std::unique_ptr<QZSim::SimulatedUnit> mUnit;
     QZ::RCPtr<QZ::LMidiManager> mManager;
     QZ::QZRESULT mResolved = 0;

@@ -77,18 +77,20 @@ protected:
                 .Looks("panelLook");
         const QZTest::SkinControl quick =
             QZTest::Skin("TestApp.VersionInfoPanel.PEL3", "quickPanel", 0, 0, 480, 200,
-                         {VersionLabel("testAppVersionLabel", 10, "App %s"),
+                         {VersionLabel("testAppVersionLabel", 10, "App %s (%d, 100%)"),
                           VersionLabel("deviceSoftwareVersionLabel", 40, "Device software: %s")})
                 .Looks("panelLook");
         const QZTest::SkinControl single =
             QZTest::Skin("TestApp.VersionInfoPanel.PEL3", "singlePanel", 0, 0, 480, 200,
-                         {VersionLabel("testAppVersionLabel", 10, "Version %s")})
+                         {VersionLabel("testAppVersionLabel", 10, "App %s (%d, 100%)")})
                 .Looks("panelLook");
         auto window = [](const std::string& name, const QZTest::SkinControl& panel) {
             return QZTest::Skin("Framework.Panel", name, 0, 0, 480, 320,
                                 {panel, QZTest::Skin("Framework.Button", "ping", 10, 250, 100, 40).Looks("plainLook")})
                 .Looks("panelLook");
         };
+        // The labels' texts are keyed by the panel's class and the label's name: one format for
+        // each name in every panel.
         mSkinRead = ReadSkin({window("fullWindow", full), window("quickWindow", quick), window("singleWindow", single)},
                              QZTest::SolidLookList("versionLook", looks) +
                                  QZTest::SolidLookList("panelLook", {QZTest::SolidLook{0xFF182028u}}) +
@@ -144,7 +146,7 @@ TEST_F(VersionInfoPanelTest, OnlyTheLabelsTheSkinHasAreReadAndFilled)
     ASSERT_TRUE(mSkinRead) << SkinError();
     ASSERT_TRUE(ShowWindow("singleWindow", "singlePanel"));
     Finish();
-    EXPECT_EQ("Version 1.0.24", Text("testAppVersionLabel"));
+    EXPECT_EQ("App 1.0.24 (%d, 100%)", Text("testAppVersionLabel")) << "the value put in literally";
     EXPECT_EQ(kUntestedLook, Look("testAppVersionLabel"));
     EXPECT_TRUE(mLauncher.Calls().empty()) << "no other reader ran";
     Picture("single label");
@@ -218,8 +220,8 @@ TEST_F(VersionInfoPanelTest, RefreshesMoreThanASecondApartAlsoWhileHidden)
     EXPECT_GE(shownRequests, 1);
     std::vector<std::uint32_t> begins{0};
     std::uint32_t now = 0;
-    std::size_t runs = DeviceSoftwareRuns();
-    EXPECT_EQ(1u, runs);
+    std::uint32_t started = mPanel->GetRefreshesStarted();
+    EXPECT_EQ(1u, started) << "Initialize's";
     for (int tick = 0; tick < 600; ++tick)
     {
         mPanel->WaitForRefresh(); // the fake readers end at once: each refresh ends before the next tick
@@ -238,9 +240,10 @@ TEST_F(VersionInfoPanelTest, RefreshesMoreThanASecondApartAlsoWhileHidden)
         }
         Tick(10);
         now += 10;
-        if (DeviceSoftwareRuns() != runs)
+        if (mPanel->GetRefreshesStarted() != started)
         {
-            runs = DeviceSoftwareRuns();
+            EXPECT_EQ(started + 1, mPanel->GetRefreshesStarted()) << "one at a time";
+            started = mPanel->GetRefreshesStarted();
             begins.push_back(now);
         }
     }

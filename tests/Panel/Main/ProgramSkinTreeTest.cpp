@@ -1,0 +1,148 @@
+// The program's own skin and string tables as the program uses them: loaded from the resource
+// folder through the frame's readers, the look names registered as start-up registers them, the main
+// control made by name under a real root window of the panel's size, with the simulated unit and
+// the parameter model behind it. The whole tree is made without a " not registered." line and
+// without an assertion, each page is where the device view looks for it, and the message box the
+// audio quality page makes at run time is made from the skin and drawn offscreen.
+
+#include "Panel/Main/LookRegistry.h"
+#include "Panel/Main/TestRegistries.h"
+
+#include "Panel/UI/DeviceView.h"
+#include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
+#include "QZFramework/Controls/TabControl.h"
+#include "QZFramework/ControlBase/ControlFactory.h"
+#include "Simulation/Board/FakeDeviceCalls.h"
+#include "Simulation/Board/SimulatedBoard.h"
+
+#include "../UI/TestAppCommon/UnitViewFixture.h"
+#include "AssertionRecorder.h"
+#include "StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <linux/fs.h>
+#include <string>
+#include <vector>
+
+namespace ProgramSkinTree {
+
+constexpr int kPanelWidth = 1280;
+constexpr int kPanelHeight = 800;
+
+// The board the pages read while they are made; its eMMC answers a size of 4 GiB.
+class PanelBoard
+{
+protected:
+    PanelBoard()
+    {
+        mCalls.AddDevice(mBoard.Path("/dev/mmcblk1")).ioctl = [](unsigned long request, void* argument) {
+            if (request != BLKGETSIZE64) {
+                errno = ENOTTY;
+                return -1;
+            }
+            *static_cast<std::uint64_t*>(argument) = std::uint64_t(4) << 30;
+            return 0;
+        };
+    }
+
+    QZSim::SimulatedBoard mBoard;
+    QZSim::FakeDeviceCalls mCalls;
+};
+
+class ProgramSkinTreeTest : protected PanelBoard, public QZTest::UnitViewTest
+{
+protected:
+    ProgramSkinTreeTest()
+        : QZTest::UnitViewTest(kPanelWidth, kPanelHeight)
+    {
+        LookRegistry::RegisterLooks(*mFactory);
+        QZ::ApplicationAccess::SetTestEngineFactory(TestRegistries::CreateTestEngineRegistry());
+        QZ::ApplicationAccess::SetTestFactory(TestRegistries::CreateTestRegistry());
+        mLoaded = mFactory->LoadResources(QZ::String(QZ_PROGRAM_RESOURCES), 9);
+    }
+    ~ProgramSkinTreeTest() override
+    {
+        QZ::ApplicationAccess::SetTestEngineFactory(QZ::RCPtr<QZ::LTestEngineFactory>());
+        QZ::ApplicationAccess::SetTestFactory(QZ::RCPtr<QZ::LTestFactory>());
+    }
+
+    // A page of a tab view by the tab names from the device view down ("device/audioQualityTest").
+    QZ::LControl* PageAt(const std::vector<std::string>& tabs) const
+    {
+        std::string path = "viewDevice";
+        for (const std::string& tab : tabs)
+            path += "/tabControl/pageHolder/" + tab;
+        return Find(path).Get();
+    }
+
+    std::int32_t mLoaded = -1;
+};
+
+TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassOrAnAssertion)
+{
+    ASSERT_EQ(0, mLoaded);
+    QZTest::AssertionRecorder asserts;
+    QZTest::StderrCapture capture;
+    // As the program makes its main control once start-up is done.
+    ASSERT_EQ(0, mRoot->SetRootControlByName(QZ::String("mainControl")));
+    const std::string trace = capture.Stop();
+    mMain = QZ::RCPtr<QZ::LMainControl>(dynamic_cast<QZ::LMainControl*>(RootControl()));
+    ASSERT_TRUE(mMain);
+    mTops.push_back(QZ::RCPtr<QZ::LControl>(mMain.Get()));
+    mModel->Settle();
+    Picture("main control");
+
+    EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
+    EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
+
+    // The pages where the device view and the main control look for them.
+    ASSERT_TRUE(Find<QZ::LDeviceView>("viewDevice"));
+    for (const char* group : {"ui", "device", "system", "diagnostic"})
+        EXPECT_NE(nullptr, PageAt({group})) << group;
+    EXPECT_TRUE(Find<QZ::LPanel>("viewStatus"));
+    EXPECT_TRUE(Find<QZ::LControl>("shutdownPanel"));
+    EXPECT_TRUE(Find<QZ::LControl>("followFingerTest"));
+    EXPECT_TRUE(Find<QZ::LControl>("matchFingerTest"));
+    EXPECT_TRUE(Find<QZ::LControl>("displayTest"));
+    // The device view configures the routing page while it is hidden: it is not the page shown first.
+    const QZ::RCPtr<QZ::LTabControl> diagnosticTabs =
+        Find<QZ::LTabControl>("viewDevice/tabControl/pageHolder/diagnostic/tabControl");
+    ASSERT_TRUE(diagnosticTabs);
+    EXPECT_NE(PageAt({"diagnostic", "audioRoutingTest"}), diagnosticTabs->GetSelectedPage().Get());
+    // The device view shows its "diagnostic" tab, which the skin hides.
+    const QZ::RCPtr<QZ::LControl> diagnosticTab = Find("viewDevice/tabControl/buttonHolder/diagnostic");
+    ASSERT_TRUE(diagnosticTab);
+    EXPECT_TRUE(diagnosticTab->IsVisible());
+}
+
+TEST_F(ProgramSkinTreeTest, TheAudioQualityMessageBoxIsMadeAtRunTimeAndDrawnWithItsTexts)
+{
+    ASSERT_EQ(0, mLoaded);
+    QZTest::AssertionRecorder asserts;
+    QZTest::StderrCapture capture;
+    // As the audio quality page asks for it: by name, without a parent.
+    const QZ::RCPtr<QZ::LControl> box = Create("audioQualityTestMessageBox");
+    const std::string trace = capture.Stop();
+    ASSERT_TRUE(dynamic_cast<QZ::AQT2::LAudioQualityTestMessageDialog*>(box.Get()));
+    EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
+    EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
+
+    box->FindChildByName(QZ::String("captionLabel"))->SetText(QZ::String("Audio test not possible"));
+    box->FindChildByName(QZ::String("messageLabel"))->SetText(QZ::String("The measuring interface is missing."));
+    Show(box);
+    const auto picture = Picture("message box");
+    // The box's panel, its light caption on it and the close button's blue below.
+    const std::uint32_t panel = PixelOf(picture, *box, 4, 4);
+    EXPECT_EQ(0xFF2E343Du, panel);
+    const QZ::LControl& caption = *box->FindChildByName(QZ::String("captionLabel"));
+    int light = 0;
+    for (int x = 0; x < 300; ++x)
+        light += (PixelOf(picture, caption, x, 20) & 0xFFu) > 0xC0u ? 1 : 0;
+    EXPECT_GT(light, 10) << "the caption is drawn";
+    EXPECT_EQ(0xFF35598Cu, PixelOf(picture, *box->FindChildByName(QZ::String("closeButton")), 6, 6));
+}
+
+} // namespace ProgramSkinTree
