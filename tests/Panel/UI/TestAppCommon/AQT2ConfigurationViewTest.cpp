@@ -59,7 +59,7 @@ TEST_F(ConfigurationPage, RowsShowTheConfigurationsSubtests)
         EXPECT_EQ(mPage->GetFirstParamID() + 2 * c, Configuration(c)->GetFirstParamID());
         for (std::size_t j = 0; j < described.subtests.size(); ++j)
         {
-            char id[8];
+            char id[16];
             std::snprintf(id, sizeof id, "%02d", static_cast<int>(j) + 1);
             EXPECT_EQ(id, LabelText(c, static_cast<int>(j), "idLabel"));
             EXPECT_EQ(described.subtests[j].name.GetCString(), LabelText(c, static_cast<int>(j), "nameLabel"));

@@ -34,6 +34,7 @@
 #include "ModelRoad.h"
 #include "ViewTest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -387,9 +388,13 @@ protected:
         ASSERT_EQ(mManager->ResolveRequiredPorts(), QZ::kResultOk);
         mUnit->Midi().WaitUntilDelivered(2000);
         mUnit->Midi().ClearReceived(QZSim::kControlSurfaceName);
-        // The streams run with 512-frame periods, one pumped every 20 ms (11.6 ms of sound): a
-        // device worker that fell a whole ring behind on a loaded machine would lose periods and
-        // spoil the measurement, and a recording still ends well inside its time-out.
+        // The streams run with 512-frame periods (11.6 ms of sound) and two periods of ring in the
+        // device: a device worker that fell a whole ring behind on a loaded machine would lose
+        // periods and spoil the measurement, so the pump hands over one period at a time, never
+        // two closer than 12 ms. A recording waits for its periods with a wall-clock time-out of
+        // its length plus half a second, so the pump keeps to a pace of one period in 16 ms by
+        // deadline: a late wake-up (a loaded machine sleeps long) is made up by the shorter gaps
+        // instead of being lost, up to a few periods, beyond which the lateness is let go.
         for (std::uint32_t i = 0; i < QZ::AQT2::ConfigurationProvider::GetInstance().GetConfigurationCount(); ++i)
         {
             QZ::AQT2::Configuration c;
@@ -398,10 +403,19 @@ protected:
             QZ::AQT2::ConfigurationProvider::GetInstance().SetConfiguration(i, c);
         }
         mPump = std::thread([this] {
+            using Clock = std::chrono::steady_clock;
+            constexpr auto kPace = std::chrono::milliseconds(16);
+            constexpr auto kLeastGap = std::chrono::milliseconds(12);
+            constexpr int kMostMadeUp = 8;
+            auto due = Clock::now();
             while (mPumping)
             {
                 mUnit->Audio()->Pump(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto now = Clock::now();
+                due += kPace;
+                if (now - due > kPace * kMostMadeUp)
+                    due = now;
+                std::this_thread::sleep_until(std::max(due, now + kLeastGap));
             }
         });
         mModel = std::make_unique<ModelRoad>(true);

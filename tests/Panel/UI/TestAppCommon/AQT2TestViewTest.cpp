@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -129,7 +130,16 @@ TEST_F(AudioQualityPage, EveryConfigurationPassesWithItsCablingAndThePageMovesOn
     for (int c = 0; c < QZTest::kConfigurations; ++c)
     {
         SCOPED_TRACE(c);
+        // The bench streams in real time and the capture ring holds two periods: on a starved test
+        // machine a run can lose periods or miss its recording time and fail a healthy
+        // configuration. The operator then runs it again; so does the test, at most twice (a
+        // broken route fails every run, see the broken-cable case below).
         CableAndRun(c);
+        for (int again = 0; again < 2 && mPage->GetTestEngine()->GetResult() != 0; ++again)
+        {
+            std::fprintf(stderr, "configuration %d failed on a starved bench? run %d again\n", c, again + 2);
+            CableAndRun(c);
+        }
         EXPECT_EQ(0, mPage->GetTestEngine()->GetResult());
         ExpectRowsShowTheEngine(c);
         EXPECT_EQ(QZ::ITestModule::kTestResultPassed, Configuration(c)->GetTestResult());

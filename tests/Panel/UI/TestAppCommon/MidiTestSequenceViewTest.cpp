@@ -9,6 +9,7 @@
 #include "Simulation/Unit/UnitOperator.h"
 
 #include "AssertionRecorder.h"
+#include "MidiPageSkin.h"
 #include "StderrCapture.h"
 #include "UnitViewFixture.h"
 
@@ -16,8 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,90 +25,13 @@ namespace {
 using QZ::LMidiCommunicatingTestModuleMultiLookLabel;
 using QZ::RCPtr;
 using QZ::String;
+using QZTest::Hex;
+using QZTest::kResultColours;
+using QZTest::PageResources;
+using QZTest::PageSkin;
 
 constexpr const char* kSource = "Panel/UI/TestAppCommon/MidiTestSequenceView";
 constexpr std::int32_t kSwitchesMonitorID = 68;
-const std::uint32_t kResultColours[] = {0xFF505860u, 0xFFD03030u, 0xFF30A040u, 0xFFE0C020u};
-
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
-    std::string text;
-    char two[4];
-    for (unsigned char byte : bytes)
-    {
-        std::snprintf(two, sizeof two, "%02X", byte);
-        text += two;
-    }
-    return text;
-}
-
-// A page for the table: one group panel per first name, one label per row (output 0 turns the
-// control's LED off, output 1 on, for button rows), the monitor, and `skipped` rows left out.
-QZTest::SkinControl PageSkin(const char* classKey, const char* name, const QZ::MidiInputTestBindings& table,
-                             std::vector<std::uint32_t> skipped = {})
-{
-    std::map<std::string, QZTest::SkinControl> groups;
-    std::vector<std::string> order;
-    for (std::uint32_t r = 0; r < table.GetCount(); ++r)
-    {
-        if (std::find(skipped.begin(), skipped.end(), r) != skipped.end())
-            continue;
-        const QZ::MidiInputTestBinding& row = table.GetAt(r);
-        const bool grouped = row.mControlNameList.GetCount() > 1;
-        const std::string group = grouped ? row.mControlNameList.GetAt(0).GetCString() : "";
-        if (groups.find(group) == groups.end())
-        {
-            // A class key of its own per group: the skin's texts are keyed by the parent's class
-            // and the label's name, and both players' groups hold labels of the same names.
-            groups[group] = QZTest::Skin("Test.Group." + group, grouped ? group : "ungrouped", 8, 8 + 26 * static_cast<int>(order.size()), 470, 24)
-                                .Looks("group");
-            order.push_back(group);
-        }
-        QZTest::SkinControl& panel = groups[group];
-        QZTest::SkinControl label = QZTest::Skin("Test.MidiLabel", row.mControlNameList.GetAt(grouped ? 1 : 0).GetCString(),
-                                                 2 + 19 * static_cast<int>(panel.children.size()), 3, 17, 18)
-                                        .Looks("result");
-        const QZ::MidiMessage& first = row.mExpectedMessageSteps.GetAt(0).GetAt(0);
-        if (first.GetCount() == 3 && (static_cast<unsigned char>(first.GetAt(0)) & 0xF0) == 0x90 &&
-            row.mExpectedMessageSteps.GetCount() == 2)
-        {
-            const unsigned char status = static_cast<unsigned char>(first.GetAt(0));
-            const unsigned char note = static_cast<unsigned char>(first.GetAt(1));
-            label.Text("MIDIOUT_0", Hex({status, note, 0x00})).Text("MIDIOUT_1", Hex({status, note, 0x7F}));
-        }
-        panel.Add(label);
-    }
-    QZTest::SkinControl page = QZTest::Skin(classKey, name, 0, 0, 640, 400).Looks("page");
-    for (const std::string& group : order)
-    {
-        if (!group.empty())
-            page.Add(groups[group]);
-        else
-            for (const QZTest::SkinControl& label : groups[group].children)
-                page.Add(label); // a control without a group is a direct child of the page
-    }
-    QZTest::SkinControl monitor =
-        QZTest::Skin("TestApp.MidiMonitor", "midiMonitor", 480, 8, 152, 384,
-                     {QZTest::Skin("Framework.ListBox", "listBox", 0, 0, 152, 384,
-                                   {QZTest::Skin("Framework.ListBoxItem", "templateItem", 0, 0, 152, 16).Looks("row")})
-                          .Looks("list")})
-            .Looks("page")
-            .Param("MIDI_INPUT_DEVICE_NAME_LINUX", QZSim::kControlSurfaceName);
-    page.Add(monitor);
-    return page;
-}
-
-std::string PageResources()
-{
-    std::vector<QZTest::SolidLook> results;
-    for (std::uint32_t colour : kResultColours)
-        results.push_back(QZTest::SolidLook{colour});
-    return QZTest::SolidLookList("page", {QZTest::SolidLook{0xFF181C24u}}) +
-           QZTest::SolidLookList("group", {QZTest::SolidLook{0xFF242A34u}}) + QZTest::SolidLookList("result", results) +
-           QZTest::SolidLookList("list", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF101418u})) +
-           QZTest::SolidLookList("row", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF101418u, 0, 3, 0xFF60F060u})) +
-           QZTest::SolidLookList("other", std::vector<QZTest::SolidLook>(14, QZTest::SolidLook{0xFF506070u}));
-}
 
 // Counts the messages a client of the test's own hears.
 class CaptureCounter : public QZ::LMidiClientCallbackReceiver
@@ -132,14 +54,7 @@ protected:
     }
 
     // Every group of the tables as a panel of its own class key (see PageSkin).
-    void RegisterGroups(const QZ::MidiInputTestBindings& table)
-    {
-        for (std::uint32_t r = 0; r < table.GetCount(); ++r)
-            Register<QZ::LPanel>(("Test.Group." + std::string(table.GetAt(r).mControlNameList.GetCount() > 1
-                                                                  ? table.GetAt(r).mControlNameList.GetAt(0).GetCString()
-                                                                  : ""))
-                                     .c_str());
-    }
+    void RegisterGroups(const QZ::MidiInputTestBindings& table) { QZTest::RegisterPageGroups(*this, table); }
 
     void ShowSwitches(std::vector<std::uint32_t> skipped = {})
     {

@@ -201,13 +201,13 @@ TEST_F(MediaView, TheFiveDrivesRunTogether)
     ASSERT_TRUE(ShowView()) << SkinError();
     Picture("untested");
     Click(Child("startTestButton"));
-    ASSERT_TRUE(mModel->DrainUntil([&] {
-        return gate->waiting.load() == 5 && LabelText("externalSDDriveTestStatusLabel") == "SD card: TESTING";
-    }));
+    // The five bodies are held at the gate, so every row must come to show testing; the rows'
+    // reports arrive in whatever order the five threads start.
+    const std::vector<std::string> allTesting{"USB top 1: TESTING", "USB back 2: TESTING", "USB back 3: TESTING",
+                                              "SATA: TESTING", "SD card: TESTING"};
+    EXPECT_TRUE(mModel->DrainUntil([&] { return gate->waiting.load() == 5 && Labels() == allTesting; }));
     mModel->Settle();
-    EXPECT_EQ((std::vector<std::string>{"USB top 1: TESTING", "USB back 2: TESTING", "USB back 3: TESTING",
-                                        "SATA: TESTING", "SD card: TESTING"}),
-              Labels());
+    EXPECT_EQ(allTesting, Labels());
     Picture("running");
     gate->Open();
     ASSERT_TRUE(RunToEnd());
