@@ -35,6 +35,7 @@
 #include "../UI/TestAppCommon/SequenceViewFixture.h"
 #include "../UI/TestAppCommon/TabViewFixture.h"
 #include "../UI/TestAppCommon/UnitViewFixture.h"
+#include "ProgramTreeFixture.h"
 #include "AssertionRecorder.h"
 #include "LookNames.h"
 #include "StderrCapture.h"
@@ -432,43 +433,8 @@ void CollectByClass(const QZ::RCPtr<QZ::LControl>& top, std::map<std::string, st
             made[descriptor->mClassKey.GetCString()].push_back(control.Get());
 }
 
-// The board the pages read from, there before the first page and after the last; its eMMC answers
-// its size.
-class SimulatedBoardHolder
-{
-protected:
-    SimulatedBoardHolder()
-    {
-        mDevices.AddDevice(mBoard.Path("/dev/mmcblk1")).ioctl = [](unsigned long request, void* argument) {
-            if (request != BLKGETSIZE64) {
-                errno = ENOTTY;
-                return -1;
-            }
-            *static_cast<std::uint64_t*>(argument) = std::uint64_t(1) << 32;
-            return 0;
-        };
-    }
-
-    QZSim::SimulatedBoard mBoard;
-    QZSim::FakeDeviceCalls mDevices;
-};
-
-class LookRegistrySkinTest : protected SimulatedBoardHolder, public QZTest::UnitViewTest
-{
-protected:
-    // The looks and both test registries as start-up leaves them before the main control is made.
-    LookRegistrySkinTest()
-    {
-        LookRegistry::RegisterLooks(*mFactory);
-        QZ::ApplicationAccess::SetTestEngineFactory(TestRegistries::CreateTestEngineRegistry());
-        QZ::ApplicationAccess::SetTestFactory(TestRegistries::CreateTestRegistry());
-    }
-    ~LookRegistrySkinTest() override
-    {
-        QZ::ApplicationAccess::SetTestEngineFactory(QZ::RCPtr<QZ::LTestEngineFactory>());
-        QZ::ApplicationAccess::SetTestFactory(QZ::RCPtr<QZ::LTestFactory>());
-    }
-};
+// The look names and both test registries as start-up leaves them before the main control is made.
+using LookRegistrySkinTest = QZTest::ProgramTreeTest;
 
 TEST_F(LookRegistrySkinTest, EveryLookNameOfTheSkinMakesItsClassUnderTheMainControl)
 {

@@ -1,6 +1,6 @@
 // The program as the run command starts it, under a virtual display (Xvfb) on a PC: its window
 // comes up full screen after start-up ran against the simulated unit and board, the exit request
-// "NID_APP_EXIT_REQ" (here the global hot key Escape, which the test adds to the program's string
+// "NID_APP_EXIT_REQ" (here the global hot key End, which the test adds to the program's string
 // table) ends it with 0, and without "Skins.xml" start-up fails with the start-up alert and a
 // non-zero exit code. Screenshots of a failing test are kept in program_window_screenshots.
 
@@ -29,8 +29,10 @@ const juce::Colour kHolderColour(26, 29, 34);
 // Start-up pauses three seconds and resolves the unit's MIDI ports before the window appears.
 constexpr std::chrono::seconds kStartupTime(60);
 
-// Escape as the exit request's hot key, added to the program's string table.
-constexpr const char* kExitKeyRow = R"(<String ID="GHK.NID_APP_EXIT_REQ"><Locale LCID="9">VKEY_ESCAPE</Locale></String>)";
+// End as the exit request's hot key, added to the program's string table. Not Escape: the program's
+// tab views keep Escape (and Return) for themselves, to take the focus from a page back to its tab
+// button, so from anywhere inside the pages Escape never climbs to the global hot keys.
+constexpr const char* kExitKeyRow = R"(<String ID="GHK.NID_APP_EXIT_REQ"><Locale LCID="9">VKEY_END</Locale></String>)";
 
 class ProgramWindowTest : public QZTest::WindowProgramTest
 {
@@ -68,7 +70,7 @@ TEST_F(ProgramWindowTest, TheWindowComesUpFullScreenAndTheExitRequestEndsTheProg
     EXPECT_EQ(kHolderColour.toDisplayString(false), shot.getPixelAt(kHolderX, kHolderY).toDisplayString(false));
 
     Tool({"xdotool", "mousemove", "--sync", "100", "100", "click", "1"});
-    EXPECT_EQ(0, Tool({"xdotool", "key", "Escape"}));
+    EXPECT_EQ(0, Tool({"xdotool", "key", "End"}));
     EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(30))) << mProgram->Output();
 }
 

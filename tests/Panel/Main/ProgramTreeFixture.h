@@ -1,0 +1,58 @@
+#pragma once
+// The conditions in which the program makes its main control, for the tests that make whole trees
+// of the program's views: the simulated board the pages read from (there before the first page and
+// after the last; its eMMC answers a size of 4 GiB), the simulated unit and the parameter model
+// (UnitViewFixture.h), the look names and both test registries as start-up leaves them.
+
+#include "Panel/Main/LookRegistry.h"
+#include "Panel/Main/TestRegistries.h"
+
+#include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
+#include "Simulation/Board/FakeDeviceCalls.h"
+#include "Simulation/Board/SimulatedBoard.h"
+
+#include "../UI/TestAppCommon/UnitViewFixture.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <linux/fs.h>
+
+namespace QZTest {
+
+class ProgramBoardHolder
+{
+protected:
+    ProgramBoardHolder()
+    {
+        mDevices.AddDevice(mBoard.Path("/dev/mmcblk1")).ioctl = [](unsigned long request, void* argument) {
+            if (request != BLKGETSIZE64) {
+                errno = ENOTTY;
+                return -1;
+            }
+            *static_cast<std::uint64_t*>(argument) = std::uint64_t(1) << 32;
+            return 0;
+        };
+    }
+
+    QZSim::SimulatedBoard mBoard;
+    QZSim::FakeDeviceCalls mDevices;
+};
+
+class ProgramTreeTest : protected ProgramBoardHolder, public UnitViewTest
+{
+protected:
+    explicit ProgramTreeTest(int width = 640, int height = 400)
+        : UnitViewTest(width, height)
+    {
+        ::LookRegistry::RegisterLooks(*mFactory);
+        QZ::ApplicationAccess::SetTestEngineFactory(::TestRegistries::CreateTestEngineRegistry());
+        QZ::ApplicationAccess::SetTestFactory(::TestRegistries::CreateTestRegistry());
+    }
+    ~ProgramTreeTest() override
+    {
+        QZ::ApplicationAccess::SetTestEngineFactory(QZ::RCPtr<QZ::LTestEngineFactory>());
+        QZ::ApplicationAccess::SetTestFactory(QZ::RCPtr<QZ::LTestFactory>());
+    }
+};
+
+} // namespace QZTest
