@@ -388,12 +388,14 @@ Reply State::Control(const Words& words)
 
 Reply State::OperateAll(const Words& words)
 {
-    // Each control's whole movement, there and back, as a test of that kind asks for it.
+    // Each control's whole movement, there and back, as a test of that kind asks for it: an
+    // encoder 20 counted steps each way (its first message only starts the test), a pad a soft
+    // hit and then one of full force.
     static const std::map<std::string, std::vector<Words>> kMovements = {{"button", {{"press"}, {"release"}}},
         {"touch", {{"press"}, {"release"}}}, {"switch", {{"cycle"}}}, {"pot", {{"sweep", "0", "127"}, {"sweep", "127", "0"}}},
         {"fader", {{"sweep", "0", "16383", "128"}, {"sweep", "16383", "0", "128"}}},
-        {"platter", {{"turn", "16384"}, {"turn", "-16384"}}}, {"encoder", {{"turn", "8"}, {"turn", "-8"}}},
-        {"pad", {{"hit"}}}};
+        {"platter", {{"turn", "16384"}, {"turn", "-16384"}}}, {"encoder", {{"turn", "21"}, {"turn", "-20"}}},
+        {"pad", {{"hit", "64"}, {"hit", "127"}}}};
     if (words.size() != 2 || kMovements.count(words[1]) == 0)
         return Error("operate-all KIND expected");
     const UnitControlKind kind = KindNames().at(words[1]);

@@ -134,14 +134,14 @@ TEST_F(SimulationControlFixture, OperatorMovementsReachTheProgramAsTheSurfaceSen
         EXPECT_EQ(c.sent, std::vector<MidiBytes>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
     }
 
-    // Every pad hit once: a press and a release each.
+    // Every pad hit twice, softly and with full force: two presses and two releases each.
     const std::size_t beforePads = recorder.mReceived.Items().size();
     const QZSim::SimulationControl::Reply pads = Run("operate-all pad");
     ASSERT_TRUE(pads.ok) << pads.Line();
     ASSERT_TRUE(PC().Unit()->Midi().WaitUntilDelivered(5000));
     const long padCount = std::strtol(pads.text.c_str(), nullptr, 10);
     EXPECT_GT(padCount, 0);
-    EXPECT_EQ(beforePads + 2 * static_cast<std::size_t>(padCount), recorder.mReceived.Items().size());
+    EXPECT_EQ(beforePads + 4 * static_cast<std::size_t>(padCount), recorder.mReceived.Items().size());
     EXPECT_FALSE(Run("operate-all lever").ok);
 
     // A dead control reports nothing; a stuck one its first movement and then nothing more, until

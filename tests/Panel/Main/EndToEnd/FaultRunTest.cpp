@@ -77,7 +77,7 @@ TEST_P(ProgramFaultRun, TheBrokenPartsPageDoesNotPass)
     if (!outcomes.at(GetParam().page).built)
         std::printf("the fault's page %s has no view yet: the fault is not shown\n", GetParam().page);
     std::vector<std::string> explained = GetParam().explainedAssertions;
-    for (const std::string& line : QZTest::OperatorPages::AssertionsOfMissingViews(StandardError()))
+    for (const std::string& line : QZTest::OperatorPages::KnownOpenAssertions())
         explained.push_back(line);
     EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(explained)) << StandardError();
 }

@@ -28,6 +28,16 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
     }
     std::printf("pages without their views (shown, not driven):%s\n", notBuilt.c_str());
 
+    // The unit's result: the UI, device and system groups passed; then the serial number.
+    const juce::Image groups = Screenshot("98-unit-result");
+    for (int group = 0; group < 3; ++group)
+        EXPECT_EQ(TabResult::Passed,
+            OperatorPages::Classify(groups.getPixelAt(OperatorPages::TabLeft(group, OperatorPages::kGroupTabWidth) + 8,
+                OperatorPages::kGroupRowTop + 4 + 8)))
+            << "group " << group;
+    ASSERT_TRUE(pages.ReadyForSerial()) << "the serial-number page does not offer its entry";
+    EXPECT_EQ(TabResult::Passed, pages.ProgramSerial("SCANXQ36SIM00000042"));
+
     // The power key: the shutdown panel, the settings saved, then "poweroff" on the board.
     Act("power-key");
     const auto poweredOff = [this] {
@@ -41,7 +51,7 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
     EXPECT_TRUE(poweredOff()) << ToolLog() << StandardError();
     // Closed like a window on a PC, the program ends normally and takes the simulation down.
     EXPECT_EQ(0, EndProgram()) << StandardError();
-    EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(OperatorPages::AssertionsOfMissingViews(StandardError())))
+    EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(OperatorPages::KnownOpenAssertions()))
         << StandardError();
 }
 

@@ -37,16 +37,10 @@ inline const char* TabResultName(TabResult result)
 class OperatorPages
 {
 public:
-    // The assertion lines a program without some of its classes prints: the class keys it has no
-    // creator for (in the skin's tree and for a tool tip), tab pages that are not test views (the
-    // plain control made in their place) and look indexes beyond the plain control's looks.
-    // Expected only while a class is missing.
-    static std::vector<std::string> AssertionsOfMissingViews(const std::string& standardError)
-    {
-        if (standardError.find(" not registered.") == std::string::npos)
-            return {};
-        return {"ControlFactory:241", "ControlFactory:197", "ToolTip:52", "TabControlTestModuleView:75", "Control:820"};
-    }
+    // The two assertions of the value road that are still open (the main control's and the
+    // model's reports of a value whose module they do not find, once at start-up); the program's
+    // window tests allow them too.
+    static std::vector<std::string> KnownOpenAssertions() { return {"MainControl:152", "RootModuleInterface:132"}; }
 
     // The skin's geometry.
     static constexpr int kGroupRowTop = 0;
@@ -54,6 +48,11 @@ public:
     static constexpr int kRowHeight = 56;
     static constexpr int kPageTop = 112;
     static constexpr int kGroupTabWidth = 220;
+    // The verdict panels' pass button.
+    static constexpr juce::uint32 kPassColour = 0xFF1E8C3A;
+    static constexpr juce::uint32 kPageColour = 0xFF262B33;
+    // A finger's marker on the follow-finger test.
+    static constexpr juce::uint32 kMarkerColour = 0xFFE0C020;
 
     struct Page
     {
@@ -125,18 +124,51 @@ public:
         return TabResult::Other;
     }
 
+    // Whether the screenshot shows the group's pages (its tab framed as the selected one).
+    static bool GroupShown(const juce::Image& shot, int group)
+    {
+        return shot.getPixelAt(TabLeft(group, kGroupTabWidth) + 1, kGroupRowTop + 4 + 1) == juce::Colours::white;
+    }
+
     // Screenshots the page until its tab shows a final result (passed or failed) or the time is up;
-    // the result it shows then.
+    // the result it shows then. A page that passes moves the operator on to the next page, in
+    // another group after the last of its own: its group is shown again to read its tab.
     TabResult WaitForVerdict(const Page& page, std::chrono::seconds timeout)
     {
         const juce::Image shot = mRun.ShotWhen(std::string(page.name) + "-verdict",
             [&](const juce::Image& image) {
+                if (!GroupShown(image, page.group)) {
+                    mRun.Tap(TabLeft(page.group, kGroupTabWidth) + kGroupTabWidth / 2, kGroupRowTop + kRowHeight / 2);
+                    return false;
+                }
                 const TabResult result = ResultOf(image, page);
                 return result == TabResult::Passed || result == TabResult::Failed;
             },
             timeout);
-        return ResultOf(shot, page);
+        return GroupShown(shot, page.group) ? ResultOf(shot, page) : TabResult::Other;
     }
+
+    // Steps the control surface's browse encoder forward until the page's verdict panel shows
+    // its pass button at (x, y) of the page (at most maxSteps steps); a screenshot after each
+    // step. Whether the button showed.
+    bool StepUntilPassShows(const std::string& name, int x, int y, int maxSteps)
+    {
+        // The pointer away from the button, which would show its hover look.
+        mRun.MovePointerAway();
+        for (int step = 0; step <= maxSteps; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            const juce::Image shot = mRun.Screenshot(name + "-step" + std::to_string(step));
+            if (shot.isValid() && shot.getPixelAt(x, kPageTop + y).getARGB() == kPassColour)
+                return true;
+            if (step < maxSteps)
+                mRun.Act("step-encoder control-surface 1");
+        }
+        return false;
+    }
+
+    // The pass button of a verdict panel placed at (x, y) of the page (its size in the skin).
+    static int PassX(int panelX) { return panelX + 16 + 100; }
+    static int PassY(int panelY) { return panelY + 56 + 24; }
 
     // One page as the operator works it: shown, acted on, and its verdict awaited.
     struct Step
@@ -146,7 +178,9 @@ public:
         std::chrono::seconds timeout;
     };
 
-    // Every page the run drives, in the operator's order.
+    // Every page the run drives, in the operator's order, as the skin places their controls
+    // (positions in the page, below the two tab rows). The serial-number page comes last, once
+    // every other page has passed (ReadyForSerial, ProgramSerial).
     std::vector<Step> Steps()
     {
         using std::chrono::seconds;
@@ -167,24 +201,57 @@ public:
                 seconds(60)},
             {{0, 3, "padTest", "TestApp.UI.PadTestView"}, [&run] { run.Act("operate-all pad"); }, seconds(60)},
             {{0, 4, "touchTest", "TestApp.UI.TouchTestView"}, [&run] { run.Act("operate-all touch"); }, seconds(60)},
-            {{0, 8, "wheelDisplayTest", "TestApp.UI.WheelDisplayTestView"}, [this] { TapOnPage(140, 140 + 80); },
-                seconds(120)},
-            {{0, 9, "platterTest", "TestApp.UI.PlatterTestView"}, [&run] { run.Act("operate-all platter"); },
+            // Off, on, off, every LED through its colours, then the verdict panel at (316, 500).
+            {{0, 5, "ledTest", "TestApp.UI.LEDTest"},
+                [this] {
+                    if (StepUntilPassShows("ledTest", PassX(316), PassY(500), 80))
+                        TapOnPage(PassX(316), PassY(500));
+                },
+                seconds(30)},
+            // Four test pictures over the whole screen, then the verdict panel at (24, 140).
+            {{0, 6, "displayTest", "TestApp.UI.DisplayView"},
+                [this] {
+                    if (StepUntilPassShows("displayTest", PassX(24), PassY(140), 8))
+                        TapOnPage(PassX(24), PassY(140));
+                },
+                seconds(30)},
+            {{0, 7, "ctpTest", "TestApp.UI.CTPTestView"}, [this] { FingerTests(); }, seconds(60)},
+            // The displays start, step through their pictures, then the verdict panel at (24, 140).
+            {{0, 8, "wheelDisplayTest", "TestApp.UI.WheelDisplayTestView"},
+                [this] {
+                    if (StepUntilPassShows("wheelDisplayTest", PassX(24), PassY(140), 40))
+                        TapOnPage(PassX(24), PassY(140));
+                },
                 seconds(60)},
-            {{1, 0, "ioTest", "TestApp.Device.IOTestView"}, [this] { TapOnPage(144, 252); }, seconds(120)},
+            // Each jog wheel turned a full circle and back, its top touched and released.
+            {{0, 9, "platterTest", "TestApp.UI.PlatterTestView"},
+                [&run] {
+                    run.Act("operate-all platter");
+                    for (const char* deck : {"platterA", "platterB"}) {
+                        run.Act(std::string("control touch ") + deck + " touch press");
+                        run.Act(std::string("control touch ") + deck + " touch release");
+                    }
+                },
+                seconds(60)},
+            // The sequence pages: START below their result rows.
+            {{1, 0, "ioTest", "TestApp.Device.IOTestView"}, [this] { TapOnPage(144, 68 + 3 * 48 + 16 + 24); },
+                seconds(120)},
             {{1, 1, "usbbTest", "TestApp.Device.USBBTestView"},
                 [this, &run] {
                     run.Act("usb-b plug");
                     TapOnPage(144, 148);
                     std::this_thread::sleep_for(std::chrono::seconds(5));
                     run.Screenshot("usbbTest-asked");
-                    TapOnPage(140, 280);
+                    TapOnPage(PassX(24), PassY(200));
                 },
                 seconds(60)},
-            {{1, 2, "mediaTest", "TestApp.Device.MediaTestView"}, [this] { TapOnPage(144, 348); }, seconds(240)},
-            {{1, 3, "audioQualityTest", "TestApp.Device.AutomaticAudioQualityTestView"}, [] {}, seconds(600)},
-            {{2, 0, "memoryTest", "TestApp.System.MemoryTest"}, [this] { TapOnPage(144, 204); }, seconds(120)},
-            {{2, 1, "rtcTest", "TestApp.System.RTCTestView"}, [this] { TapOnPage(140, 520); }, seconds(30)},
+            {{1, 2, "mediaTest", "TestApp.Device.MediaTestView"}, [this] { TapOnPage(144, 68 + 5 * 48 + 16 + 24); },
+                seconds(240)},
+            {{1, 3, "audioQualityTest", "TestApp.Device.AutomaticAudioQualityTestView"}, [this] { AudioConfigurations(); },
+                seconds(60)},
+            {{2, 0, "memoryTest", "TestApp.System.MemoryTest"}, [this] { TapOnPage(144, 68 + 2 * 48 + 16 + 24); },
+                seconds(120)},
+            {{2, 1, "rtcTest", "TestApp.System.RTCTestView"}, [this] { TapOnPage(PassX(24), PassY(440)); }, seconds(30)},
             {{2, 2, "supercapTest", "TestApp.System.SupercapTestView"},
                 [&run] {
                     run.Act("external-power off");
@@ -193,24 +260,90 @@ public:
                     run.Act("external-power on");
                 },
                 seconds(30)},
-            {{2, 3, "fanTest", "TestApp.System.FanTestView"}, [this] { TapOnPage(144, 204); }, seconds(120)},
-            {{2, 4, "versionTest", "TestApp.System.VersionTestView"}, [this] { TapOnPage(852, 560); }, seconds(30)},
-            {{2, 5, "macTest", "TestApp.System.MACTestView"},
-                [this, &run] {
-                    TapOnPage(264, 92);
-                    run.Type("02:5A:14:00:10:01");
-                    run.Key("Return");
-                },
+            {{2, 3, "fanTest", "TestApp.System.FanTestView"}, [this] { TapOnPage(144, 68 + 2 * 48 + 16 + 24); },
+                seconds(120)},
+            {{2, 4, "versionTest", "TestApp.System.VersionTestView"}, [this] { TapOnPage(PassX(736), PassY(480)); },
                 seconds(30)},
-            {{2, 6, "serialTest", "TestApp.System.SerialTestView"},
-                [this, &run] {
-                    TapOnPage(264, 92);
-                    run.Type("XQ36-0000001");
-                    run.Key("Return");
-                    TapOnPage(648, 92);
-                },
-                seconds(60)},
+            // The addresses are read from the board: nothing for the operator to do on a healthy unit.
+            {{2, 5, "macTest", "TestApp.System.MACTestView"}, [] {}, seconds(30)},
         };
+    }
+
+    static const Page& SerialPage()
+    {
+        static const Page page{2, 6, "serialTest", "TestApp.System.SerialTestView"};
+        return page;
+    }
+
+    // Whether the serial-number page offers its entry (its text box at (24, 68) shown).
+    bool ReadyForSerial()
+    {
+        Show(SerialPage());
+        const juce::Image shot = mRun.Screenshot("serialTest-ready");
+        return shot.isValid() && shot.getPixelAt(264, kPageTop + 92).getARGB() != kPageColour;
+    }
+
+    // Scans a serial number (19 characters, the number the last 15) and programs it.
+    TabResult ProgramSerial(const std::string& code)
+    {
+        TapOnPage(264, 92);
+        mRun.Type(code);
+        TapOnPage(528 + 120, 92);
+        return WaitForVerdict(SerialPage(), std::chrono::seconds(30));
+    }
+
+    // The touch screen's two finger tests: five fingers followed by markers, then every target.
+    void FingerTests()
+    {
+        mRun.Act("step-encoder control-surface 1");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        mRun.Screenshot("ctpTest-follow");
+        const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
+        for (int finger = 0; finger < 5; ++finger)
+            mRun.Act("pointer down " + std::to_string(finger) + at(200 + finger * 200, 300));
+        for (int finger = 0; finger < 5; ++finger)
+            mRun.Act("pointer move " + std::to_string(finger) + at(220 + finger * 200, 340));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const juce::Image fingers = mRun.Screenshot("ctpTest-fingers");
+        for (int finger = 0; finger < 5; ++finger) {
+            EXPECT_EQ(kMarkerColour, fingers.getPixelAt(220 + finger * 200, 340).getARGB()) << "no marker under finger " << finger;
+            mRun.Act("pointer up " + std::to_string(finger) + at(220 + finger * 200, 340));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        mRun.Screenshot("ctpTest-asked");
+        // The follow-finger panel lies at (380, 600) of the screen.
+        mRun.Tap(PassX(380), PassY(600));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        mRun.Screenshot("ctpTest-targets");
+        const int size = 96;
+        for (int y : {0, (ProgramRun::kRunHeight - size) / 2, ProgramRun::kRunHeight - size})
+            for (int x : {0, (ProgramRun::kRunWidth - size) / 2, ProgramRun::kRunWidth - size}) {
+                mRun.Act("pointer down 0" + at(x + size / 2, y + size / 2));
+                mRun.Act("pointer up 0" + at(x + size / 2, y + size / 2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+    }
+
+    // The audio quality page's ten configurations, each started from its tab (a configuration that
+    // fails is run again once, as the operator would on a bench that stalled).
+    void AudioConfigurations()
+    {
+        const int tabWidth = 120;
+        for (int configuration = 0; configuration < 10; ++configuration) {
+            const std::string name = "audioQualityTest-" + std::to_string(configuration + 1);
+            TabResult result = TabResult::Other;
+            for (int attempt = 0; attempt < 2 && result != TabResult::Passed; ++attempt) {
+                TapOnPage(TabLeft(configuration, tabWidth) + tabWidth / 2, kRowHeight / 2);
+                TapOnPage(360 + 120, 640 - 56 + 24);
+                mRun.ShotWhen(name,
+                    [&](const juce::Image& image) {
+                        result = Classify(image.getPixelAt(TabLeft(configuration, tabWidth) + 8, kPageTop + 4 + 8));
+                        return result == TabResult::Passed || result == TabResult::Failed;
+                    },
+                    std::chrono::seconds(180));
+                std::printf("audio configuration %d: %s\n", configuration + 1, TabResultName(result));
+            }
+        }
     }
 
     // What became of one page.

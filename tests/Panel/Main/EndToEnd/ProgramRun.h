@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,13 +90,22 @@ public:
             // The X libraries leave allocations the leak checker cannot name; leaks are the unit
             // tests' business.
             "ASAN_OPTIONS=detect_leaks=0"};
-        // The program runs once on a machine (the toolkit's single-instance lock): a second one
-        // hands over to the first and ends. Other runs of it on this machine are waited for.
+        // The program runs once on a machine: the toolkit's single-instance lock is a file in
+        // /var/tmp, whatever HOME says. The run gets a /var/tmp of its own (a private mount
+        // namespace with the fixture's folder bound there), so that it neither waits for nor
+        // disturbs other copies of the program. Where the machine refuses a mount namespace, other
+        // runs of the program are waited for instead.
+        const bool privateLock = PrivateMountsWork();
+        std::vector<std::string> argv{QZ_E2E_PROGRAM};
+        if (privateLock)
+            argv = {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                "mount --bind \"$0\" /var/tmp && exec \"$@\"", mDir.MakeDir("var-tmp"), QZ_E2E_PROGRAM};
         int x = -1, y = -1, width = 0, height = 0;
         for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-            ASSERT_TRUE(WaitUntilNoProgramRuns(kOtherRunTime)) << "another run of the program does not end";
-            mProgram = std::make_unique<ChildProcess>(std::vector<std::string>{QZ_E2E_PROGRAM}, environment, true,
-                StandardErrorFile());
+            if (!privateLock) {
+                ASSERT_TRUE(WaitUntilNoProgramRuns(kOtherRunTime)) << "another run of the program does not end";
+            }
+            mProgram = std::make_unique<ChildProcess>(argv, environment, true, StandardErrorFile());
             ASSERT_TRUE(mProgram->Started());
             if (WaitForFullScreen(x, y, width, height, kStartupTime) || mProgram->WaitForExit(std::chrono::milliseconds(1)) < 0)
                 break;
@@ -143,6 +153,10 @@ public:
     void Tap(int x, int y)
     {
         EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}));
+    }
+    void MovePointerAway()
+    {
+        EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", std::to_string(kRunWidth - 2), std::to_string(kRunHeight - 2)}));
     }
     void Key(const std::string& key) { EXPECT_EQ(0, Tool({"xdotool", "key", key})); }
     void Type(const std::string& text) { EXPECT_EQ(0, Tool({"xdotool", "type", "--delay", "30", text})); }
@@ -207,6 +221,18 @@ public:
         while (!ProcessesOfTheRun().empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return mExitCode;
+    }
+
+    // Whether this process may give a child a mount namespace of its own with a folder bound over
+    // /var/tmp (asked once).
+    static bool PrivateMountsWork()
+    {
+        static const bool works = [] {
+            const std::string probe = "unshare --mount --propagation private -- sh -c "
+                                      "'mount --bind /tmp /var/tmp' >/dev/null 2>&1";
+            return std::system(probe.c_str()) == 0;
+        }();
+        return works;
     }
 
     // Waits until no process of the program's name runs on the machine; false when one still runs.
