@@ -9,12 +9,14 @@
 #include "Simulation/Unit/UnitOperator.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace QZSim {
 
@@ -41,6 +43,9 @@ constexpr const char* kConnectEntryPoint = "VOMR_ConnectDevice";
 constexpr std::int32_t kConnectFails = 1;
 // Movements larger than this are refused (they would keep the delivery thread busy for minutes).
 constexpr int kMaxSteps = 1000;
+// operate-all: how long the program may take one control's messages, and the pause before the next.
+constexpr int kOperateDeliveryMs = 2000;
+constexpr int kOperatePauseMs = 20;
 constexpr int kMaxTravel = 65536;
 constexpr int kPositions7 = 127;
 constexpr int kPositions14 = 16383;
@@ -410,6 +415,10 @@ Reply State::OperateAll(const Words& words)
             if (!reply.ok)
                 return reply;
         }
+        // One control after the other, as the operator's hand moves them: the program has taken
+        // this one's messages before the next one moves.
+        Midi()->WaitUntilDelivered(kOperateDeliveryMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOperatePauseMs));
         ++moved;
     }
     return Ok(std::to_string(moved));

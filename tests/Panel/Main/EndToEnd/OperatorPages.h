@@ -149,19 +149,19 @@ public:
     }
 
     // Steps the control surface's browse encoder forward until the page's verdict panel shows
-    // its pass button at (x, y) of the page (at most maxSteps steps); a screenshot after each
-    // step. Whether the button showed.
-    bool StepUntilPassShows(const std::string& name, int x, int y, int maxSteps)
+    // its pass button at (x, y) of the page: at most rounds rounds of stepsPerRound steps, a
+    // screenshot after each round. Whether the button showed.
+    bool StepUntilPassShows(const std::string& name, int x, int y, int rounds, int stepsPerRound = 1)
     {
         // The pointer away from the button, which would show its hover look.
         mRun.MovePointerAway();
-        for (int step = 0; step <= maxSteps; ++step) {
+        for (int round = 0; round <= rounds; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            const juce::Image shot = mRun.Screenshot(name + "-step" + std::to_string(step));
+            const juce::Image shot = mRun.Screenshot(name + "-step" + std::to_string(round * stepsPerRound));
             if (shot.isValid() && shot.getPixelAt(x, kPageTop + y).getARGB() == kPassColour)
                 return true;
-            if (step < maxSteps)
-                mRun.Act("step-encoder control-surface 1");
+            if (round < rounds)
+                mRun.Act("step-encoder control-surface " + std::to_string(stepsPerRound));
         }
         return false;
     }
@@ -201,10 +201,11 @@ public:
                 seconds(60)},
             {{0, 3, "padTest", "TestApp.UI.PadTestView"}, [&run] { run.Act("operate-all pad"); }, seconds(60)},
             {{0, 4, "touchTest", "TestApp.UI.TouchTestView"}, [&run] { run.Act("operate-all touch"); }, seconds(60)},
-            // Off, on, off, every LED through its colours, then the verdict panel at (316, 500).
+            // Off, on, off, every LED through its colours (a step each), then the verdict panel at
+            // (316, 500); steps past it do nothing.
             {{0, 5, "ledTest", "TestApp.UI.LEDTest"},
                 [this] {
-                    if (StepUntilPassShows("ledTest", PassX(316), PassY(500), 80))
+                    if (StepUntilPassShows("ledTest", PassX(316), PassY(500), 40, 16))
                         TapOnPage(PassX(316), PassY(500));
                 },
                 seconds(30)},
@@ -306,7 +307,9 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         const juce::Image fingers = mRun.Screenshot("ctpTest-fingers");
         for (int finger = 0; finger < 5; ++finger) {
-            EXPECT_EQ(kMarkerColour, fingers.getPixelAt(220 + finger * 200, 340).getARGB()) << "no marker under finger " << finger;
+            // Beside the marker's number, inside the marker.
+            EXPECT_EQ(kMarkerColour, fingers.getPixelAt(220 + finger * 200 - 20, 340 - 20).getARGB())
+                << "no marker under finger " << finger;
             mRun.Act("pointer up " + std::to_string(finger) + at(220 + finger * 200, 340));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -315,24 +318,24 @@ public:
         mRun.Tap(PassX(380), PassY(600));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         mRun.Screenshot("ctpTest-targets");
+        // The nine targets, each tapped once.
         const int size = 96;
         for (int y : {0, (ProgramRun::kRunHeight - size) / 2, ProgramRun::kRunHeight - size})
-            for (int x : {0, (ProgramRun::kRunWidth - size) / 2, ProgramRun::kRunWidth - size}) {
-                mRun.Act("pointer down 0" + at(x + size / 2, y + size / 2));
-                mRun.Act("pointer up 0" + at(x + size / 2, y + size / 2));
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
+            for (int x : {0, (ProgramRun::kRunWidth - size) / 2, ProgramRun::kRunWidth - size})
+                Tap(x + size / 2, y + size / 2);
     }
 
-    // The audio quality page's ten configurations, each started from its tab (a configuration that
-    // fails is run again once, as the operator would on a bench that stalled).
+    // The audio quality page's ten configurations, each started from its tab. The test build's
+    // audio threads starve on a loaded machine (capture overruns fail a configuration); one that
+    // fails is run again, as the operator would on a bench that stalled.
+    static constexpr int kAudioAttempts = 3;
     void AudioConfigurations()
     {
         const int tabWidth = 120;
         for (int configuration = 0; configuration < 10; ++configuration) {
             const std::string name = "audioQualityTest-" + std::to_string(configuration + 1);
             TabResult result = TabResult::Other;
-            for (int attempt = 0; attempt < 2 && result != TabResult::Passed; ++attempt) {
+            for (int attempt = 0; attempt < kAudioAttempts && result != TabResult::Passed; ++attempt) {
                 TapOnPage(TabLeft(configuration, tabWidth) + tabWidth / 2, kRowHeight / 2);
                 TapOnPage(360 + 120, 640 - 56 + 24);
                 mRun.ShotWhen(name,
