@@ -51,6 +51,7 @@ public:
     // The verdict panels' pass button.
     static constexpr juce::uint32 kPassColour = 0xFF1E8C3A;
     static constexpr juce::uint32 kPageColour = 0xFF262B33;
+    static constexpr juce::uint32 kTabRowColour = 0xFF1A1D22;
     // A finger's marker on the follow-finger test.
     static constexpr juce::uint32 kMarkerColour = 0xFFE0C020;
 
@@ -151,7 +152,9 @@ public:
     // Steps the control surface's browse encoder forward until the page's verdict panel shows
     // its pass button at (x, y) of the page: at most rounds rounds of stepsPerRound steps, a
     // screenshot after each round. Whether the button showed.
-    bool StepUntilPassShows(const std::string& name, int x, int y, int rounds, int stepsPerRound = 1)
+    // look, when given, checks each screenshot (its round and the picture).
+    bool StepUntilPassShows(const std::string& name, int x, int y, int rounds, int stepsPerRound = 1,
+        const std::function<void(int, const juce::Image&)>& look = {})
     {
         // The pointer away from the button, which would show its hover look.
         mRun.MovePointerAway();
@@ -160,6 +163,8 @@ public:
             const juce::Image shot = mRun.Screenshot(name + "-step" + std::to_string(round * stepsPerRound));
             if (shot.isValid() && shot.getPixelAt(x, kPageTop + y).getARGB() == kPassColour)
                 return true;
+            if (look && shot.isValid())
+                look(round, shot);
             if (round < rounds)
                 mRun.Act("step-encoder control-surface " + std::to_string(stepsPerRound));
         }
@@ -169,6 +174,16 @@ public:
     // The pass button of a verdict panel placed at (x, y) of the page (its size in the skin).
     static int PassX(int panelX) { return panelX + 16 + 100; }
     static int PassY(int panelY) { return panelY + 56 + 24; }
+    static int FailX(int panelX) { return panelX + 304 + 100; }
+
+    // The page whose part is broken: where the operator judges, the verdict is fail there.
+    void SetBrokenPage(const std::string& page) { mBrokenPage = page; }
+
+    // The operator's verdict on the page's panel at (x, y): pass, or fail on the broken part's page.
+    void TapVerdict(const char* page, int panelX, int panelY)
+    {
+        TapOnPage(page == mBrokenPage ? FailX(panelX) : PassX(panelX), PassY(panelY));
+    }
 
     // One page as the operator works it: shown, acted on, and its verdict awaited.
     struct Step
@@ -206,14 +221,21 @@ public:
             {{0, 5, "ledTest", "TestApp.UI.LEDTest"},
                 [this] {
                     if (StepUntilPassShows("ledTest", PassX(316), PassY(500), 40, 16))
-                        TapOnPage(PassX(316), PassY(500));
+                        TapVerdict("ledTest", 316, 500);
                 },
                 seconds(30)},
             // Four test pictures over the whole screen, then the verdict panel at (24, 140).
             {{0, 6, "displayTest", "TestApp.UI.DisplayView"},
                 [this] {
-                    if (StepUntilPassShows("displayTest", PassX(24), PassY(140), 8))
-                        TapOnPage(PassX(24), PassY(140));
+                    // Steps 1 to 4 show a test picture over the whole screen: no tab row, no page.
+                    const auto picture = [](int step, const juce::Image& shot) {
+                        if (step >= 1 && step <= 4) {
+                            EXPECT_NE(kTabRowColour, shot.getPixelAt(1000, kGroupRowTop + 28).getARGB()) << step;
+                            EXPECT_NE(kPageColour, shot.getPixelAt(640, 400).getARGB()) << step;
+                        }
+                    };
+                    if (StepUntilPassShows("displayTest", PassX(24), PassY(140), 8, 1, picture))
+                        TapVerdict("displayTest", 24, 140);
                 },
                 seconds(30)},
             {{0, 7, "ctpTest", "TestApp.UI.CTPTestView"}, [this] { FingerTests(); }, seconds(60)},
@@ -221,7 +243,7 @@ public:
             {{0, 8, "wheelDisplayTest", "TestApp.UI.WheelDisplayTestView"},
                 [this] {
                     if (StepUntilPassShows("wheelDisplayTest", PassX(24), PassY(140), 40))
-                        TapOnPage(PassX(24), PassY(140));
+                        TapVerdict("wheelDisplayTest", 24, 140);
                 },
                 seconds(60)},
             // Each jog wheel turned a full circle and back, its top touched and released.
@@ -243,7 +265,7 @@ public:
                     TapOnPage(144, 148);
                     std::this_thread::sleep_for(std::chrono::seconds(5));
                     run.Screenshot("usbbTest-asked");
-                    TapOnPage(PassX(24), PassY(200));
+                    TapVerdict("usbbTest", 24, 200);
                 },
                 seconds(60)},
             {{1, 2, "mediaTest", "TestApp.Device.MediaTestView"}, [this] { TapOnPage(144, 68 + 5 * 48 + 16 + 24); },
@@ -252,7 +274,7 @@ public:
                 seconds(60)},
             {{2, 0, "memoryTest", "TestApp.System.MemoryTest"}, [this] { TapOnPage(144, 68 + 2 * 48 + 16 + 24); },
                 seconds(120)},
-            {{2, 1, "rtcTest", "TestApp.System.RTCTestView"}, [this] { TapOnPage(PassX(24), PassY(440)); }, seconds(30)},
+            {{2, 1, "rtcTest", "TestApp.System.RTCTestView"}, [this] { TapVerdict("rtcTest", 24, 440); }, seconds(30)},
             {{2, 2, "supercapTest", "TestApp.System.SupercapTestView"},
                 [&run] {
                     run.Act("external-power off");
@@ -263,7 +285,7 @@ public:
                 seconds(30)},
             {{2, 3, "fanTest", "TestApp.System.FanTestView"}, [this] { TapOnPage(144, 68 + 2 * 48 + 16 + 24); },
                 seconds(120)},
-            {{2, 4, "versionTest", "TestApp.System.VersionTestView"}, [this] { TapOnPage(PassX(736), PassY(480)); },
+            {{2, 4, "versionTest", "TestApp.System.VersionTestView"}, [this] { TapVerdict("versionTest", 736, 480); },
                 seconds(30)},
             // The addresses are read from the board: nothing for the operator to do on a healthy unit.
             {{2, 5, "macTest", "TestApp.System.MACTestView"}, [] {}, seconds(30)},
@@ -315,7 +337,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         mRun.Screenshot("ctpTest-asked");
         // The follow-finger panel lies at (380, 600) of the screen.
-        mRun.Tap(PassX(380), PassY(600));
+        mRun.Tap(std::string("ctpTest") == mBrokenPage ? FailX(380) : PassX(380), PassY(600));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         mRun.Screenshot("ctpTest-targets");
         // The nine targets, each tapped once.
@@ -389,6 +411,7 @@ private:
     }
 
     ProgramRun& mRun;
+    std::string mBrokenPage;
 };
 
 } // namespace QZTest
