@@ -35,8 +35,11 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
             OperatorPages::Classify(groups.getPixelAt(OperatorPages::TabLeft(group, OperatorPages::kGroupTabWidth) + 8,
                 OperatorPages::kGroupRowTop + 4 + 8)))
             << "group " << group;
-    ASSERT_TRUE(pages.ReadyForSerial()) << "the serial-number page does not offer its entry";
-    EXPECT_EQ(TabResult::Passed, pages.ProgramSerial("SCANXQ36SIM00000042"));
+    const bool ready = pages.ReadyForSerial();
+    EXPECT_TRUE(ready) << "the serial-number page does not offer its entry";
+    if (ready) {
+        EXPECT_EQ(TabResult::Passed, pages.ProgramSerial("SCANXQ36SIM00000042"));
+    }
 
     // The power key: the shutdown panel, the settings saved, then "poweroff" on the board.
     Act("power-key");

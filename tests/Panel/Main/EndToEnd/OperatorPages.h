@@ -54,6 +54,10 @@ public:
     static constexpr juce::uint32 kTabRowColour = 0xFF1A1D22;
     // A finger's marker on the follow-finger test.
     static constexpr juce::uint32 kMarkerColour = 0xFFE0C020;
+    // An untouched target of the match-finger test.
+    static constexpr juce::uint32 kTargetColour = 0xFF30A0E0;
+    // How long the screen may take to show what an action asks for on a loaded machine.
+    static constexpr int kSettleSeconds = 15;
 
     struct Page
     {
@@ -151,20 +155,26 @@ public:
 
     // Steps the control surface's browse encoder forward until the page's verdict panel shows
     // its pass button at (x, y) of the page: at most rounds rounds of stepsPerRound steps, a
-    // screenshot after each round. Whether the button showed.
-    // look, when given, checks each screenshot (its round and the picture).
+    // screenshot after each round. Whether the button showed. shows, when given, tells whether a
+    // screenshot shows what the round must show (the screen is read again until it does, for a
+    // few seconds; then it is expected).
     bool StepUntilPassShows(const std::string& name, int x, int y, int rounds, int stepsPerRound = 1,
-        const std::function<void(int, const juce::Image&)>& look = {})
+        const std::function<bool(int, const juce::Image&)>& shows = {})
     {
         // The pointer away from the button, which would show its hover look.
         mRun.MovePointerAway();
+        const auto passShown = [&](const juce::Image& shot) {
+            return shot.isValid() && shot.getPixelAt(x, kPageTop + y).getARGB() == kPassColour;
+        };
         for (int round = 0; round <= rounds; ++round) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            const juce::Image shot = mRun.Screenshot(name + "-step" + std::to_string(round * stepsPerRound));
-            if (shot.isValid() && shot.getPixelAt(x, kPageTop + y).getARGB() == kPassColour)
+            const juce::Image shot = mRun.ShotWhen(name + "-step" + std::to_string(round * stepsPerRound),
+                [&](const juce::Image& image) { return passShown(image) || (shows && shows(round, image)); },
+                std::chrono::seconds(shows ? kSettleSeconds : 1));
+            if (passShown(shot))
                 return true;
-            if (look && shot.isValid())
-                look(round, shot);
+            if (shows) {
+                EXPECT_TRUE(shows(round, shot)) << name << " after " << round * stepsPerRound << " steps";
+            }
             if (round < rounds)
                 mRun.Act("step-encoder control-surface " + std::to_string(stepsPerRound));
         }
@@ -229,10 +239,9 @@ public:
                 [this] {
                     // Steps 1 to 4 show a test picture over the whole screen: no tab row, no page.
                     const auto picture = [](int step, const juce::Image& shot) {
-                        if (step >= 1 && step <= 4) {
-                            EXPECT_NE(kTabRowColour, shot.getPixelAt(1000, kGroupRowTop + 28).getARGB()) << step;
-                            EXPECT_NE(kPageColour, shot.getPixelAt(640, 400).getARGB()) << step;
-                        }
+                        return step < 1 || step > 4
+                            || (shot.getPixelAt(1000, kGroupRowTop + 28).getARGB() != kTabRowColour
+                                && shot.getPixelAt(640, 400).getARGB() != kPageColour);
                     };
                     if (StepUntilPassShows("displayTest", PassX(24), PassY(140), 8, 1, picture))
                         TapVerdict("displayTest", 24, 140);
@@ -326,20 +335,30 @@ public:
             mRun.Act("pointer down " + std::to_string(finger) + at(200 + finger * 200, 300));
         for (int finger = 0; finger < 5; ++finger)
             mRun.Act("pointer move " + std::to_string(finger) + at(220 + finger * 200, 340));
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        const juce::Image fingers = mRun.Screenshot("ctpTest-fingers");
+        // A marker under each finger (beside the marker's number, inside the marker).
+        const auto markerUnder = [](const juce::Image& shot, int finger) {
+            return shot.getPixelAt(220 + finger * 200 - 20, 340 - 20).getARGB() == kMarkerColour;
+        };
+        const juce::Image fingers = mRun.ShotWhen("ctpTest-fingers",
+            [&](const juce::Image& shot) {
+                for (int finger = 0; finger < 5; ++finger)
+                    if (!markerUnder(shot, finger))
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(kSettleSeconds));
         for (int finger = 0; finger < 5; ++finger) {
-            // Beside the marker's number, inside the marker.
-            EXPECT_EQ(kMarkerColour, fingers.getPixelAt(220 + finger * 200 - 20, 340 - 20).getARGB())
-                << "no marker under finger " << finger;
+            EXPECT_TRUE(markerUnder(fingers, finger)) << "no marker under finger " << finger;
             mRun.Act("pointer up " + std::to_string(finger) + at(220 + finger * 200, 340));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        mRun.Screenshot("ctpTest-asked");
-        // The follow-finger panel lies at (380, 600) of the screen.
+        // Asked on the follow-finger panel at (380, 600) of the screen.
+        mRun.ShotWhen("ctpTest-asked",
+            [](const juce::Image& shot) { return shot.getPixelAt(PassX(380), PassY(600)).getARGB() == kPassColour; },
+            std::chrono::seconds(kSettleSeconds));
         mRun.Tap(std::string("ctpTest") == mBrokenPage ? FailX(380) : PassX(380), PassY(600));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        mRun.Screenshot("ctpTest-targets");
+        mRun.ShotWhen("ctpTest-targets",
+            [](const juce::Image& shot) { return shot.getPixelAt(8, 8).getARGB() == kTargetColour; },
+            std::chrono::seconds(kSettleSeconds));
         // The nine targets, each tapped once.
         const int size = 96;
         for (int y : {0, (ProgramRun::kRunHeight - size) / 2, ProgramRun::kRunHeight - size})
@@ -386,7 +405,16 @@ public:
         for (const Step& step : steps) {
             const auto started = std::chrono::steady_clock::now();
             Show(step.page);
-            mRun.Screenshot(std::string(step.page.name) + "-shown");
+            // The page is shown once its tab is framed as the selected one; it starts listening to
+            // the unit as it is shown, a moment later on a loaded machine.
+            mRun.ShotWhen(std::string(step.page.name) + "-shown",
+                [&](const juce::Image& shot) {
+                    const int left = TabLeft(step.page.index, PageTabWidth(step.page.group));
+                    return GroupShown(shot, step.page.group)
+                        && shot.getPixelAt(left + 1, kPageRowTop + 4 + 1) == juce::Colours::white;
+                },
+                std::chrono::seconds(kSettleSeconds));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             Outcome& outcome = outcomes[step.page.name];
             outcome.built = IsBuilt(step.page, mRun.StandardError());
             if (!outcome.built) {
