@@ -379,9 +379,17 @@ public:
             for (int attempt = 0; attempt < kAudioAttempts && result != TabResult::Passed; ++attempt) {
                 TapOnPage(TabLeft(configuration, tabWidth) + tabWidth / 2, kRowHeight / 2);
                 TapOnPage(360 + 120, 640 - 56 + 24);
+                // The run starts (its tab shows testing) before its verdict counts: a run again
+                // begins on the tab's failed look of the run before.
+                const auto tabResult = [&](const juce::Image& image) {
+                    return Classify(image.getPixelAt(TabLeft(configuration, tabWidth) + 8, kPageTop + 4 + 8));
+                };
+                mRun.ShotWhen(name + "-started",
+                    [&](const juce::Image& image) { return tabResult(image) == TabResult::Testing; },
+                    std::chrono::seconds(kSettleSeconds));
                 mRun.ShotWhen(name,
                     [&](const juce::Image& image) {
-                        result = Classify(image.getPixelAt(TabLeft(configuration, tabWidth) + 8, kPageTop + 4 + 8));
+                        result = tabResult(image);
                         return result == TabResult::Passed || result == TabResult::Failed;
                     },
                     std::chrono::seconds(180));
