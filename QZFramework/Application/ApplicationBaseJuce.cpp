@@ -15,6 +15,7 @@
 #include "QZFramework/ObjectBase/Exception.h"
 #include "QZFramework/Renderer/Renderer.h"
 #include "QZFramework/System/IniFileManager.h"
+#include "QZFramework/Utilities/Graphics/ToolkitText.h"
 #include "QZFramework/Utilities/Storage/QZFile.h"
 
 #include "QZFramework/ControlBase/RootWindow.h"
@@ -70,7 +71,7 @@ String FromToolkit(const juce::String& text)
 
 juce::String ToToolkit(const String& text)
 {
-    return juce::String::fromUTF8(text.GetCString());
+    return ToolkitText(text.GetCString());
 }
 
 // The folder of the executable, from /proc/self/exe.

@@ -14,6 +14,7 @@
 #include "QZFramework/Renderer/Renderer.h"
 #include "QZFramework/System/KeyUtils.h"
 #include "QZFramework/Utilities/Graphics/RgnLight.h"
+#include "QZFramework/Utilities/Graphics/ToolkitText.h"
 
 #include <cstdint>
 
@@ -264,7 +265,7 @@ void OSWindow::systemPowerKeyPressed()
 QZRESULT OSWindow::SetTitle(const String& title)
 {
     if (juce::ComponentPeer* peer = getPeer())
-        peer->setTitle(juce::String::fromUTF8(title.GetCString()));
+        peer->setTitle(ToolkitText(title.GetCString()));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "QZFramework/ObjectBase/Exception.h"
 #include "QZFramework/Utilities/Computation/MathUtils.h"
 #include "QZFramework/Utilities/Graphics/GraphicsEnvironment.h"
+#include "QZFramework/Utilities/Graphics/ToolkitText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ bool IsInstalledTypeface(const juce::String& name)
 LJUCERenderer::LCachedNativeFont::LCachedNativeFont(const LFont& font)
     : mHeight(font.GetSize() * kPixelsPerPoint)
 {
-    const juce::String name = juce::String::fromUTF8(font.GetName().GetCString());
+    const juce::String name = ToolkitText(font.GetName().GetCString());
     mTypefaceName = IsInstalledTypeface(name) ? name : juce::Font::getDefaultSansSerifFontName();
 }
 
@@ -138,7 +139,7 @@ RectT<float> LJUCERenderer::MeasureText(const String& text, const LFont& font)
         return kZeroRect<float>;
     std::int32_t height = 0, ascent = 0, descent = 0;
     GetFontMetrics(font, height, ascent, descent);
-    const float width = NativeFont(font).getStringWidthFloat(juce::String::fromUTF8(text.GetCString()));
+    const float width = NativeFont(font).getStringWidthFloat(ToolkitText(text.GetCString()));
     return RectT<float>(0.0f, static_cast<float>(ascent), width, static_cast<float>(height));
 }
 
@@ -267,7 +268,7 @@ void LJUCERenderer::DrawText(const String& text, const RCPtr<LFont>& font, const
     if (graphics == nullptr || !font)
         return;
     const juce::Font native = NativeFont(*font);
-    const juce::String line = juce::String::fromUTF8(text.GetCString());
+    const juce::String line = ToolkitText(text.GetCString());
     std::int32_t height = 0, ascent = 0, descent = 0;
     GetFontMetrics(*font, height, ascent, descent);
     juce::Graphics::ScopedSaveState saved(*graphics);

@@ -4,6 +4,7 @@
 
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/Utilities/Graphics/ToolkitText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +40,7 @@ juce::Colour ToToolkit(const Color& colour)
 
 juce::File FileOf(const String& path)
 {
-    const juce::String text = juce::String::fromUTF8(path.GetCString());
+    const juce::String text = ToolkitText(path.GetCString());
     return juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File::getCurrentWorkingDirectory().getChildFile(text);
 }
 

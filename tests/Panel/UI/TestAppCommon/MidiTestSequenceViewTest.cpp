@@ -257,7 +257,9 @@ TEST_F(ControlSurfacePage, TheSwitchesPageHandsTabOnAsCtrlTabAndKeepsCtrlTabAndE
         EXPECT_EQ(c.codeAfter, key->mKey.mCode) << c.key;
         const std::string text = trace.Stop();
         if (c.trace != nullptr)
+        {
             EXPECT_NE(std::string::npos, text.find(std::string("LMidiTestSequenceView<ISwitchesTest>::ProcessKey ") + c.trace));
+        }
     }
 }
 

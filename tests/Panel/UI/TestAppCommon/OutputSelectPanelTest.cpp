@@ -170,7 +170,9 @@ TEST_F(OutputSelectPanelTest, TouchesToggleAllAndAStoredMask)
         EXPECT_EQ(s.shown, Shown());
         ASSERT_EQ(before + (s.notified ? 1 : 0), mListener->mMasks.size()) << "one notification per touch";
         if (s.notified)
+        {
             EXPECT_EQ(s.mask, mListener->mMasks.back()) << "the listener reads the new mask";
+        }
     }
     EXPECT_FALSE(mPanel->IsAnyOutputDeselected());
     const auto picture = Picture("all selected");

@@ -111,7 +111,9 @@ TEST_F(SuperCapPageTest, PowerGoingAwayAndComingBackGivesTestingThenPassed)
         EXPECT_EQ(step.result, ModelResult(kSuperCapFirstID));
         EXPECT_EQ(writes + (step.written ? 1u : 0u), mModel->Writes());
         if (step.raw >= 0)
+        {
             EXPECT_EQ(step.raw >= 469 ? 1 : 0, overlay->GetActiveLookIndex());
+        }
         if (step.raw == 400)
             Picture("testing");
     }

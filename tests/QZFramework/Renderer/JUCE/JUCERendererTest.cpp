@@ -166,6 +166,34 @@ TEST_F(ToolkitRenderer, MissingFontsFallBackToTheDefaultFace)
     EXPECT_GT(mToolkit->MeasureText("Fallback", *font).width, 40.0f);
 }
 
+// Texts reach the renderer from skins, settings and devices: a byte sequence that is not valid
+// UTF-8 (a lead byte cut off at the end, a stray continuation byte, a byte UTF-8 never uses) is
+// measured and drawn with a replacement mark for each bad byte, and never read past its end.
+TEST_F(ToolkitRenderer, TextThatIsNotUtf8IsDrawnWithReplacementMarks)
+{
+    const RCPtr<QZ::LFont> font = QZ::LFont::Get("DejaVu Sans", 0, 14.0f);
+    const float mark = mToolkit->MeasureText("A\xEF\xBF\xBD", *font).width;
+    const struct
+    {
+        const char* bytes;
+        const char* same;
+    } cases[] = {{"A\xE2", "A\xEF\xBF\xBD"},
+                 {"A\xF0\x9F", "A\xEF\xBF\xBD\xEF\xBF\xBD"},
+                 {"A\x80", "A\xEF\xBF\xBD"},
+                 {"A\xFF", "A\xEF\xBF\xBD"},
+                 {"Caf\xC3\xA9", "Caf\xC3\xA9"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ(mToolkit->MeasureText(c.same, *font).width, mToolkit->MeasureText(c.bytes, *font).width)
+            << c.same;
+        const auto context = Context(80, 30);
+        mRenderer->RenderStart(context);
+        mRenderer->DrawText(c.bytes, font, {2, 2}, Argb(kWhite));
+        mRenderer->RenderFinish(context);
+    }
+    EXPECT_GT(mark, mToolkit->MeasureText("A", *font).width);
+}
+
 TEST_F(ToolkitRenderer, MeasuringAndTheFontCache)
 {
     const RCPtr<QZ::LFont> font = QZ::LFont::Get("DejaVu Sans", QZ::LFont::kBold, 12.0f);
