@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 using QZTest::OperatorPages;
@@ -42,7 +46,15 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
     }
 
     // The power key: the shutdown panel, the settings saved, then "poweroff" on the board.
+    namespace fs = std::filesystem;
+    const fs::path settings = fs::path(mDir / "common") / "AppSettings.ini";
+    const auto pressed = fs::file_time_type::clock::now() - std::chrono::seconds(1);
     Act("power-key");
+    const juce::Image panel = ShotWhen("99-shutdown-panel", [](const juce::Image& shot) {
+        return shot.getPixelAt(1000, OperatorPages::kGroupRowTop + 28).getARGB() != OperatorPages::kTabRowColour;
+    });
+    EXPECT_NE(OperatorPages::kTabRowColour, panel.getPixelAt(1000, OperatorPages::kGroupRowTop + 28).getARGB())
+        << "the shutdown panel does not cover the pages";
     const auto poweredOff = [this] {
         const std::string log = "\n" + ToolLog();
         return log.find("\npoweroff\n") != std::string::npos;
@@ -52,6 +64,8 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Screenshot("99-shutdown");
     EXPECT_TRUE(poweredOff()) << ToolLog() << StandardError();
+    std::error_code noFile;
+    EXPECT_GE(fs::last_write_time(settings, noFile), pressed) << "the settings were not saved before the power-off";
     // Closed like a window on a PC, the program ends normally and takes the simulation down.
     EXPECT_EQ(0, EndProgram()) << StandardError();
     EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(OperatorPages::KnownOpenAssertions()))
