@@ -12,7 +12,8 @@
 //       pot           sweep [FROM TO]         fader   sweep [FROM TO STEP]
 //       platter       turn TRAVEL [START STEP] encoder turn STEPS
 //       pad           hit [VELOCITY]
-//   operate-all KIND                         every control of that kind, there and back ("ok N")
+//   operate-all KIND                         every control of that kind, there and back, one after
+//                                            the other as a test of its kind asks ("ok N")
 //   midi DEVICE HEX...                       the device sends the bytes to the program
 //   encoder DEVICE INDEX STEPS | step-encoder DEVICE STEPS | pad DEVICE INDEX
 //   pointer down|move|up SOURCE X Y          a finger (source 0 to 9) on root window 0, message thread
