@@ -198,6 +198,11 @@ endfunction()
 # One sanitizer process per case cost more than most cases themselves; a failing case still names
 # itself in the output and the cases after it still run. One case by itself:
 #   build/test/tests/<executable> --gtest_filter=StringT.EveryEmptyStringSharesOneBuffer
+# GoogleTest suites that stream audio through the simulated bench at the wall clock's pace. CTest
+# counts each as two processors, so that on a two-core machine it runs by itself: a bench starved
+# by other suites loses periods and fails a healthy measurement.
+set(QZ_REALTIME_SUITES EngineFixture AudioQualityPage CablingFixture)
+
 function(qz_add_test_batches name case_timeout)
   get_property(emulator TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${name})
@@ -211,6 +216,7 @@ set(QZ_BATCH_RUNNER [==[${PROJECT_SOURCE_DIR}/cmake/run_test_batch.py]==])
 set(QZ_BATCH_CASE_TIMEOUT ${case_timeout})
 set(QZ_BATCH_ENVIRONMENT [==[${QZ_TEST_ENVIRONMENT}]==])
 set(QZ_BATCH_EACH [==[${ARGN}]==])
+set(QZ_BATCH_REALTIME [==[${QZ_REALTIME_SUITES}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestBatches.ctest.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_batches.cmake)

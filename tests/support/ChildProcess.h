@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +28,11 @@ namespace QZTest {
 using Clock = std::chrono::steady_clock;
 
 // A child process started from an argument vector (never through a shell), its standard output
-// readable through a pipe, its standard error written to a file when one is named.
+// readable through a pipe (its standard error written to a file when one is named). A reader
+// thread drains the pipe from the start: a child that prints
+// more than the pipe holds (64 KiB) while the test is busy elsewhere would otherwise block in its
+// next write, and with it every thread of the child that waits for the writer (a program's
+// tracer lock held across the write stops its message thread, and its window is painted no more).
 class ChildProcess
 {
 public:
@@ -57,6 +64,10 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (pipeFds[1] >= 0)
             ::close(pipeFds[1]);
+        if (mOutput >= 0 && ::pipe2(mWake, O_CLOEXEC) == 0)
+            mReader = std::thread([this] { ReadOutput(); });
+        else
+            mClosed = true;
     }
     ~ChildProcess()
     {
@@ -64,8 +75,16 @@ public:
             ::kill(mPid, SIGKILL);
             ::waitpid(mPid, nullptr, 0);
         }
-        if (mOutput >= 0)
-            ::close(mOutput);
+        // The child's own children (a bus daemon) may still hold the pipe open: the reader is
+        // woken rather than waiting for the pipe's end.
+        if (mReader.joinable()) {
+            const char stop = 0;
+            [[maybe_unused]] const ssize_t written = ::write(mWake[1], &stop, 1);
+            mReader.join();
+        }
+        for (int fd : {mOutput, mWake[0], mWake[1]})
+            if (fd >= 0)
+                ::close(fd);
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -73,25 +92,14 @@ public:
     bool Started() const { return mPid > 0; }
     pid_t Pid() const { return mPid; }
 
-    // Reads output until a line containing text arrives or the time runs out.
+    // Waits until a line containing text has arrived; false when the time ran out or the output
+    // ended without it.
     bool WaitForLine(const std::string& text, std::chrono::milliseconds timeout)
     {
-        const auto end = Clock::now() + timeout;
-        while (true) {
-            if (mText.find(text) != std::string::npos)
-                return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0 || mOutput < 0)
-                return false;
-            pollfd fd{mOutput, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left)) <= 0)
-                return false;
-            char buffer[512];
-            const ssize_t n = ::read(mOutput, buffer, sizeof(buffer));
-            if (n <= 0)
-                return mText.find(text) != std::string::npos;
-            mText.append(buffer, static_cast<std::size_t>(n));
-        }
+        std::unique_lock<std::mutex> lock(mTextMutex);
+        return mTextArrived.wait_for(lock, timeout,
+                                     [&] { return mText.find(text) != std::string::npos || mClosed; })
+               && mText.find(text) != std::string::npos;
     }
 
     // The exit status, or -1 when the process did not end in time.
@@ -109,13 +117,49 @@ public:
         return -1;
     }
 
-    const std::string& Output() const { return mText; }
+    // Everything the child printed so far.
+    std::string Output() const
+    {
+        const std::lock_guard<std::mutex> lock(mTextMutex);
+        return mText;
+    }
 
 private:
+    void ReadOutput()
+    {
+        pollfd fds[2] = {{mOutput, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+        while (true) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[1].revents != 0)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::read(mOutput, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            const std::lock_guard<std::mutex> lock(mTextMutex);
+            mText.append(buffer, static_cast<std::size_t>(n));
+            mTextArrived.notify_all();
+        }
+        const std::lock_guard<std::mutex> lock(mTextMutex);
+        mClosed = true;
+        mTextArrived.notify_all();
+    }
+
     pid_t mPid = -1;
     int mOutput = -1;
+    int mWake[2] = {-1, -1};
     bool mExited = false;
+    std::thread mReader;
+    mutable std::mutex mTextMutex;
+    std::condition_variable mTextArrived;
     std::string mText;
+    bool mClosed = false;
 };
 
 // Runs a tool to its end; its exit status (-1 when it could not start or hung) and its output.

@@ -41,12 +41,13 @@ for _level in range(1, 11):
 
 
 class Look:
-    def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None, header=False):
-        self.fill, self.frame, self.text, self.align = fill, frame, text, align
+    def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None, header=False,
+                 valign=0.5):
+        self.fill, self.frame, self.text, self.align, self.valign = fill, frame, text, align, valign
         self.frame_width, self.picture, self.header = frame_width, picture, header
 
     def key(self):
-        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture, self.header)
+        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture, self.header, self.valign)
 
 
 def status_looks(text="text"):
@@ -95,6 +96,8 @@ LOOK_LISTS = {
     "toolTip": [Look("dark", "group", "text", 0.0, 1)],
     "clear": [Look()],
     "label": [Look(text="text", align=0.0)],
+    # Text of many lines, from the top.
+    "textBlock": [Look(text="text", align=0.0, valign=0.0)],
     "title": [Look(text="text", align=0.0)],
     "centredLabel": [Look(text="text")],
     "errorLabel": [Look(text="error", align=0.0)],
@@ -198,10 +201,11 @@ def combo_box(name, x, y, w, list_height=240):
     return C("Framework.ComboBox", name, x, y, w, 44, "comboBox", children=[lst], TabStop="1")
 
 
-def verdict_panel(x, y, question="Does it look right?", name="manualVerificationTest",
-                  cls="TestApp.ManualVerificationTest"):
+def verdict_panel(x, y, question, topic, name="manualVerificationTest", cls="TestApp.ManualVerificationTest"):
+    # Texts are found by the parent's class and the control's name: every page's question label has
+    # a name of its own, or all panels would show the first page's question.
     return C(cls, name, x, y, 520, 120, "verdictPanel", children=[
-        label("questionLabel", 16, 8, 488, question),
+        label(topic + "QuestionLabel", 16, 8, 488, question),
         button("passButton", 16, 56, 200, "PASS", looks="passButton"),
         button("failButton", 304, 56, 200, "FAIL", looks="failButton")])
 
@@ -283,7 +287,7 @@ def usbb_page():
         status_label("usbbTestStatusLabel", 24, 68, 560, "USB-B: %s"),
         button("startTestButton", 24, 124, 240, "START"),
         list_box("logListBox", 620, 68, 636, PAGE_H - 92),
-        verdict_panel(24, 200, "Does the computer show the drive?"))
+        verdict_panel(24, 200, "Does the computer show the drive?", "usbb"))
 
 
 def rtc_page():
@@ -301,7 +305,7 @@ def rtc_page():
         combos("setDatePanel", ["month", "day", "year"], 24),
         combos("setTimePanel", ["hour", "minute", "second"], 620),
         button("setDateTimeButton", 24, 200, 320, "SET DATE AND TIME"),
-        verdict_panel(24, 440, "Does the clock keep the time it was set to?"))
+        verdict_panel(24, 440, "Does the clock keep the time it was set to?", "clock"))
 
 
 def supercap_page():
@@ -339,7 +343,7 @@ def version_page():
     page.add(label("titleLabel", 24, 16, 600, "Versions", h=36, looks="title"))
     for index, (name, text) in enumerate(VERSION_ROWS):
         page.add(label(name, 24, 60 + index * 36, 760, text))
-    return page.add(verdict_panel(736, 480, "Are these the versions to ship?"))
+    return page.add(verdict_panel(736, 480, "Are these the versions to ship?", "versions"))
 
 
 def mac_page():
@@ -364,26 +368,27 @@ def rgb_calibration_page():
                 "pad01", "pad02", "pad03", "pad04", "pad05", "pad06", "pad07", "pad08"]
 
     def group(name, title, y):
-        panel = C("TestApp.HardwareControl.RGBLEDCalibrationGroup", name, 24, y, 1232, 64, "group", {"LABEL": title})
+        # The group's title in its top row, the LEDs below it.
+        panel = C("TestApp.HardwareControl.RGBLEDCalibrationGroup", name, 24, y, 1232, 86, "group", {"LABEL": title})
         for index, control in enumerate(controls):
-            panel.add(C("Framework.Label", control, 8 + index * 101, 8, 96, 48, "rgbSelectLooks", {"LABEL": pretty(control)}))
+            panel.add(C("Framework.Label", control, 8 + index * 101, 30, 96, 48, "rgbSelectLooks", {"LABEL": pretty(control)}))
         return panel
 
     def state(name, x, **texts):
-        return label(name, x, 252, 200, None, looks="centredLabel", **texts)
+        return label(name, x, 268, 200, None, looks="centredLabel", **texts)
 
     page = C("TestApp.Calibration.RGBLEDsCalibrationView", "rgbLEDCalibration", 0, 0, PAGE_W, PAGE_H, "page")
     return page.add(
-        group("player1CalibrationGroup", "Deck 1", 16), group("player2CalibrationGroup", "Deck 2", 92),
-        button("selectBrightnessButton", 24, 196, 200, "BRIGHTNESS"), button("selectRedButton", 236, 196, 200, "RED"),
-        button("selectGreenButton", 448, 196, 200, "GREEN"), button("selectBlueButton", 660, 196, 200, "BLUE"),
-        button("selectAdjustmentButton", 872, 196, 200, "STEP"),
+        group("player1CalibrationGroup", "Deck 1", 16), group("player2CalibrationGroup", "Deck 2", 110),
+        button("selectBrightnessButton", 24, 212, 200, "BRIGHTNESS"), button("selectRedButton", 236, 212, 200, "RED"),
+        button("selectGreenButton", 448, 212, 200, "GREEN"), button("selectBlueButton", 660, 212, 200, "BLUE"),
+        button("selectAdjustmentButton", 872, 212, 200, "STEP"),
         state("stateBrightnessLabel", 24, LABEL_BRIGHTNESS_25="25 %", LABEL_BRIGHTNESS_50="50 %",
               LABEL_BRIGHTNESS_75="75 %", LABEL_BRIGHTNESS_100="100 %"),
         state("stateRedLabel", 236), state("stateGreenLabel", 448), state("stateBlueLabel", 660),
         state("stateAdjustmentLabel", 872, LABEL_ADJUSTMENT_SIMPLE="Coarse steps", LABEL_ADJUSTMENT_FINE="Fine steps"),
-        button("saveButton", 24, 320, 200, "SAVE"), button("clearButton", 236, 320, 200, "CLEAR"),
-        label("errorLabel", 24, 392, 1200, "", looks="errorLabel"))
+        button("saveButton", 24, 336, 200, "SAVE"), button("clearButton", 236, 336, 200, "CLEAR"),
+        label("errorLabel", 24, 408, 1200, "", looks="errorLabel"))
 
 
 def routing_page():
@@ -394,7 +399,9 @@ def routing_page():
         inputs.add(label("input%d" % (index + 1), 0, index * 64 + 10, 196, text))
     outputs = C("TestApp.XQ31.AudioRoutingPanel.OutputsHeader", "outputsHeader", 200, 0, 6 * 150, 48, "clear")
     for index, text in enumerate(columns):
-        outputs.add(label("output%d" % (index + 1), index * 150, 10, 146, text, looks="centredLabel"))
+        output = label("output%d" % (index + 1), index * 150, 10, 146, text, looks="centredLabel")
+        output.placement["FontSize"] = "16"
+        outputs.add(output)
     matrix = C("TestApp.XQ31.AudioRoutingPanel.RoutingMatrixPanel", "routingPanel", 200, 48, 6 * 150, 5 * 64, "clear",
                params={"NUM_ROWS": "5", "NUM_COLS": "6"},
                children=[C("Framework.Button", "routingNodeTemplateButton", 0, 0, 140, 56, "routingNode", {"LABEL": ""})])
@@ -412,7 +419,9 @@ def routing_page():
 
 def hardware(cls, name, x, y, w=110, h=56, text=None, arrow=None, **texts):
     # The control surface's names are long: a smaller face than the pages' texts.
-    control = C(cls, name, x, y, w, h, "hardwareLabel", dict(texts, LABEL=text or name), FontSize="14")
+    # Long names take two lines rather than being cut at the control's edges.
+    control = C(cls, name, x, y, w, h, "hardwareLabel", dict(texts, LABEL=text or name), FontSize="14",
+                TextOverflowXType="Wrap")
     if arrow:
         control.add(C(arrow, "directionArrowMultiLookLabel", 4, h - 22, w - 8, 18, "arrow", {"LABEL": ""}))
     return control
@@ -437,7 +446,8 @@ def pretty(name):
     words = re.sub(r"^(button|encoder|pot|switch|led|pad)\d*", "", name)
     if not words:
         return name
-    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", " ", words)
+    # A word after an abbreviation starts at its capital followed by a small letter ("CDMode").
+    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])|(?<=[A-Z])(?=[A-Z][a-z])", " ", words)
 
 
 def monitor():
@@ -585,22 +595,28 @@ PLAYER_LEDS = ["button01LoopIn", "button02LoopOut", "button06Censor", "button07T
                "button20ParameterLeft", "button22Shift"]
 
 
+# Names too long for an LED's place.
+LED_TEXTS = {"led03PitchFaderCenter": "Pitch centre"}
+
+
 def led_page():
     page = C("TestApp.UI.LEDTest", "ledTest", 0, 0, PAGE_W, PAGE_H, "page")
-    places = [(8, 8, 300, 3), (8, 124, 620, 6), (316, 8, 150, 1), (474, 8, 466, 4), (316, 68, 150, 1),
-              (8, 332, 300, 3), (636, 124, 620, 6)]
+    # The small groups in a row at the top, the two decks below them; names of two lines wrap.
+    places = [(8, 8, 300, 3), (8, 170, 628, 6), (316, 8, 150, 1), (632, 8, 340, 3), (474, 8, 150, 1),
+              (980, 8, 292, 3), (644, 170, 628, 6)]
+    pitch = 40
     for (cls, name, title, leds), (x, y, w, cols) in zip(LED_GROUPS, places):
         leds = leds or PLAYER_LEDS
         cell = (w - 16) // cols - 4
         rows = (len(leds) + cols - 1) // cols
-        page.add(surface_group(cls, name, title, x, y, w, 34 + rows * 32,
-                               [C("Framework.Label", led, 8 + (i % cols) * (cell + 4), 30 + (i // cols) * 32, cell, 28,
-                                  "meterLooks" if led.endswith("Meter") else "ledLooks", {"LABEL": pretty(led)},
-                                  FontSize="13")
+        page.add(surface_group(cls, name, title, x, y, w, 34 + rows * pitch,
+                               [C("Framework.Label", led, 8 + (i % cols) * (cell + 4), 30 + (i // cols) * pitch, cell,
+                                  pitch - 4, "meterLooks" if led.endswith("Meter") else "ledLooks",
+                                  {"LABEL": LED_TEXTS.get(led, pretty(led))}, FontSize="13", TextOverflowXType="Wrap")
                                 for i, led in enumerate(leds)]))
     page.add(label("midiStatusLabel", 316, 460, 600, "", DEVICE_CONNECTED_LABEL="Control surface connected",
                    DEVICE_DISCONNECTED_LABEL="Control surface not connected"))
-    return page.add(verdict_panel(316, 500, "Did every LED light in its colour?"))
+    return page.add(verdict_panel(316, 500, "Did every LED light in its colour?", "led"))
 
 
 # ---------------------------------------------------------------- pages of the later views
@@ -614,7 +630,7 @@ def display_page():
         label("titleLabel", 24, 16, 1200, "Display", h=36, looks="title"),
         label("instructionsLabel", 24, 68, 1200,
               "Turn the browse encoder to step through the test pictures; then answer below.", h=36),
-        verdict_panel(24, 140, "Did every picture show evenly, without faults?"))
+        verdict_panel(24, 140, "Did every picture show evenly, without faults?", "display"))
 
 
 def ctp_page():
@@ -630,7 +646,7 @@ def wheel_display_page():
     return page.add(
         label("titleLabel", 24, 16, 1200, "Jog-wheel displays", h=36, looks="title"),
         label("waitingForDisplaysLabel", 24, 68, 1200, "Waiting for the jog-wheel displays to start...", h=36),
-        verdict_panel(24, 140, "Did both displays show every picture?"))
+        verdict_panel(24, 140, "Did both displays show every picture?", "wheelDisplay"))
 
 
 def serial_page():
@@ -657,9 +673,8 @@ def gpio_page():
 
 def system_info_page():
     page = C("TestApp.Diagnostic.SystemInfoView", "systemInfo", 0, 0, PAGE_W, PAGE_H, "page")
-    info = label("systemInfoLabel", 24, 76, 1232, "", h=PAGE_H - 100)
-    info.placement["TextOverflowYType"] = "1"
-    info.placement["TextOverflowXType"] = "2"
+    info = label("systemInfoLabel", 24, 76, 1232, "", h=PAGE_H - 100, looks="textBlock")
+    info.placement["TextOverflowXType"] = "Wrap"
     return page.add(button("refreshButton", 24, 16, 240, "REFRESH"), info)
 
 
@@ -698,13 +713,20 @@ AUDIO_CONFIGURATIONS = [
 def subtest_row(name, y, header=False):
     looks = "label"
     row = C("TestApp.Device.AutomaticAudioQualitySubtestView", name, 0, y, 1232, 36, "clear")
-    texts = (("ID", "Subtest", "Minimum", "Maximum", "Measured") if header else ("", "", "", "", ""))
-    return row.add(
-        label("idLabel", 0, 4, 80, texts[0], looks=looks), label("nameLabel", 84, 4, 520, texts[1], looks=looks),
-        label("minValueToPassLabel", 608, 4, 200, texts[2], looks=looks),
-        label("maxValueToPassLabel", 812, 4, 200, texts[3], looks=looks),
-        C("TestApp.TestResultLabel", "measuredValueLabel", 1016, 0, 212, 36,
-          "centredLabel" if header else "statusLabel", {"LABEL": texts[4]}))
+    # The subtests' names are long: a smaller face and most of the row for them.
+    small = {"FontSize": "16"}
+    # The header's texts; the rows made from the template share its tables (same class and names)
+    # and are filled by the view.
+    texts = (("ID", "Subtest", "Minimum", "Maximum", "Measured") if header else (None,) * 5)
+    row.add(
+        label("idLabel", 0, 4, 56, texts[0], looks=looks), label("nameLabel", 60, 4, 640, texts[1], looks=looks),
+        label("minValueToPassLabel", 704, 4, 150, texts[2], looks=looks),
+        label("maxValueToPassLabel", 858, 4, 150, texts[3], looks=looks),
+        C("TestApp.TestResultLabel", "measuredValueLabel", 1016, 2, 212, 32,
+          "centredLabel" if header else "statusLabel", {"LABEL": texts[4]} if header else {}))
+    for child in row.children[:4]:
+        child.placement.update(small)
+    return row
 
 
 def audio_quality_page():
@@ -723,13 +745,14 @@ def audio_quality_page():
     view.children[0].cls = "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl"
     info_texts = {"LABEL_CONFIGURATION_%d" % (i + 1): "Configuration %d: %s. Connect the measuring interface as shown "
                   "and set the unit's controls as listed." % (i + 1, title) for i, title in enumerate(AUDIO_CONFIGURATIONS)}
-    setup = C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", "hardwareSetup", 24, 24, 1232,
-              PAGE_H - 112, "verdictPanel", IsVisible="False", children=[
+    # Below the configuration tabs, which stay in reach while the set-up is shown.
+    setup = C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", "hardwareSetup", 24, 64, 1232,
+              PAGE_H - 128, "verdictPanel", IsVisible="False", children=[
                   label("infoLabel", 16, 16, 1200, "", h=96, **info_texts),
                   label("messageLabel", 16, 120, 1200, "", h=64),
                   C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView.ControlsLabel", "controlsLabel",
                     16, 200, 1200, PAGE_H - 340, "controlsLooks", {"LABEL": "Controls for this configuration"})])
-    setup.children[0].placement["TextOverflowXType"] = "2"
+    setup.children[0].placement["TextOverflowXType"] = "Wrap"
     view.add(setup,
              C("Framework.Button", "hardwareSetupButton", 24, PAGE_H - 56, 320, 48, "button",
                {"LABEL": "SHOW SET-UP", "LABEL_SHOW_HW_SETUP": "SHOW SET-UP", "LABEL_HIDE_HW_SETUP": "HIDE SET-UP"},
@@ -759,7 +782,7 @@ def follow_finger():
     for index in range(5):
         view.add(C("TestApp.Multitouch.FollowFinger", "marker%d" % (index + 1), 0, 0, 64, 64, "markerLooks",
                    {"LABEL": str(index + 1)}, IsVisible="False", XPlacementAnchor="0.5", YPlacementAnchor="0.5"))
-    panel = verdict_panel(380, 600, "Did a marker follow every finger?")
+    panel = verdict_panel(380, 600, "Did a marker follow every finger?", "followFinger")
     panel.placement["IsVisible"] = "False"
     return view.add(panel)
 
@@ -889,7 +912,7 @@ def resources_xml():
             bottom = ('TextBottomRel="0" TextBottomAbs="28"' if spec.header else 'TextBottomRel="1" TextBottomAbs="0"')
             body += ('<TextProperties TextLeftRel="0" TextLeftAbs="8" TextRightRel="1" TextRightAbs="-8" '
                      'TextHAlign="%g" TextTopRel="0" TextTopAbs="0" %s '
-                     'TextVAlign="0.5" TextForegroundPart="%s"/>' % (spec.align, bottom, part(spec.text)))
+                     'TextVAlign="%g" TextForegroundPart="%s"/>' % (spec.align, bottom, spec.valign, part(spec.text)))
         looks.append('    <Look Name="%s">%s</Look>' % (name, body))
         return name
 
@@ -958,7 +981,10 @@ def string_tables_xml():
         if merged:
             table = tables.setdefault(owner + "|" + control.name, {})
             for key, value in merged.items():
-                table.setdefault(key, value)
+                # Controls of one class and name share a table: their texts must agree.
+                if table.setdefault(key, value) != value:
+                    raise SystemExit("make_skin.py: the table %s|%s gets two texts for %s: %r and %r"
+                                     % (owner, control.name, key, table[key], value))
         for child in control.children:
             walk(child, control.cls)
 

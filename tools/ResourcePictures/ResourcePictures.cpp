@@ -1,5 +1,7 @@
 #include "tools/ResourcePictures/ResourcePictures.h"
 
+#include <vector>
+
 namespace QZTools {
 
 namespace {
@@ -21,6 +23,18 @@ void Corner(juce::Graphics& g, const juce::Font& font, const juce::String& text,
     g.setColour(ink);
     g.setFont(font.withHeight(24.0f));
     g.drawText(text, box, juce::Justification::centred, false);
+}
+
+// Vertical bars of equal width over the whole panel, one per colour from the left.
+void FillBars(juce::Graphics& g, const std::vector<juce::Colour>& colours)
+{
+    const int count = static_cast<int>(colours.size());
+    for (int i = 0; i < count; ++i) {
+        const int x0 = i * kScreenWidth / count;
+        const int x1 = (i + 1) * kScreenWidth / count;
+        g.setColour(colours[static_cast<std::size_t>(i)]);
+        g.fillRect(x0, 0, x1 - x0, kScreenHeight);
+    }
 }
 
 // The shutdown picture: what the panel shows while the board powers off.
@@ -50,17 +64,10 @@ juce::Image White(const juce::Font& font)
 // 2: eight colour bars (white, yellow, cyan, green, magenta, red, blue, black), for the colour channels.
 juce::Image ColourBars(const juce::Font& font)
 {
-    static const juce::uint32 bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
-                                        0xFFFF00FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000};
     juce::Image image = Blank(juce::Colours::black);
     juce::Graphics g(image);
-    const int count = static_cast<int>(sizeof(bars) / sizeof(bars[0]));
-    for (int i = 0; i < count; ++i) {
-        const int x0 = i * kScreenWidth / count;
-        const int x1 = (i + 1) * kScreenWidth / count;
-        g.setColour(juce::Colour(bars[i]));
-        g.fillRect(x0, 0, x1 - x0, kScreenHeight);
-    }
+    FillBars(g, {juce::Colour(0xFFFFFFFF), juce::Colour(0xFFFFFF00), juce::Colour(0xFF00FFFF), juce::Colour(0xFF00FF00),
+                 juce::Colour(0xFFFF00FF), juce::Colour(0xFFFF0000), juce::Colour(0xFF0000FF), juce::Colour(0xFF000000)});
     Corner(g, font, "2 / 4", juce::Colours::white, juce::Colours::black);
     return image;
 }
@@ -89,13 +96,12 @@ juce::Image GreySteps(const juce::Font& font)
     constexpr int kSteps = 16;
     juce::Image image = Blank(juce::Colours::black);
     juce::Graphics g(image);
+    std::vector<juce::Colour> steps;
     for (int i = 0; i < kSteps; ++i) {
         const auto level = static_cast<juce::uint8>(i * 255 / (kSteps - 1));
-        const int x0 = i * kScreenWidth / kSteps;
-        const int x1 = (i + 1) * kScreenWidth / kSteps;
-        g.setColour(juce::Colour(level, level, level));
-        g.fillRect(x0, 0, x1 - x0, kScreenHeight);
+        steps.emplace_back(level, level, level);
     }
+    FillBars(g, steps);
     Corner(g, font, "4 / 4", juce::Colours::white, juce::Colours::black);
     return image;
 }

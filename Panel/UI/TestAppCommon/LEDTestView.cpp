@@ -132,6 +132,13 @@ void LLEDTestView::GetChildTestModules(RCPtrArray<ITestModule>& list)
         list.Append(RCPtr<ITestModule>(panel.Get()));
 }
 
+std::int32_t LLEDTestView::SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice)
+{
+    if (fromDevice && descriptor.mID == GetFirstParamID())
+        return 0;
+    return ILEDTest::SetParamValue(descriptor, value, fromDevice);
+}
+
 RCPtr<IManualVerificationTest> LLEDTestView::GetManualVerificationTest()
 {
     return FindManualVerificationTest(this, String(kChildVerdictPanel));

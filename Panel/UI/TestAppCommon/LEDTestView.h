@@ -88,6 +88,12 @@ public:
     // The verdict panel is the one child module.
     void GetChildTestModules(RCPtrArray<ITestModule>& list) override;
 
+    // The model's report of the page's own parameter, which the page neither writes nor shows, is
+    // taken as it is (0); anything else goes the inherited way. Handing the report upstream would
+    // write it back through a tree whose top, the main control, has no upstream: two assertions
+    // at every connection of a unit that holds a value for it.
+    std::int32_t SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override;
+
     // --- own operations, in slot order ---
     RCPtr<IManualVerificationTest> GetManualVerificationTest() override;
     // MIDI thread: an encoder step back posts the previous step, a step forward the next one.

@@ -443,15 +443,8 @@ TEST_F(LookRegistrySkinTest, EveryLookNameOfTheSkinMakesItsClassUnderTheMainCont
                                                            63, QZTest::SolidLook{0xFF505868u, 0, 3, 0xFFFFFFFFu}))))
         << SkinError();
     QZTest::AssertionRecorder asserts;
-    QZTest::StderrCapture capture;
-    // As the program makes its main control once start-up is done.
-    ASSERT_EQ(0, mRoot->SetRootControlByName(QZ::String("mainControl")));
-    const std::string trace = capture.Stop();
-    mMain = QZ::RCPtr<QZ::LMainControl>(dynamic_cast<QZ::LMainControl*>(RootControl()));
+    const std::string trace = MakeMainControl();
     ASSERT_TRUE(mMain);
-    mTops.push_back(QZ::RCPtr<QZ::LControl>(mMain.Get()));
-    mModel->Settle();
-    Picture("main control");
 
     EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
     // The one assertion: the device page's lookup of the audio quality page the skin leaves out.

@@ -51,15 +51,8 @@ TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassO
 {
     ASSERT_EQ(0, mLoaded);
     QZTest::AssertionRecorder asserts;
-    QZTest::StderrCapture capture;
-    // As the program makes its main control once start-up is done.
-    ASSERT_EQ(0, mRoot->SetRootControlByName(QZ::String("mainControl")));
-    const std::string trace = capture.Stop();
-    mMain = QZ::RCPtr<QZ::LMainControl>(dynamic_cast<QZ::LMainControl*>(RootControl()));
+    const std::string trace = MakeMainControl();
     ASSERT_TRUE(mMain);
-    mTops.push_back(QZ::RCPtr<QZ::LControl>(mMain.Get()));
-    mModel->Settle();
-    Picture("main control");
 
     EXPECT_EQ(std::string::npos, trace.find(" not registered.")) << trace;
     // The audio quality page reads the alternative device from the application's settings file,

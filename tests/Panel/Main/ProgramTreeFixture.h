@@ -12,10 +12,12 @@
 #include "Simulation/Board/SimulatedBoard.h"
 
 #include "../UI/TestAppCommon/UnitViewFixture.h"
+#include "StderrCapture.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <linux/fs.h>
+#include <string>
 
 namespace QZTest {
 
@@ -52,6 +54,23 @@ protected:
     {
         QZ::ApplicationAccess::SetTestEngineFactory(QZ::RCPtr<QZ::LTestEngineFactory>());
         QZ::ApplicationAccess::SetTestFactory(QZ::RCPtr<QZ::LTestFactory>());
+    }
+
+    // Makes the main control as the program does once start-up is done, lets the model settle and
+    // keeps its picture; what the making wrote to standard error (empty when it failed).
+    std::string MakeMainControl()
+    {
+        StderrCapture capture;
+        const bool made = mRoot->SetRootControlByName(QZ::String("mainControl")) == 0;
+        const std::string trace = capture.Stop();
+        mMain = QZ::RCPtr<QZ::LMainControl>(dynamic_cast<QZ::LMainControl*>(RootControl()));
+        EXPECT_TRUE(made && mMain) << trace;
+        if (!made || !mMain)
+            return std::string();
+        mTops.push_back(QZ::RCPtr<QZ::LControl>(mMain.Get()));
+        mModel->Settle();
+        Picture("main control");
+        return trace;
     }
 };
 

@@ -24,12 +24,32 @@ constexpr int kPanelWidth = 1280;
 constexpr int kPanelHeight = 800;
 constexpr std::chrono::seconds kProgramStartup(60);
 const juce::Colour kTabRowColour(26, 29, 34);
+// A selected tab button (and the focused one) is framed in white; the others are not.
+const juce::Colour kSelectedFrame(255, 255, 255);
+// The audio quality test's set-up panel over the page's own colour.
+const juce::Colour kPageColour(38, 43, 51);
+const juce::Colour kSetUpColour(46, 52, 61);
 
 // The skin's layout (tools/ProgramSkin): the device view's tab row at the top, each group's tab row
-// below it, both 56 pixels high with their tabs from x 4, 4 pixels apart.
+// below it, and the audio quality test's configuration tabs below that; each row 56 pixels high
+// with its 48-pixel tabs from x 4, 4 pixels apart.
 constexpr int kGroupRowY = 28;
 constexpr int kPageRowY = 56 + 28;
+constexpr int kConfigurationRowY = 112 + 28;
 constexpr int kGroupTabWidth = 220;
+constexpr int kConfigurationTabWidth = 120;
+constexpr int kConfigurations = 10;
+// The set-up button at the bottom left of the audio quality page, and a point of the set-up panel.
+constexpr int kSetUpButtonX = 24 + 160;
+constexpr int kSetUpButtonY = 112 + 640 - 56 + 24;
+constexpr int kSetUpPanelX = 1240;
+constexpr int kSetUpPanelY = 560;
+
+// The one page that is no test: its tab button shows no selection.
+const std::string kPageWithoutResult = "versionInfo";
+// The pages' area, between the tab rows and the status row.
+constexpr int kPageTop = 112;
+constexpr int kPageBottom = 752;
 
 struct Group
 {
@@ -47,10 +67,16 @@ const std::vector<Group> kGroups = {
                          "versionInfo"}},
 };
 
-int TabCentre(int index, int width)
+// A tab of a row: its index, its width and the row's middle.
+struct Tab
 {
-    return 4 + index * (width + 4) + width / 2;
-}
+    int index;
+    int width;
+    int rowY;
+
+    int Left() const { return 4 + index * (width + 4); }
+    int Centre() const { return Left() + width / 2; }
+};
 
 class ProgramPagesTest : public QZTest::WindowProgramTest
 {
@@ -66,7 +92,7 @@ protected:
         namespace fs = std::filesystem;
         const fs::path kept = fs::path(QZ_PROGRAM_SCREENSHOTS) / "pages";
         fs::create_directories(kept);
-        for (const std::string& shot : mShots)
+        for (const std::string& shot : mPageShots)
             fs::copy_file(shot, kept / fs::path(shot).filename(), fs::copy_options::overwrite_existing);
         QZTest::WindowProgramTest::TearDown();
     }
@@ -84,8 +110,76 @@ protected:
     void Click(int x, int y)
     {
         EXPECT_EQ(0, Tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}));
-        // The page settles (it reads the board, starts listening to the unit) before its picture.
+    }
+
+    static bool Framed(const juce::Image& shot, const Tab& tab)
+    {
+        return shot.isValid() && shot.getPixelAt(tab.Left() + 1, tab.rowY) == kSelectedFrame;
+    }
+
+    // Whether the pages' area of two screenshots differs (sampled every 8 pixels).
+    static bool PageChanged(const juce::Image& before, const juce::Image& after)
+    {
+        if (!before.isValid() || !after.isValid())
+            return false;
+        for (int y = kPageTop; y < kPageBottom; y += 8)
+            for (int x = 0; x < kPanelWidth; x += 8)
+                if (before.getPixelAt(x, y) != after.getPixelAt(x, y))
+                    return true;
+        return false;
+    }
+
+    // Screenshots until the condition holds, within five seconds; then, after the time the page
+    // takes to settle (it reads the board, starts listening to the unit, fills its texts), the one
+    // kept under the name given.
+    template <class Condition>
+    juce::Image ShotWhen(const std::string& name, Condition condition)
+    {
+        juce::Image shot;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            shot = Screenshot(name + "-" + std::to_string(attempt));
+            if (condition(shot))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        shot = Screenshot(name + "-settled");
+        const std::string kept = mDir / (name + ".png");
+        std::filesystem::copy_file(mShots.back(), kept, std::filesystem::copy_options::overwrite_existing);
+        mPageShots.push_back(kept);
+        return shot;
+    }
+
+    // Clicks a tab; its page is shown when the pages' area changed (unless the page was shown
+    // already: no tab before it), the tab is framed as selected (unless its page has no result to
+    // show) and the row's tab selected before it no longer is. The page's screenshot, which the next
+    // page is compared with.
+    juce::Image SelectTab(const Tab& tab, const Tab* before, const std::string& name, bool framed = true)
+    {
+        Click(tab.Centre(), tab.rowY);
+        const juce::Image previous = mLastPage;
+        const auto shown = [&](const juce::Image& s) {
+            return (before == nullptr || (PageChanged(previous, s) && !Framed(s, *before))) && (!framed || Framed(s, tab));
+        };
+        mLastPage = ShotWhen(name, shown);
+        if (framed) {
+            EXPECT_TRUE(Framed(mLastPage, tab)) << name << ": the tab is not selected";
+        }
+        if (before != nullptr) {
+            EXPECT_TRUE(PageChanged(previous, mLastPage)) << name << ": the page did not change";
+            EXPECT_FALSE(Framed(mLastPage, *before)) << name << ": the tab before is still selected";
+        }
+        return mLastPage;
+    }
+
+    // Clicks the set-up button; the set-up panel shows or hides.
+    void ToggleSetUp(bool shown, const std::string& name)
+    {
+        Click(kSetUpButtonX, kSetUpButtonY);
+        const juce::Colour expected = shown ? kSetUpColour : kPageColour;
+        mLastPage = ShotWhen(
+            name, [&](const juce::Image& s) { return s.isValid() && s.getPixelAt(kSetUpPanelX, kSetUpPanelY) == expected; });
+        EXPECT_EQ(expected, mLastPage.getPixelAt(kSetUpPanelX, kSetUpPanelY)) << name;
     }
 
     // Everything the program printed so far.
@@ -94,6 +188,9 @@ protected:
         mProgram->WaitForLine("\x01", std::chrono::milliseconds(200));
         return mProgram->Output();
     }
+
+    std::vector<std::string> mPageShots;
+    juce::Image mLastPage;
 };
 
 TEST_F(ProgramPagesTest, EveryPageShowsWithoutAnAssertionOrAnUnknownClass)
@@ -103,45 +200,48 @@ TEST_F(ProgramPagesTest, EveryPageShowsWithoutAnAssertionOrAnUnknownClass)
     ASSERT_TRUE(WaitForFullScreen(x, y, width, height, kProgramStartup)) << Printed();
     ASSERT_EQ(kPanelWidth, width);
     ASSERT_EQ(kPanelHeight, height);
-    juce::Image shot;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        shot = Screenshot("start");
-        if (shot.isValid() && shot.getPixelAt(1000, kGroupRowY) == kTabRowColour)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    ASSERT_TRUE(shot.isValid() && shot.getPixelAt(1000, kGroupRowY) == kTabRowColour) << Printed();
+    mLastPage = ShotWhen("start", [](const juce::Image& s) {
+        return s.isValid() && s.getPixelAt(1000, kGroupRowY) == kTabRowColour;
+    });
+    ASSERT_TRUE(mLastPage.isValid() && mLastPage.getPixelAt(1000, kGroupRowY) == kTabRowColour) << Printed();
 
     for (std::size_t g = 0; g < kGroups.size(); ++g) {
         const Group& group = kGroups[g];
-        Click(TabCentre(static_cast<int>(g), kGroupTabWidth), kGroupRowY);
+        const Tab groupTab{static_cast<int>(g), kGroupTabWidth, kGroupRowY};
+        const Tab groupBefore{static_cast<int>(g) - 1, kGroupTabWidth, kGroupRowY};
+        // The first group is shown at the start.
+        if (g > 0)
+            SelectTab(groupTab, &groupBefore, std::to_string(g + 1) + "-" + group.name);
         for (std::size_t p = 0; p < group.pages.size(); ++p) {
-            Click(TabCentre(static_cast<int>(p), group.tabWidth), kPageRowY);
-            Screenshot(std::to_string(g + 1) + "-" + group.name + "-" + std::to_string(p + 1) + "-" + group.pages[p]);
+            const std::string name = std::to_string(g + 1) + "-" + group.name + "-" + std::to_string(p + 1) + "-" + group.pages[p];
+            const Tab pageTab{static_cast<int>(p), group.tabWidth, kPageRowY};
+            const Tab pageBefore{static_cast<int>(p) - 1, group.tabWidth, kPageRowY};
+            // A group's first page is shown with its group.
+            SelectTab(pageTab, p == 0 ? nullptr : &pageBefore, name, group.pages[p] != kPageWithoutResult);
             if (group.pages[p] != "audioQualityTest")
                 continue;
-            // The ten configurations, then the set-up panel shown and hidden again.
-            for (int c = 0; c < 10; ++c) {
-                Click(TabCentre(c, 120), 112 + 28);
-                Screenshot(std::string("2-device-4-audioQualityTest-configuration-") + std::to_string(c + 1));
+            // Each configuration; then the set-up panel toggled with its button and back.
+            juce::Image last;
+            for (int c = 0; c < kConfigurations; ++c) {
+                const Tab configuration{c, kConfigurationTabWidth, kConfigurationRowY};
+                const Tab configurationBefore{c - 1, kConfigurationTabWidth, kConfigurationRowY};
+                last = SelectTab(configuration, c == 0 ? nullptr : &configurationBefore,
+                                 name + "-configuration-" + std::to_string(c + 1));
             }
-            Click(24 + 160, 112 + 640 - 56 + 24);
-            Screenshot("2-device-4-audioQualityTest-setup");
-            Click(24 + 160, 112 + 640 - 56 + 24);
+            const bool shown = last.getPixelAt(kSetUpPanelX, kSetUpPanelY) == kSetUpColour;
+            ToggleSetUp(!shown, name + "-setup-" + (shown ? "hidden" : "shown"));
+            ToggleSetUp(shown, name + "-setup-" + (shown ? "shown" : "hidden") + "-again");
         }
     }
 
     const std::string printed = Printed();
     EXPECT_EQ(std::string::npos, printed.find(" not registered.")) << printed;
-    // Two assertions of the value road are still open (the main control's and the model's reports
-    // of a value whose module they do not find); every other assertion line is a fault.
+    // Every assertion line is a fault.
     std::string assertions;
     std::size_t at = 0;
     while ((at = printed.find("Assertion", at)) != std::string::npos) {
         const std::size_t end = printed.find('\n', at);
-        const std::string line = printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line != "Assertion failure in MainControl:152" && line != "Assertion failure in RootModuleInterface:132")
-            assertions += line + "\n";
+        assertions += printed.substr(at, end == std::string::npos ? std::string::npos : end - at) + "\n";
         at = end;
     }
     EXPECT_TRUE(assertions.empty()) << assertions;

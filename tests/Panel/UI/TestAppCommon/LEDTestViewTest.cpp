@@ -408,6 +408,18 @@ TEST_F(LEDPage, TheModuleRoutesItsIdAndThePanelsAndAssertsOthers)
     EXPECT_TRUE(asserts.Fired("DeviceControl/GeneratedCode/Engine/Inc/RootModuleInterface", 2594));
 }
 
+// The unit reports its stored value of the page's own parameter when it connects: the main control
+// hands it to the page, which takes it without writing it back up (the main control has no
+// upstream) and without changing the page.
+TEST_F(LEDPage, TheUnitsReportOfThePagesOwnValueIsTakenWithoutAnAssertion)
+{
+    QZTest::AssertionRecorder asserts;
+    const auto before = State();
+    EXPECT_EQ(0, mMain->ApplyReceivedParamValue(QZ::ParamDescriptor(kLEDTestID), QZ::Variant(static_cast<std::int8_t>(0))));
+    EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(before, State());
+}
+
 class LEDPageSkins : public QZTest::UnitViewTest
 {
 };

@@ -308,6 +308,9 @@ TEST_F(TestPagesTree, OneControlPressedOnTheUnitReachesTheUIPagesTabButton)
         mModel->Settle();
         return mUI->GetTestResult() == QZ::ITestModule::kTestResultPassed;
     }));
+    // The unit's reports of the press and the release may still be on their way: the model holds
+    // the last one once everything is delivered.
+    mModel->Settle();
     EXPECT_EQ(2, mSwitches->GetLabels().GetAt(0)->GetTestResult());
     EXPECT_EQ(2, mSwitches->GetTestResult());
     EXPECT_EQ(2, ButtonState(*mUI, 0) % 4) << "the switches tab shows passed";

@@ -4,6 +4,10 @@
 //   NOTIFY <name> <id>   a control of the skin sent a notification the program listens to
 //   KEY <code>           the focused key probe received a key code (hexadecimal)
 //   PROBE_FOCUSED        the key probe was pressed and took the focus (keys sent before are lost)
+// A digit key 1 to 9 also marks its tenth of the key probe in white (the last digit only), so
+// that a screenshot shows which key the window was last painted after. With
+// QZ_FRAME_PROGRAM_CHATTER=<n> each KEY line is followed by a line of n dots: a program that
+// prints much while its window changes.
 // The real-window tests start it under a virtual display; the start-up benchmark times it. With
 // QZ_FRAME_PROGRAM_PLAIN=1 in its environment it shows the same rectangles through plain toolkit
 // calls instead: the benchmark's reference.
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -31,6 +36,16 @@ using QZ::String;
 const double gProgramStart = juce::Time::getMillisecondCounterHiRes();
 
 constexpr std::uint32_t kEscapeKey = 0x1B;
+constexpr std::uint32_t kFirstDigitKey = 0x31;
+constexpr std::uint32_t kLastDigitKey = 0x39;
+constexpr int kDigitMarks = 10;
+
+// The dots printed after each KEY line (QZ_FRAME_PROGRAM_CHATTER), none by default.
+std::size_t ChatterBytes()
+{
+    const char* chatter = std::getenv("QZ_FRAME_PROGRAM_CHATTER");
+    return chatter != nullptr ? static_cast<std::size_t>(std::strtoul(chatter, nullptr, 10)) : 0u;
+}
 
 // A plain control that takes the focus when pressed and reports every key but Escape (which goes
 // on to the global hot keys and ends the program).
@@ -51,15 +66,28 @@ public:
 
     QZ::QZRESULT ProcessKey(const RCPtr<QZ::LKeyParam>& key) override
     {
-        if (key->mKey.GetVirtualKey() == kEscapeKey)
+        const std::uint32_t virtualKey = key->mKey.GetVirtualKey();
+        if (virtualKey == kEscapeKey)
             return 1;
         std::printf("KEY %08X\n", static_cast<unsigned>(key->mKey.mCode));
+        if (const std::size_t chatter = ChatterBytes(); chatter > 0)
+            std::printf("%s\n", std::string(chatter, '.').c_str());
         std::fflush(stdout);
+        if (virtualKey >= kFirstDigitKey && virtualKey <= kLastDigitKey) {
+            mDigit = static_cast<int>(virtualKey - kFirstDigitKey) + 1;
+            InvalidateAll();
+        }
         return 0;
     }
 
-    void DrawContent(const RCPtr<QZ::LRenderer>&) override
+    void DrawContent(const RCPtr<QZ::LRenderer>& renderer) override
     {
+        if (mDigit > 0 && renderer) {
+            const QZ::RectT<double> rect = GetRect();
+            const int width = static_cast<int>(rect.width) / kDigitMarks;
+            renderer->FillRectangle(QZ::RectT<int>((mDigit - 1) * width, 0, width, static_cast<int>(rect.height)),
+                                    QZ::Color(1.0f, 1.0f, 1.0f, 1.0f), false);
+        }
         if (mDrawn)
             return;
         mDrawn = true;
@@ -69,6 +97,7 @@ public:
 
 private:
     bool mDrawn = false;
+    int mDigit = 0;
 };
 
 class FrameProgram : public QZ::LApplicationBase<FrameProgram>

@@ -1,7 +1,8 @@
 // The frame in a real window: the frame program started under a virtual display (Xvfb) comes up
 // full screen with the skin's controls at their places, a click sent with xdotool reaches the
-// button, keys reach the focused control, Escape (a global hot key) ends the program, and a
-// missing skin shows the start-up alert and ends with a failure exit code. Screenshots of a
+// button, keys reach the focused control, Escape (a global hot key) ends the program, the window
+// keeps being painted while the program prints much, and a missing skin shows the start-up alert
+// and ends with a failure exit code. Screenshots of a
 // failing test are kept in frame_window_screenshots beside the test output.
 
 #include "WindowProgramTest.h"
@@ -198,6 +199,36 @@ TEST_F(FrameWindowTest, AClickReachesTheButtonAndKeysReachTheFocusedControl)
     // Escape is the application's global hot key for the exit request.
     EXPECT_EQ(0, Tool({"xdotool", "key", "Escape"}));
     EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20))) << mProgram->Output();
+}
+
+// A program that prints more than a pipe holds between two looks at its window: the window shows
+// the state after the last key, painted while nobody read the program's output.
+TEST_F(FrameWindowTest, TheWindowShowsTheLastKeysMarkWhileTheProgramPrintsMoreThanAPipeHolds)
+{
+    Start(LayOutProgram(true), {"QZ_FRAME_PROGRAM_CHATTER=16384"});
+    ASSERT_TRUE(mProgram->WaitForLine("FIRST_FRAME", std::chrono::seconds(30))) << mProgram->Output();
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_TRUE(WaitForSettledFullScreen(x, y, width, height)) << width << " x " << height << "\n" << mProgram->Output();
+    ASSERT_TRUE(FocusKeyProbe()) << mProgram->Output();
+
+    // Sixteen key reports of 16 KiB each; the digit n marks the probe's n-th tenth (20 pixels
+    // from x 40) in white and clears the mark before.
+    EXPECT_EQ(0, Tool({"xdotool", "key", "--delay", "50", "1", "2", "3", "4", "5", "6", "7", "8"}));
+    const juce::Colour white(255, 255, 255);
+    const juce::Colour probe(192, 0, 0);
+    juce::Image shot;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        shot = Screenshot("digit-" + std::to_string(attempt));
+        if (shot.isValid() && shot.getPixelAt(40 + 7 * 20 + 10, 240) == white)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_EQ(Describe(white), Describe(shot.getPixelAt(40 + 7 * 20 + 10, 240))) << "mark of the last key";
+    EXPECT_EQ(Describe(probe), Describe(shot.getPixelAt(40 + 6 * 20 + 10, 240))) << "mark of the key before";
+
+    EXPECT_EQ(0, Tool({"xdotool", "key", "Escape"}));
+    EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(20)));
 }
 
 TEST_F(FrameWindowTest, AMissingSkinShowsTheStartupAlertAndEndsWithAFailure)
