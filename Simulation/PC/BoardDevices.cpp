@@ -56,6 +56,13 @@ std::int64_t SimulatedRTC::Now() const
 
 int SimulatedRTC::Answer(unsigned long request, void* argument)
 {
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mUnreadable) {
+            errno = EIO;
+            return -1;
+        }
+    }
     auto* record = static_cast<rtc_time*>(argument);
     if (request == RTC_RD_TIME) {
         const time_t now = static_cast<time_t>(Now());
@@ -94,11 +101,18 @@ int SimulatedRTC::Answer(unsigned long request, void* argument)
     return -1;
 }
 
+void SimulatedRTC::SetUnreadable(bool unreadable)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mUnreadable = unreadable;
+}
+
 BoardDevices::BoardDevices(const SimulatedBoard& board, const BoardDevicesSettings& settings)
     : mBoard(board)
 {
     mHub.portStates = settings.hubPorts;
     mCalls.AddDevice(board.Path("/dev/i2c-1")).ioctl = [this](unsigned long request, void* argument) {
+        std::lock_guard<std::mutex> guard(mHubLock);
         return mHub(request, argument);
     };
     board.WriteFile("/dev/i2c-1", "");
@@ -138,6 +152,24 @@ BoardDevices::BoardDevices(const SimulatedBoard& board, const BoardDevicesSettin
 }
 
 BoardDevices::~BoardDevices() = default;
+
+void BoardDevices::SetHubPort(std::size_t port, unsigned char state)
+{
+    std::lock_guard<std::mutex> guard(mHubLock);
+    mHub.portStates.at(port) = state;
+}
+
+void BoardDevices::SetHubFailing(bool failing)
+{
+    std::lock_guard<std::mutex> guard(mHubLock);
+    mHub.failing = failing;
+}
+
+unsigned char BoardDevices::HubPort(std::size_t port) const
+{
+    std::lock_guard<std::mutex> guard(mHubLock);
+    return mHub.portStates.at(port);
+}
 
 const std::vector<unsigned char>& BoardDevices::FrameBuffer()
 {

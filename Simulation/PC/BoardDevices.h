@@ -29,6 +29,8 @@ public:
     int Answer(unsigned long request, void* argument);
     // The clock's current time, in seconds since 1970 (UTC).
     std::int64_t Now() const;
+    // A clock chip that no longer answers: every ioctl fails with EIO until it answers again.
+    void SetUnreadable(bool unreadable);
 
 private:
     static std::int64_t MonotonicSeconds();
@@ -36,6 +38,7 @@ private:
     mutable std::mutex mLock;
     std::int64_t mSetTo = 0;      // seconds since 1970 when set
     std::int64_t mSetAt = 0;      // the monotonic clock's seconds then
+    bool mUnreadable = false;
 };
 
 struct BoardDevicesSettings
@@ -57,6 +60,11 @@ public:
 
     FakeDeviceCalls& Calls() { return mCalls; }
     FakeUSBHub& Hub() { return mHub; }
+    // Changes what the hub answers while the program may be reading it (any thread): one port's
+    // connection state, or every transfer failing.
+    void SetHubPort(std::size_t port, unsigned char state);
+    void SetHubFailing(bool failing);
+    unsigned char HubPort(std::size_t port) const;
     SimulatedRTC& Clock() { return mClock; }
     // The panel's framebuffer (800 x 1280 pixels of 32 bits, line after line).
     const std::vector<unsigned char>& FrameBuffer();
@@ -64,6 +72,7 @@ public:
 private:
     const SimulatedBoard& mBoard;
     FakeDeviceCalls mCalls;
+    mutable std::mutex mHubLock; // the hub's answers change while the program reads them
     FakeUSBHub mHub;
     SimulatedRTC mClock;
 };

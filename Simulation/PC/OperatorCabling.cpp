@@ -56,8 +56,36 @@ QZ::NotificationHandlerResultCode OperatorCabling::ReceiveNotification(const QZ:
     const auto* started = dynamic_cast<const Payload*>(notification->GetPayload().Get());
     std::lock_guard<std::mutex> guard(mLock);
     if (started != nullptr && mBench != nullptr && mRecabling)
-        mBench->SetRoutes(CablingFor(started->configurationIndex));
+        SetRoutesLocked(CablingFor(started->configurationIndex));
     return 0;
+}
+
+void OperatorCabling::SetCablingFault(CablingFault fault)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mBench == nullptr)
+        return;
+    if (mIntact.empty())
+        mIntact = mBench->GetRoutes();
+    mFault = std::move(fault);
+    SetRoutesLocked(mIntact);
+}
+
+bool OperatorCabling::Recable(std::int32_t configuration)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mBench == nullptr)
+        return false;
+    SetRoutesLocked(CablingFor(configuration));
+    return true;
+}
+
+void OperatorCabling::SetRoutesLocked(std::vector<SimulatedAudioRoute> routes)
+{
+    mIntact = routes;
+    if (mFault)
+        mFault(routes);
+    mBench->SetRoutes(routes);
 }
 
 } // namespace QZSim

@@ -9,6 +9,7 @@
 #include "Simulation/Unit/Audio/SimulatedAudioBench.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +31,12 @@ public:
     bool IsRecabling() const { return mRecabling; }
     // Ends the registration and lets go of the bench (before the bench goes).
     void Stop();
+    // A broken cable or circuit that stays broken whatever the operator cables: every route table
+    // the operator puts in (and the one in place now) passes through it; an empty one heals.
+    using CablingFault = std::function<void(std::vector<SimulatedAudioRoute>& routes)>;
+    void SetCablingFault(CablingFault fault);
+    // Cables the bench for a configuration now, as when it starts; false once stopped.
+    bool Recable(std::int32_t configuration);
 
     QZ::NotificationHandlerResultCode ReceiveNotification(const QZ::RCPtr<QZ::LNotificationDistributor>& from,
         const QZ::ConstRCPtr<QZ::LNotification>& notification) override;
@@ -37,8 +44,13 @@ public:
 private:
     explicit OperatorCabling(SimulatedAudioBench& bench);
 
+    // Puts the routes in through the fault; mLock held.
+    void SetRoutesLocked(std::vector<SimulatedAudioRoute> routes);
+
     std::mutex mLock;
     SimulatedAudioBench* mBench; // null once stopped
+    CablingFault mFault;
+    std::vector<SimulatedAudioRoute> mIntact; // the table as cabled, before the fault
     std::atomic<bool> mRecabling{true};
 };
 

@@ -5,11 +5,14 @@
 #include "Simulation/Board/PrivateBus.h"
 #include "Simulation/Board/SimulatedBoard.h"
 #include "Simulation/PC/BoardHardwareTestCalls.h"
+#include "Simulation/PC/ControlSocket.h"
+#include "Simulation/PC/SimulationControl.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -43,6 +46,8 @@ const char* StepName(SimulatedPCSettings::Step step)
         return "the simulated unit";
     case SimulatedPCSettings::Step::DeviceControl:
         return "the unit's device control";
+    case SimulatedPCSettings::Step::Control:
+        return "the outside control";
     case SimulatedPCSettings::Step::None:
         break;
     }
@@ -133,22 +138,62 @@ void SimulatedPC::BringUp(const SimulatedPCSettings& settings)
     mDevices = std::make_unique<BoardDevices>(*mBoard, settings.devices);
     mHardwareTestCalls = std::make_unique<BoardHardwareTestCalls>(mBoard->Path("/sys/class/hwmon/hwmon0/pwm1"));
 
-    if (settings.realUnit)
-        return;
-    Check(settings, Step::Unit);
-    mUnit = SimulatedUnit::SetUp(settings.unit);
-    Check(settings, Step::DeviceControl);
-    auto deviceControl = std::make_unique<UnitDeviceControl>(settings.deviceControl, settings.deviceControlFolder);
-    mDeviceControl = deviceControl.get();
-    mUnit->AddPart(std::move(deviceControl));
-    if (mUnit->Audio() != nullptr) {
-        mCabling = OperatorCabling::Create(*mUnit->Audio());
-        mCabling->SetRecabling(settings.operatorRecables);
+    if (!settings.realUnit) {
+        Check(settings, Step::Unit);
+        mUnit = SimulatedUnit::SetUp(settings.unit);
+        Check(settings, Step::DeviceControl);
+        auto deviceControl = std::make_unique<UnitDeviceControl>(settings.deviceControl, settings.deviceControlFolder);
+        mDeviceControl = deviceControl.get();
+        mUnit->AddPart(std::move(deviceControl));
+        if (mUnit->Audio() != nullptr) {
+            mCabling = OperatorCabling::Create(*mUnit->Audio());
+            mCabling->SetRecabling(settings.operatorRecables);
+        }
     }
+    Check(settings, Step::Control);
+    OpenControl(settings);
+}
+
+void SimulatedPC::OpenControl(const SimulatedPCSettings& settings)
+{
+    mControl = std::make_unique<SimulationControl>(*this, MakeMessageThreadActions());
+    std::vector<std::string> commands = settings.controlCommands;
+    std::istringstream fromEnvironment(Variable(kControlCommandsVariable));
+    for (std::string command; std::getline(fromEnvironment, command, ';');)
+        if (command.find_first_not_of(" \t") != std::string::npos)
+            commands.push_back(command);
+    for (const std::string& command : commands) {
+        const SimulationControl::Reply reply = mControl->Run(command);
+        std::fprintf(stderr, "The simulation's outside control ran \"%s\": %s\n", command.c_str(), reply.Line().c_str());
+        if (!reply.ok)
+            throw std::runtime_error("the outside control refused \"" + command + "\"");
+    }
+    std::string path = !settings.controlSocket.empty() ? settings.controlSocket : Variable(kControlSocketVariable);
+    if (path.empty()) {
+        // A folder only this user may enter (mkdtemp makes it 0700).
+        std::string folder = (fs::temp_directory_path() / "qz-control-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr)
+            throw std::runtime_error("cannot make the outside control's folder");
+        mControlFolder = folder;
+        path = folder + "/control";
+    }
+    mControlSocket = std::make_unique<ControlSocket>(path, *mControl);
+    std::fprintf(stderr, "The simulation's outside control listens at %s\n", path.c_str());
+}
+
+const std::string& SimulatedPC::ControlSocketPath() const
+{
+    return mControlSocket->Path();
 }
 
 SimulatedPC::~SimulatedPC()
 {
+    mControlSocket.reset();
+    mControl.reset();
+    if (!mControlFolder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(mControlFolder, ignored);
+    }
     if (mCabling) {
         mCabling->Stop();
         mCabling = QZ::RCPtr<OperatorCabling>();

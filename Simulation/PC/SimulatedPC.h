@@ -9,7 +9,8 @@
 // holding an "ethaddr"); the common data folder (path id 2) in a folder of the program's own; the
 // system bus with the stand-in BlueZ (an adapter hci0 with one named device); the board's devices
 // (USB hub, clock, framebuffer, eMMC) and the hardware tests' calls on real time; the unit with
-// its real-time audio clock and its device-control side. With a real unit attached (QZ_REAL_UNIT)
+// its real-time audio clock and its device-control side; last the outside control, through which
+// tests act as the operator and break parts (SimulationControl). With a real unit attached (QZ_REAL_UNIT)
 // the unit's parts are left out and the program uses the toolkit's MIDI and audio and the
 // device-control library beside it; the board stays simulated.
 
@@ -20,11 +21,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QZSim {
 
 class BoardHardwareTestCalls;
+class ControlSocket;
 class PrivateBus;
+class SimulationControl;
 class SimulatedBoard;
 
 // What the simulated unit and board play. The defaults give a healthy unit and board on which every
@@ -42,6 +46,7 @@ struct SimulatedPCSettings
         Devices,
         Unit,
         DeviceControl,
+        Control,
     };
 
     // The folder of path id 2. Empty: $QZ_COMMON_DATA_DIR, else $XDG_DATA_HOME/QZFactoryTest, else
@@ -62,6 +67,13 @@ struct SimulatedPCSettings
     bool operatorRecables = true;
     // For tests: the step that fails as if its part could not start.
     Step failAt = Step::None;
+    // Where the outside control listens. Empty: $QZ_SIM_CONTROL_SOCKET, else "control" in a
+    // private folder of its own (its path is traced on standard error).
+    std::string controlSocket;
+    // Commands the control runs once everything is up, before the program starts (a fault for
+    // the whole run); also $QZ_SIM_CONTROL_COMMANDS, commands apart by ";". A refused one fails
+    // the set-up.
+    std::vector<std::string> controlCommands;
 };
 
 class SimulatedPC
@@ -70,6 +82,8 @@ public:
     // The environment variables the step reads.
     static constexpr const char* kCommonDataVariable = "QZ_COMMON_DATA_DIR";
     static constexpr const char* kRealUnitVariable = "QZ_REAL_UNIT";
+    static constexpr const char* kControlSocketVariable = "QZ_SIM_CONTROL_SOCKET";
+    static constexpr const char* kControlCommandsVariable = "QZ_SIM_CONTROL_COMMANDS";
 
     // Brings up the simulated board (first, so that the unit's parts and the program find its
     // root), the system bus with the stand-in BlueZ, and the unit with its real-time audio clock.
@@ -92,6 +106,9 @@ public:
     OperatorCabling* Cabling() { return mCabling.Get(); }
     // The folder path id 2 resolves to.
     const std::string& CommonDataFolder() const { return mCommonDataFolder; }
+    // The outside control and the path of its socket.
+    SimulationControl& Control() { return *mControl; }
+    const std::string& ControlSocketPath() const;
 
     // The folder of path id 2 the settings and the environment give.
     static std::string CommonDataFolderFor(const SimulatedPCSettings& settings);
@@ -100,6 +117,7 @@ private:
     SimulatedPC() = default;
     void BringUp(const SimulatedPCSettings& settings);
     void LayOutHealthyBoard() const;
+    void OpenControl(const SimulatedPCSettings& settings);
 
     // In bring-up order; released in the reverse order.
     std::unique_ptr<SimulatedBoard> mBoard;
@@ -111,6 +129,9 @@ private:
     std::unique_ptr<SimulatedUnit> mUnit;
     UnitDeviceControl* mDeviceControl = nullptr; // a part of mUnit
     QZ::RCPtr<OperatorCabling> mCabling;
+    std::unique_ptr<SimulationControl> mControl;
+    std::string mControlFolder; // made here, removed at release; empty when the path was given
+    std::unique_ptr<ControlSocket> mControlSocket;
 };
 
 } // namespace QZSim

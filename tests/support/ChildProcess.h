@@ -28,7 +28,8 @@ namespace QZTest {
 using Clock = std::chrono::steady_clock;
 
 // A child process started from an argument vector (never through a shell), its standard output
-// readable through a pipe. A reader thread drains the pipe from the start: a child that prints
+// readable through a pipe (its standard error written to a file when one is named). A reader
+// thread drains the pipe from the start: a child that prints
 // more than the pipe holds (64 KiB) while the test is busy elsewhere would otherwise block in its
 // next write, and with it every thread of the child that waits for the writer (a program's
 // tracer lock held across the write stops its message thread, and its window is painted no more).
@@ -36,11 +37,13 @@ class ChildProcess
 {
 public:
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
-            bool captureOutput)
+            bool captureOutput, const std::string& errorFile = std::string())
     {
         int pipeFds[2] = {-1, -1};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
             mOutput = pipeFds[0];

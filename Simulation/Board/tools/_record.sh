@@ -51,3 +51,12 @@ answer_plainly() {
   if [ -f "$answers/output" ]; then cat "$answers/output"; fi
   exit "$(tool_status)"
 }
+
+# Holds the board's mount table for this tool until it ends: mount and umount read and rewrite
+# /proc/mounts and move files in and out of folders, and the program's media tests run them for
+# several ports at once, so one table change at a time.
+lock_mount_table() {
+  mkdir -p "$QZ_BOARD_ROOT/var/stand-in"
+  exec 9>> "$QZ_BOARD_ROOT/var/stand-in/mounts.lock"
+  flock 9
+}

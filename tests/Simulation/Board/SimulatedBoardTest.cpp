@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,4 +203,33 @@ TEST(SimulatedBoard, MountAndUmountPlayAMediumPerDeviceNode)
     ASSERT_EQ(0, ExitCode("umount /media/productiontest/usb1"));
     ASSERT_EQ(0, ExitCode("mount -t exfat /dev/sda1 /media/productiontest/usb1"));
     EXPECT_EQ("\xbe" "BC", board.ReadFile(folder + "/test"));
+}
+
+// The media tests mount and unmount their five ports at once: each port's mounts and unmounts
+// succeed however the tools' runs interleave, and the mount table ends empty.
+TEST(SimulatedBoard, MediaOfSeveralPortsMountAndUnmountAtOnce)
+{
+    QZSim::SimulatedBoard board;
+    constexpr int kPorts = 5;
+    constexpr int kRounds = 8;
+    for (int port = 0; port < kPorts; ++port) {
+        std::filesystem::create_directories(board.Path("/media/productiontest/port" + std::to_string(port)));
+        board.InsertMedium("/dev/sd" + std::string(1, static_cast<char>('a' + port)) + "1", {"vfat"});
+    }
+    std::vector<int> failures(kPorts, 0);
+    std::vector<std::thread> ports;
+    for (int port = 0; port < kPorts; ++port) {
+        ports.emplace_back([port, &failures] {
+            const std::string device = "/dev/sd" + std::string(1, static_cast<char>('a' + port)) + "1";
+            const std::string folder = "/media/productiontest/port" + std::to_string(port);
+            for (int round = 0; round < kRounds; ++round) {
+                failures[port] += ExitCode("mount -t vfat " + device + " " + folder) != 0;
+                failures[port] += ExitCode("umount " + device) != 0;
+            }
+        });
+    }
+    for (std::thread& port : ports)
+        port.join();
+    EXPECT_EQ(std::vector<int>(kPorts, 0), failures);
+    EXPECT_EQ("", board.Mounts());
 }

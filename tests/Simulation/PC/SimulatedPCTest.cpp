@@ -7,6 +7,7 @@
 
 #include "AssertionRecorder.h"
 #include "FixtureDir.h"
+#include "HostState.h"
 #include "StderrCapture.h"
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
@@ -26,6 +27,7 @@
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
 #include "Simulation/PC/BoardHardwareTestCalls.h"
 #include "tests/Panel/Engine/TestAppCommon/TestEngineSupport.h"
+#include "tests/Simulation/PC/BoardHardwareTestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -42,46 +44,9 @@ namespace {
 namespace fs = std::filesystem;
 using Step = QZSim::SimulatedPCSettings::Step;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The wall clock's distance from the monotonic clock, in seconds: it changes only when someone
-// sets the clock.
-long long ClockOffset()
-{
-    timespec wall{}, monotonic{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    clock_gettime(CLOCK_MONOTONIC, &monotonic);
-    return static_cast<long long>(wall.tv_sec) - monotonic.tv_sec;
-}
-
-// What the host has where the board's services act on a board: the names in /var and /etc and a
-// few files there, the network interfaces and their states, the radio switches and the mounts.
-std::map<std::string, std::string> HostState()
-{
-    std::map<std::string, std::string> state;
-    std::error_code error;
-    for (const char* folder : {"/var", "/etc", "/media"}) {
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            state[entry.path().string()] = "exists";
-    }
-    for (const char* file : {"/etc/hostname", "/etc/hosts", "/etc/resolv.conf", "/var/fw_env"})
-        state[file] = ReadAll(file);
-    for (const auto& net : fs::directory_iterator("/sys/class/net", error)) {
-        state[(net.path() / "operstate").string()] = ReadAll((net.path() / "operstate").string());
-        state[(net.path() / "address").string()] = ReadAll((net.path() / "address").string());
-    }
-    for (const auto& radio : fs::directory_iterator("/sys/class/rfkill", error))
-        state[(radio.path() / "soft").string()] = ReadAll((radio.path() / "soft").string());
-    state["/proc/mounts"] = ReadAll("/proc/mounts");
-    state["/proc/sys/kernel/hostname"] = ReadAll("/proc/sys/kernel/hostname");
-    return state;
-}
+using QZTest::ClockOffset;
+using QZTest::HostState;
+using QZTest::ReadHostFile;
 
 // This process's children (their ids and programs).
 std::set<std::string> Children()
@@ -90,7 +55,7 @@ std::set<std::string> Children()
     const std::string self = std::to_string(getpid());
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string stat = ReadAll((entry.path() / "stat").string());
+        const std::string stat = ReadHostFile((entry.path() / "stat").string());
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -157,17 +122,7 @@ protected:
     std::map<std::string, std::pair<bool, std::string>> mSaved;
 };
 
-// Runs a hardware test through its engine: the result and the log's body.
-std::pair<std::int32_t, std::vector<std::string>> RunEngine(QZTest::TestRegistries& registries,
-    QZTest::RecorderScope& recorder, const std::string& id)
-{
-    QZ::RCPtr<QZ::LTestEngine> engine = registries.Engine(id);
-    const std::size_t before = recorder->Count(QZ::NID_TEST_COMPLETED);
-    EXPECT_EQ(QZ::kResultOk, engine->Start());
-    EXPECT_TRUE(recorder->DrainCompletions(before + 1));
-    const QZTest::Delivered* last = recorder->Last(QZ::NID_TEST_COMPLETED);
-    return {last != nullptr ? last->result : -1, QZTest::Lines(engine->GetLog())};
-}
+using QZTest::RunHardwareEngine;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -218,24 +173,18 @@ TEST_F(PCFixture, BringsUpAHealthyUnitAndBoardAndLeavesTheHostAlone)
         EXPECT_EQ(2u, Children().size() - childrenBefore.size()) << "the bus daemon and the stand-in BlueZ";
 
         // Every registered hardware test, through its engine.
-        QZ::RCPtr<QZ::VK20::LDBusClient> client = QZ::VK20::LDBusClient::GetInstance();
-        QZ::RCPtr<QZ::VK20::LBluetooth> bluetooth = QZ::VK20::LBluetooth::Create(client);
-        QZ::VK20::SetBluetoothProvider([bluetooth] { return QZ::RCPtr<QZ::VK20::LIBluetooth>(bluetooth.Get()); });
         {
+            QZTest::BoardBluetoothScope bluetooth;
             QZTest::TestRegistries registries;
             QZTest::RecorderScope recorder;
             QZ::VK20::RegisterHardwareTests(*registries.mTests);
             for (const std::string& id : kHardwareTestIds) {
                 SCOPED_TRACE(id);
                 registries.RegisterEngineOnly(id);
-                const auto outcome = RunEngine(registries, recorder, id);
+                const auto outcome = RunHardwareEngine(registries, recorder, id);
                 EXPECT_EQ(QZ::LTestEngine::kEngineResultSucceeded, outcome.first) << Joined(outcome.second);
             }
         }
-        QZ::VK20::SetBluetoothProvider({});
-        bluetooth = nullptr;
-        client = nullptr;
-        QZ::VK20::LDBusClient::ReleaseInstance();
         const std::string log = pc->Board().ToolLog();
         for (const char* command : {"modprobe i2c-dev", "vk20-usbmux-switch", "mount -t vfat /dev/sda1",
                  "umount", "connmanctl services", "connmanctl connect ethernet_025a14001001_cable",
@@ -347,6 +296,7 @@ TEST_F(PCFixture, ReleasesWhatCameUpWhicheverStepFails)
         {Step::Devices, "the board's devices"},
         {Step::Unit, "the simulated unit"},
         {Step::DeviceControl, "the unit's device control"},
+        {Step::Control, "the outside control"},
     };
     // A first full set-up and release, so that the toolkit's own lasting threads exist already.
     QZSim::SimulatedPC::SetUp().reset();
@@ -460,7 +410,7 @@ TEST_F(PCFixture, FanFollowsItsPWMAndAStuckFanFails)
     QZ::VK20::RegisterHardwareTests(*registries.mTests);
     registries.RegisterEngineOnly("TID_FAN_LOW_SPEED");
     pc->HardwareTestCalls().SetFanStuck(true);
-    const auto stuck = RunEngine(registries, recorder, "TID_FAN_LOW_SPEED");
+    const auto stuck = RunHardwareEngine(registries, recorder, "TID_FAN_LOW_SPEED");
     EXPECT_EQ(QZ::LTestEngine::kEngineResultFailed, stuck.first);
     EXPECT_NE(std::string::npos, Joined(stuck.second).find("Measured RPM: 0"));
     EXPECT_EQ("in", pc->Board().ReadFile("/sys/class/gpio/gpio246/direction"));
