@@ -5,8 +5,9 @@
 
 namespace QZ {
 
-// The pattern blocks' array.
-template class ConstRCPtrArray<LIBuffer>;
+// The pattern blocks' array: instantiated once, in the foundation's container catalogue (a second
+// explicit instantiation here is a duplicate definition to the ARM linker).
+extern template class ConstRCPtrArray<LIBuffer>;
 
 namespace VK20 {
 namespace {
