@@ -399,6 +399,7 @@ public:
                     "audioQualityTest-" + std::to_string(configuration + 1) + "-" + std::to_string(attempt);
                 result = RunAudioConfiguration(page, configuration, name);
                 std::printf("audio configuration %d, attempt %d: %s\n", configuration + 1, attempt, TabResultName(result));
+                std::fflush(stdout);
             }
         }
     }
@@ -497,6 +498,7 @@ public:
             outcome.result = WaitForVerdict(step.page, step.timeout);
             std::printf("%s: %s after %.1f s\n", step.page.name, TabResultName(outcome.result),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            std::fflush(stdout);
         }
         return outcomes;
     }
