@@ -384,6 +384,15 @@ public:
     // while it can be tapped (plain, under the pointer, with the focus frame the same inside).
     static constexpr int kAudioStartX = 360;
     static constexpr int kAudioStartY = 640 - 56;
+    // The CLOSE button of the page's error box (over the screen's middle).
+    static constexpr int kAudioErrorCloseX = 240 + 288 + 112;
+    static constexpr int kAudioErrorCloseY = 200 + 320 + 24;
+    static bool AudioErrorCloseShown(const juce::Image& shot)
+    {
+        const juce::uint32 colour = shot.getPixelAt(kAudioErrorCloseX - 100, kAudioErrorCloseY - 16).getARGB();
+        return colour == 0xFF35598C || colour == 0xFF4168A0;
+    }
+
     static bool AudioStartShown(const juce::Image& shot)
     {
         const juce::uint32 colour = shot.getPixelAt(kAudioStartX + 12, kPageTop + kAudioStartY + 12).getARGB();
@@ -426,6 +435,13 @@ public:
             << "START of audio configuration " << configuration + 1 << " ran configuration index " << startedOne;
         if (!mRun.WaitForStandardError(completed, endsBefore + 1, kAudioRunTime)) {
             mRun.Screenshot(name + "-not-completed");
+            return TabResult::Other;
+        }
+        // A run that could not measure (its recordings kept losing audio) ends in the page's error
+        // box, which the operator closes before anything else.
+        if (mRun.StandardErrorAfter(completed, endsBefore).find("result=0x00000000") == std::string::npos) {
+            mRun.ShotWhen(name + "-error", AudioErrorCloseShown, std::chrono::seconds(kSettleSeconds));
+            Tap(kAudioErrorCloseX, kAudioErrorCloseY);
             return TabResult::Other;
         }
         // The verdict comes back from the model a moment after the run's end. The last
