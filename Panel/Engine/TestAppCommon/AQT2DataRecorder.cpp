@@ -263,22 +263,6 @@ void LDataRecorder::FillRenderBuffers(AudioBufferArray& buffers, std::uint32_t s
 
 // ---- acquisition ----
 
-// Captured periods dropped and render periods played short because a worker fell behind: either
-// leaves a gap in a recording made meanwhile.
-std::int64_t RecordingAcquisition::StreamLosses(LAudioManager& manager)
-{
-    std::int64_t lost = 0;
-    RCPtr<LAudioDeviceClient> input;
-    manager.GetInputClient(input);
-    if (input)
-        lost += input->GetCaptureOverrunCount();
-    RCPtr<LAudioDeviceClient> output;
-    manager.GetOutputClient(output);
-    if (output)
-        lost += output->GetRenderLateCount();
-    return lost;
-}
-
 std::int32_t RecordingAcquisition::FindRecording(const SignalParameters& p) const
 {
     for (std::uint32_t i = 0; i < mRecordings.GetCount(); ++i)
@@ -301,24 +285,8 @@ std::int32_t RecordingAcquisition::AcquireRecording(const SignalParameters& p, A
     {
         if (!mAudioManagerRCPtr)
             return kResultFailed;
-        // A recording with a gap (periods lost while it was made) would measure the gap, not the
-        // unit: it is made again, and after the last attempt the recording fails instead.
-        for (int attempt = 1;; ++attempt)
-        {
-            const std::int64_t lostBefore = mLossCounter(*mAudioManagerRCPtr);
-            RCPtr<LDataRecorder> recorder = LDataRecorder::Create(p);
-            result = recorder->Record(mAudioManagerRCPtr, LDataRecorder::kRecordingFrames, recorded);
-            const std::int64_t lost = mLossCounter(*mAudioManagerRCPtr) - lostBefore;
-            if (result < 0 || lost == 0)
-                break;
-            gDebugTracer.TraceLine(1, "LDataRecorder: %lld periods lost during recording %d of %d",
-                static_cast<long long>(lost), attempt, kRecordingAttempts);
-            if (attempt == kRecordingAttempts)
-            {
-                result = kResultFailed;
-                break;
-            }
-        }
+        RCPtr<LDataRecorder> recorder = LDataRecorder::Create(p);
+        result = recorder->Record(mAudioManagerRCPtr, LDataRecorder::kRecordingFrames, recorded);
     }
     if (result < 0)
         return result;

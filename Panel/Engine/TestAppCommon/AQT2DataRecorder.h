@@ -20,7 +20,6 @@
 #include "QZFramework/Utilities/Threading/Event.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace QZ {
 namespace AQT2 {
@@ -83,33 +82,23 @@ class RecordingAcquisition
 {
 public:
     // 0 with a private copy of the recording in out, or the recording's negative result (out
-    // untouched, the cache unchanged). A new recording during which the stream lost periods is
-    // made again, up to kRecordingAttempts recordings; then it fails (0x80000008).
+    // untouched, the cache unchanged).
     std::int32_t AcquireRecording(const SignalParameters& signal, AudioQualityTestData& out, bool forceNew);
     // The kept recording with equal parameters (levels and frequencies closer than the double's
     // epsilon), -1 when none.
     std::int32_t FindRecording(const SignalParameters& signal) const;
     void ClearRecordings() { mRecordings.SetCount(0); }
     void SetAudioManager(const RCPtr<LAudioManager>& manager) { mAudioManagerRCPtr = manager; }
-    // Where the periods the stream lost so far are read (by default the manager's clients'
-    // capture overruns and late render periods); a test gives its own count.
-    void SetLossCounter(std::function<std::int64_t(LAudioManager&)> counter) { mLossCounter = std::move(counter); }
     std::uint32_t GetRecordingCount() const { return mRecordings.GetCount(); }
     // Keeps a recording made elsewhere (a file replayed by a test) as if it had been recorded
     // here; a later request with equal parameters gets a copy of it.
     void KeepRecording(const AudioQualityTestData& recording) { mRecordings.Add(recording); }
 
     static constexpr double kMatchTolerance = 2.220446049250313e-15;
-    static constexpr int kRecordingAttempts = 3;
-
-    // The default loss count: the input client's capture overruns and the output client's late
-    // render periods.
-    static std::int64_t StreamLosses(LAudioManager& manager);
 
 private:
     RCPtr<LAudioManager> mAudioManagerRCPtr;
     Array<AudioQualityTestData> mRecordings;
-    std::function<std::int64_t(LAudioManager&)> mLossCounter = &RecordingAcquisition::StreamLosses;
 };
 
 } // namespace AQT2

@@ -17,7 +17,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace QZ::AQT2;
 using QZ::RCPtr;
@@ -277,72 +276,6 @@ TEST(AQT2DataRecorder, AForcedRequestRecordsAgainIntoTheSameEntry)
     AudioQualityTestData again;
     ASSERT_EQ(acquisition.AcquireRecording(p, again, false), 0);
     EXPECT_EQ(std::memcmp(again.samples->GetData(), out.samples->GetData(), 16384 * sizeof(float)), 0);
-}
-
-// A recording during which the stream lost periods (a worker fell behind: captured periods dropped
-// or render periods played short) holds a gap, not the unit's sound: it is made again, and after
-// the last attempt the acquisition fails and keeps nothing, instead of handing the gap on.
-TEST(AQT2DataRecorder, ARecordingDuringWhichPeriodsWereLostIsMadeAgain)
-{
-    RecorderStream stream(SimulatedAudioBench::Clock::Pumped, 512);
-    ASSERT_EQ(stream.started, 0);
-    std::atomic<bool> pumping{true};
-    std::thread pump([&] {
-        while (pumping)
-        {
-            stream.bench->Pump(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    struct Case
-    {
-        const char* what;
-        std::vector<int> lostPerAttempt;
-        int recordings;
-        std::int32_t result;
-    };
-    const int attempts = RecordingAcquisition::kRecordingAttempts;
-    for (const Case& c : {Case{"none lost", {0}, 1, 0}, Case{"lost once", {2, 0}, 2, 0},
-             Case{"lost every time", std::vector<int>(attempts, 1), attempts, kFailed}})
-    {
-        SCOPED_TRACE(c.what);
-        RecordingAcquisition acquisition;
-        acquisition.SetAudioManager(stream.manager);
-        // Read twice per recording, before and after: the losses of attempt n come with its second read.
-        int reads = 0;
-        std::int64_t total = 0;
-        acquisition.SetLossCounter([&](QZ::LAudioManager&) {
-            const int attempt = reads / 2;
-            if (reads++ % 2 == 1 && attempt < static_cast<int>(c.lostPerAttempt.size()))
-                total += c.lostPerAttempt[static_cast<std::size_t>(attempt)];
-            return total;
-        });
-        QZTest::StderrCapture err;
-        AudioQualityTestData out;
-        EXPECT_EQ(acquisition.AcquireRecording(Tone(0, 0, -12.0, 1000.0), out, false), c.result);
-        const std::string traces = err.Stop();
-        EXPECT_EQ(reads, 2 * c.recordings);
-        std::size_t started = 0;
-        for (std::size_t at = 0; (at = traces.find("Starting data recording", at)) != std::string::npos; ++at)
-            ++started;
-        EXPECT_EQ(started, static_cast<std::size_t>(c.recordings)) << traces;
-        EXPECT_EQ(acquisition.GetRecordingCount(), c.result == 0 ? 1u : 0u);
-        if (c.result == 0)
-        {
-            ASSERT_EQ(out.samples->GetSize(), 16384u * sizeof(float));
-        }
-        else
-        {
-            EXPECT_FALSE(out.samples);
-        }
-        if (c.recordings > 1)
-        {
-            EXPECT_NE(traces.find("periods lost during recording 1 of " + std::to_string(attempts)), std::string::npos)
-                << traces;
-        }
-    }
-    pumping = false;
-    pump.join();
 }
 
 // A period whose capture buffer is shorter than start + count frames says more than it holds: it
