@@ -546,8 +546,7 @@ std::int32_t LApplicationBaseJuce::OpenWindowForControl(const RCPtr<LControl>& c
     const std::int32_t countBefore = GetRootWindowCount();
     if (checkDescriptor && (!control || !control->GetDescriptor()))
         ThrowRuntimeError(ApplicationBaseTexts::kNullDescriptor);
-    const RectT<double>& area = control ? control->GetRect() : RectT<double>();
-    RectT<int> rect(ToPixel(area.x), ToPixel(area.y), ToPixel(area.width), ToPixel(area.height));
+    RectT<double> area = control ? control->GetRect() : RectT<double>();
 
     // The host: the active root window, else root window 0.
     auto findHost = [this](int lineNoActive, int lineNone) {
@@ -563,6 +562,16 @@ std::int32_t LApplicationBaseJuce::OpenWindowForControl(const RCPtr<LControl>& c
     RCPtr<LRootWindow> host = findHost(ApplicationBaseTexts::kLineNoActiveHost, ApplicationBaseTexts::kLineNoHost);
     if (!host)
         return kResultFailed;
+    // A control made without a parent (a dialog from the skin) has no window yet to lay it out
+    // in, and so no rectangle: it is placed by its layout in the host's client area, or its
+    // window would open empty and its modal loop would take every tap.
+    if (control && control->GetRootWindow() == nullptr && control->GetLayout()
+        && !(area.width > 0.0 && area.height > 0.0)) {
+        const PointT<double> client = host->GetClientSize();
+        LControl::CalcRectangle(control->GetLayout().Get(), nullptr, RectT<double>(0.0, 0.0, client.x, client.y),
+                                client, PointT<double>(), area);
+    }
+    RectT<int> rect(ToPixel(area.x), ToPixel(area.y), ToPixel(area.width), ToPixel(area.height));
     if (IWindowOSServices* hostWindow = host->GetOSWindow()) {
         const PointT<int> origin = hostWindow->ClientToScreen(PointT<int>(rect.x, rect.y));
         rect.x = origin.x;

@@ -372,9 +372,13 @@ QZRESULT OSWindow::DestroyWindow(std::int32_t result)
 
 std::int32_t OSWindow::RunModalLoop()
 {
+    // Closing the window (DestroyWindow) ends the loop and deletes the window before the loop
+    // returns; the loop still hands back the result given at the close.
+    juce::Component::SafePointer<OSWindow> self(this);
     mIsModal = true;
     const int result = runModalLoop();
-    mIsModal = false;
+    if (self != nullptr)
+        self->mIsModal = false;
     return result;
 }
 

@@ -266,6 +266,13 @@ const std::vector<FaultEntry>& FaultTable()
             [](State& s, const Words& a, bool b) { return RouteFault(s, a, b, false); }},
         {"route-noisy", "[ROUTE [DBFS]]",
             [](State& s, const Words& a, bool b) { return RouteFault(s, a, b, true); }},
+        // The unit's sound card refuses to open (another program holds it): the audio pages cannot
+        // measure at all.
+        {"audio-card-busy", "",
+            [](State& s, const Words& a, bool b) {
+                return NoArguments(
+                    a, [&] { s.pc.Unit()->Audio()->SetOpenError(kUnitCardName, b ? "Device or resource busy" : ""); });
+            }},
         {"control-dead", "KIND GROUP NAME",
             [](State& s, const Words& a, bool b) { return ControlFault(s, a, b, false); }},
         {"control-stuck", "KIND GROUP NAME",

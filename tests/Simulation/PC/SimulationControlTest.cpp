@@ -254,6 +254,11 @@ TEST_F(SimulationControlFixture, DeviceAndUnitFaultsChangeWhatTheirSeamAnswers)
     EXPECT_FALSE(PC().Unit()->Audio()->GetRoutes().at(1).dead);
     ASSERT_TRUE(Run("recable 0").ok);
 
+    // The sound card that refuses to open takes no arguments.
+    EXPECT_FALSE(Run("fault audio-card-busy 1").ok);
+    ASSERT_TRUE(Run("fault audio-card-busy").ok);
+    ASSERT_TRUE(Run("heal audio-card-busy").ok);
+
     // An unplugged device leaves the program's device lists; a silent one stays in them.
     const auto listed = [&](const char* name) {
         const auto names = PC().Unit()->Midi().GetProvider()->GetInputNames();

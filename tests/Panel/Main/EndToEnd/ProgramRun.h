@@ -73,6 +73,7 @@ public:
     void TearDown() override
     {
         EndProgram();
+        RemoveRecordingsFolders();
         PrintDriverTime();
         if (mGrab)
             mGrab->Close();
@@ -371,6 +372,25 @@ public:
     }
 
 private:
+    // The program keeps its audio recordings for whoever looks at them, in a private folder it
+    // makes in /tmp whatever TMPDIR says and names in its trace; the run's folders go with the run,
+    // so that the host is left as it was. Only a folder of the program's own naming is taken.
+    void RemoveRecordingsFolders() const
+    {
+        namespace fs = std::filesystem;
+        const std::string trace = "Audio quality recordings folder: ";
+        const std::string prefix = "/tmp/aqt2-recordings-";
+        const std::size_t count = StandardErrorCount(trace);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string folder = StandardErrorAfter(trace, i);
+            if (folder.rfind(prefix, 0) != 0 || folder.find('/', prefix.size()) != std::string::npos)
+                continue;
+            std::error_code ignored;
+            if (fs::is_directory(fs::symlink_status(folder, ignored)))
+                fs::remove_all(folder, ignored);
+        }
+    }
+
     // Writes the image as the screenshot of that name (a later one of the same name replaces it).
     void Keep(const std::string& name, const juce::Image& shot)
     {
