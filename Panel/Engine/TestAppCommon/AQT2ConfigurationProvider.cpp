@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 namespace QZ {
 namespace AQT2 {
 
@@ -137,6 +139,13 @@ void ConfigurationProvider::LoadDeviceTable(const DeviceTable& table)
     mAudioWarmUpTimeMs = table.audioWarmUpTimeMs;
     mRecordingEnabled = table.recordingEnabled;
     MakeRecordingsFolder(table.recordingsFolder);
+}
+
+ConfigurationProvider::~ConfigurationProvider()
+{
+    // rmdir takes only an empty folder: a run's recordings are kept.
+    if (mRecordingsFolder.GetCString() != nullptr && mRecordingsFolder.GetCString()[0] != '\0')
+        ::rmdir(mRecordingsFolder.GetCString());
 }
 
 void ConfigurationProvider::MakeRecordingsFolder(const String& parent)

@@ -7,7 +7,8 @@
 // each with a settings file of its own); the unit's table declares none.
 //
 // Recordings go into a private folder the provider makes (mkdtemp, mode 0700) inside the table's
-// recordings folder, never straight into a shared folder.
+// recordings folder, never straight into a shared folder. The provider takes the folder away again
+// when it ends with nothing recorded in it; recordings stay for whoever looks at them.
 //
 // Threads: no lock; every caller runs on the message thread. The application (settings file 0, the
 // settings-file manager and the program folder) comes through AQT2ApplicationSettings.h.
@@ -50,6 +51,7 @@ public:
 
     // A provider of its own over a table (the one instance uses the unit's table).
     explicit ConfigurationProvider(const DeviceTable& table);
+    ~ConfigurationProvider();
     ConfigurationProvider(const ConfigurationProvider&) = delete;
     ConfigurationProvider& operator=(const ConfigurationProvider&) = delete;
 

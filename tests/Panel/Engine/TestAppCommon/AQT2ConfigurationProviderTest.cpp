@@ -149,6 +149,28 @@ TEST(AQT2ConfigurationProvider, TheUnitsTableHasNoAlternativeDevicesAndAPrivateR
     EXPECT_FALSE(provider.HasAlternativeConfigurationIndex());
 }
 
+// A provider that ends with nothing recorded takes its private folder away (each run of the program
+// made one more in the temporary folder); one with recordings leaves them for whoever looks.
+TEST(AQT2ConfigurationProvider, TheRecordingsFolderGoesWithTheProviderUnlessItHoldsRecordings)
+{
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    Provider::DeviceTable table = Provider::XQ36DeviceTable();
+    table.recordingsFolder = QZ::String(dir.Path().c_str());
+    for (const bool recorded : {false, true}) {
+        std::string folder;
+        {
+            Provider provider(table);
+            folder = Text(provider.GetRecordingsFolder());
+            ASSERT_EQ(folder.rfind(dir.Path() + "/aqt2-recordings-", 0), 0u) << folder;
+            if (recorded)
+                std::ofstream(folder + "/aqt2-config01-subtest-01.wav") << "RIFF";
+        }
+        struct stat info;
+        EXPECT_EQ(::lstat(folder.c_str(), &info) == 0, recorded) << folder;
+    }
+}
+
 // With one alternative device: its settings file is made at the first start, selecting it replaces
 // the list and stores its index, and selecting the default configurations brings the table back
 // (with the stored limits) instead of an empty list.

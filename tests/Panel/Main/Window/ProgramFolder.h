@@ -12,6 +12,13 @@
 
 namespace QZTest {
 
+// End as the exit request's hot key, added to the program's string table, so that a test ends the
+// program as a window on a PC is closed (the simulated unit and board then go down with it). Not
+// Escape: the program's tab views keep Escape (and Return) for themselves, to take the focus from a
+// page back to its tab button, so from anywhere inside the pages Escape never climbs to the global
+// hot keys.
+constexpr const char* kExitKeyRow = R"(<String ID="GHK.NID_APP_EXIT_REQ"><Locale LCID="9">VKEY_END</Locale></String>)";
+
 inline std::string LayOutProgramFolder(FixtureDir& dir, const std::string& leaveOut, const std::string& applicationRows)
 {
     namespace fs = std::filesystem;

@@ -100,7 +100,9 @@ protected:
     // The program with its standard error on its standard output, which the test reads.
     void StartProgram()
     {
-        const std::string program = QZTest::LayOutProgramFolder(mDir, "", "");
+        // The exit key only added: the test ends the program as a PC's window is closed, so that
+        // its simulated unit and board go down and leave nothing behind on this machine.
+        const std::string program = QZTest::LayOutProgramFolder(mDir, "", QZTest::kExitKeyRow);
         const std::string wrapper = mDir / "run-program.sh";
         mDir.WriteFile("run-program.sh", "#!/bin/sh\nexec '" + program + "' \"$@\" 2>&1\n");
         std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
@@ -245,6 +247,9 @@ TEST_F(ProgramPagesTest, EveryPageShowsWithoutAnAssertionOrAnUnknownClass)
         at = end;
     }
     EXPECT_TRUE(assertions.empty()) << assertions;
+
+    EXPECT_EQ(0, Tool({"xdotool", "key", "End"}));
+    EXPECT_EQ(0, mProgram->WaitForExit(std::chrono::seconds(30))) << Printed();
 }
 
 } // namespace

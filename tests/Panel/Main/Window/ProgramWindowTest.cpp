@@ -29,11 +29,6 @@ const juce::Colour kHolderColour(26, 29, 34);
 // Start-up pauses three seconds and resolves the unit's MIDI ports before the window appears.
 constexpr std::chrono::seconds kStartupTime(60);
 
-// End as the exit request's hot key, added to the program's string table. Not Escape: the program's
-// tab views keep Escape (and Return) for themselves, to take the focus from a page back to its tab
-// button, so from anywhere inside the pages Escape never climbs to the global hot keys.
-constexpr const char* kExitKeyRow = R"(<String ID="GHK.NID_APP_EXIT_REQ"><Locale LCID="9">VKEY_END</Locale></String>)";
-
 class ProgramWindowTest : public QZTest::WindowProgramTest
 {
 protected:
@@ -45,7 +40,7 @@ protected:
     // Everything the program keeps stays in the fixture folder (its common data folder too).
     void StartProgram(bool withSkin)
     {
-        Start(QZTest::LayOutProgramFolder(mDir, withSkin ? "" : "Skins.xml", kExitKeyRow), {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common"});
+        Start(QZTest::LayOutProgramFolder(mDir, withSkin ? "" : "Skins.xml", QZTest::kExitKeyRow), {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common"});
     }
 };
 
