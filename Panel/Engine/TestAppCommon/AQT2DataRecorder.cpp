@@ -62,7 +62,51 @@ std::uint32_t LDataRecorder::TimeoutMs(std::uint32_t frames, double sampleRate)
     return static_cast<std::uint32_t>(static_cast<double>(milliframes) / sampleRate + kTimeoutMarginMs);
 }
 
+namespace {
+
+// What the stream has lost since it started: captured periods and late render periods.
+struct DataRecorderStreamLosses
+{
+    std::int32_t capture = 0;
+    std::int32_t render = 0;
+};
+
+DataRecorderStreamLosses DataRecorderLossesOf(const RCPtr<LAudioManager>& manager)
+{
+    DataRecorderStreamLosses losses;
+    RCPtr<LAudioDeviceClient> input;
+    RCPtr<LAudioDeviceClient> output;
+    manager->GetInputClient(input);
+    manager->GetOutputClient(output);
+    if (input)
+        losses.capture = input->GetCaptureOverrunCount();
+    if (output)
+        losses.render = output->GetRenderLateCount();
+    return losses;
+}
+
+} // namespace
+
 std::int32_t LDataRecorder::Record(const RCPtr<LAudioManager>& manager, std::uint32_t frames, AudioBufferArray& out)
+{
+    std::int32_t result = kResultFailed;
+    for (int attempt = 1; attempt <= kRecordAttempts; ++attempt)
+    {
+        const DataRecorderStreamLosses before = DataRecorderLossesOf(manager);
+        result = RecordOnce(manager, frames, out);
+        const DataRecorderStreamLosses after = DataRecorderLossesOf(manager);
+        if (result < 0 || (after.capture == before.capture && after.render == before.render))
+            return result;
+        out.SetCount(0);
+        result = kResultFailed;
+        Trace("Recording lost audio: capture periods lost=%d, render periods late=%d (attempt %d of %d)",
+            static_cast<int>(after.capture - before.capture), static_cast<int>(after.render - before.render), attempt,
+            kRecordAttempts);
+    }
+    return result;
+}
+
+std::int32_t LDataRecorder::RecordOnce(const RCPtr<LAudioManager>& manager, std::uint32_t frames, AudioBufferArray& out)
 {
     Trace("Starting data recording: numFramesRequested=%d", static_cast<int>(frames));
     std::int32_t result = Prepare(manager, frames);

@@ -37,12 +37,17 @@ class LDataRecorder : public LAudioManagerCallbackReceiver
 public:
     static constexpr std::uint32_t kRecordingFrames = 16384;
     static constexpr double kTimeoutMarginMs = 500.0;
+    // A recording during which the stream lost audio (captured periods its worker fell behind on,
+    // or render periods played before they were written) holds a gap, not the route's signal: it
+    // is made again, at most this many times in all.
+    static constexpr int kRecordAttempts = 3;
 
     static RCPtr<LDataRecorder> Create(const SignalParameters& signal);
     ~LDataRecorder() override;
 
     // Records frames frames: 0 with out holding exactly the capture buffer, else 0x80000008 (the
-    // channels do not exist, no device, or the frames did not come within the time-out).
+    // channels do not exist, no device, the frames did not come within the time-out, or every
+    // attempt lost audio).
     std::int32_t Record(const RCPtr<LAudioManager>& manager, std::uint32_t frames, AudioBufferArray& out);
     virtual std::int32_t Prepare(const RCPtr<LAudioManager>& manager, std::uint32_t frames);
     virtual void EndRecording();
@@ -63,8 +68,12 @@ public:
     static constexpr int kRenderSwitchLine = 171;
     static constexpr int kEmptyRenderBufferLine = 246;
 
-private:
+protected:
     explicit LDataRecorder(const SignalParameters& signal);
+
+private:
+    // One recording, as Record makes it.
+    std::int32_t RecordOnce(const RCPtr<LAudioManager>& manager, std::uint32_t frames, AudioBufferArray& out);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     SignalParameters mSignal;

@@ -250,6 +250,11 @@ std::int32_t LAudioDeviceClient::GetCaptureOverrunCount()
     return mState.load() == kStateIdle ? 0 : mDeviceRCPtr->GetCaptureOverrunCount();
 }
 
+std::int32_t LAudioDeviceClient::GetRenderLateCount()
+{
+    return mState.load() == kStateIdle ? 0 : mDeviceRCPtr->GetRenderLateCount();
+}
+
 // ---- callbacks ----
 
 RCPtr<LAudioDeviceClientCallbackReceiver> LAudioDeviceClient::GetReceiverLocked()

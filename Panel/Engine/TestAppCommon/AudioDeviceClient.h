@@ -77,6 +77,8 @@ public:
     int WriteRenderSamples(int sourceOffset, int frames, const AudioBufferArray& source);
     // The device's count of captured periods lost to a worker that fell behind (0 when idle).
     std::int32_t GetCaptureOverrunCount();
+    // The device's count of render periods played before the worker had written them (0 when idle).
+    std::int32_t GetRenderLateCount();
 
     const AudioDeviceID& GetAudioDeviceID() const { return mId; }
     State GetState() const { return mState.load(); }

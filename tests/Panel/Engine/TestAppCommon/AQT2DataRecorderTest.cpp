@@ -315,3 +315,128 @@ TEST(AQT2DataRecorder, APeriodLongerThanItsCaptureBufferIsNotRead)
         recorder->EndRecording();
     }
 }
+
+namespace {
+
+// A recorder whose capture callback holds the device's worker at every tenth period of a recording
+// while stalls are left, until the test has let the audio thread run a whole ring ahead: the
+// stream loses captured periods during that recording.
+class StallingRecorder : public LDataRecorder
+{
+public:
+    StallingRecorder(const SignalParameters& signal, int stalls)
+        : LDataRecorder(signal)
+        , mStallsLeft(stalls)
+    {
+    }
+
+    void ProcessCapturedSamples(const QZ::AudioBufferArray* captureBuffers, int startFrame, int numFrames) override
+    {
+        if (++calls % 10 == 0 && mStallsLeft > 0)
+        {
+            --mStallsLeft;
+            stalled = true;
+            while (!release.exchange(false))
+                std::this_thread::yield();
+            stalled = false;
+        }
+        LDataRecorder::ProcessCapturedSamples(captureBuffers, startFrame, numFrames);
+        ++returned;
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<int> returned{0};
+    std::atomic<bool> stalled{false};
+    std::atomic<bool> release{false};
+
+private:
+    int mStallsLeft;
+};
+
+// Records on a thread while the test delivers the periods one by one, each once the worker is done
+// with the last (so that the stalls lose periods, and hardly ever anything else); the result and
+// the recorder's trace.
+std::int32_t RecordThroughStalls(RecorderStream& stream, StallingRecorder& recorder, QZ::AudioBufferArray& out,
+    std::string& trace)
+{
+    QZTest::StderrCapture err;
+    std::atomic<bool> done{false};
+    std::int32_t result = 0;
+    std::thread recording([&] {
+        result = recorder.Record(stream.manager, 16384, out);
+        done = true;
+    });
+    while (!done)
+    {
+        if (recorder.stalled)
+        {
+            stream.bench->Pump(4);
+            recorder.release = true;
+            while (recorder.stalled)
+                std::this_thread::yield();
+            continue;
+        }
+        const int before = recorder.returned;
+        stream.bench->Pump(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (recorder.returned == before && !recorder.stalled && !done && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        // The worker checks the ring once more after the recorder returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    recording.join();
+    trace = err.Stop();
+    return result;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A recording with a gap (captured periods lost while the worker was held) is not handed on as the
+// route's signal: it is made again, and a whole later one is the result (a loaded machine may
+// cost one more). When every attempt loses audio, the recording fails instead of being measured.
+TEST(AQT2DataRecorder, ARecordingThatLostAudioIsMadeAgain)
+{
+    RecorderStream stream(SimulatedAudioBench::Clock::Pumped);
+    ASSERT_EQ(stream.started, 0);
+    const struct
+    {
+        int stalls;
+        std::int32_t result;
+    } cases[] = {
+        {1, 0},
+        {1000, kFailed},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stalls);
+        RCPtr<StallingRecorder> recorder(new StallingRecorder(Tone(0, 0, -6.0, 1000.0), c.stalls));
+        QZ::AudioBufferArray out;
+        std::string trace;
+        EXPECT_EQ(RecordThroughStalls(stream, *recorder, out, trace), c.result);
+        const std::size_t lost = CountOf(trace, "LDataRecorder: Recording lost audio: capture periods lost=");
+        if (c.result == 0) {
+            EXPECT_GE(lost, 1u) << trace;
+            EXPECT_LT(lost, static_cast<std::size_t>(LDataRecorder::kRecordAttempts)) << trace;
+        } else {
+            EXPECT_EQ(lost, static_cast<std::size_t>(LDataRecorder::kRecordAttempts)) << trace;
+        }
+        EXPECT_EQ(CountOf(trace, "LDataRecorder: Starting data recording"), lost + (c.result == 0 ? 1 : 0)) << trace;
+        if (c.result == 0)
+        {
+            ASSERT_EQ(out.GetCount(), 1u);
+            EXPECT_EQ(out.GetAt(0)->GetSize(), 16384u * sizeof(float));
+        }
+        else
+        {
+            EXPECT_EQ(out.GetCount(), 0u);
+        }
+    }
+}

@@ -102,10 +102,7 @@ TEST_P(ProgramFaultRun, TheBrokenPartsPageDoesNotPass)
     }
     if (!outcomes.at(GetParam().page).built)
         std::printf("the fault's page %s has no view yet: the fault is not shown\n", GetParam().page);
-    std::vector<std::string> explained = GetParam().explainedAssertions;
-    for (const std::string& line : QZTest::OperatorPages::KnownOpenAssertions())
-        explained.push_back(line);
-    EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(explained)) << StandardError();
+    EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(GetParam().explainedAssertions)) << StandardError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProgramFaultRun, ::testing::ValuesIn(FaultRuns()),

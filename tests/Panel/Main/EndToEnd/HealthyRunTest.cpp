@@ -69,8 +69,7 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
     EXPECT_FALSE(noFile) << noFile.message();
     // Closed like a window on a PC, the program ends normally and takes the simulation down.
     EXPECT_EQ(0, EndProgram()) << StandardError();
-    EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions(OperatorPages::KnownOpenAssertions()))
-        << StandardError();
+    EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions()) << StandardError();
 }
 
 } // namespace

@@ -37,11 +37,6 @@ inline const char* TabResultName(TabResult result)
 class OperatorPages
 {
 public:
-    // The two assertions of the value road that are still open (the main control's and the
-    // model's reports of a value whose module they do not find, once at start-up); the program's
-    // window tests allow them too.
-    static std::vector<std::string> KnownOpenAssertions() { return {"MainControl:152", "RootModuleInterface:132"}; }
-
     // The skin's geometry.
     static constexpr int kGroupRowTop = 0;
     static constexpr int kPageRowTop = 56;
@@ -279,8 +274,7 @@ public:
                 seconds(60)},
             {{1, 2, "mediaTest", "TestApp.Device.MediaTestView"}, [this] { TapOnPage(144, 68 + 5 * 48 + 16 + 24); },
                 seconds(240)},
-            {{1, 3, "audioQualityTest", "TestApp.Device.AutomaticAudioQualityTestView"}, [this] { AudioConfigurations(); },
-                seconds(60)},
+            {AudioPage(), [this] { AudioConfigurations(AudioPage()); }, seconds(60)},
             {{2, 0, "memoryTest", "TestApp.System.MemoryTest"}, [this] { TapOnPage(144, 68 + 2 * 48 + 16 + 24); },
                 seconds(120)},
             {{2, 1, "rtcTest", "TestApp.System.RTCTestView"}, [this] { TapVerdict("rtcTest", 24, 440); }, seconds(30)},
@@ -299,6 +293,12 @@ public:
             // The addresses are read from the board: nothing for the operator to do on a healthy unit.
             {{2, 5, "macTest", "TestApp.System.MACTestView"}, [] {}, seconds(30)},
         };
+    }
+
+    static const Page& AudioPage()
+    {
+        static const Page page{1, 3, "audioQualityTest", "TestApp.Device.AutomaticAudioQualityTestView"};
+        return page;
     }
 
     static const Page& SerialPage()
@@ -366,35 +366,115 @@ public:
                 Tap(x + size / 2, y + size / 2);
     }
 
-    // The audio quality page's ten configurations, each started from its tab. The test build's
-    // audio threads starve on a loaded machine (capture overruns fail a configuration); one that
-    // fails is run again, as the operator would on a bench that stalled.
+    // The audio quality page's ten configurations, each started from its tab and its START as the
+    // operator does. A run takes about two seconds, less than the time between two looks at the
+    // screen on a loaded machine, so the driver follows the runs in the program's trace
+    // ("AudioQualityTest started: configuration=N", "... completed: configuration=N") and reads
+    // each configuration's verdict from its tab once its run has ended. The test build's audio
+    // threads can starve on a loaded machine (capture overruns fail a configuration): one that
+    // fails is run again, as the operator would on a bench that stalled. Every attempt's screen
+    // is kept.
+    static constexpr int kAudioConfigurations = 10;
     static constexpr int kAudioAttempts = 3;
-    void AudioConfigurations()
+    static constexpr int kAudioTabWidth = 120;
+    static constexpr std::chrono::seconds kAudioRunTime{60};
+    static constexpr const char* kAudioRunStarted = "AudioQualityTest started: configuration=";
+    static constexpr const char* kAudioRunCompleted = "AudioQualityTest completed: configuration=";
+    // The START button below the configurations (its left part, clear of its text) and its looks
+    // while it can be tapped (plain, under the pointer, with the focus frame the same inside).
+    static constexpr int kAudioStartX = 360;
+    static constexpr int kAudioStartY = 640 - 56;
+    // The CLOSE button of the page's error box (over the screen's middle).
+    static constexpr int kAudioErrorCloseX = 240 + 288 + 112;
+    static constexpr int kAudioErrorCloseY = 200 + 320 + 24;
+    static bool AudioErrorCloseShown(const juce::Image& shot)
     {
-        const int tabWidth = 120;
-        for (int configuration = 0; configuration < 10; ++configuration) {
-            const std::string name = "audioQualityTest-" + std::to_string(configuration + 1);
+        const juce::uint32 colour = shot.getPixelAt(kAudioErrorCloseX - 100, kAudioErrorCloseY - 16).getARGB();
+        return colour == 0xFF35598C || colour == 0xFF4168A0;
+    }
+
+    static bool AudioStartShown(const juce::Image& shot)
+    {
+        const juce::uint32 colour = shot.getPixelAt(kAudioStartX + 12, kPageTop + kAudioStartY + 12).getARGB();
+        return colour == 0xFF35598C || colour == 0xFF4168A0;
+    }
+
+    void AudioConfigurations(const Page& page)
+    {
+        for (int configuration = 0; configuration < kAudioConfigurations; ++configuration) {
             TabResult result = TabResult::Other;
-            for (int attempt = 0; attempt < kAudioAttempts && result != TabResult::Passed; ++attempt) {
-                TapOnPage(TabLeft(configuration, tabWidth) + tabWidth / 2, kRowHeight / 2);
-                TapOnPage(360 + 120, 640 - 56 + 24);
-                // The run starts (its tab shows testing) before its verdict counts: a run again
-                // begins on the tab's failed look of the run before.
-                const auto tabResult = [&](const juce::Image& image) {
-                    return Classify(image.getPixelAt(TabLeft(configuration, tabWidth) + 8, kPageTop + 4 + 8));
-                };
-                mRun.ShotWhen(name + "-started",
-                    [&](const juce::Image& image) { return tabResult(image) == TabResult::Testing; },
-                    std::chrono::seconds(kSettleSeconds));
-                mRun.ShotWhen(name,
-                    [&](const juce::Image& image) {
-                        result = tabResult(image);
-                        return result == TabResult::Passed || result == TabResult::Failed;
-                    },
-                    std::chrono::seconds(180));
-                std::printf("audio configuration %d: %s\n", configuration + 1, TabResultName(result));
+            for (int attempt = 1; attempt <= kAudioAttempts && result != TabResult::Passed; ++attempt) {
+                const std::string name =
+                    "audioQualityTest-" + std::to_string(configuration + 1) + "-" + std::to_string(attempt);
+                result = RunAudioConfiguration(page, configuration, name);
+                std::printf("audio configuration %d, attempt %d: %s\n", configuration + 1, attempt, TabResultName(result));
+                std::fflush(stdout);
             }
+        }
+    }
+
+    // One run of the configuration; the verdict its tab shows after it.
+    TabResult RunAudioConfiguration(const Page& page, int configuration, const std::string& name)
+    {
+        const std::size_t runsBefore = mRun.StandardErrorCount(kAudioRunStarted);
+        const std::string completed = kAudioRunCompleted + std::to_string(configuration) + ",";
+        const std::size_t endsBefore = mRun.StandardErrorCount(completed);
+        ShowAudioPage(page, name + "-page");
+        TapOnPage(TabLeft(configuration, kAudioTabWidth) + kAudioTabWidth / 2, kRowHeight / 2);
+        // Selecting a configuration moves the focus through the page, which prepares the audio
+        // devices again before it offers START.
+        mRun.LookUntil(AudioStartShown, std::chrono::seconds(kSettleSeconds));
+        TapOnPage(kAudioStartX + 120, kAudioStartY + 24);
+        if (!mRun.WaitForStandardError(kAudioRunStarted, runsBefore + 1, std::chrono::seconds(kSettleSeconds))) {
+            mRun.Screenshot(name + "-not-started");
+            ADD_FAILURE() << "START did not start audio configuration " << configuration + 1;
+            return TabResult::Other;
+        }
+        const std::string startedOne = mRun.StandardErrorAfter(kAudioRunStarted, runsBefore);
+        EXPECT_EQ(std::to_string(configuration), startedOne)
+            << "START of audio configuration " << configuration + 1 << " ran configuration index " << startedOne;
+        if (!mRun.WaitForStandardError(completed, endsBefore + 1, kAudioRunTime)) {
+            mRun.Screenshot(name + "-not-completed");
+            return TabResult::Other;
+        }
+        // A run that could not measure (its recordings kept losing audio) ends in the page's error
+        // box, which the operator closes before anything else.
+        if (mRun.StandardErrorAfter(completed, endsBefore).find("result=0x00000000") == std::string::npos) {
+            mRun.ShotWhen(name + "-error", AudioErrorCloseShown, std::chrono::seconds(kSettleSeconds));
+            Tap(kAudioErrorCloseX, kAudioErrorCloseY);
+            return TabResult::Other;
+        }
+        // The verdict comes back from the model a moment after the run's end. The last
+        // configuration passed ends the page, and the operator is moved on to the next page:
+        // the audio page is shown again to read its tab.
+        TabResult result = TabResult::Other;
+        mRun.ShotWhen(name,
+            [&](const juce::Image& image) {
+                if (!AudioPageShown(image, page)) {
+                    Show(page);
+                    return false;
+                }
+                result = Classify(image.getPixelAt(TabLeft(configuration, kAudioTabWidth) + 8, kPageTop + 4 + 8));
+                return result == TabResult::Passed || result == TabResult::Failed;
+            },
+            std::chrono::seconds(kSettleSeconds));
+        return result;
+    }
+
+    static bool AudioPageShown(const juce::Image& shot, const Page& page)
+    {
+        return GroupShown(shot, page.group)
+            && shot.getPixelAt(TabLeft(page.index, PageTabWidth(page.group)) + 1, kPageRowTop + 4 + 1)
+            == juce::Colours::white;
+    }
+
+    // Shows the audio page when the operator was moved on from it.
+    void ShowAudioPage(const Page& page, const std::string& name)
+    {
+        if (!AudioPageShown(mRun.Look(), page)) {
+            Show(page);
+            mRun.ShotWhen(name, [&](const juce::Image& shot) { return AudioPageShown(shot, page); },
+                std::chrono::seconds(kSettleSeconds));
         }
     }
 
@@ -434,6 +514,7 @@ public:
             outcome.result = WaitForVerdict(step.page, step.timeout);
             std::printf("%s: %s after %.1f s\n", step.page.name, TabResultName(outcome.result),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            std::fflush(stdout);
         }
         return outcomes;
     }

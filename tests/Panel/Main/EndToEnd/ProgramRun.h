@@ -9,6 +9,7 @@
 // on the host, no process of the run alive.
 
 #include "HostState.h"
+#include "ScreenGrab.h"
 #include "Simulation/PC/SimulationControl.h"
 #include "WindowProgramTest.h"
 
@@ -18,16 +19,19 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,8 +42,6 @@ namespace QZTest {
 class ProgramRun : public WindowProgramTest
 {
 public:
-    using WindowProgramTest::Screenshot;
-
     static constexpr int kRunWidth = 1280;
     static constexpr int kRunHeight = 800;
     // Start-up pauses three seconds, resolves the unit's ports and brings up the bus first.
@@ -49,6 +51,10 @@ public:
     static constexpr const char* kProgramName = "QZFactoryTest";
     // The toolkit's assertion lines on standard error.
     static constexpr const char* kAssertionLine = "JUCE Assertion failure in ";
+    // How often the screen is read while waiting for it to show something.
+    static constexpr std::chrono::seconds kQuickLookTime{2};
+    static constexpr std::chrono::milliseconds kQuickLookPause{200};
+    static constexpr std::chrono::milliseconds kLookPause{500};
 
     ProgramRun()
         : WindowProgramTest(kRunWidth, kRunHeight, QZ_E2E_SCREENSHOTS)
@@ -61,11 +67,15 @@ public:
         mClockBefore = ClockOffset();
         mStarted = std::chrono::steady_clock::now();
         WindowProgramTest::SetUp();
+        mGrab = std::make_unique<ScreenGrab>(mDisplay);
     }
 
     void TearDown() override
     {
         EndProgram();
+        PrintDriverTime();
+        if (mGrab)
+            mGrab->Close();
         KeepScreenshots();
         EXPECT_EQ(mHostBefore, HostState()) << "the run changed the host";
         EXPECT_LE(std::llabs(ClockOffset() - mClockBefore), 1) << "the run set the host's clock";
@@ -125,7 +135,52 @@ public:
 
     std::string ControlSocket() const { return mDir / "control.sock"; }
     std::string StandardErrorFile() const { return mDir / "stderr.txt"; }
-    std::string StandardError() const { return ReadHostFile(StandardErrorFile()); }
+    std::string StandardError() const { return StandardErrorText(); }
+    // The program's standard error so far; only what was added since the last call is read.
+    const std::string& StandardErrorText() const
+    {
+        std::ifstream in(StandardErrorFile(), std::ios::binary | std::ios::ate);
+        // A program started again writes the file anew.
+        if (static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)) < mStandardErrorRead.size())
+            mStandardErrorRead.clear();
+        in.seekg(static_cast<std::streamoff>(mStandardErrorRead.size()));
+        char block[65536];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            mStandardErrorRead.append(block, static_cast<std::size_t>(in.gcount()));
+        return mStandardErrorRead;
+    }
+    // How often the text occurs on the program's standard error so far.
+    std::size_t StandardErrorCount(const std::string& text) const
+    {
+        const std::string& all = StandardErrorText();
+        std::size_t count = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+    // The rest of the line after the text's occurrence of that index (from 0), "" when there is none.
+    std::string StandardErrorAfter(const std::string& text, std::size_t index) const
+    {
+        const std::string& all = StandardErrorText();
+        std::size_t at = all.find(text);
+        for (std::size_t i = 0; i < index && at != std::string::npos; ++i)
+            at = all.find(text, at + text.size());
+        if (at == std::string::npos)
+            return std::string();
+        at += text.size();
+        return all.substr(at, all.find('\n', at) - at);
+    }
+    // Waits until the text has occurred count times on standard error; whether it has.
+    bool WaitForStandardError(const std::string& text, std::size_t count, std::chrono::seconds timeout) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (StandardErrorCount(text) < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(kQuickLookPause);
+        }
+        return true;
+    }
 
     // Runs one command of the outside control; its reply line ("" when the control is not there).
     std::string Control(const std::string& command)
@@ -161,18 +216,41 @@ public:
     void Key(const std::string& key) { EXPECT_EQ(0, Tool({"xdotool", "key", key})); }
     void Type(const std::string& text) { EXPECT_EQ(0, Tool({"xdotool", "type", "--delay", "30", text})); }
 
-    // Screenshots until the check holds on one (or the time is up); the last one.
+    // The screen now, read from the display without keeping it.
+    juce::Image Look() { return mGrab ? mGrab->Grab() : juce::Image(); }
+
+    // The screen now, kept as a screenshot of that name (a PNG, beside the test output at the end).
+    juce::Image Screenshot(const std::string& name)
+    {
+        const juce::Image shot = Look();
+        Keep(name, shot);
+        return shot;
+    }
+
+    // Looks at the screen until the check holds on what it shows (or the time is up); the last
+    // look. The screen is read often at first, while the page answers an action, and every half
+    // second in a longer wait.
+    template <typename Check>
+    juce::Image LookUntil(Check check, std::chrono::seconds timeout)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + timeout;
+        for (;;) {
+            juce::Image shot = Look();
+            const auto now = std::chrono::steady_clock::now();
+            if ((shot.isValid() && check(shot)) || now > end)
+                return shot;
+            std::this_thread::sleep_for(now - start < kQuickLookTime ? kQuickLookPause : kLookPause);
+        }
+    }
+
+    // The same, keeping the last look as the screenshot of that name.
     template <typename Check>
     juce::Image ShotWhen(const std::string& name, Check check, std::chrono::seconds timeout = std::chrono::seconds(30))
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        juce::Image shot;
-        for (int attempt = 0;; ++attempt) {
-            shot = Screenshot(name);
-            if ((shot.isValid() && check(shot)) || std::chrono::steady_clock::now() > end)
-                return shot;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
+        const juce::Image shot = LookUntil(check, timeout);
+        Keep(name, shot);
+        return shot;
     }
 
     // The assertion lines on standard error that are not among those expected.
@@ -207,6 +285,8 @@ public:
         if (!mProgram || mEnded)
             return mExitCode;
         mEnded = true;
+        // The tools the driver ran are counted before the program joins them.
+        ::getrusage(RUSAGE_CHILDREN, &mToolTime);
         Control("close-window");
         mExitCode = mProgram->WaitForExit(std::chrono::seconds(30));
         if (mExitCode < 0) {
@@ -291,6 +371,35 @@ public:
     }
 
 private:
+    // Writes the image as the screenshot of that name (a later one of the same name replaces it).
+    void Keep(const std::string& name, const juce::Image& shot)
+    {
+        const std::string path = mDir / (name + ".png");
+        juce::File file(path);
+        file.deleteFile();
+        if (shot.isValid()) {
+            juce::FileOutputStream out(file);
+            juce::PNGImageFormat png;
+            EXPECT_TRUE(out.openedOk() && png.writeImageToStream(shot, out)) << path;
+        }
+        if (std::find(mShots.begin(), mShots.end(), path) == mShots.end())
+            mShots.push_back(path);
+    }
+
+    // What the driver itself took of the processor (its own threads and the tools it ran), so
+    // that its share beside the program's real-time audio shows in the output.
+    void PrintDriverTime() const
+    {
+        rusage self{};
+        ::getrusage(RUSAGE_SELF, &self);
+        const rusage& tools = mToolTime;
+        const auto seconds = [](const rusage& usage) {
+            return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        };
+        std::printf("processor time of the driver: %.1f s, of its tools: %.1f s\n", seconds(self), seconds(tools));
+    }
+
     // Every screenshot of the run, kept below the test's name.
     void KeepScreenshots()
     {
@@ -305,6 +414,9 @@ private:
         mShots.clear(); // kept already
     }
 
+    std::unique_ptr<ScreenGrab> mGrab;
+    mutable std::string mStandardErrorRead;
+    rusage mToolTime{};
     std::map<std::string, std::string> mHostBefore;
     long long mClockBefore = 0;
     std::chrono::steady_clock::time_point mStarted;
