@@ -73,12 +73,28 @@ if(QZ_SANITIZE_FLAGS)
   add_link_options(${QZ_SANITIZE_FLAGS})
 endif()
 
+# Warnings on our code. With clang (the test and board builds): no -Woverloaded-virtual, which
+# fires wherever a class adds an overload beside a virtual of its base or overrides one of a set;
+# the framework's controls, notifications and engines do that on purpose (the base's other
+# overloads stay reachable through the base).
+set(QZ_WARNING_FLAGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND QZ_WARNING_FLAGS -Wno-overloaded-virtual)
+endif()
+
+# Precompiled headers with clang: a .pch carries its headers' time stamps by default, and then a
+# header cached by ccache from another checkout is refused; without them ccache can serve both
+# the header and the files that use it (see CCACHE_SLOPPINESS in scripts/build.sh).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+endif()
+
 # Applied to every target whose sources are ours.
 function(qz_our_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra ${QZ_FP_FLAGS} ${QZ_SANITIZE_FLAGS})
+  target_compile_options(${target} PRIVATE ${QZ_WARNING_FLAGS} ${QZ_FP_FLAGS} ${QZ_SANITIZE_FLAGS})
 endfunction()
 
 # Applied to test executables instead: unoptimised, with the test code's sanitizer set.
 function(qz_test_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra ${QZ_FP_FLAGS} ${QZ_TEST_CODE_SANITIZE_FLAGS} -O0)
+  target_compile_options(${target} PRIVATE ${QZ_WARNING_FLAGS} ${QZ_FP_FLAGS} ${QZ_TEST_CODE_SANITIZE_FLAGS} -O0)
 endfunction()

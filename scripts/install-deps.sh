@@ -6,8 +6,8 @@
 #   install-deps.sh --armhf   also the cross build for the board's 32-bit ARM (the cross compiler,
 #                             qemu-user and the armhf libraries through multiarch); QZ_ARMHF=1 asks
 #                             for the same
-#   install-deps.sh --fuzz    also the fuzz build (clang and its libFuzzer runtime); QZ_FUZZ=1 asks
-#                             for the same
+#   install-deps.sh --fuzz    the fuzz build: nothing more (the test build's clang and its runtime
+#                             libraries hold libFuzzer); QZ_FUZZ=1 is accepted the same
 set -euo pipefail
 
 armhf=${QZ_ARMHF:-0}
@@ -21,8 +21,8 @@ for arg in "$@"; do
 done
 
 packages=(
-  # build
-  build-essential cmake ninja-build ccache pkg-config git lld
+  # build (GCC: release, ThreadSanitizer; clang with its sanitizer runtimes: test and board builds)
+  build-essential cmake ninja-build ccache pkg-config git lld clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3
   # the toolkit and what it links
@@ -51,10 +51,6 @@ armhf_packages=(
 )
 if [ "$armhf" = 1 ]; then
   packages+=("${armhf_packages[@]}")
-fi
-# The libFuzzer targets (fuzz/): clang with its runtime libraries (libFuzzer and the sanitizers).
-if [ "$fuzz" = 1 ]; then
-  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

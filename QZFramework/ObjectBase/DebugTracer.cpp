@@ -78,8 +78,13 @@ constexpr std::size_t kTraceFormatSize = kTraceBufferSize - 1;
 constexpr std::size_t kTraceLineFormatSize = kTraceBufferSize;
 } // namespace
 
-// Constant initialisation: ready before any static initialiser of any source file runs.
+// Constant initialisation: ready before any static initialiser of any source file runs (GCC's
+// keyword; clang spells the same requirement as an attribute).
+#if defined(__clang__)
+[[clang::require_constant_initialization]] DebugTracer gDebugTracer;
+#else
 __constinit DebugTracer gDebugTracer;
+#endif
 
 Mutex& GetDebugTracerMutex()
 {

@@ -69,9 +69,10 @@ private:
 
     std::int32_t mTraceLevel = kTraceLevel;
     std::ostream* mStream = nullptr;
-    // A remote console (host and port) is never configured: output always goes to standard error.
-    const char* mRemoteHost = "";
-    std::int32_t mRemotePort = -1;
+    // A remote console (host and port) is never configured: output always goes to standard error,
+    // and nothing reads them.
+    [[maybe_unused]] const char* mRemoteHost = "";
+    [[maybe_unused]] std::int32_t mRemotePort = -1;
 };
 
 // The one tracer; callers use it directly.

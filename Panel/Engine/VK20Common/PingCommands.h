@@ -28,8 +28,9 @@ public:
     void OnOutputToken(const String& token) override;
 
 private:
-    std::int32_t mCount;
-    std::int32_t mPacketSize;
+    // The run's settings, as written into its command line (nothing reads them back).
+    [[maybe_unused]] std::int32_t mCount;
+    [[maybe_unused]] std::int32_t mPacketSize;
     std::regex mSummaryRegex;
     std::regex mRoundTripRegex;
     bool mPassed = false;

@@ -120,7 +120,7 @@ public:
     // ignored. 0.
     std::int32_t SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool fromDevice) override;
     // Replaces the client when the name differs; keeps the listening state.
-    virtual void SetMidiInputDeviceName(const String& name);
+    void SetMidiInputDeviceName(const String& name) override;
     // 1 when nothing changes; else the start's result (listening on) or 0 (off).
     virtual QZRESULT SetListening(bool on);
     virtual void SetAutoListeningOnVisibilityChange(bool on);
@@ -130,7 +130,7 @@ public:
     // Keeps a copy of the filter for every later open and installs the filter at once.
     virtual void SetMidiFilter(const RCPtr<LIMidiFilter>& filter);
     // A maximum below 1 is asserted and 250 taken, so the list never loses every entry.
-    virtual void SetMaxNumOfMessages(std::int32_t count);
+    void SetMaxNumOfMessages(std::int32_t count) override;
     // MIDI thread: one locked append.
     void OnMidiMessageReceived(const MidiMessage& message, std::uint32_t timeStamp) override;
     virtual void UpdateConnectionStatusLabel();

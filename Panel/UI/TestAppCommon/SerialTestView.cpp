@@ -156,13 +156,13 @@ NotificationHandlerResultCode LSerialTestView::OnProgramSerialClick(const RCPtr<
 
 void LSerialTestView::ProgramAndVerify(const SerialBytes& serial, const PlaceSteps& place)
 {
-    gDebugTracer.TraceLine(-1, place.programming);
+    gDebugTracer.TraceLine(-1, "%s", place.programming);
     QZRESULT result = place.write(serial);
     SerialBytes readBack;
     if (result >= 0)
     {
         // Read back at once: only what the place holds now tells whether it took the number.
-        gDebugTracer.TraceLine(-1, place.reading);
+        gDebugTracer.TraceLine(-1, "%s", place.reading);
         result = place.readAndShow(readBack);
         gDebugTracer.TraceLine(-1, place.readBack, SerialBytesToText(readBack).GetCString());
     }

@@ -110,7 +110,10 @@ TEST_F(LookRegistryTest, PlainPanelsAndTheFramesProgressBarAreMadeFromTheSkin)
     const std::string trace = capture.Stop();
 
     auto exactlyPanel = [](const QZ::RCPtr<QZ::LControl>& control) {
-        return control && typeid(*control) == typeid(QZ::LPanel);
+        if (!control)
+            return false;
+        const QZ::LControl& found = *control;
+        return typeid(found) == typeid(QZ::LPanel);
     };
     EXPECT_TRUE(exactlyPanel(Find("lower")));
     EXPECT_TRUE(exactlyPanel(Find("upper")));

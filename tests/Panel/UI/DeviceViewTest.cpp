@@ -18,7 +18,7 @@ namespace {
 using QZTest::ScriptedLabel;
 using QZTest::ScriptedPage;
 
-constexpr const char* kSource = "Panel/UI/DeviceView";
+constexpr const char* kDeviceViewSource = "Panel/UI/DeviceView";
 
 class DeviceView : public QZTest::DeviceViewTest
 {
@@ -108,7 +108,7 @@ TEST_F(DeviceView, StartUpSetsUpItsPagesAndPressesReturnTwiceTenTicksApart)
         EXPECT_TRUE(monitor->mAutomatic);
         EXPECT_EQ(16u, monitor->mRows);
     }
-    EXPECT_TRUE(asserts.Fired(kSource, 210));
+    EXPECT_TRUE(asserts.Fired(kDeviceViewSource, 210));
     // The four platter labels take 1000.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(1000, Find<QZTest::PlatterLabel>(PagePath("ui", "platters") + "/platter" + std::to_string(i))->mThreshold);

@@ -21,9 +21,9 @@ using QZ::RCPtr;
 using QZ::Variant;
 using QZTest::kIOFirstID;
 
-constexpr const char* kSource = "Panel/UI/DriverCommon/MainControl";
+constexpr const char* kMainControlSource = "Panel/UI/DriverCommon/MainControl";
 
-Variant List(std::vector<Variant> items)
+Variant VariantList(std::vector<Variant> items)
 {
     Variant v;
     v.SetArray(items.data(), static_cast<unsigned>(items.size()));
@@ -104,9 +104,10 @@ TEST_F(MainControl, PairsAndListsAreAppliedInOrderAndOddEntriesAreTraced)
 {
     mModel->Settle();
     mIO->mReceived.clear();
-    const Variant odd = List({Variant(std::int8_t(1)), Variant(std::int32_t(kIOFirstID))});
-    const Variant list = List({List({Variant(std::int8_t(2)), Variant(std::int32_t(kIOFirstID + 1)), Variant()}), odd,
-                               List({Variant(std::int8_t(4)), Variant(std::int32_t(kIOFirstID + 3)), Variant()})});
+    const Variant odd = VariantList({Variant(std::int8_t(1)), Variant(std::int32_t(kIOFirstID))});
+    const Variant list =
+        VariantList({VariantList({Variant(std::int8_t(2)), Variant(std::int32_t(kIOFirstID + 1)), Variant()}), odd,
+                     VariantList({Variant(std::int8_t(4)), Variant(std::int32_t(kIOFirstID + 3)), Variant()})});
     QZTest::StderrCapture trace;
     Post(RCPtr<QZ::LRefCountedObject>(new LRootModuleEngine::ParamList(QZ::ParamValues(list))));
     const std::string text = trace.Stop();
@@ -129,14 +130,14 @@ TEST_F(MainControl, PairsAndListsAreAppliedInOrderAndOddEntriesAreTraced)
     {
         QZTest::AssertionRecorder asserts;
         Post(RCPtr<QZ::LRefCountedObject>());
-        EXPECT_TRUE(asserts.Fired(kSource, 174));
+        EXPECT_TRUE(asserts.Fired(kMainControlSource, 174));
     }
     // A module that refuses the value: asserted; the next value is applied as usual.
     {
         QZTest::AssertionRecorder asserts;
         mIO->mAnswer = -1;
         Post(RCPtr<QZ::LRefCountedObject>(new LRootModuleEngine::ParamPair(ParamDescriptor(kIOFirstID), Variant(std::int8_t(1)))));
-        EXPECT_TRUE(asserts.Fired(kSource, 152));
+        EXPECT_TRUE(asserts.Fired(kMainControlSource, 152));
         mIO->mAnswer = 0;
     }
     EXPECT_EQ(3u, mIO->mReceived.size());
@@ -153,7 +154,7 @@ TEST_F(MainControlSkins, WithoutTheDeviceViewTheErrorIsTracedAndAssertedAndNothi
     ASSERT_TRUE(ShowMain(false)) << SkinError();
     EXPECT_NE(std::string::npos,
               trace.Stop().find("Null Pointer : LMainControl couldn't find viewDevice :  : Panel/UI/DriverCommon/MainControl : Line 39"));
-    EXPECT_TRUE(asserts.Fired(kSource, 57));
+    EXPECT_TRUE(asserts.Fired(kMainControlSource, 57));
     EXPECT_FALSE(mMain->GetDevice());
 }
 
@@ -277,7 +278,7 @@ TEST_F(MainControlOffline, DeviceTextsMustBeTexts)
     Post(RCPtr<QZ::LRefCountedObject>(new LRootModuleEngine::ParamPair(ParamDescriptor(-8), text)));
     EXPECT_EQ(0u, asserts.Count());
     Post(RCPtr<QZ::LRefCountedObject>(new LRootModuleEngine::ParamPair(ParamDescriptor(-8), Variant(std::int32_t(42)))));
-    EXPECT_TRUE(asserts.Fired(kSource, 127));
+    EXPECT_TRUE(asserts.Fired(kMainControlSource, 127));
     EXPECT_EQ(1u, asserts.Count());
 }
 

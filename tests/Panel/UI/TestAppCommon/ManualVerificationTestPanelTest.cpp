@@ -18,7 +18,7 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::kVersionFirstID;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/ManualVerificationTestPanel";
+constexpr const char* kVerificationPanelSource = "Panel/UI/TestAppCommon/ManualVerificationTestPanel";
 
 class VerdictPanel : public QZTest::ValueRoadTest
 {
@@ -76,7 +76,7 @@ TEST_F(VerdictPanel, WithoutAMainControlNothingIsWritten)
     const std::uint32_t writes = mModel->Writes();
     QZTest::AssertionRecorder asserts;
     panel->WriteVerdict(2);
-    EXPECT_TRUE(asserts.Fired(kSource, 89));
+    EXPECT_TRUE(asserts.Fired(kVerificationPanelSource, 89));
     EXPECT_EQ(writes, mModel->Writes());
 }
 
@@ -106,7 +106,7 @@ TEST_F(VerdictPanel, TheLookupsAssertWhatIsMissing)
         EXPECT_EQ(c.found ? static_cast<IManualVerificationTest*>(panel.Get()) : nullptr, module.Get());
         std::vector<int> lines;
         for (const auto& record : asserts.Records())
-            if (record.path == kSource)
+            if (record.path == kVerificationPanelSource)
                 lines.push_back(record.line);
         std::vector<int> twice;
         for (int line : c.lines)
@@ -124,7 +124,7 @@ TEST_F(VerdictPanel, WithoutTheEngineTheResultIsFive)
     {
         QZTest::AssertionRecorder asserts;
         EXPECT_EQ(5, mPanel->GetTestResult());
-        EXPECT_TRUE(asserts.Fired(kSource, 49));
+        EXPECT_TRUE(asserts.Fired(kVerificationPanelSource, 49));
     }
     QZ::ApplicationAccess::SetRootModuleEngine(engine);
 }

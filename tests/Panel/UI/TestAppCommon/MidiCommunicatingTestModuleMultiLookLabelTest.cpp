@@ -24,7 +24,8 @@ using QZTest::LabelSkin;
 using Texts = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kButtonLook = "TestApp.HardwareControl.Button.SingleColorLEDButton";
-constexpr const char* kSource = "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel";
+constexpr const char* kMidiModuleLabelSource =
+    "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel";
 
 std::vector<std::string> HexList(LMidiCommunicatingTestModuleMultiLookLabel& label, bool expected, std::uint32_t index)
 {
@@ -113,7 +114,7 @@ TEST_F(MidiLabel, LookNumbersAndTheirFallbacks)
     ASSERT_TRUE(loose);
     QZTest::AssertionRecorder asserts;
     EXPECT_EQ(-1, dynamic_cast<LMidiCommunicatingTestModuleMultiLookLabel&>(*loose).GetCycledLedLookCount());
-    EXPECT_TRUE(asserts.Fired(kSource, 244));
+    EXPECT_TRUE(asserts.Fired(kMidiModuleLabelSource, 244));
 }
 
 TEST_F(MidiLabel, MessageKeysFollowKeyOrderNotTheirNumbers)
@@ -243,7 +244,7 @@ TEST_F(MidiLabel, WithoutAnEngineMatchesOnlyAdvance)
     label->OnMidiMessageReceived(QZ::MidiMessage::FromHexString(QZ::String("90247F")), 0);
     label->OnMidiMessageReceived(QZ::MidiMessage::FromHexString(QZ::String("90257F")), 0);
     EXPECT_EQ(1, label->GetCurrentMidiInIndex());
-    EXPECT_TRUE(asserts.Fired(kSource, 333));
+    EXPECT_TRUE(asserts.Fired(kMidiModuleLabelSource, 333));
     EXPECT_EQ(5, label->GetTestResult());
     EXPECT_EQ(writes, mModel->Writes());
     QZ::ApplicationAccess::SetRootModuleEngine(mModel->mEngine);
@@ -258,8 +259,8 @@ TEST_F(MidiLabel, OutsideAMainControlNothingIsWritten)
     label.SetTestResult(2);
     label.SetCurrentMidiInIndex(3);
     label.ResetTest();
-    EXPECT_TRUE(asserts.Fired(kSource, 377));
-    EXPECT_TRUE(asserts.Fired(kSource, 346));
+    EXPECT_TRUE(asserts.Fired(kMidiModuleLabelSource, 377));
+    EXPECT_TRUE(asserts.Fired(kMidiModuleLabelSource, 346));
     EXPECT_EQ(0, label.GetCurrentMidiInIndex()) << "the reset still rewinds";
 }
 

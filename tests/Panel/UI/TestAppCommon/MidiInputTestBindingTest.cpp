@@ -27,12 +27,12 @@ constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
 constexpr int kControlChange = 0xB0;
 
-std::string Hex(const QZ::MidiMessage& message)
+std::string MessageHex(const QZ::MidiMessage& message)
 {
     return QZ::BytesToHexString(message, -1).GetCString();
 }
 
-std::vector<int> Bytes(const QZ::MidiMessage& message)
+std::vector<int> MessageBytes(const QZ::MidiMessage& message)
 {
     std::vector<int> bytes;
     for (std::uint32_t i = 0; i < message.GetCount(); ++i)
@@ -54,7 +54,7 @@ std::vector<std::string> Steps(const MidiInputTestBinding& row)
     for (std::uint32_t i = 0; i < row.mExpectedMessageSteps.GetCount(); ++i)
     {
         EXPECT_EQ(1u, row.mExpectedMessageSteps.GetAt(i).GetCount()) << Path(row) << " step " << i;
-        steps.push_back(Hex(row.mExpectedMessageSteps.GetAt(i).GetAt(0)));
+        steps.push_back(MessageHex(row.mExpectedMessageSteps.GetAt(i).GetAt(0)));
     }
     return steps;
 }
@@ -73,7 +73,7 @@ std::string Dump(const char* title, const MidiInputTestBindings& table)
         {
             out << " | ignore";
             for (std::uint32_t i = 0; i < row.mIgnorePrefixes.GetCount(); ++i)
-                out << " " << Hex(row.mIgnorePrefixes.GetAt(i));
+                out << " " << MessageHex(row.mIgnorePrefixes.GetAt(i));
         }
         out << "\n";
     }
@@ -181,7 +181,8 @@ TEST(MidiInputTestBindingTables, MessagesAreWhatTheSurfaceSends)
             }
             ASSERT_EQ(steps.size(), row.mExpectedMessageSteps.GetCount());
             for (std::size_t i = 0; i < steps.size(); ++i)
-                EXPECT_EQ(steps[i], Bytes(row.mExpectedMessageSteps.GetAt(static_cast<std::uint32_t>(i)).GetAt(0)))
+                EXPECT_EQ(steps[i],
+                          MessageBytes(row.mExpectedMessageSteps.GetAt(static_cast<std::uint32_t>(i)).GetAt(0)))
                     << "step " << i;
         }
     }
@@ -210,7 +211,7 @@ TEST(MidiInputTestBindingTables, IgnoreListsKeepNeighboursAway)
         SCOPED_TRACE(Path(row));
         std::vector<std::string> ignored;
         for (std::uint32_t i = 0; i < row.mIgnorePrefixes.GetCount(); ++i)
-            ignored.push_back(Hex(row.mIgnorePrefixes.GetAt(i)));
+            ignored.push_back(MessageHex(row.mIgnorePrefixes.GetAt(i)));
         EXPECT_EQ(c.ignored, ignored);
     }
 }

@@ -23,7 +23,7 @@ using QZ::String;
 using QZ::Variant;
 
 constexpr std::int32_t kMonitorID = 68; // the switches group's monitor
-constexpr const char* kSource = "Panel/UI/TestAppCommon/MidiMonitorPanel";
+constexpr const char* kMidiMonitorPanelSource = "Panel/UI/TestAppCommon/MidiMonitorPanel";
 
 // A page that is the switches module and whose monitor is its child "midiMonitor".
 QZ_TEST_MODULE_CONTROLS_BEGIN
@@ -48,7 +48,7 @@ Variant Entry(int h, int m, int s, std::vector<unsigned char> bytes)
                                         QZ::MidiMessage(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
 }
 
-std::vector<std::string> Texts(const Variant& list)
+std::vector<std::string> MonitorTexts(const Variant& list)
 {
     std::vector<std::string> texts;
     Variant entry;
@@ -91,7 +91,7 @@ TEST(MidiMonitorRows, MergeKeepsTheNewestAndAtMostTheMaximum)
     };
     auto seconds = [](const Variant& merged) {
         std::vector<int> out;
-        for (const std::string& text : Texts(merged))
+        for (const std::string& text : MonitorTexts(merged))
             out.push_back(std::stoi(text.substr(8, 2)));
         return out;
     };
@@ -297,7 +297,7 @@ TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
     TickAndSettle();
     // The model's list starts with one empty entry.
     const std::vector<std::string> all = {"", "09::05::07  : 90017F", "09::05::07  : 90027F", "09::05::07  : 90037F"};
-    EXPECT_EQ(all, Texts(mModel->Value(kMonitorID)));
+    EXPECT_EQ(all, MonitorTexts(mModel->Value(kMonitorID)));
     EXPECT_EQ(all, RowTexts());
 
     const Variant one = Entry(8, 0, 0, {0xB0, 0x07, 0x10});
@@ -306,18 +306,19 @@ TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
     ReportFromDevice(elsewhere);
     Send({0x90, 0x04, 0x7F}, 1);
     TickAndSettle();
-    EXPECT_EQ((std::vector<std::string>{"08::00::00  : B00710", "09::05::07  : 90047F"}), Texts(mModel->Value(kMonitorID)));
+    EXPECT_EQ((std::vector<std::string>{"08::00::00  : B00710", "09::05::07  : 90047F"}),
+              MonitorTexts(mModel->Value(kMonitorID)));
 }
 
 TEST_F(MonitorPanel, AMaximumBelowOneIsAssertedAndTheDefaultTaken)
 {
     QZTest::AssertionRecorder asserts;
     ShowMonitor({{"MAX_NUM_OF_MESSAGES", "0"}});
-    EXPECT_TRUE(asserts.Fired(kSource, 200));
+    EXPECT_TRUE(asserts.Fired(kMidiMonitorPanelSource, 200));
     EXPECT_EQ(250, mPanel->GetMaxNumOfMessages());
     asserts.Clear();
     mPanel->SetMaxNumOfMessages(-3);
-    EXPECT_TRUE(asserts.Fired(kSource, 200));
+    EXPECT_TRUE(asserts.Fired(kMidiMonitorPanelSource, 200));
     EXPECT_EQ(250, mPanel->GetMaxNumOfMessages());
 }
 

@@ -30,7 +30,7 @@ using QZTest::kResultColours;
 using QZTest::PageResources;
 using QZTest::PageSkin;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/MidiTestSequenceView";
+constexpr const char* kMidiTestSequenceViewSource = "Panel/UI/TestAppCommon/MidiTestSequenceView";
 constexpr std::int32_t kSwitchesMonitorID = 68;
 
 // Counts the messages a client of the test's own hears.
@@ -228,8 +228,8 @@ TEST_F(ControlSurfacePage, AMissingLabelIsAssertedAndThePageGoesOnWithTheOthers)
 {
     QZTest::AssertionRecorder asserts;
     ShowSwitches({3});
-    EXPECT_TRUE(asserts.Fired(kSource, 132));
-    EXPECT_TRUE(asserts.Fired(kSource, 173));
+    EXPECT_TRUE(asserts.Fired(kMidiTestSequenceViewSource, 132));
+    EXPECT_TRUE(asserts.Fired(kMidiTestSequenceViewSource, 173));
     EXPECT_EQ(67u, mPage->GetLabels().GetCount());
 }
 

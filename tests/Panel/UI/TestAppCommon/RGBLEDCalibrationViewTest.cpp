@@ -30,7 +30,7 @@ using QZ::RGBLEDCalibrationEntries;
 using QZ::String;
 using QZSim::CalibrationEntryState;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/RGBLEDCalibrationView";
+constexpr const char* kRGBLEDCalibrationViewSource = "Panel/UI/TestAppCommon/RGBLEDCalibrationView";
 // Counts the page's requests for a screen update: one for each press or encoder step it handled.
 class UpdateCounter : public QZ::LNotificationClient
 {
@@ -359,11 +359,11 @@ TEST_F(RGBPageSkins, AMissingLabelIsSkippedWithAnAssertion)
 {
     QZTest::AssertionRecorder asserts;
     ShowPage("stateGreenLabel");
-    EXPECT_TRUE(asserts.Fired(kSource, 470));
+    EXPECT_TRUE(asserts.Fired(kRGBLEDCalibrationViewSource, 470));
     asserts.Clear();
     Activate();
     Press(2, 11);
-    EXPECT_TRUE(asserts.Fired(kSource, 470));
+    EXPECT_TRUE(asserts.Fired(kRGBLEDCalibrationViewSource, 470));
     EXPECT_EQ("R: 89", Text("stateRedLabel")) << "the other labels still show";
 }
 

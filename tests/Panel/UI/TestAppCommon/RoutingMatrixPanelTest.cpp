@@ -19,7 +19,7 @@ using QZ::LRoutingMatrixPanel;
 using QZ::RCPtr;
 using QZ::RoutingMatrix;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/RoutingMatrixPanel";
+constexpr const char* kRoutingMatrixPanelSource = "Panel/UI/TestAppCommon/RoutingMatrixPanel";
 
 // Counts "NID_ROUTING_MATRIX_CHANGED" and runs a hook inside each delivery.
 class ChangeListener : public QZ::LNotificationClient
@@ -131,7 +131,7 @@ TEST_F(RoutingMatrixPanel, TheSkinsDimensionsMakeTheGridAndBadOnesAreRefused)
         EXPECT_EQ(c.expectRows, rows);
         EXPECT_EQ(c.expectColumns, columns);
         EXPECT_EQ(rows * columns, Buttons()) << "one node button each, the template gone";
-        EXPECT_EQ(c.asserted, asserts.Fired(kSource, 60));
+        EXPECT_EQ(c.asserted, asserts.Fired(kRoutingMatrixPanelSource, 60));
         EXPECT_TRUE(Find(mPanelName + "/routingButton-00-00"));
         EXPECT_FALSE(Find(mPanelName + "/routingNodeTemplateButton"));
     }
@@ -206,7 +206,7 @@ TEST_F(RoutingMatrixPanel, MasksAndMatricesAreSetQuietly)
     {
         QZTest::AssertionRecorder asserts;
         EXPECT_EQ(QZ::kResultInvalidArgument, mPanel->SetRoutingMatrix(other));
-        EXPECT_TRUE(asserts.Fired(kSource, 110));
+        EXPECT_TRUE(asserts.Fired(kRoutingMatrixPanelSource, 110));
     }
     EXPECT_EQ(0, mListener->mChanges) << "no setter notifies";
     Touch(0, 1); // row 0 toggles off, row 1 is switched off by the rule

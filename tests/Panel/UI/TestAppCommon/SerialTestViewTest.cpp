@@ -141,8 +141,8 @@ TEST_F(SerialPage, BindingReadsBothPlacesAndTheEntryWaitsUntilTheUnitIsReady)
     EXPECT_FALSE(mButton->IsVisible(false));
     EXPECT_EQ(19, mInput->GetMaxLength());
     const auto picture = Picture("not ready");
-    EXPECT_EQ(QZTest::kResultColours[2], PixelOf(picture, *mUnitLabel, 3, 3));
-    EXPECT_EQ(QZTest::kResultColours[0], PixelOf(picture, *mBootLabel, 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[2], PixelOf(picture, *mUnitLabel, 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[0], PixelOf(picture, *mBootLabel, 3, 3));
     EXPECT_NE(std::string::npos, traces.Stop().find("ISerialTest::TestStatus: ")) << "each refold is traced";
 }
 
@@ -174,8 +174,8 @@ TEST_F(SerialPage, AScannedCodeIsProgrammedIntoBothPlacesAndReadBack)
     EXPECT_EQ("", std::string(mInput->GetText().GetCString()));
     EXPECT_FALSE(mButton->IsVisible(false)) << "programming again needs a new scan";
     const auto picture = Picture("passed");
-    EXPECT_EQ(QZTest::kResultColours[2], PixelOf(picture, *mUnitLabel, 3, 3));
-    EXPECT_EQ(QZTest::kResultColours[2], PixelOf(picture, *mBootLabel, 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[2], PixelOf(picture, *mUnitLabel, 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[2], PixelOf(picture, *mBootLabel, 3, 3));
 }
 
 // A unit that ignores or alters the write fails its place; the boot loader is still programmed. A

@@ -27,7 +27,7 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::ScriptedPage;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/TabControlTestModuleView";
+constexpr const char* kTabControlViewSource = "Panel/UI/TestAppCommon/TabControlTestModuleView";
 constexpr std::uint32_t kTab = 0x09;
 constexpr std::uint32_t kReturn = 0x0D;
 constexpr std::uint32_t kEscape = 0x1B;
@@ -469,7 +469,7 @@ TEST_F(TabView, TheOpenCasesAreSkippedWithAnAssertion)
         asserts.Clear();
         RCPtr<QZ::LKeyParam> key(new QZ::LKeyParam(QZ::KeyCode(QZ::VirtualKey(kTab), QZ::kModifierCtrl), 1));
         EXPECT_EQ(1, empty->OnTabKey(key)) << "nobody above it";
-        EXPECT_TRUE(asserts.Fired(kSource, 400));
+        EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 400));
         EXPECT_EQ(0u, empty->GetChildTestModuleList().GetCount());
         empty->UpdateTabButtons();
         empty->SelectFirstIncompleteTab();
@@ -483,7 +483,7 @@ TEST_F(TabView, TheOpenCasesAreSkippedWithAnAssertion)
         asserts.Clear();
         plain->UpdateTabButtons();
         EXPECT_EQ(2u, asserts.Count());
-        EXPECT_TRUE(asserts.Fired(kSource, 410));
+        EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 410));
     }
 }
 
@@ -492,20 +492,20 @@ TEST_F(TabView, TheTabEventsAssertOnMissingPayloads)
     QZTest::AssertionRecorder asserts;
     const RCPtr<QZ::LNotificationDistributor> tabs(Tabs().Get());
     mView->OnTabBecomingUnselected(tabs, QZ::LNotification::Create(QZ::NID_TAB_BECOMING_UNSELECTED));
-    EXPECT_TRUE(asserts.Fired(kSource, 325));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 325));
     mView->OnTabBecomingUnselected(
         tabs, QZ::LNotification::Create(QZ::NID_TAB_BECOMING_UNSELECTED,
                                         RCPtr<QZ::LRefCountedObject>(new QZ::LTabBecomingUnselectedParams(7, 0))));
-    EXPECT_TRUE(asserts.Fired(kSource, 329));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 329));
     mView->OnTabButtonClicked(tabs, QZ::LNotification::Create(QZ::NID_TAB_BUTTON_CLICKED));
-    EXPECT_TRUE(asserts.Fired(kSource, 231));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 231));
     mView->OnTabButtonFocusChanged(tabs, QZ::LNotification::Create(QZ::NID_HAS_FOCUS_CONDITION_CHANGE));
-    EXPECT_TRUE(asserts.Fired(kSource, 249));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 249));
     mView->OnTabButtonFocusChanged(RCPtr<QZ::LNotificationDistributor>(ButtonOf("one").Get()),
                                    QZ::LNotification::Create(QZ::NID_HAS_FOCUS_CONDITION_CHANGE));
-    EXPECT_TRUE(asserts.Fired(kSource, 252));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 252));
     mView->OnChildTestResult(RCPtr<ITestModule>());
-    EXPECT_TRUE(asserts.Fired(kSource, 95));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 95));
     EXPECT_EQ(6u, asserts.Count());
     EXPECT_EQ(0, Selected()) << "nothing changed";
 }
@@ -517,9 +517,9 @@ TEST_F(TabView, GetTabPageFindsAPageByNameAsAnInterface)
     EXPECT_EQ(static_cast<ITestModule*>(PageOf("two").Get()), mView->GetTabPage<ITestModule>(String("two")).Get());
     EXPECT_EQ(0u, asserts.Count());
     EXPECT_FALSE(mView->GetTabPage<ITestModule>(String("five")));
-    EXPECT_TRUE(asserts.Fired(kSource, 73));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 73));
     EXPECT_FALSE(mView->GetTabPage<LTabControlTestModuleView>(String("one")));
-    EXPECT_TRUE(asserts.Fired(kSource, 75));
+    EXPECT_TRUE(asserts.Fired(kTabControlViewSource, 75));
 }
 
 } // namespace

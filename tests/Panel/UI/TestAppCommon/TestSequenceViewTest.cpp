@@ -24,7 +24,7 @@ using QZ::Variant;
 using QZTest::kIOFirstID;
 using QZTest::kRowColours;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/TestSequenceView";
+constexpr const char* kTestSequenceViewSource = "Panel/UI/TestAppCommon/TestSequenceView";
 
 class IOTestView : public QZTest::SequenceViewTest<IIOTests>
 {
@@ -234,9 +234,9 @@ TEST_F(IOTestView, WithoutTheEngineTheResultIsFiveAndNoLogIsRead)
     {
         QZTest::AssertionRecorder asserts;
         EXPECT_EQ(5, mView->GetTestResult());
-        EXPECT_TRUE(asserts.Fired(kSource, 227));
+        EXPECT_TRUE(asserts.Fired(kTestSequenceViewSource, 227));
         Click(Child("wifiTestStatusLabel"));
-        EXPECT_TRUE(asserts.Fired(kSource, 476));
+        EXPECT_TRUE(asserts.Fired(kTestSequenceViewSource, 476));
         EXPECT_EQ(std::vector<std::string>{"Tap on test status label to see the test log"}, ListLines());
     }
     QZ::ApplicationAccess::SetRootModuleEngine(engine);

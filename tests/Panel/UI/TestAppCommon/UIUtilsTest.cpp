@@ -17,7 +17,7 @@ using QZ::String;
 using QZ::StringArray;
 using QZTest::Skin;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/UIUtils";
+constexpr const char* kUIUtilsSource = "Panel/UI/TestAppCommon/UIUtils";
 
 std::vector<std::string> Names(const StringArray& list)
 {
@@ -94,10 +94,10 @@ TEST(UIUtilsNames, NameListsKeepTheNonEmptyNames)
     QZTest::AssertionRecorder asserts;
     EXPECT_EQ((std::vector<std::string>{"second"}), Names(QZ::MakeControlNameList(String(), String("second"))));
     EXPECT_EQ(1u, asserts.Count());
-    EXPECT_TRUE(asserts.Fired(kSource, 17)) << "an empty first name";
+    EXPECT_TRUE(asserts.Fired(kUIUtilsSource, 17)) << "an empty first name";
     asserts.Clear();
     EXPECT_TRUE(Names(QZ::MakeControlNameList(static_cast<const char*>(nullptr))).empty());
-    EXPECT_TRUE(asserts.Fired(kSource, 17)) << "a null first name counts as empty";
+    EXPECT_TRUE(asserts.Fired(kUIUtilsSource, 17)) << "a null first name counts as empty";
 }
 
 TEST(UIUtilsNames, PathsJoinTheGivenNames)
@@ -112,10 +112,10 @@ TEST(UIUtilsNames, PathsJoinTheGivenNames)
     }
     QZTest::AssertionRecorder asserts;
     EXPECT_STREQ("/b", QZ::MakeControlPath(nullptr, "b").GetCString());
-    EXPECT_TRUE(asserts.Fired(kSource, 50));
+    EXPECT_TRUE(asserts.Fired(kUIUtilsSource, 50));
     asserts.Clear();
     EXPECT_STREQ("", QZ::MakeControlPath(nullptr).GetCString());
-    EXPECT_TRUE(asserts.Fired(kSource, 50));
+    EXPECT_TRUE(asserts.Fired(kUIUtilsSource, 50));
 }
 
 } // namespace

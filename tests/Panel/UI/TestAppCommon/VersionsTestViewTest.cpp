@@ -21,7 +21,7 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::kVersionFirstID;
 
-constexpr const char* kSource = "Panel/UI/TestAppCommon/VersionsTestView";
+constexpr const char* kVersionsTestViewSource = "Panel/UI/TestAppCommon/VersionsTestView";
 
 // The text a binding reads now, by label name.
 std::string BindingText(const char* labelName)
@@ -57,7 +57,7 @@ protected:
         Settle();
         mMissingLabelAsserts = 0;
         for (const auto& record : asserts.Records())
-            mMissingLabelAsserts += record.path == kSource && record.line == 108 ? 1 : 0;
+            mMissingLabelAsserts += record.path == kVersionsTestViewSource && record.line == 108 ? 1 : 0;
     }
     void Settle()
     {

@@ -68,8 +68,9 @@ constexpr std::int32_t kMACFirstID = 179;
 constexpr std::int32_t kSerialFirstID = 180;
 
 // Colours of the looks, read back from the pictures.
-constexpr std::uint32_t kPageColour = 0xFF202030u;
-constexpr std::uint32_t kResultColours[5] = {0xFF9E9E9Eu, 0xFFD03030u, 0xFF30A040u, 0xFFE0C020u, 0xFF4080E0u};
+constexpr std::uint32_t kBoardPageColour = 0xFF202030u;
+constexpr std::uint32_t kBoardResultColours[5] = {0xFF9E9E9Eu, 0xFFD03030u, 0xFF30A040u, 0xFFE0C020u,
+                                                  0xFF4080E0u};
 
 inline SkinControl StatusLabel(const std::string& name, int x, int y, int width, const std::string& format)
 {
@@ -93,7 +94,7 @@ inline SkinControl LogList(const std::string& name, int x, int y, int width, int
 inline std::string BoardPageResources()
 {
     std::vector<SolidLook> result;
-    for (std::uint32_t colour : kResultColours)
+    for (std::uint32_t colour : kBoardResultColours)
         result.push_back(SolidLook{colour, 0, 3, 0xFF000000u});
     const SolidLook plain{0xFF303848u, 0, 3, 0xFFE0E0E0u};
     return ValueRoadResources() + SolidLookList("result", result) + SolidLookList("plainLabel", {plain}) +

@@ -11,7 +11,7 @@ namespace {
 
 using QZTest::kBacklightFile;
 using QZTest::kDisplayPage;
-using namespace QZ::DisplayTestViewTexts;
+namespace DisplayTexts = QZ::DisplayTestViewTexts;
 
 class DisplayTestViewTest : public QZTest::UIPagesTest
 {
@@ -77,7 +77,7 @@ TEST_F(DisplayTestViewTest, TurnsStepThroughPicturesBacklightAndQuestion)
         if (index == 5)
         {
             const auto picture = Picture("question");
-            EXPECT_EQ(QZTest::kPageColour, Pixel(picture, 300, 30));
+            EXPECT_EQ(QZTest::kUIPageColour, Pixel(picture, 300, 30));
         }
         ++index;
     }
@@ -115,7 +115,7 @@ TEST_F(DisplayTestViewTest, AStepCancelsTheDelayedChangeStillWaiting)
 TEST_F(DisplayTestViewTest, ResetFromAnyStepGoesBackToTheStartAtOnce)
 {
     ASSERT_TRUE(ShowDisplay()) << SkinError();
-    for (int step = 1; step <= kLastStep; ++step)
+    for (int step = 1; step <= DisplayTexts::kLastStep; ++step)
     {
         mView->ShowStep(step);
         mView->ResetTest();
@@ -154,7 +154,7 @@ TEST_F(DisplayTestViewTest, WithoutTheOverlayNoStepChanges)
     QZTest::AssertionRecorder assertions;
     ASSERT_TRUE(Turn(1));
     EXPECT_EQ(0, mView->GetCurrentStep());
-    EXPECT_TRUE(assertions.Fired(kSourcePath, kLineNoOverlay));
+    EXPECT_TRUE(assertions.Fired(DisplayTexts::kSourcePath, DisplayTexts::kLineNoOverlay));
     EXPECT_EQ("120", Backlight());
 }
 

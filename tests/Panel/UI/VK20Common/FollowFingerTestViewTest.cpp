@@ -11,7 +11,7 @@
 namespace {
 
 using QZTest::kTouchPanelPage;
-using namespace QZ::FollowFingerTestViewTexts;
+namespace FollowFingerTexts = QZ::FollowFingerTestViewTexts;
 
 class FollowFingerTestViewTest : public QZTest::UIPagesTest
 {
@@ -237,7 +237,7 @@ TEST_F(FollowFingerTestViewTest, AnotherMarkerCountAssertsAndNeedsThatManyFinger
             if (child.name == "followFingerTest")
                 child = QZTest::FollowFingerSkin(4);
     })) << SkinError();
-    EXPECT_TRUE(assertions.Fired(kSourcePath, kLineMarkerCount));
+    EXPECT_TRUE(assertions.Fired(FollowFingerTexts::kSourcePath, FollowFingerTexts::kLineMarkerCount));
     for (int finger = 0; finger < 4; ++finger)
         Down(finger);
     EXPECT_EQ("Release all fingers", Instruction());

@@ -91,7 +91,7 @@ TEST_F(JogWheelDisplayTestViewTest, WaitsForSilentDisplaysUntilBothAnswer)
     Unit().Midi().SetSilent(DisplayName(1), false);
     ASSERT_TRUE(PumpUntil([&] { return Engine().GetState() == LJogWheelDisplayTestEngine::Initialized && !Waiting(); }));
     const auto picture = Picture("ready");
-    EXPECT_EQ(QZTest::kPageColour, Pixel(picture, 240, 60)) << "the waiting label is gone";
+    EXPECT_EQ(QZTest::kUIPageColour, Pixel(picture, 240, 60)) << "the waiting label is gone";
 }
 
 TEST_F(JogWheelDisplayTestViewTest, TurnsStepTheDisplaysUpToTheVerdict)

@@ -105,7 +105,7 @@ TEST_F(MACOnSimulatedBoard, ATypedAddressIsProgrammedOnce300MsAfterTheLastKey)
     EXPECT_EQ("Stored 00:11:AA:BB:CC:DD (100%)", Text("ethernetPermanentMACLabel"));
     EXPECT_NE(std::string::npos, traces.Stop().find("Starting MAC address setting"));
     const auto picture = Picture("programmed");
-    EXPECT_EQ(QZTest::kResultColours[2], PixelOf(picture, *mStored, 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[2], PixelOf(picture, *mStored, 3, 3));
 
     Run(20, 100);
     EXPECT_EQ(1u, mBoard.ToolCalls("fw_setenv").size()) << "nothing more without a new entry";

@@ -10,7 +10,7 @@
 namespace {
 
 using QZTest::kTouchPanelPage;
-using namespace QZ::MatchFingerTestViewTexts;
+namespace MatchFingerTexts = QZ::MatchFingerTestViewTexts;
 
 class MatchFingerTestViewTest : public QZTest::UIPagesTest
 {
@@ -134,8 +134,8 @@ TEST_F(MatchFingerTestViewTest, WithoutAnEngineTheResultIsInvalid)
     QZTest::AssertionRecorder assertions;
     const QZ::RCPtr<LRootModuleEngine> engine = QZ::ApplicationAccess::GetRootModuleEngine();
     QZ::ApplicationAccess::SetRootModuleEngine(QZ::RCPtr<LRootModuleEngine>());
-    EXPECT_EQ(kResultWithoutEngine, static_cast<int>(mView->GetTestResult()));
-    EXPECT_TRUE(assertions.Fired(kSourcePath, kLineNoEngine));
+    EXPECT_EQ(MatchFingerTexts::kResultWithoutEngine, static_cast<int>(mView->GetTestResult()));
+    EXPECT_TRUE(assertions.Fired(MatchFingerTexts::kSourcePath, MatchFingerTexts::kLineNoEngine));
     QZ::ApplicationAccess::SetRootModuleEngine(engine);
 }
 

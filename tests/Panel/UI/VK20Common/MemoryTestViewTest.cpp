@@ -21,7 +21,7 @@ namespace {
 
 using QZ::Variant;
 
-constexpr const char* kSource = "Panel/UI/VK20Common/MemoryTestView";
+constexpr const char* kMemoryTestViewSource = "Panel/UI/VK20Common/MemoryTestView";
 
 // The size text as a function of the byte count: single precision, units of 2^30, rounded up.
 TEST(MemorySizeText, TheCountIsRoundedUpInSinglePrecision)
@@ -106,8 +106,8 @@ TEST_F(MemoryView, SizesShowAtCreation)
         ASSERT_TRUE(view);
         EXPECT_EQ("RAM " + HostRAMText() + ": UNTESTED", view->FindChildByName(QZ::String("ramMultiTestLabel"))->GetText().GetCString());
         EXPECT_EQ(c.emmc, view->FindChildByName(QZ::String("eMMCMultiTestLabel"))->GetText().GetCString());
-        EXPECT_EQ(c.asserted, asserts.Fired(kSource, 41));
-        EXPECT_FALSE(asserts.Fired(kSource, 31));
+        EXPECT_EQ(c.asserted, asserts.Fired(kMemoryTestViewSource, 41));
+        EXPECT_FALSE(asserts.Fired(kMemoryTestViewSource, 31));
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(MemoryView, TheRowsRunOneAfterTheOtherAndReadTheSizeAtEachUpdate)
     {
         QZTest::AssertionRecorder asserts;
         mView->SetParamValue(QZ::ParamDescriptor(First() + 2), Variant(std::int8_t(2)), true);
-        EXPECT_TRUE(asserts.Fired(kSource, 41));
+        EXPECT_TRUE(asserts.Fired(kMemoryTestViewSource, 41));
     }
     EXPECT_EQ("eMMC UNKNOWN: PASSED", LabelText("eMMCMultiTestLabel"));
 }

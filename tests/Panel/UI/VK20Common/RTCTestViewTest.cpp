@@ -27,7 +27,7 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::kRTCFirstID;
 
-constexpr const char* kSource = "Panel/UI/VK20Common/RTCTestView";
+constexpr const char* kRTCTestViewSource = "Panel/UI/VK20Common/RTCTestView";
 
 // A clock device with the kernel's rules for a time to set (rtc(4): a day the month has, a
 // month, hour, minute and second in range).
@@ -213,7 +213,7 @@ TEST_F(RTCPageTest, TheSetButtonSetsWhatTheDriverTakes)
         const int setsBefore = mClock.sets;
         SetClock(c.picks[0], c.picks[1], c.picks[2], c.picks[3], c.picks[4], c.picks[5]);
         EXPECT_EQ(setsBefore + (c.set ? 1 : 0), mClock.sets);
-        EXPECT_EQ(c.assertionLine != 0, asserts.Fired(kSource, c.assertionLine));
+        EXPECT_EQ(c.assertionLine != 0, asserts.Fired(kRTCTestViewSource, c.assertionLine));
         Tick(1000);
         EXPECT_EQ(c.date, Text("dateLabel"));
         EXPECT_EQ(c.time, Text("timeLabel"));
@@ -235,7 +235,7 @@ TEST_F(RTCPageTest, OnTheHostTheSetButtonTouchesNoClock)
     QZTest::AssertionRecorder asserts;
     SetClock("3", "3", "2030", "12", "0", "0");
     EXPECT_EQ(0, hostSets);
-    EXPECT_TRUE(asserts.Fired(kSource, 199));
+    EXPECT_TRUE(asserts.Fired(kRTCTestViewSource, 199));
 }
 
 // Hidden (after being shown) the page lets its idle request go and reads no clock; shown again it

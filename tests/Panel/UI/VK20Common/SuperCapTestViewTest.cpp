@@ -119,7 +119,8 @@ TEST_F(SuperCapPageTest, PowerGoingAwayAndComingBackGivesTestingThenPassed)
     }
     EXPECT_EQ("PASSED", Text("testStatusLabel"));
     const auto picture = Picture("passed");
-    EXPECT_EQ(QZTest::kResultColours[2], PixelOf(picture, *mView->FindChildByName(String("testStatusLabel")), 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[2],
+              PixelOf(picture, *mView->FindChildByName(String("testStatusLabel")), 3, 3));
 }
 
 // A reset writes untested and keeps the power state: the test runs again only after the next

@@ -160,7 +160,7 @@ constexpr const char* kForward = "BF0501";
 constexpr const char* kBack = "BF057F";
 
 // Colours the pictures are checked by.
-constexpr std::uint32_t kPageColour = 0xFF283040u;
+constexpr std::uint32_t kUIPageColour = 0xFF283040u;
 constexpr std::uint32_t kIdleMarker = 0xFF606060u;
 constexpr std::uint32_t kTouchedMarker = 0xFF20C0F0u;
 constexpr std::uint32_t kUntouchedTarget = 0xFFC04020u;
@@ -221,7 +221,7 @@ inline SkinControl MatchFingerSkin()
 
 inline std::string UIPagesResources()
 {
-    return ValueRoadResources() + SolidLookList("pageLook", {SolidLook{kPageColour}}) +
+    return ValueRoadResources() + SolidLookList("pageLook", {SolidLook{kUIPageColour}}) +
            SolidLookList("fingerLook", {SolidLook{0xFF101010u}}) +
            SolidLookList("pageButton", std::vector<SolidLook>(14, SolidLook{0xFF505060u})) +
            SolidLookList("instructions", {SolidLook{0xFF202020u, 0, 3, 0xFFFFFFFFu}}) +

@@ -33,7 +33,7 @@ using QZ::RCPtr;
 using QZ::String;
 using QZTest::kUSBBFirstID;
 
-constexpr const char* kSource = "Panel/UI/VK20Common/USBBTestView";
+constexpr const char* kUSBBTestViewSource = "Panel/UI/VK20Common/USBBTestView";
 constexpr const char* kMuxState = "/sys/devices/platform/usb-mux/state";
 
 QZTest::SkinControl USBBPage()
@@ -168,7 +168,7 @@ TEST_F(USBBPageTest, AGoodRunAsksForTheVerdictWhichBecomesTheResult)
         EXPECT_TRUE(Visible("startTestButton"));
         EXPECT_FALSE(Visible("manualVerificationTest"));
         const auto picture = Picture(std::string("after ") + verdict);
-        EXPECT_EQ(QZTest::kResultColours[expected],
+        EXPECT_EQ(QZTest::kBoardResultColours[expected],
                   PixelOf(picture, *mView->FindChildByName(String("usbbTestStatusLabel")), 3, 3));
     }
 }
@@ -260,13 +260,14 @@ TEST_F(USBBPageTest, ForeignCompletionsAndInvalidStatus)
     mModel->Settle();
     EXPECT_EQ(0, ModelResult(kUSBBFirstID));
     EXPECT_TRUE(mSwitches.empty());
-    EXPECT_TRUE(asserts.Fired(kSource, 171));
+    EXPECT_TRUE(asserts.Fired(kUSBBTestViewSource, 171));
 
     mModel->mEngine->SetParamValue(QZ::ParamDescriptor(kUSBBFirstID), QZ::Variant(static_cast<std::int8_t>(4)));
     mModel->Settle();
     EXPECT_EQ("USB-B: INVALID STATUS", Text("usbbTestStatusLabel"));
     const auto picture = Picture("invalid status");
-    EXPECT_EQ(QZTest::kResultColours[3], PixelOf(picture, *mView->FindChildByName(String("usbbTestStatusLabel")), 3, 3));
+    EXPECT_EQ(QZTest::kBoardResultColours[3],
+              PixelOf(picture, *mView->FindChildByName(String("usbbTestStatusLabel")), 3, 3));
 }
 
 } // namespace

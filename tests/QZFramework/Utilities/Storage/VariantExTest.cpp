@@ -299,7 +299,8 @@ TEST(VariantEx, TextsShareBuffersWithStrings)
     assigned = v;
     EXPECT_NE(assigned.GetString(), v.GetString());
     EXPECT_STREQ(assigned.GetString(), "shared");
-    assigned = assigned;
+    VariantEx& sameValue = assigned; // a self-assignment, as code reaching it by reference makes
+    assigned = sameValue;
     EXPECT_STREQ(assigned.GetString(), "shared");
 
     // A text set from this value's own text form.

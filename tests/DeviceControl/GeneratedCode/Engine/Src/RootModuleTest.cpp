@@ -28,7 +28,7 @@ Variant TextValue(const char* text)
     return v;
 }
 
-Variant List(std::vector<Variant> items)
+Variant RootValueList(std::vector<Variant> items)
 {
     Variant v;
     v.SetArray(items.data(), static_cast<unsigned>(items.size()));
@@ -166,7 +166,8 @@ TEST_F(RootModuleTest, EveryIdOfTheTreeIsFoundInItsModule)
             QZTest::AssertionRecorder asserts;
             const RCPtr<LParameterizedModule> module = mRoot->FindModule(base + id);
             ASSERT_TRUE(module) << id;
-            EXPECT_EQ(Demangled(typeid(*module).name()), range.owner) << id;
+            const LParameterizedModule& found = *module;
+            EXPECT_EQ(Demangled(typeid(found).name()), range.owner) << id;
             // Elements of a repeated child sit at their own id (pairs for the configurations) and
             // count from 0 within their group; the other modules are single, instance 0.
             std::int32_t first = range.moduleFirst;
@@ -338,8 +339,9 @@ TEST_F(RootModuleTest, ReadsComeFromTheCacheAndDeviceLevelIdsFromTheDevice)
 TEST_F(RootModuleTest, ReceivedValuesGoThroughTheirModulesOrStraightToTheOwner)
 {
     Attach(false);
-    const Variant received = List({List({TextValue("on"), Variant(5), Variant()}), List({Variant(true), Variant(-2), Variant()}),
-        List({Variant(7)}), List({Variant(1), Variant(188), Variant()})});
+    const Variant received = RootValueList({RootValueList({TextValue("on"), Variant(5), Variant()}),
+        RootValueList({Variant(true), Variant(-2), Variant()}), RootValueList({Variant(7)}),
+        RootValueList({Variant(1), Variant(188), Variant()})});
     QZTest::AssertionRecorder asserts;
     mRoot->ReceiveParamValues(QZ::ParamValues(received));
     ASSERT_EQ(mChanges.values.size(), 4u);
@@ -354,7 +356,8 @@ TEST_F(RootModuleTest, ReceivedValuesGoThroughTheirModulesOrStraightToTheOwner)
 
     // The same value again is no change; a list of another type is an empty list.
     mChanges.values.clear();
-    mRoot->ReceiveParamValues(QZ::ParamValues(List({List({TextValue("on"), Variant(5), Variant()})})));
+    mRoot->ReceiveParamValues(
+        QZ::ParamValues(RootValueList({RootValueList({TextValue("on"), Variant(5), Variant()})})));
     mRoot->ReceiveParamValues(QZ::ParamValues(Variant(3)));
     EXPECT_TRUE(mChanges.values.empty());
     EXPECT_EQ(mRoot->ReceiveReserved(nullptr), static_cast<std::int32_t>(QZ::kResultFailed));
