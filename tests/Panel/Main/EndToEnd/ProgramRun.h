@@ -98,6 +98,10 @@ public:
             "XDG_CONFIG_HOME=" + mDir.MakeDir("config"), "XDG_DATA_HOME=" + mDir / "data",
             "QZ_COMMON_DATA_DIR=" + mDir / "common", "TMPDIR=" + mDir.MakeDir("tmp"),
             "QZ_SIM_CONTROL_SOCKET=" + ControlSocket(), "QZ_SIM_CONTROL_COMMANDS=" + commands,
+            // No session bus, as on a machine without a desktop; but an address that refuses at
+            // once, so that nothing in the program starts one of its own (libdbus's autolaunch,
+            // a daemon that outlives the run), seen in runs with a fault set from the start.
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + mDir / "no-session-bus",
             // The X libraries leave allocations the leak checker cannot name; leaks are the unit
             // tests' business.
             "ASAN_OPTIONS=detect_leaks=0"};

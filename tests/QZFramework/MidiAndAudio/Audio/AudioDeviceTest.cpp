@@ -516,9 +516,19 @@ TEST_F(AudioDeviceTest, OnTheRealTimeClockAnotherThreadStopsAndCloses)
     stopper.join();
     EXPECT_FALSE(bench->IsRunning(QZSim::kUnitCardName));
     EXPECT_GT(probe->mPeriods.load(), 0);
-    const int periods = probe->mPeriods.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(probe->mPeriods.load(), periods);
+    // Periods the audio thread stored before the stop still go to the receiver (a worker behind
+    // on a loaded machine hands them on after the stop returned): at most the ring of four, and
+    // then none.
+    const int atStop = probe->mPeriods.load();
+    int periods = atStop;
+    ASSERT_TRUE(Eventually([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int now = probe->mPeriods.load();
+        const bool settled = now == periods;
+        periods = now;
+        return settled;
+    }));
+    EXPECT_LE(periods, atStop + 4);
     device->SetCallbackReceiver(RCPtr<QZ::LAudioDeviceCallbackReceiver>());
 }
 
