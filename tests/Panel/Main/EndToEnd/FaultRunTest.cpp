@@ -28,6 +28,9 @@ struct FaultRun
     std::vector<std::string> alsoAffected;
     // Assertion lines the fault explains (parts of the line).
     std::vector<std::string> explainedAssertions;
+    // The broken part does not answer at all: its page and the further pages are driven as
+    // silent ones (no answer expected, a short wait for the verdict).
+    bool silent = false;
 };
 
 // Named in the test's output by its name alone.
@@ -43,9 +46,15 @@ const std::vector<FaultRun>& FaultRuns()
         {"route_noisy", {"fault route-noisy 0"}, "audioQualityTest", {}, {}},
         {"control_stuck", {"fault control-stuck button player1ButtonGroup button12PlayPause"}, "switchTest", {}, {}},
         {"control_dead", {"fault control-dead button player1ButtonGroup button12PlayPause"}, "switchTest", {}, {}},
-        {"jog_display_silent", {"fault device-silent jog-left"}, "wheelDisplayTest", {}, {}},
+        // A device that never answers has no port name: the device view watches its port under an
+        // empty name, which the MIDI layer asserts on at every check (and the control surface's
+        // monitors are bound to an empty name).
+        {"jog_display_silent", {"fault device-silent jog-left"}, "wheelDisplayTest", {},
+            {"Assertion failure in MidiComm:209", "Assertion failure in MidiComm:331"}, true},
         {"control_surface_unplugged", {"fault device-unplugged control-surface"}, "switchTest",
-            {"encoderTest", "potTest", "padTest", "touchTest", "ledTest", "displayTest", "ctpTest", "wheelDisplayTest", "platterTest"}, {}},
+            {"encoderTest", "potTest", "padTest", "touchTest", "ledTest", "displayTest", "ctpTest", "wheelDisplayTest", "platterTest"},
+            {"Assertion failure in MidiComm:209", "Assertion failure in MidiComm:331", "Assertion failure in DeviceView:210"},
+            true},
         {"bluetooth_missing", {"fault bluetooth-missing"}, "ioTest", {}, {}},
         {"medium_fails_to_mount", {"fault medium-fails-to-mount /dev/sdb1"}, "mediaTest", {}, {}},
         {"medium_corrupts_writes", {"fault medium-corrupts-writes /dev/sdb1"}, "mediaTest", {}, {}},
@@ -70,6 +79,11 @@ TEST_P(ProgramFaultRun, TheBrokenPartsPageDoesNotPass)
         << StandardError();
     QZTest::OperatorPages pages(*this);
     pages.SetBrokenPage(GetParam().page);
+    if (GetParam().silent) {
+        std::vector<std::string> silent = GetParam().alsoAffected;
+        silent.push_back(GetParam().page);
+        pages.SetSilentPages(silent);
+    }
     auto outcomes = pages.DriveAll(pages.Steps());
     // The serial number is programmed last, and only once everything else passed.
     const bool serial = GetParam().page == QZTest::OperatorPages::SerialPage().name;

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,10 @@ public:
     static constexpr juce::uint32 kTargetColour = 0xFF30A0E0;
     // How long the screen may take to show what an action asks for on a loaded machine.
     static constexpr int kSettleSeconds = 15;
+    // A page whose part does not answer: the operator steps it a little and waits this long to
+    // see that no verdict comes.
+    static constexpr int kSilentRounds = 2;
+    static constexpr std::chrono::seconds kSilentVerdictTime{10};
 
     struct Page
     {
@@ -156,6 +162,10 @@ public:
     bool StepUntilPassShows(const std::string& name, int x, int y, int rounds, int stepsPerRound = 1,
         const std::function<bool(int, const juce::Image&)>& shows = {})
     {
+        // A page whose part does not answer shows nothing of what a round would show.
+        const bool silent = IsSilent(name);
+        if (silent)
+            rounds = std::min(rounds, kSilentRounds);
         // The pointer away from the button, which would show its hover look.
         mRun.MovePointerAway();
         const auto passShown = [&](const juce::Image& shot) {
@@ -164,10 +174,10 @@ public:
         for (int round = 0; round <= rounds; ++round) {
             const juce::Image shot = mRun.ShotWhen(name + "-step" + std::to_string(round * stepsPerRound),
                 [&](const juce::Image& image) { return passShown(image) || (shows && shows(round, image)); },
-                std::chrono::seconds(shows ? kSettleSeconds : 1));
+                std::chrono::seconds(shows && !silent ? kSettleSeconds : 1));
             if (passShown(shot))
                 return true;
-            if (shows) {
+            if (shows && !silent) {
                 EXPECT_TRUE(shows(round, shot)) << name << " after " << round * stepsPerRound << " steps";
             }
             if (round < rounds)
@@ -183,6 +193,13 @@ public:
 
     // The page whose part is broken: where the operator judges, the verdict is fail there.
     void SetBrokenPage(const std::string& page) { mBrokenPage = page; }
+
+    // Pages whose part does not answer the operator at all (a silent device, or the control
+    // surface that steps them unplugged): the driver acts on them as on any page, but expects
+    // nothing of what the part would show and waits only kSilentVerdictTime for the verdict
+    // that does not come.
+    void SetSilentPages(const std::vector<std::string>& pages) { mSilentPages.insert(pages.begin(), pages.end()); }
+    bool IsSilent(const std::string& page) const { return mSilentPages.count(page) != 0; }
 
     // The operator's verdict on the page's panel at (x, y): pass, or fail on the broken part's page.
     void TapVerdict(const char* page, int panelX, int panelY)
@@ -325,11 +342,14 @@ public:
     }
 
     // The touch screen's two finger tests: five fingers followed by markers, then every target.
+    // Silent, the encoder step that starts them reaches nothing: the fingers touch a page that
+    // does not follow them, and there is nothing to judge.
     void FingerTests()
     {
         mRun.Act("step-encoder control-surface 1");
         std::this_thread::sleep_for(std::chrono::seconds(1));
         mRun.Screenshot("ctpTest-follow");
+        const bool silent = IsSilent("ctpTest");
         const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
         for (int finger = 0; finger < 5; ++finger)
             mRun.Act("pointer down " + std::to_string(finger) + at(200 + finger * 200, 300));
@@ -346,11 +366,15 @@ public:
                         return false;
                 return true;
             },
-            std::chrono::seconds(kSettleSeconds));
+            std::chrono::seconds(silent ? 1 : kSettleSeconds));
         for (int finger = 0; finger < 5; ++finger) {
-            EXPECT_TRUE(markerUnder(fingers, finger)) << "no marker under finger " << finger;
+            if (!silent) {
+                EXPECT_TRUE(markerUnder(fingers, finger)) << "no marker under finger " << finger;
+            }
             mRun.Act("pointer up " + std::to_string(finger) + at(220 + finger * 200, 340));
         }
+        if (silent)
+            return;
         // Asked on the follow-finger panel at (380, 600) of the screen.
         mRun.ShotWhen("ctpTest-asked",
             [](const juce::Image& shot) { return shot.getPixelAt(PassX(380), PassY(600)).getARGB() == kPassColour; },
@@ -511,7 +535,8 @@ public:
                 continue;
             }
             step.act();
-            outcome.result = WaitForVerdict(step.page, step.timeout);
+            outcome.result =
+                WaitForVerdict(step.page, IsSilent(step.page.name) ? kSilentVerdictTime : step.timeout);
             std::printf("%s: %s after %.1f s\n", step.page.name, TabResultName(outcome.result),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             std::fflush(stdout);
@@ -529,6 +554,7 @@ private:
 
     ProgramRun& mRun;
     std::string mBrokenPage;
+    std::set<std::string> mSilentPages;
 };
 
 } // namespace QZTest
