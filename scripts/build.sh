@@ -28,7 +28,7 @@ case "$kind" in
   board-tsan) args=(-DCMAKE_BUILD_TYPE=Debug -DQZ_TSAN=ON -DQZ_BOARD_BUILD=ON) ;;
   board-armhf) args=(-DCMAKE_BUILD_TYPE=Release -DQZ_BOARD_BUILD=ON
                      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armhf.cmake") ;;
-  fuzz)    QZ_FUZZ=1 bash "$root/scripts/install-deps.sh"
+  fuzz)    bash "$root/scripts/install-deps.sh"
            args=(-DCMAKE_BUILD_TYPE=Test -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                  -DQZ_BUILD_FUZZERS=ON -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCHMARKS=OFF) ;;
   *) echo "build.sh: unknown configuration '$kind' (test, release, tsan, board, board-release, board-tsan, board-armhf, fuzz)" >&2; exit 2 ;;

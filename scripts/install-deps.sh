@@ -7,15 +7,14 @@
 #                             qemu-user and the armhf libraries through multiarch); QZ_ARMHF=1 asks
 #                             for the same
 #   install-deps.sh --fuzz    the fuzz build: nothing more (the test build's clang and its runtime
-#                             libraries hold libFuzzer); QZ_FUZZ=1 is accepted the same
+#                             libraries hold libFuzzer)
 set -euo pipefail
 
 armhf=${QZ_ARMHF:-0}
-fuzz=${QZ_FUZZ:-0}
 for arg in "$@"; do
   case "$arg" in
     --armhf) armhf=1 ;;
-    --fuzz) fuzz=1 ;;
+    --fuzz) ;; # nothing more to install (above)
     *) echo "install-deps: unknown argument '$arg' (--armhf, --fuzz)" >&2; exit 2 ;;
   esac
 done

@@ -402,12 +402,13 @@ Reply State::Control(const Words& words)
             return Ok("nothing sent (the control is stuck)");
         bytes.resize(3);
     }
+    UnitOperator hand(*Midi());
     const bool discrete = kind == K::Button || kind == K::Touch || kind == K::ThreePositionSwitch;
     if (!discrete)
-        return UnitOperator(*Midi()).Play(bytes) ? Ok() : Error("the control surface is not there");
+        return hand.Play(bytes) ? Ok() : Error("the control surface is not there");
     // One message at a time (a switch's positions one after the other), each held.
     for (std::size_t at = 0; at + 3 <= bytes.size(); at += 3) {
-        if (!UnitOperator(*Midi()).Play(MidiBytes(bytes.begin() + at, bytes.begin() + at + 3)))
+        if (!hand.Play(MidiBytes(bytes.begin() + at, bytes.begin() + at + 3)))
             return Error("the control surface is not there");
         Midi()->WaitUntilDelivered(kOperateDeliveryMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));

@@ -389,14 +389,6 @@ std::int32_t RecordThroughStalls(RecorderStream& stream, StallingRecorder& recor
     return result;
 }
 
-std::size_t CountOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 } // namespace
 
 // A recording with a gap (captured periods lost while the worker was held) is not handed on as the
@@ -421,14 +413,14 @@ TEST(AQT2DataRecorder, ARecordingThatLostAudioIsMadeAgain)
         QZ::AudioBufferArray out;
         std::string trace;
         EXPECT_EQ(RecordThroughStalls(stream, *recorder, out, trace), c.result);
-        const std::size_t lost = CountOf(trace, "LDataRecorder: Recording lost audio: capture periods lost=");
+        const std::size_t lost = QZTest::Occurrences(trace, "LDataRecorder: Recording lost audio: capture periods lost=");
         if (c.result == 0) {
             EXPECT_GE(lost, 1u) << trace;
             EXPECT_LT(lost, static_cast<std::size_t>(LDataRecorder::kRecordAttempts)) << trace;
         } else {
             EXPECT_EQ(lost, static_cast<std::size_t>(LDataRecorder::kRecordAttempts)) << trace;
         }
-        EXPECT_EQ(CountOf(trace, "LDataRecorder: Starting data recording"), lost + (c.result == 0 ? 1 : 0)) << trace;
+        EXPECT_EQ(QZTest::Occurrences(trace, "LDataRecorder: Starting data recording"), lost + (c.result == 0 ? 1 : 0)) << trace;
         if (c.result == 0)
         {
             ASSERT_EQ(out.GetCount(), 1u);

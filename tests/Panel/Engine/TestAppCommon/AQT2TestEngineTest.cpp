@@ -33,14 +33,6 @@ std::string Text(const QZ::String& s)
     return s.GetCString() != nullptr ? s.GetCString() : "";
 }
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // The simulated unit with its audio on the clock given, the fixture's settings and the one provider.
 class EngineFixture : public ::testing::Test
 {
@@ -330,10 +322,10 @@ TEST_F(EngineFixture, PreparationRestartsTheDevicesOnlyWhenTheStreamChanges)
         QZTest::StderrCapture err;
         ASSERT_EQ(engine->WriteRecordings(step.index), 0);
         const std::string text = err.Stop();
-        EXPECT_EQ(Count(text, "LAudioManager: StartAudioStreaming:"), step.restarts ? 1u : 0u);
+        EXPECT_EQ(QZTest::Occurrences(text, "LAudioManager: StartAudioStreaming:"), step.restarts ? 1u : 0u);
         if (!step.restarts)
         {
-            EXPECT_EQ(Count(text, "LAudioManager: StopAudioStreaming"), 0u);
+            EXPECT_EQ(QZTest::Occurrences(text, "LAudioManager: StopAudioStreaming"), 0u);
         }
         EXPECT_EQ(engine->GetAcquisition().GetRecordingCount(), 0u);
         const Configuration c = Prepared(step.index);
@@ -392,7 +384,7 @@ TEST_F(EngineFixture, FailedPreparationsLeaveNothingStreaming)
             EXPECT_EQ(engine->StopStreaming(), 1);
             if (index == 1 && !streamingBefore)
             {
-                EXPECT_EQ(Count(text, "LAudioManager: StartAudioStreaming:"), 0u);
+                EXPECT_EQ(QZTest::Occurrences(text, "LAudioManager: StartAudioStreaming:"), 0u);
             }
             if (index == 2)
             {
@@ -464,7 +456,7 @@ TEST_F(EngineFixture, TheDelayBeforeTheFirstSubtest)
         const std::string text = err.Stop();
         EXPECT_NE(text.find("AudioQualityTest started: configuration=5"), std::string::npos);
         EXPECT_EQ(text.find("Delay before first subtest: 500 ms") != std::string::npos, delay == 500);
-        EXPECT_EQ(Count(text, "Delay before first subtest"), delay == 500 ? 1u : 0u);
+        EXPECT_EQ(QZTest::Occurrences(text, "Delay before first subtest"), delay == 500 ? 1u : 0u);
         EXPECT_NE(text.find("AudioQualityTest completed: configuration=5, result=0x00000000"), std::string::npos);
         EXPECT_EQ(recorder->Ids(), QZTest::RunIds(5));
     }

@@ -25,14 +25,6 @@ class JogWheelDisplayControllerTest : public QZTest::JogDisplayUnitFixture
 {
 };
 
-std::size_t CountOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST_F(JogWheelDisplayControllerTest, EverySendingOperationRefusesWhileClosed)
 {
     Controller controller = QZ::LJogWheelDisplayController::Create();
@@ -110,7 +102,7 @@ TEST_F(JogWheelDisplayControllerTest, TracesTheEchoOfItsOwnDecodeCommandOnly)
     Controller controller = QZ::LJogWheelDisplayController::Create();
     ASSERT_EQ(controller->Open(DisplayProperties(0)), 0);
     QZTest::StderrCapture capture;
-    const auto lines = [&](const std::string& part) { return CountOf(capture.Text(), part); };
+    const auto lines = [&](const std::string& part) { return QZTest::Occurrences(capture.Text(), part); };
     ASSERT_EQ(controller->EnableImageDecoding(), 0);
     ASSERT_TRUE(QZTest::WaitFor([&] { return lines(kEchoLine) == 1; }));
     // Another display's decode command and some other message on the same port, then the display's
@@ -122,8 +114,8 @@ TEST_F(JogWheelDisplayControllerTest, TracesTheEchoOfItsOwnDecodeCommandOnly)
     ASSERT_TRUE(QZTest::WaitFor([&] { return lines(kEchoLine) >= 2; }));
     controller->Close();
     const std::string text = capture.Stop();
-    EXPECT_EQ(CountOf(text, kEchoLine), 2u) << text;
-    EXPECT_EQ(CountOf(text, std::string(kEchoLine) + "10"), 2u) << text;
+    EXPECT_EQ(QZTest::Occurrences(text, kEchoLine), 2u) << text;
+    EXPECT_EQ(QZTest::Occurrences(text, std::string(kEchoLine) + "10"), 2u) << text;
     EXPECT_EQ(Display(0).DecodeCommands(), 1);
 }
 

@@ -166,6 +166,7 @@ public:
         const bool silent = IsSilent(name);
         if (silent)
             rounds = std::min(rounds, kSilentRounds);
+        const bool expectShown = shows && !silent;
         // The pointer away from the button, which would show its hover look.
         mRun.MovePointerAway();
         const auto passShown = [&](const juce::Image& shot) {
@@ -174,10 +175,10 @@ public:
         for (int round = 0; round <= rounds; ++round) {
             const juce::Image shot = mRun.ShotWhen(name + "-step" + std::to_string(round * stepsPerRound),
                 [&](const juce::Image& image) { return passShown(image) || (shows && shows(round, image)); },
-                std::chrono::seconds(shows && !silent ? kSettleSeconds : 1));
+                std::chrono::seconds(expectShown ? kSettleSeconds : 1));
             if (passShown(shot))
                 return true;
-            if (shows && !silent) {
+            if (expectShown) {
                 EXPECT_TRUE(shows(round, shot)) << name << " after " << round * stepsPerRound << " steps";
             }
             if (round < rounds)

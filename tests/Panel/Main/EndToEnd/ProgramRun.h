@@ -11,6 +11,7 @@
 #include "HostState.h"
 #include "ScreenGrab.h"
 #include "Simulation/PC/SimulationControl.h"
+#include "StderrCapture.h"
 #include "WindowProgramTest.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -155,14 +156,7 @@ public:
         return mStandardErrorRead;
     }
     // How often the text occurs on the program's standard error so far.
-    std::size_t StandardErrorCount(const std::string& text) const
-    {
-        const std::string& all = StandardErrorText();
-        std::size_t count = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
-            ++count;
-        return count;
-    }
+    std::size_t StandardErrorCount(const std::string& text) const { return Occurrences(StandardErrorText(), text); }
     // The rest of the line after the text's occurrence of that index (from 0), "" when there is none.
     std::string StandardErrorAfter(const std::string& text, std::size_t index) const
     {

@@ -26,14 +26,6 @@ using String = QZ::StringT<char, unsigned short>;
 
 constexpr const char* kThreaderSource = "QZFramework/Utilities/Threading/Threader";
 
-std::size_t CountOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(RetriggerableThreaderTest, RefusesTriggerWhileBusyAndSignalsCompletionWhenIdle)
 {
     QZ::TrafficLight hold;
@@ -93,8 +85,8 @@ TEST(RetriggerableThreaderTest, OnlyTheFirstElevenRunsAreTraced)
         ASSERT_EQ(0u, completion->Wait(kGenerousMs));
     }
     const std::string text = capture.Stop();
-    EXPECT_EQ(11u, CountOf(text, "Entering: traced\n")) << text;
-    EXPECT_EQ(11u, CountOf(text, "Completed: traced\n")) << text;
+    EXPECT_EQ(11u, QZTest::Occurrences(text, "Entering: traced\n")) << text;
+    EXPECT_EQ(11u, QZTest::Occurrences(text, "Completed: traced\n")) << text;
     EXPECT_EQ(12, worker->runs.load());
 }
 
