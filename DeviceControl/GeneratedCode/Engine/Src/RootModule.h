@@ -6,7 +6,7 @@
 // and receives the value lists the unit sends. Offline (no client library, or the connection
 // failed) writes change only the cache and reads come from it.
 //
-// Writes and reports: the unit reports every value written to it back a moment later, on its own
+// Writes and reports: the unit may report a value written to it back a moment later, on its own
 // thread. The root remembers, per parameter (id and sub-key), the values written to the unit and
 // not yet reported back, so that the report of an older write that arrives after a newer write
 // does not put the older value back; a report equal to none of them is the unit's own change. A
