@@ -178,7 +178,6 @@ protected:
             texts.push_back(list->GetItemText(static_cast<std::uint32_t>(i)).GetCString());
         return texts;
     }
-    // The device reports the list, as it does after a write; waits until the model holds it.
     // The device reports the list; the model has taken the report in when this returns.
     void SendFromDevice(const Variant& list)
     {
@@ -190,7 +189,7 @@ protected:
         mModel->mStandIn->SendValues(&values);
         mModel->Settle();
     }
-    // The device reports a list that the model then shows.
+    // The device reports the list, as it does after a write; waits until the model holds it.
     void ReportFromDevice(const Variant& list)
     {
         SendFromDevice(list);
