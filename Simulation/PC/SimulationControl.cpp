@@ -46,13 +46,6 @@ constexpr int kMaxSteps = 1000;
 // operate-all: how long the program may take one control's messages, and the pause before the next.
 constexpr int kOperateDeliveryMs = 2000;
 constexpr int kOperatePauseMs = 20;
-// How long a hand rests on a button, a touch surface or a switch position before it moves on, once
-// the program has the message. The program judges each message of such a control against the
-// result it stored for the one before, and the unit reports every stored result back a moment
-// later, which puts that value into the program's store again: a message sent before the report
-// of an older result has come back is judged against that older result (a button pressed and
-// released back to back was sometimes judged failed). No operator is that quick.
-constexpr int kHoldMs = 100;
 constexpr int kMaxTravel = 65536;
 constexpr int kPositions7 = 127;
 constexpr int kPositions14 = 16383;
@@ -402,18 +395,7 @@ Reply State::Control(const Words& words)
             return Ok("nothing sent (the control is stuck)");
         bytes.resize(3);
     }
-    UnitOperator hand(*Midi());
-    const bool discrete = kind == K::Button || kind == K::Touch || kind == K::ThreePositionSwitch;
-    if (!discrete)
-        return hand.Play(bytes) ? Ok() : Error("the control surface is not there");
-    // One message at a time (a switch's positions one after the other), each held.
-    for (std::size_t at = 0; at + 3 <= bytes.size(); at += 3) {
-        if (!hand.Play(MidiBytes(bytes.begin() + at, bytes.begin() + at + 3)))
-            return Error("the control surface is not there");
-        Midi()->WaitUntilDelivered(kOperateDeliveryMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
-    }
-    return Ok();
+    return UnitOperator(*Midi()).Play(bytes) ? Ok() : Error("the control surface is not there");
 }
 
 Reply State::OperateAll(const Words& words)

@@ -5,16 +5,76 @@
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
 using namespace RootModuleTexts;
 using QZ::ParamDescriptor;
 using QZ::RCPtr;
 using QZ::Variant;
 
+namespace {
+
+std::uint64_t RootModuleSteadyMilliseconds()
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// A sub-key as a trace shows it: its text, its number, or "none".
+std::string RootModuleSubKeyText(const Variant& subKey)
+{
+    if (subKey.GetType() == Variant::T_NONE)
+        return "none";
+    if (subKey.GetType() == Variant::T_STRING)
+        return subKey.GetString();
+    return std::to_string(subKey.GetInt64());
+}
+
+} // namespace
+
 struct LRootModule::Private
 {
+    // A value written to the unit, and when.
+    struct Write
+    {
+        Variant mValue;
+        std::uint64_t mWrittenMs;
+    };
+    // The writes of one parameter that wait for their report, oldest first.
+    struct PendingParam
+    {
+        std::int32_t mID;
+        Variant mSubKey;
+        std::deque<Write> mWrites;
+    };
+
     QZ::Mutex mMutex; // recursive
     // The one-entry array every change report hands to the owner.
     QZ::Array<QZ::ParamValue> mChanges;
+    // Guarded by mMutex; only parameters with a write waiting are listed.
+    std::vector<PendingParam> mPending;
+    MillisecondClock mClock = &RootModuleSteadyMilliseconds;
+
+    // Forgets the writes that have waited too long, and the parameters left with none.
+    void ForgetExpired(std::uint64_t now)
+    {
+        for (PendingParam& param : mPending)
+            while (!param.mWrites.empty() && now - param.mWrites.front().mWrittenMs >= kPendingWriteLifetimeMs)
+                param.mWrites.pop_front();
+        mPending.erase(std::remove_if(mPending.begin(), mPending.end(),
+                           [](const PendingParam& param) { return param.mWrites.empty(); }),
+            mPending.end());
+    }
+    std::vector<PendingParam>::iterator Find(const ParamDescriptor& descriptor)
+    {
+        return std::find_if(mPending.begin(), mPending.end(), [&](const PendingParam& param) {
+            return param.mID == descriptor.mID && param.mSubKey == descriptor.mSubKey;
+        });
+    }
 };
 
 LRootModule::LRootModule(bool offline)
@@ -72,6 +132,12 @@ std::int32_t LRootModule::AttachDeviceCommunication(ChangeCallback callback, voi
         mDeviceCommunicationRCPtr->Start();
     }
     return QZ::kResultOk;
+}
+
+void LRootModule::SetClock(MillisecondClock clock)
+{
+    QZ::ScopedMutexLock lock(&mPrivate->mMutex);
+    mPrivate->mClock = clock != nullptr ? clock : &RootModuleSteadyMilliseconds;
 }
 
 std::int32_t LRootModule::DetachDeviceCommunication()
@@ -139,7 +205,78 @@ std::int32_t LRootModule::SetDeviceParamValue(const ParamDescriptor& descriptor,
             return 1;
         return mDeviceCommunicationRCPtr->EchoConnectionState(value.GetInt64()) != 0 ? 0 : 1;
     }
-    return IRootModule::SetDeviceParamValue(descriptor, value);
+    // Device-level ids and offline writes are not reported back by the unit: nothing to remember.
+    const std::uint32_t index = static_cast<std::uint32_t>(descriptor.mID - mFirstParamID);
+    if (mOffline || descriptor.mID < 0 || index >= kParamCount)
+        return IRootModule::SetDeviceParamValue(descriptor, value);
+
+    Variant before;
+    if (mParamCacheRCPtr)
+        mParamCacheRCPtr->GetValue(ParamDescriptor(static_cast<std::int32_t>(index), descriptor.mSubKey), before);
+    // Remembered before the unit is written: its report may be queued at once (it is taken in
+    // only once this write has let go of the mutex).
+    const std::uint64_t now = mPrivate->mClock();
+    mPrivate->ForgetExpired(now);
+    auto param = mPrivate->Find(descriptor);
+    if (param == mPrivate->mPending.end())
+        param = mPrivate->mPending.insert(mPrivate->mPending.end(), Private::PendingParam{descriptor.mID, descriptor.mSubKey, {}});
+    param->mWrites.push_back({value, now});
+    if (param->mWrites.size() > kPendingWritesPerParam)
+        param->mWrites.pop_front();
+
+    const std::int32_t result = IRootModule::SetDeviceParamValue(descriptor, value);
+    if (result >= 0)
+        return result;
+    // Refused: the unit keeps its value and reports nothing for this write.
+    param = mPrivate->Find(descriptor);
+    if (param != mPrivate->mPending.end()) {
+        param->mWrites.pop_back();
+        if (param->mWrites.empty())
+            mPrivate->mPending.erase(param);
+    }
+    QZ::gDebugTracer.TraceLine(1, kTraceWriteRefused, descriptor.mID, RootModuleSubKeyText(descriptor.mSubKey).c_str(),
+        static_cast<unsigned>(result));
+    RestoreCachedValue(descriptor, before);
+    return result;
+}
+
+void LRootModule::RestoreCachedValue(const ParamDescriptor& descriptor, const Variant& before)
+{
+    if (!mParamCacheRCPtr)
+        return;
+    // Straight into the cache: the value before may be the empty one that a write through the
+    // tree would not store.
+    const ParamDescriptor slot(descriptor.mID - mFirstParamID, descriptor.mSubKey);
+    Variant now;
+    mParamCacheRCPtr->GetValue(slot, now);
+    if (now == before)
+        return;
+    mParamCacheRCPtr->SetValue(slot, before, true);
+    OnParamValueChanged(descriptor, before);
+}
+
+bool LRootModule::TakeReport(const ParamDescriptor& descriptor, const Variant& value)
+{
+    mPrivate->ForgetExpired(mPrivate->mClock());
+    const auto param = mPrivate->Find(descriptor);
+    if (param == mPrivate->mPending.end())
+        return true;
+    std::deque<Private::Write>& writes = param->mWrites;
+    // The oldest write with this value: reports come in the order of the writes, so an older
+    // write of the same value is the one reported first.
+    const auto written =
+        std::find_if(writes.begin(), writes.end(), [&](const Private::Write& write) { return write.mValue == value; });
+    if (written == writes.end()) {
+        // The unit's own change: what was written before no longer tells anything.
+        mPrivate->mPending.erase(param);
+        return true;
+    }
+    writes.erase(writes.begin(), written + 1);
+    if (!writes.empty())
+        return false; // late: a newer write waits for its own report
+    // The newest write confirmed: the cache holds it already (unless a module changed it since).
+    mPrivate->mPending.erase(param);
+    return true;
 }
 
 std::int32_t LRootModule::GetDeviceParamValue(const ParamDescriptor& descriptor, Variant& value)
@@ -235,6 +372,8 @@ std::int32_t LRootModule::ReceiveParamValues(const QZ::ParamValues& values)
         } else {
             module = FindModule(descriptor.mID);
             QZ_ASSERT(module, RootModuleTexts::kSourcePath, kLineReceivedOutsideTree);
+            if (module && !TakeReport(descriptor, value))
+                continue;
         }
         if (module)
             module->SetParamValue(descriptor, value, true);

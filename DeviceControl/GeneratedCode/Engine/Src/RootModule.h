@@ -6,6 +6,12 @@
 // and receives the value lists the unit sends. Offline (no client library, or the connection
 // failed) writes change only the cache and reads come from it.
 //
+// Writes and reports: the unit may report a value written to it back a moment later, on its own
+// thread. The root remembers, per parameter (id and sub-key), the values written to the unit and
+// not yet reported back, so that the report of an older write that arrives after a newer write
+// does not put the older value back; a report equal to none of them is the unit's own change. A
+// write the unit refuses gives the cache and the owner back the value held before it.
+//
 // Locking: SetDeviceParamValue, GetDeviceParamValue and ReceiveParamValues hold the root's
 // recursive mutex for their whole run, so a value from the unit and a write from the application
 // are applied one at a time and the owner's callback runs under the mutex on those paths. The
@@ -17,6 +23,7 @@
 #include "DeviceControl/GeneratedCode/Engine/Src/Device.h"
 #include "Panel/Engine/TestAppCommon/DeviceCommunicationInterface.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace RootModuleTexts {
@@ -27,6 +34,8 @@ constexpr int kLineCachedOutsideTree = 129;   // header: SetParamValueCached for
 constexpr int kLineReadOutsideTree = 160;     // source: GetDeviceParamValue for an id above the tree
 constexpr int kLineCacheRefused = 190;        // header: GetCachedParamValue refused by the cache
 constexpr const char* kTraceNoneValue = "SetParamValueCached received value T_NONE for ParamID = %d";
+constexpr const char* kTraceWriteRefused =
+    "SetDeviceParamValue refused by the unit for ParamID = %d, SubKey = %s, result = 0x%08X";
 } // namespace RootModuleTexts
 
 class LRootModule : public IRootModule, public DeviceCommunicationReceiver, public IModuleTreeTop
@@ -37,6 +46,12 @@ public:
     // The ids of the tree: first id .. first id + 187.
     static constexpr std::uint32_t kParamCount = LParamCache::kParamCount;
     static constexpr std::int32_t kDeviceTextID = LDeviceCommunicationInterface::kDeviceTextID;
+    // How many writes of one parameter wait for their report at most (a further write forgets the
+    // oldest), and for how long: a unit that does not report a write leaves nothing behind for long.
+    static constexpr std::size_t kPendingWritesPerParam = 8;
+    static constexpr std::uint64_t kPendingWriteLifetimeMs = 2000;
+    // Milliseconds of a monotonic clock, which ages the remembered writes.
+    using MillisecondClock = std::uint64_t (*)();
 
     // The root with its whole tree, not yet attached; offline writes go to the cache only.
     static QZ::RCPtr<LRootModule> Create(bool offline);
@@ -52,11 +67,16 @@ public:
     std::int32_t ConnectDevice(const QZ::Variant& device);
     // Stops deliveries from the device (waiting for one in progress). 0.
     std::int32_t DetachDeviceCommunication();
+    // Replaces the clock that ages the remembered writes (tests); null restores the steady clock.
+    void SetClock(MillisecondClock clock);
 
     // Root operations.
     void OnParamValueChanged(const QZ::ParamDescriptor& descriptor, const QZ::Variant& value) override;
     QZ::RCPtr<LDeviceCommunicationInterface> GetDeviceCommunicationInterface() override;
-    // -4 is the connection echo (0 when echoed, 1 when not); the rest as every root does it.
+    // -4 is the connection echo (0 when echoed, 1 when not); the rest as every root does it. Online,
+    // a value of the tree is remembered until the unit reports it back, and a write the unit
+    // refuses (negative result, returned) puts the value before it back into the cache, tells
+    // the owner and traces.
     std::int32_t SetDeviceParamValue(const QZ::ParamDescriptor& descriptor, const QZ::Variant& value) override;
     std::int32_t GetDeviceParamValue(const QZ::ParamDescriptor& descriptor, QZ::Variant& value) override;
     QZ::RCPtr<IDevice> GetDevice() override;
@@ -72,7 +92,8 @@ public:
 
     virtual QZ::RCPtr<LParamCache> GetParamCache();
     // Values sent by the unit, applied through their modules (from-device); items without a module
-    // go to the owner directly. Runs on the interface's delivery thread.
+    // go to the owner directly. The late report of an older write, while a newer one waits for
+    // its own, is dropped. Runs on the interface's delivery thread.
     std::int32_t ReceiveParamValues(const QZ::ParamValues& values) override;
     // 0x80000008.
     std::int32_t ReceiveReserved(void* argument) override;
@@ -88,6 +109,12 @@ protected:
 
 private:
     struct Private;
+
+    // Whether a report from the unit is applied; false for the late report of an older write.
+    // Called with the mutex held.
+    bool TakeReport(const QZ::ParamDescriptor& descriptor, const QZ::Variant& value);
+    // Puts the value held before a refused write back into the cache and tells the owner.
+    void RestoreCachedValue(const QZ::ParamDescriptor& descriptor, const QZ::Variant& before);
 
     QZ::RCPtr<LDevice> mDeviceRCPtr;
     ChangeCallback mChangeCallback;

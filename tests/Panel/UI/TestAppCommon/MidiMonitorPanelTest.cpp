@@ -178,8 +178,8 @@ protected:
             texts.push_back(list->GetItemText(static_cast<std::uint32_t>(i)).GetCString());
         return texts;
     }
-    // The device reports the list, as it does after a write; waits until the model holds it.
-    void ReportFromDevice(const Variant& list)
+    // The device reports the list; the model has taken the report in when this returns.
+    void SendFromDevice(const Variant& list)
     {
         const Variant item[] = {list, Variant(kMonitorID), Variant()};
         Variant entry;
@@ -187,6 +187,12 @@ protected:
         Variant values;
         values.SetArray(&entry, 1);
         mModel->mStandIn->SendValues(&values);
+        mModel->Settle();
+    }
+    // The device reports the list, as it does after a write; waits until the model holds it.
+    void ReportFromDevice(const Variant& list)
+    {
+        SendFromDevice(list);
         mModel->DrainUntil([&] { return mModel->Value(kMonitorID) == list; });
         mModel->Settle();
     }
@@ -278,8 +284,8 @@ TEST_F(MonitorPanel, TheMaximumDropsTheOldestAndTheNewestRowIsLast)
 }
 
 // Each write comes back from the device a moment later, and a report may come only after the
-// panel's next write, so that the model shows an older list of the panel's own for a while: the
-// next merge still goes onto the newest list. A list set from elsewhere is the model's to merge onto.
+// panel's next write: the model keeps the newer list, and the next merge goes onto it. A list set
+// from elsewhere is the model's to merge onto.
 TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
 {
     ShowMonitor(kOnControlSurface);
@@ -290,8 +296,10 @@ TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
     const Variant first = mModel->Value(kMonitorID);
     Send({0x90, 0x02, 0x7F}, 1);
     TickAndSettle();
-    ReportFromDevice(first);
-    ASSERT_EQ(first, mModel->Value(kMonitorID)) << "the model shows the first write again";
+    const Variant second = mModel->Value(kMonitorID);
+    ASSERT_NE(first, second);
+    SendFromDevice(first);
+    ASSERT_EQ(second, mModel->Value(kMonitorID)) << "the late report of the first write was taken";
 
     Send({0x90, 0x03, 0x7F}, 1);
     TickAndSettle();

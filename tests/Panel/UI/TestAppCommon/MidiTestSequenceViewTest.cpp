@@ -101,10 +101,6 @@ protected:
                 mModel->Settle();
                 return label.GetTestResult() == QZ::ITestModule::kTestResultPassed;
             });
-            // The label wrote testing, then passed; the model reports each write back a moment
-            // later, and until the last report is in, it may show testing again. The next control
-            // is moved once the model has settled on passed.
-            mModel->Settle();
         }
         else
         {

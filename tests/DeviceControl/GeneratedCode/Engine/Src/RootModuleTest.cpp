@@ -1,14 +1,33 @@
 // The root module over the whole tree: every id to its module, the cache with its change reports,
-// writes and reads online and offline, values received from the unit, and the connection.
+// writes and reads online and offline, values received from the unit, and the connection; on the
+// stand-in library, the unit's reports of written values that come after a newer write, and a
+// write the unit refuses.
 
 #include "DeviceControl/GeneratedCode/Engine/Src/RootModule.h"
 
+#include "DeviceControlClient/Inc/DeviceControlClientInterface.h"
+#include "FixtureDir.h"
+#include "Simulation/DeviceControl/DeviceControlStandIn.h"
 #include "StderrCapture.h"
 #include "tests/DeviceControl/GeneratedCode/Engine/ModuleTestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <ostream>
 #include <typeinfo>
+
+namespace QZ {
+// Values in failure messages: a text as itself, anything else as its type code and number.
+void PrintTo(const Variant& value, std::ostream* out)
+{
+    if (value.GetType() == Variant::T_STRING)
+        *out << '"' << value.GetString() << '"';
+    else
+        *out << "type " << value.GetType() << ": " << value.GetInt64();
+}
+} // namespace QZ
 
 using namespace ModuleTest;
 using QZ::ParamDescriptor;
@@ -107,6 +126,87 @@ protected:
     }
 
     RCPtr<FakeDevice> mDevice{new FakeDevice()};
+    RCPtr<LParamCache> mCache{new LParamCache()};
+    RCPtr<LRootModule> mRoot;
+    Changes mChanges;
+};
+
+// The clock that ages the root's remembered writes in the stand-in tests: it moves only when a test
+// moves it.
+std::atomic<std::uint64_t> gRootTestNowMs{0};
+std::uint64_t RootTestNow()
+{
+    return gRootTestNowMs.load();
+}
+
+// A connected root on the real device side over the stand-in library. The stand-in does not echo
+// writes here: the test plays the unit's reports itself, each after both writes of a case, as a
+// unit whose reports come later than the operator's next write.
+class RootModuleOnStandIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mFolder.MakeLink(QZ::DeviceControlClientInterface::kDefaultLibraryName,
+            QZSim::ExecutableFolder() + "/" + QZSim::kStandInFile);
+        QZ::DeviceControlClientInterface::SetProgramFolder(mFolder.Path());
+        mStandIn = std::make_unique<QZSim::DeviceControlStandIn>(mFolder / QZ::DeviceControlClientInterface::kDefaultLibraryName);
+        mStandIn->Reset();
+        mStandIn->SetEchoWrites(0);
+        gRootTestNowMs = 1000;
+        mDevice->Initialize();
+        mRoot = LRootModule::Create(false);
+        mRoot->SetClock(&RootTestNow);
+        mRoot->AttachDeviceCommunication(&Changes::Record, &mChanges, mCache, mDevice, 0);
+        ASSERT_GE(mRoot->ConnectDevice(Variant()), 0);
+        Settle();
+        mChanges.values.clear();
+    }
+    void TearDown() override
+    {
+        mRoot = RCPtr<LRootModule>();
+        mDevice = RCPtr<LDeviceCommunicationInterface>();
+        mStandIn.reset();
+        QZ::DeviceControlClientInterface::SetProgramFolder(std::string());
+    }
+    // Until the stand-in's thread has handed over everything and the root has taken it in.
+    void Settle()
+    {
+        mStandIn->WaitIdle(5000);
+        mDevice->DeliverQueued();
+    }
+    void Write(std::int32_t id, const Variant& value, std::int32_t result = 0)
+    {
+        EXPECT_EQ(mRoot->SetDeviceParamValue(ParamDescriptor(id), value), result) << id;
+    }
+    // The unit reports value for id.
+    void Report(std::int32_t id, const Variant& value)
+    {
+        const Variant list = RootValueList({RootValueList({value, Variant(id), Variant()})});
+        ASSERT_EQ(mStandIn->SendValues(&list), 0);
+        Settle();
+    }
+    // What a reader of id sees.
+    Variant Held(std::int32_t id, const Variant& subKey = Variant())
+    {
+        Variant value;
+        mRoot->GetDeviceParamValue(ParamDescriptor(id, subKey), value);
+        return value;
+    }
+    // The values told to the owner for id, since the last call.
+    std::vector<Variant> Told(std::int32_t id)
+    {
+        std::vector<Variant> told;
+        for (const ParamValue& change : mChanges.values)
+            if (change.mID == id)
+                told.push_back(change.mValue);
+        mChanges.values.clear();
+        return told;
+    }
+
+    QZTest::FixtureDir mFolder;
+    std::unique_ptr<QZSim::DeviceControlStandIn> mStandIn;
+    RCPtr<LDeviceCommunicationInterface> mDevice{new LDeviceCommunicationInterface()};
     RCPtr<LParamCache> mCache{new LParamCache()};
     RCPtr<LRootModule> mRoot;
     Changes mChanges;
@@ -412,4 +512,110 @@ TEST(RootModuleLifetimeTest, ARootThatWasNeverAttachedIsReleasedQuietly)
     EXPECT_FALSE(root->GetDeviceCommunicationInterface());
     root = RCPtr<LRootModule>();
     EXPECT_EQ(asserts.Count(), 0u);
+}
+
+TEST_F(RootModuleOnStandIn, TheReportOfAnOlderWriteNeverPutsItBackOverANewerOne)
+{
+    const Variant a = TextValue("testing");
+    const Variant b = TextValue("passed");
+    const Variant c = TextValue("changed by the unit");
+    struct Case
+    {
+        const char* what;
+        std::vector<Variant> reports;
+        std::vector<Variant> heldAfterEach;
+        std::vector<Variant> told;
+    };
+    const Case cases[] = {
+        {"A, B", {a, b}, {b, b}, {}},
+        // B confirms both writes; an A after it is the unit's own change back to A.
+        {"B, A", {b, a}, {b, a}, {a}},
+        {"A only", {a}, {b}, {}},
+        {"B only", {b}, {b}, {}},
+        // The unit's own change applies and forgets both writes; B then counts as the unit's too.
+        {"A, a third value from the unit, B", {a, c, b}, {b, c, b}, {c, b}},
+    };
+    // Each case on a parameter of its own (the memory test's five), so that a write one case
+    // leaves waiting cannot touch the next.
+    std::int32_t id = 171;
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.what);
+        Write(id, a);
+        Write(id, b);
+        EXPECT_EQ(Told(id), (std::vector<Variant>{a, b}));
+        for (std::size_t i = 0; i < kase.reports.size(); ++i) {
+            Report(id, kase.reports[i]);
+            EXPECT_EQ(Held(id), kase.heldAfterEach[i]) << "after report " << i;
+        }
+        EXPECT_EQ(Told(id), kase.told);
+        ++id;
+    }
+}
+
+TEST_F(RootModuleOnStandIn, WritesWaitForTheirReportsOnlySoLongAndOnlySoMany)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t writes;   // of the values 1, 2, ...
+        std::uint64_t waitedMs; // before the unit reports 1
+        bool applied;           // the report of 1 counts as the unit's own change
+    };
+    const Case cases[] = {
+        {"two writes, just before their time is up", 2, LRootModule::kPendingWriteLifetimeMs - 1, false},
+        {"two writes, their time up", 2, LRootModule::kPendingWriteLifetimeMs, true},
+        {"eight writes", 8, 0, false},
+        {"a ninth forgets the first", 9, 0, true},
+    };
+    std::int32_t id = 171;
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.what);
+        for (std::uint32_t i = 1; i <= kase.writes; ++i)
+            Write(id, Variant(static_cast<std::int32_t>(i)));
+        Told(id);
+        gRootTestNowMs += kase.waitedMs;
+        Report(id, Variant(1));
+        const Variant newest(static_cast<std::int32_t>(kase.writes));
+        EXPECT_EQ(Held(id), kase.applied ? Variant(1) : newest);
+        EXPECT_EQ(Told(id), kase.applied ? std::vector<Variant>{Variant(1)} : std::vector<Variant>{});
+        ++id;
+    }
+}
+
+TEST_F(RootModuleOnStandIn, AWriteTheUnitRefusesPutsTheValueBeforeItBack)
+{
+    const std::int32_t refused = -5;
+    struct Case
+    {
+        const char* what;
+        std::int32_t id;
+        Variant subKey;
+        Variant before; // written (and accepted) first; empty: the initial empty value stays
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"a stored result", 171, Variant(), TextValue("passed"),
+            "SetDeviceParamValue refused by the unit for ParamID = 171, SubKey = none, result = 0xFFFFFFFB\n"},
+        {"the first write of a sub-key", 183, Variant(2u), Variant(),
+            "SetDeviceParamValue refused by the unit for ParamID = 183, SubKey = 2, result = 0xFFFFFFFB\n"},
+    };
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.what);
+        const ParamDescriptor descriptor(kase.id, kase.subKey);
+        mStandIn->FailCall(nullptr, 0);
+        if (kase.before.GetType() != Variant::T_NONE)
+            EXPECT_EQ(mRoot->SetDeviceParamValue(descriptor, kase.before), 0);
+        Told(kase.id);
+        mStandIn->FailCall("VOMR_SetParamValue", refused);
+        QZTest::StderrCapture trace;
+        EXPECT_EQ(mRoot->SetDeviceParamValue(descriptor, TextValue("failed")), refused);
+        EXPECT_NE(trace.Stop().find(kase.trace), std::string::npos);
+        EXPECT_EQ(Held(kase.id, kase.subKey), kase.before);
+        // Told the refused value on its way to the unit, then the value before it again.
+        EXPECT_EQ(Told(kase.id), (std::vector<Variant>{TextValue("failed"), kase.before}));
+    }
+    // The accepted write's report, coming after the refusal, changes nothing.
+    Report(171, TextValue("passed"));
+    EXPECT_EQ(Held(171), TextValue("passed"));
+    EXPECT_TRUE(Told(171).empty());
 }
