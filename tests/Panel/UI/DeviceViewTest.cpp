@@ -109,9 +109,9 @@ TEST_F(DeviceView, StartUpSetsUpItsPagesAndPressesReturnTwiceTenTicksApart)
         EXPECT_EQ(16u, monitor->mRows);
     }
     EXPECT_TRUE(asserts.Fired(kDeviceViewSource, 210));
-    // The four platter labels take 1000.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(1000, Find<QZTest::PlatterLabel>(PagePath("ui", "platters") + "/platter" + std::to_string(i))->mThreshold);
+    // The rotation labels of both decks take 1000, one level below the page.
+    for (const char* deck : {"platterA", "platterB"})
+        EXPECT_EQ(1000, Find<QZTest::PlatterLabel>(PagePath("ui", "platters") + "/" + deck + "/pot")->mThreshold) << deck;
     // The routing page holds the unit's configuration: 44100 Hz, 1000 Hz and 0 dB chosen.
     auto routing = PageAt<QZ::LXQ36MultiDeviceAudioRoutingTestView>("diagnostic", "audioRoutingTest");
     ASSERT_TRUE(routing);
