@@ -86,14 +86,7 @@ public:
     // The tested labels in tree order, wherever they sit below the page.
     QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) override
     {
-        std::vector<QZ::RCPtr<QZ::LControl>> all;
-        CollectDescendants(all);
-        std::uint32_t at = 0;
-        for (const QZ::RCPtr<QZ::LControl>& control : all)
-            if (auto* label = dynamic_cast<IMidiCommunicatingTestModule*>(control.Get()))
-                if (at++ == index)
-                    return QZ::RCPtr<IMidiCommunicatingTestModule>(label);
-        return QZ::RCPtr<IMidiCommunicatingTestModule>();
+        return NthDescendantAs<IMidiCommunicatingTestModule>(*this, index);
     }
     QZ::RCPtr<IMidiMonitor> GetMidiMonitor() override { return DescendantAs<IMidiMonitor>(this, "midiMonitor"); }
 };
