@@ -126,12 +126,13 @@ void LDeviceView::BindMidiMonitors()
 void LDeviceView::SetPlatterMovementThresholds()
 {
     const RCPtr<IUITests> ui = GetUITests();
-    auto* platters = dynamic_cast<LControl*>(ui ? ui->GetPlattersTest().Get() : nullptr);
-    if (platters == nullptr)
+    const RCPtr<IPlattersTest> platters = ui ? ui->GetPlattersTest() : RCPtr<IPlattersTest>();
+    if (!platters)
         return;
-    LControl::ChildControlList& children = platters->GetChildren();
-    for (std::uint32_t i = 0; i < kPlatterLabelCount && i < children.GetCount(); ++i)
-        if (auto* label = dynamic_cast<IMovementThresholdLabel*>(children.GetAt(i)))
+    // The labels the platters page tests, wherever its skin places them (a deck's panel holds its
+    // rotation and touch labels); the touch labels take no travel.
+    for (std::uint32_t i = 0; i < kPlatterLabelCount; ++i)
+        if (auto* label = dynamic_cast<IMovementThresholdLabel*>(platters->GetMidiCommunicatingTestModule(i).Get()))
             label->SetMovementThreshold(kPlatterMovementThreshold);
 }
 

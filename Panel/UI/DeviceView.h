@@ -7,7 +7,7 @@
 //   - checks the unit's three MIDI ports, (0, 0) the control surface, (1, 0) and (1, 1), about
 //     once a second on the idle ticks (timed on the application's millisecond counter);
 //   - points the MIDI monitors of the six control-surface groups at the control surface's input;
-//   - sets the platter labels' movement threshold to 1000;
+//   - sets the movement threshold of the platters page's rotation labels to 1000;
 //   - hands the routing page ("audioRoutingTest" on "diagnostic") the unit's routing configuration;
 //   - gives the reset button its meaning: on a control-surface page a press resets the failed
 //     controls and a short hold the whole group; on another page a press resets that page; a long

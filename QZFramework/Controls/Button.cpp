@@ -173,8 +173,35 @@ QZRESULT LButton::ProcessKey(const RCPtr<LKeyParam>& key)
 {
     if (!key || key->mKey.mCode != kReturnKey)
         return 1;
+    if (mSimulatingPress)
+    {
+        // The press still showing is clicked first, as if it had ended before this key came. Its
+        // click may have moved the focus on (a tab button entering its page): the key then goes
+        // to the control that holds the focus now.
+        RCPtr<LControl> keep(this);
+        EndSimulatedPress();
+        LRootWindow* root = FindRootWindow();
+        const RCPtr<LControl> focused = root != nullptr ? root->GetFocusedControl() : RCPtr<LControl>();
+        if (focused && focused.Get() != this)
+        {
+            focused->OnKeyDown(key);
+            return 0;
+        }
+    }
     SimulateClick();
     return 0;
+}
+
+void LButton::EndSimulatedPress()
+{
+    mSimulatingPress = false;
+    if (!mAutoRepeating)
+        ReleaseIdle();
+    mSimulatedPressStart = 0.0;
+    UpdateLook();
+    if (mAutoRepeat)
+        DistributeAutoRepeat();
+    PerformSimulatedClick();
 }
 
 void LButton::PerformSimulatedClick()
@@ -214,16 +241,7 @@ void LButton::ProcessIdle()
 {
     const double now = WidgetTimeSeconds(*this);
     if (mSimulatingPress && now - mSimulatedPressStart >= mSimulatedPressDuration)
-    {
-        mSimulatingPress = false;
-        if (!mAutoRepeating)
-            ReleaseIdle();
-        mSimulatedPressStart = 0.0;
-        UpdateLook();
-        if (mAutoRepeat)
-            DistributeAutoRepeat();
-        PerformSimulatedClick();
-    }
+        EndSimulatedPress();
     const std::int32_t bits = mConditions ? mConditions->mNewConditions : 0;
     if (mAutoRepeating && (bits & kPointerOver) != 0 && IsEnabled(true))
     {

@@ -64,7 +64,9 @@ public:
     void OnLeftClick(const RCPtr<LMouseButtonParam>& param) override;
     // False while pointer-transparent, else the control's test.
     bool ContainsPoint(const PointT<double>& point) const override;
-    // Return presses the button (0); every other key is left (1).
+    // Return presses the button (0); every other key is left (1). Return while a press still
+    // shows clicks that press at once; when the click moved the focus away, the key goes on to
+    // the control holding it now.
     QZRESULT ProcessKey(const RCPtr<LKeyParam>& key) override;
     void ProcessIdle() override;
     QZRESULT Initialize() override;
@@ -92,6 +94,8 @@ public:
 protected:
     // Completes a pending simulated press, then starts one: focus, idle time and its start time.
     void BeginSimulatedPress();
+    // Ends the press that shows: the normal look again, then the click.
+    void EndSimulatedPress();
     // The click itself, as a release of the left button at (0, 0) would make it.
     void PerformSimulatedClick();
     // Distributes "NID_BUTTON_AUTOREPEAT" at once to the button's clients.

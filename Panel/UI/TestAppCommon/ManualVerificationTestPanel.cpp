@@ -24,7 +24,8 @@ LManualVerificationTestPanel::~LManualVerificationTestPanel() = default;
 
 QZRESULT LManualVerificationTestPanel::Initialize()
 {
-    const QZRESULT base = LControl::Initialize();
+    // The panel's own set-up first: its scroll parts and its parent's sibling keys.
+    const QZRESULT base = LPanel::Initialize();
     if (base < 0)
         return base;
     mNotificationHandlerRCPtr = RCPtr<LNotificationHandler<LManualVerificationTestPanel>>(

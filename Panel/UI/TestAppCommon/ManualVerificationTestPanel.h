@@ -41,10 +41,11 @@ public:
     LManualVerificationTestPanel(LControl* parent, const String& name);
     ~LManualVerificationTestPanel() override;
 
-    // The control's Initialize (the panel's own handler levels are passed over), then the handler
-    // table, the two buttons and their click handlers; failures throw.
+    // The panel's Initialize (scroll parts, the parent's sibling keys), then the handler table, the
+    // two buttons and their click handlers; failures throw.
     QZRESULT Initialize() override;
-    QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LManualVerificationTestPanel, QZ::LControl, mCreated)
+    // Its own table first, then the panel's handling (sibling keys, scrolling, the control's).
+    QZ_NOTIFICATION_CHAIN_LEVEL(QZ::LManualVerificationTestPanel, QZ::LPanel, mCreated)
 
     // The verdict as the model holds it; 5 (and an assertion) without a root-module engine.
     TestResult GetTestResult() override;

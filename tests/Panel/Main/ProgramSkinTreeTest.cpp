@@ -7,9 +7,11 @@
 
 #include "Panel/Engine/TestAppCommon/AQT2ConfigurationProvider.h"
 #include "Panel/UI/DeviceView.h"
+#include "Panel/UI/TestAppCommon/AbsoluteControllerTestMultiLookLabel.h"
 #include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
 #include "QZFramework/Controls/TabControl.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
+#include "Simulation/Unit/UnitOperator.h"
 
 #include "AssertionRecorder.h"
 #include "ProgramTreeFixture.h"
@@ -82,6 +84,44 @@ TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassO
     const QZ::RCPtr<QZ::LControl> diagnosticTab = Find("viewDevice/tabControl/buttonHolder/diagnostic");
     ASSERT_TRUE(diagnosticTab);
     EXPECT_TRUE(diagnosticTab->IsVisible());
+}
+
+TEST_F(ProgramSkinTreeTest, BothPlatterRotationLabelsPassAForwardTurnALittleOverTheDeviceViewsTravel)
+{
+    ASSERT_EQ(0, mLoaded);
+    MakeMainControl();
+    ASSERT_TRUE(mMain);
+    // Each deck is a panel of the platters page holding its rotation label "pot" and its touch label.
+    for (const char* deck : {"platterA", "platterB"})
+    {
+        SCOPED_TRACE(deck);
+        const QZ::RCPtr<QZ::LAbsoluteControllerTestMultiLookLabel> rotation =
+            Find<QZ::LAbsoluteControllerTestMultiLookLabel>(
+                "viewDevice/tabControl/pageHolder/ui/tabControl/pageHolder/platterTest/" + std::string(deck) + "/pot");
+        ASSERT_TRUE(rotation);
+        EXPECT_EQ(1000, rotation->GetFullCircleTravel());
+        // The platter's position as the unit sends it (coarse, then fine), judged as on its page.
+        const QZSim::UnitControl* disc = QZSim::FindUnitControl(deck, "pot", QZSim::UnitControlKind::Platter);
+        ASSERT_NE(nullptr, disc);
+        rotation->SetEnableMidiInput(true);
+        const auto position = [&](int value) {
+            const unsigned char status = static_cast<unsigned char>(0xB0 | disc->channel);
+            const unsigned char coarse[] = {status, static_cast<unsigned char>(disc->number),
+                static_cast<unsigned char>(value / 128)};
+            const unsigned char fine[] = {status, static_cast<unsigned char>(disc->number2),
+                static_cast<unsigned char>(value % 128)};
+            for (const unsigned char* bytes : {coarse, fine})
+            {
+                rotation->OnMidiMessageReceived(QZ::MidiMessage(bytes, 3), 0);
+                mModel->Settle();
+            }
+        };
+        position(100);
+        ASSERT_TRUE(mModel->DrainUntil([&] { return rotation->GetTestResult() == 3; })) << "a move starts the test";
+        position(100);
+        position(1100);
+        EXPECT_TRUE(rotation->IsForwardRotationPassed()) << "1100 forward completes the forward turn";
+    }
 }
 
 TEST_F(ProgramSkinTreeTest, TheAudioQualityMessageBoxIsMadeAtRunTimeAndDrawnWithItsTexts)

@@ -7,7 +7,9 @@
 //     viewDevice (TestApp.DeviceView) with "resetButton" and the tabs
 //       ui         (Test.UIGroup: a tab view that is the UI group) with the pages
 //                    switches (Test.Switches: three result labels sw0..sw2 and "midiMonitor")
-//                    platters (Test.Platters: four platter labels, one result label, "midiMonitor")
+//                    platters (Test.Platters: the decks platterA and platterB, each a panel with a
+//                              rotation label "pot" and a touch label "touch"; one result label,
+//                              "midiMonitor")
 //                    leds     (a scripted page: no control-surface group)
 //       device     (Test.DeviceGroup) with the page storage (a scripted page)
 //       system     (Test.SystemGroup) with the page serial (Test.Serial: records its readiness)
@@ -58,10 +60,18 @@ public:
     std::uint32_t mRows = 0;
 };
 
-class PlatterLabel : public QZ::LLabel, public QZ::IMovementThresholdLabel
+// A label the platters page tests: a touch sensor's, or (PlatterLabel) a rotation's, which takes a
+// travel.
+class TouchLabel : public QZ::LLabel, public IMidiCommunicatingTestModule
 {
 public:
     using QZ::LLabel::LLabel;
+};
+
+class PlatterLabel : public TouchLabel, public QZ::IMovementThresholdLabel
+{
+public:
+    using TouchLabel::TouchLabel;
     void SetMovementThreshold(std::int32_t threshold) override { mThreshold = threshold; }
     std::int32_t mThreshold = 3600;
 };
@@ -73,9 +83,10 @@ class SurfaceGroup : public QZ::LTestModuleView, public Group
 {
 public:
     using QZ::LTestModuleView::LTestModuleView;
-    QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t) override
+    // The tested labels in tree order, wherever they sit below the page.
+    QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) override
     {
-        return QZ::RCPtr<IMidiCommunicatingTestModule>();
+        return NthDescendantAs<IMidiCommunicatingTestModule>(*this, index);
     }
     QZ::RCPtr<IMidiMonitor> GetMidiMonitor() override { return DescendantAs<IMidiMonitor>(this, "midiMonitor"); }
 };
@@ -149,6 +160,7 @@ protected:
         Register<ScriptedLabel>("Test.ResultLabel");
         Register<RecordingMonitor>("Test.Monitor");
         Register<PlatterLabel>("Test.PlatterLabel");
+        Register<TouchLabel>("Test.TouchLabel");
         Register<SwitchesPage>("Test.Switches");
         Register<PlattersPage>("Test.Platters");
         Register<UIGroup>("Test.UIGroup");
@@ -171,9 +183,14 @@ protected:
         SkinControl switches = Skin("Test.Switches", "switches", 0, 0, w, inner,
                                     {ResultLabel("sw0", 0), ResultLabel("sw1", 1), ResultLabel("sw2", 2), monitor})
                                    .Looks("page");
+        // As in the program's skin: each deck a panel with its rotation and touch labels, the
+        // monitor beside them.
         SkinControl platters = Skin("Test.Platters", "platters", 0, 0, w, inner).Looks("page");
-        for (int i = 0; i < 4; ++i)
-            platters.Add(Skin("Test.PlatterLabel", "platter" + std::to_string(i), 8 + 60 * i, 8, 56, 24).Looks("page"));
+        for (int deck = 0; deck < 2; ++deck)
+            platters.Add(Skin("Framework.Panel", std::string("platter") + "AB"[deck], 8 + 120 * deck, 8, 116, 30,
+                              {Skin("Test.PlatterLabel", "pot", 0, 0, 56, 24).Looks("page"),
+                               Skin("Test.TouchLabel", "touch", 60, 0, 56, 24).Looks("page")})
+                             .Looks("page"));
         platters.Add(ResultLabel("jog", 4));
         platters.Add(monitor);
         std::vector<SkinControl> all = {

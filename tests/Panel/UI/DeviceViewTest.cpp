@@ -109,9 +109,9 @@ TEST_F(DeviceView, StartUpSetsUpItsPagesAndPressesReturnTwiceTenTicksApart)
         EXPECT_EQ(16u, monitor->mRows);
     }
     EXPECT_TRUE(asserts.Fired(kDeviceViewSource, 210));
-    // The four platter labels take 1000.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(1000, Find<QZTest::PlatterLabel>(PagePath("ui", "platters") + "/platter" + std::to_string(i))->mThreshold);
+    // The rotation labels of both decks take 1000, one level below the page.
+    for (const char* deck : {"platterA", "platterB"})
+        EXPECT_EQ(1000, Find<QZTest::PlatterLabel>(PagePath("ui", "platters") + "/" + deck + "/pot")->mThreshold) << deck;
     // The routing page holds the unit's configuration: 44100 Hz, 1000 Hz and 0 dB chosen.
     auto routing = PageAt<QZ::LXQ36MultiDeviceAudioRoutingTestView>("diagnostic", "audioRoutingTest");
     ASSERT_TRUE(routing);
@@ -142,6 +142,26 @@ TEST_F(DeviceView, StartUpSetsUpItsPagesAndPressesReturnTwiceTenTicksApart)
         Tick(10);
     EXPECT_EQ(std::string::npos, again.Stop().find(line));
 }
+
+// The two Return presses of start-up walk the focus down to the page shown first: the first
+// clicks the group's tab button, the second the page's. However short the idle ticks, the second
+// reaches the page's tab button, also while the first one's press is still showing (0.15 s).
+class DeviceViewStartUp : public DeviceView, public ::testing::WithParamInterface<std::uint32_t>
+{
+};
+
+TEST_P(DeviceViewStartUp, TheReturnPressesEnterThePageShownFirst)
+{
+    ASSERT_TRUE(ShowMain()) << SkinError();
+    for (int i = 0; i < 100; ++i)
+        Tick(GetParam());
+    const QZ::RCPtr<QZ::LControl> page = Find(PagePath("ui", "switches"));
+    EXPECT_TRUE(page->HasFocus() || page->ContainsFocus()) << "the first page is not entered";
+}
+
+// Idle ticks in milliseconds: the program's own 10 ms, shorter, and long enough for each press
+// to end before the next key.
+INSTANTIATE_TEST_SUITE_P(TickLengths, DeviceViewStartUp, ::testing::Values(5u, 10u, 40u, 200u));
 
 // Ready for the scan exactly after a change that leaves the unit passed.
 TEST_F(DeviceView, TheSerialTestIsReadyExactlyWhileTheUnitPassed)

@@ -265,6 +265,47 @@ TEST_F(WidgetInputTest, PressedLabelPassesTheFocusToItsNearestFocusableAncestor)
     EXPECT_TRUE(Find(top, "holder")->HasFocus());
 }
 
+// Return on a button shows the press for 0.15 s and clicks then. A second Return while the press
+// still shows clicks it at once and goes where that click left the focus: to the next button when
+// the click moves the focus there (as a tab button entering its page does), else to the same
+// button, which shows a new press.
+TEST_F(WidgetInputTest, ReturnWhileAPressShowsGoesWhereThatClickLeavesTheFocus)
+{
+    struct Case
+    {
+        const char* what;
+        bool clickMovesFocus;
+        int firstClicks, secondClicks;
+    };
+    const Case cases[] = {
+        {"the first click focuses the second button", true, 1, 1},
+        {"the focus stays", false, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RCPtr<LControl> top = Top({N("Framework.Button", "first", 10, 10, 40, 20).Looks(14),
+                                   N("Framework.Button", "second", 60, 10, 40, 20).Looks(14)});
+        const RCPtr<LControl> second = Find(top, "second");
+        RCPtr<QZTest::Recorder> firstClicks(new QZTest::Recorder());
+        RCPtr<QZTest::Recorder> secondClicks(new QZTest::Recorder());
+        firstClicks->Listen(Find(top, "first").Get(), {QZ::NID_LEFT_CLICK});
+        secondClicks->Listen(second.Get(), {QZ::NID_LEFT_CLICK});
+        if (c.clickMovesFocus)
+            firstClicks->mOnReceive = [&](const QZ::ConstRCPtr<QZ::LNotification>&) { second->SetFocus(); };
+        Find(top, "first")->SetFocus();
+        Key(13);
+        Tick(10);
+        Key(13);
+        for (int i = 0; i < 4; ++i)
+            Tick(100);
+        EXPECT_EQ(c.firstClicks, firstClicks->Count(QZ::NID_LEFT_CLICK));
+        EXPECT_EQ(c.secondClicks, secondClicks->Count(QZ::NID_LEFT_CLICK));
+        firstClicks->UnregisterAll();
+        secondClicks->UnregisterAll();
+    }
+}
+
 TEST_F(WidgetInputTest, KeysAFocusedButtonLeavesMoveTheScrollBarBesideIt)
 {
     RCPtr<LControl> top = Top({N("Framework.Panel", "page", 0, 0, 200, 200,

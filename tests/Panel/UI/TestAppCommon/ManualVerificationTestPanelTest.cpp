@@ -3,6 +3,9 @@
 // again when the value comes back.
 #include "Panel/UI/TestAppCommon/ManualVerificationTestPanel.h"
 
+#include "QZFramework/ControlBase/KeyParam.h"
+#include "QZFramework/Notification/NotificationIds.h"
+
 #include "AssertionRecorder.h"
 #include "TestModuleStandIns.h"
 #include "ValueRoadFixture.h"
@@ -65,6 +68,26 @@ TEST_F(VerdictPanel, PassFailAndResetAreStoredInTheModelAndReachTheOwner)
         EXPECT_EQ(step.result, mVersion->GetTestResult()) << "the panel is its owner's only child module";
     }
     Picture("after fail");
+}
+
+TEST_F(VerdictPanel, ItIsAPanelOfItsOwnerHearingAndLettingGoOfTheOwnersSiblingKeys)
+{
+    QZ::LControl& owner = *mVersion;
+    QZ::LControl* panel = mPanel.Get();
+    EXPECT_EQ(1, owner.IsClientRegistered(panel)) << "keys its siblings leave are offered to it";
+    // An offered key goes down through the panel's level to its buttons, which have no hot keys.
+    RCPtr<QZ::LSiblingKeyParam> offered(
+        new QZ::LSiblingKeyParam(QZ::KeyCode(static_cast<QZ::VirtualKey>(13), 0), RCPtr<QZ::IControl>()));
+    owner.DistributeNotification(
+        QZ::LNotification::Create(QZ::NID_SIBLING_KEY, RCPtr<QZ::LRefCountedObject>(offered.Get())));
+    EXPECT_EQ(1, offered->mResult) << "the panel's level answered it: nobody below took it";
+    // Letting go through the panel's own chain ends the registration its panel level made.
+    EXPECT_EQ(0, mPanel->UnregisterForNotification(RCPtr<QZ::LNotificationDistributor>(&owner), QZ::NID_SIBLING_KEY));
+    EXPECT_EQ(0, owner.IsClientRegistered(panel));
+    // The clicks still reach the panel's own handlers.
+    Click(Button("passButton"));
+    mModel->Settle();
+    EXPECT_TRUE(mModel->DrainUntil([&] { return mPanel->GetTestResult() == 2; }));
 }
 
 TEST_F(VerdictPanel, WithoutAMainControlNothingIsWritten)

@@ -27,6 +27,7 @@
 #include "Simulation/Unit/UnitOperator.h"
 
 #include "ModelRoad.h"
+#include "TestModuleStandIns.h"
 #include "ViewTest.h"
 
 #include <memory>
@@ -43,14 +44,7 @@ public:
     using QZ::LPanel::LPanel;
     QZ::RCPtr<IMidiCommunicatingTestModule> GetMidiCommunicatingTestModule(std::uint32_t index) override
     {
-        std::vector<QZ::RCPtr<QZ::LControl>> all;
-        CollectDescendants(all);
-        std::uint32_t at = 0;
-        for (const QZ::RCPtr<QZ::LControl>& control : all)
-            if (auto* label = dynamic_cast<IMidiCommunicatingTestModule*>(control.Get()))
-                if (at++ == index)
-                    return QZ::RCPtr<IMidiCommunicatingTestModule>(label);
-        return QZ::RCPtr<IMidiCommunicatingTestModule>();
+        return NthDescendantAs<IMidiCommunicatingTestModule>(*this, index);
     }
     QZ::RCPtr<IMidiMonitor> GetMidiMonitor() override { return QZ::RCPtr<IMidiMonitor>(); }
 };

@@ -17,11 +17,27 @@
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/Notification/NotificationIds.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace QZTest {
+
+// The descendant at that index among those that are an I, in tree order; empty past the last.
+// Stand-in pages hand out their tested labels this way, wherever their skin places them.
+template <class I>
+QZ::RCPtr<I> NthDescendantAs(QZ::LControl& owner, std::uint32_t index)
+{
+    std::vector<QZ::RCPtr<QZ::LControl>> all;
+    owner.CollectDescendants(all);
+    std::uint32_t at = 0;
+    for (const QZ::RCPtr<QZ::LControl>& control : all)
+        if (auto* found = dynamic_cast<I*>(control.Get()))
+            if (at++ == index)
+                return QZ::RCPtr<I>(found);
+    return QZ::RCPtr<I>();
+}
 
 QZ_TEST_MODULE_CONTROLS_BEGIN
 template <class Base>
