@@ -3,11 +3,13 @@
 // control made by name under a real root window of the panel's size, with the simulated unit and
 // the parameter model behind it. The whole tree is made without a " not registered." line and
 // without an assertion, each page is where the device view looks for it, and the message box the
-// audio quality page makes at run time is made from the skin and drawn offscreen.
+// audio quality page makes at run time is made from the skin and drawn offscreen. The audio quality
+// page's set-up panel covers the rows behind it wholly and shows each configuration's connections.
 
 #include "Panel/Engine/TestAppCommon/AQT2ConfigurationProvider.h"
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
+#include "Panel/UI/TestAppCommon/AQT2TestView.h"
 #include "QZFramework/Controls/TabControl.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,8 +47,46 @@ protected:
         return Find(path).Get();
     }
 
+    // Makes the main control and opens the audio quality page as the operator does: the device
+    // group's tab, then the page's. Empty when a step fails.
+    QZ::RCPtr<QZ::AQT2::LTestView> OpenAudioPage()
+    {
+        MakeMainControl();
+        const QZ::RCPtr<QZ::LControl> groupTab = Find("viewDevice/tabControl/buttonHolder/device");
+        const QZ::RCPtr<QZ::LControl> pageTab = Find(std::string(kDeviceGroup) + "/buttonHolder/audioQualityTest");
+        if (!mMain || !groupTab || !pageTab)
+            return QZ::RCPtr<QZ::AQT2::LTestView>();
+        // The device view's start-up keys (at its first idle calls) are sent before the operator
+        // taps: a later one would take the focus back to the first page.
+        for (std::uint32_t i = 0; i <= 2 * QZ::DeviceViewTexts::kSecondKeyIdleCall; ++i)
+            Tick(1);
+        Click(*groupTab);
+        mModel->Settle();
+        Click(*pageTab);
+        Settle();
+        const QZ::RCPtr<QZ::AQT2::LTestView> page =
+            Find<QZ::AQT2::LTestView>(std::string(kDeviceGroup) + "/pageHolder/audioQualityTest");
+        return page && page->IsVisible(true) ? page : QZ::RCPtr<QZ::AQT2::LTestView>();
+    }
+
+    // Drains the "application" center and the model's reports; the window's idle pass.
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            mModel->Settle();
+            Tick(1);
+        }
+    }
+
+    static constexpr const char* kDeviceGroup = "viewDevice/tabControl/pageHolder/device/tabControl";
     std::int32_t mLoaded = -1;
 };
+
+// A text as a standard string (an empty text may have no characters at all).
+std::string AudioPageText(const QZ::String& text)
+{
+    return text.GetCString() != nullptr ? text.GetCString() : "";
+}
 
 TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassOrAnAssertion)
 {
@@ -109,6 +150,68 @@ TEST_F(ProgramSkinTreeTest, TheAudioQualityMessageBoxIsMadeAtRunTimeAndDrawnWith
         light += (PixelOf(picture, caption, x, 20) & 0xFFu) > 0xC0u ? 1 : 0;
     EXPECT_GT(light, 10) << "the caption is drawn";
     EXPECT_EQ(0xFF35598Cu, PixelOf(picture, *box->FindChildByName(QZ::String("closeButton")), 6, 6));
+}
+
+// The audio quality page as the operator opens it: the device group's tab, then the page's. Its
+// set-up panel is open for configuration 1 and follows the configuration tabs: each configuration
+// shows its own text with a line per connection, and no letter of the rows behind the panel shows
+// beside it.
+TEST_F(ProgramSkinTreeTest, TheAudioSetupPanelShowsEachConfigurationsTextOverTheWholeRows)
+{
+    ASSERT_EQ(0, mLoaded);
+    const QZ::RCPtr<QZ::AQT2::LTestView> page = OpenAudioPage();
+    ASSERT_TRUE(page);
+    const std::string group = kDeviceGroup;
+    const QZ::RCPtr<QZ::LControl> setup = page->FindChildByName(QZ::String("hardwareSetup"));
+    ASSERT_TRUE(setup);
+    const QZ::RCPtr<QZ::LControl> info = setup->FindChildByName(QZ::String("infoLabel"));
+    ASSERT_TRUE(info);
+    const QZ::RCPtr<QZ::LTabControl> configurations =
+        Find<QZ::LTabControl>(group + "/pageHolder/audioQualityTest/tabControl");
+    ASSERT_TRUE(configurations);
+
+    constexpr std::uint32_t kSetupPanel = 0xFF2E343Du;
+    for (const int configuration : {0, 8}) {
+        SCOPED_TRACE(configuration);
+        if (configuration != 0) {
+            Click(*configurations->GetTabButton(static_cast<std::uint32_t>(configuration)));
+            mModel->Settle();
+            Tick(1);
+        }
+        ASSERT_EQ(configuration, configurations->GetSelectedTabIndex());
+        ASSERT_TRUE(setup->IsVisible(true));
+        const std::string key = QZ::AQT2::HardwareSetupTextKey(configuration, -1);
+        const std::string expected = AudioPageText(info->GetCreateParam(QZ::String(key.c_str())));
+        EXPECT_EQ(expected, AudioPageText(info->GetText()));
+        EXPECT_EQ(0u, expected.rfind("Configuration " + std::to_string(configuration + 1) + ": ", 0)) << expected;
+
+        const auto picture = Picture("audio set-up " + std::to_string(configuration + 1));
+        // The rows start 12 pixels into the page; the panel is drawn over all of them, its left
+        // margin clear of any letter.
+        const QZ::RCPtr<QZ::LControl> rows =
+            Find(group + "/pageHolder/audioQualityTest/tabControl/pageHolder/configuration" +
+                 std::to_string(configuration + 1));
+        ASSERT_TRUE(rows);
+        for (int y = 0; y < 240; y += 2)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(kSetupPanel, PixelOf(picture, *setup, x, y)) << "at " << x << ", " << y;
+        EXPECT_EQ(setup->GetAbsoluteRect().x, rows->GetAbsoluteRect().x) << "the panel begins where the rows' page does";
+        EXPECT_LE(rows->GetAbsoluteRect().width, setup->GetAbsoluteRect().width);
+        // Each line of the text is drawn: the title and one connection per route, as many bands
+        // of rows with light pixels, apart from each other, as the text has lines.
+        const int lines = 1 + static_cast<int>(std::count(expected.begin(), expected.end(), '\n'));
+        EXPECT_EQ(configuration == 8 ? 3 : 2, lines);
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < static_cast<int>(info->GetAbsoluteRect().height); ++y) {
+            bool light = false;
+            for (int x = 0; x < 600 && !light; ++x)
+                light = (PixelOf(picture, *info, x, y) & 0xFFu) > 0xC0u;
+            bands += light && !inBand ? 1 : 0;
+            inBand = light;
+        }
+        EXPECT_EQ(lines, bands);
+    }
 }
 
 } // namespace ProgramSkinTree
