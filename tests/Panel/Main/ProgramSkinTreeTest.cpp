@@ -9,7 +9,14 @@
 #include "Panel/Engine/TestAppCommon/AQT2ConfigurationProvider.h"
 #include "Panel/UI/DeviceView.h"
 #include "Panel/UI/TestAppCommon/AQT2MessageDialog.h"
+#include "Panel/UI/TestAppCommon/AQT2ConfigurationView.h"
+#include "Panel/UI/TestAppCommon/AQT2SubtestListView.h"
+#include "Panel/UI/TestAppCommon/AQT2SubtestView.h"
 #include "Panel/UI/TestAppCommon/AQT2TestView.h"
+#include "QZFramework/Controls/MultiStateButton.h"
+#include "QZFramework/Notification/Notification.h"
+#include "QZFramework/Notification/NotificationIds.h"
+#include "QZFramework/ObjectBase/Wrapper.h"
 #include "QZFramework/Controls/TabControl.h"
 #include "QZFramework/ControlBase/ControlFactory.h"
 
@@ -86,6 +93,37 @@ protected:
 std::string AudioPageText(const QZ::String& text)
 {
     return text.GetCString() != nullptr ? text.GetCString() : "";
+}
+
+// Posts an engine notification on the "application" center as the engine's thread does.
+template <class Payload>
+void PostAudioEngineNotification(const char* id, const Payload& payload)
+{
+    QZ::RCPtr<QZ::LWrapper<Payload>> wrapped(new QZ::LWrapper<Payload>(payload));
+    QZTest::ModelRoad::Center()->PostNotification(
+        QZ::LNotification::Create(id, QZ::RCPtr<QZ::LRefCountedObject>(wrapped.Get())));
+}
+
+// A run of the configuration as the engine reports it: every subtest measured in the middle of its
+// limits but the one given (-1: none), measured below its minimum; then the run's end.
+void PostAudioRun(int configuration, int failing)
+{
+    QZ::AQT2::Configuration c;
+    ASSERT_TRUE(QZ::AQT2::ConfigurationProvider::GetInstance().GetConfiguration(
+        static_cast<std::uint32_t>(configuration), c));
+    for (std::size_t j = 0; j < c.subtests.size(); ++j) {
+        QZ::AQT2::SubtestCompletedNotificationPayload done;
+        done.configurationIndex = configuration;
+        done.subtestIndex = static_cast<std::int32_t>(j);
+        const bool fails = static_cast<int>(j) == failing;
+        const QZ::AQT2::SubtestDescription& d = c.subtests[j];
+        done.measuredValue = fails ? d.minValue - 6.0 : (d.minValue + d.maxValue) / 2;
+        done.passed = !fails;
+        PostAudioEngineNotification(QZ::NID_AQT2_SUBTEST_COMPLETED, done);
+    }
+    QZ::AQT2::TestCompletedNotificationPayload end;
+    end.configurationIndex = configuration;
+    PostAudioEngineNotification(QZ::NID_AQT2_TEST_COMPLETED, end);
 }
 
 TEST_F(ProgramSkinTreeTest, TheMainControlsWholeTreeIsMadeWithoutAnUnknownClassOrAnAssertion)
@@ -212,6 +250,68 @@ TEST_F(ProgramSkinTreeTest, TheAudioSetupPanelShowsEachConfigurationsTextOverThe
         }
         EXPECT_EQ(lines, bands);
     }
+}
+
+// The page right after a run, on the program's skin: a failed configuration 8 stays shown with its
+// tab selected and its figures; a passed configuration 3 moves on to configuration 4, selected,
+// with its set-up panel open.
+TEST_F(ProgramSkinTreeTest, AfterARunTheAudioPageShowsTheRunsFiguresOrTheNextConfigurationsSetup)
+{
+    ASSERT_EQ(0, mLoaded);
+    const QZ::RCPtr<QZ::AQT2::LTestView> page = OpenAudioPage();
+    ASSERT_TRUE(page);
+    const QZ::RCPtr<QZ::LTabControl> tabs =
+        Find<QZ::LTabControl>(std::string(kDeviceGroup) + "/pageHolder/audioQualityTest/tabControl");
+    ASSERT_TRUE(tabs);
+    const QZ::RCPtr<QZ::LControl> setup = page->FindChildByName(QZ::String("hardwareSetup"));
+    ASSERT_TRUE(setup);
+    const auto tabState = [&](int index) {
+        const QZ::RCPtr<QZ::LControl> button = tabs->GetTabButton(static_cast<std::uint32_t>(index));
+        return dynamic_cast<QZ::LMultiStateButton*>(button.Get())->GetState();
+    };
+    const auto configurationPage = [&](int index) {
+        return dynamic_cast<QZ::AQT2::LConfigurationView*>(tabs->GetPage(static_cast<std::uint32_t>(index)).Get());
+    };
+    constexpr int kSelected = 4;
+
+    // Configuration 8: the set-up panel closed, the run, one level too low.
+    Click(*tabs->GetTabButton(7));
+    Settle();
+    Click(*page->FindChildByName(QZ::String("hardwareSetupButton")));
+    Settle();
+    ASSERT_FALSE(setup->IsVisible(true));
+    PostAudioRun(7, 2);
+    Settle();
+    QZ::AQT2::LConfigurationView* failed = configurationPage(7);
+    ASSERT_NE(nullptr, failed);
+    EXPECT_EQ(QZ::ITestModule::kTestResultFailed, failed->GetTestResult());
+    EXPECT_EQ(7, tabs->GetSelectedTabIndex());
+    EXPECT_EQ(QZ::ITestModule::kTestResultFailed + kSelected, tabState(7));
+    EXPECT_TRUE(failed->IsVisible(true));
+    for (std::uint32_t j = 0; j < 5; ++j) {
+        const QZ::RCPtr<QZ::AQT2::LSubtestView> row = failed->GetSubtestList()->GetSubtestView(j);
+        ASSERT_TRUE(row);
+        const std::string measured = AudioPageText(row->GetMeasuredValueLabel()->GetText());
+        EXPECT_FALSE(measured.empty()) << "row " << j + 1;
+    }
+    Picture("after a failed run of configuration 8");
+
+    // Configuration 3 passes: configuration 4 is selected with its set-up open.
+    Click(*tabs->GetTabButton(2));
+    Settle();
+    PostAudioRun(2, -1);
+    Settle();
+    EXPECT_EQ(QZ::ITestModule::kTestResultPassed, configurationPage(2)->GetTestResult());
+    EXPECT_EQ(3, tabs->GetSelectedTabIndex());
+    // Selected: the move on sets the button to its last state, a framed one.
+    EXPECT_LE(kSelected, tabState(3));
+    EXPECT_EQ(QZ::ITestModule::kTestResultPassed, tabState(2));
+    EXPECT_EQ(QZ::ITestModule::kTestResultFailed, tabState(7));
+    EXPECT_TRUE(setup->IsVisible(true));
+    const QZ::RCPtr<QZ::LControl> info = setup->FindChildByName(QZ::String("infoLabel"));
+    EXPECT_EQ(AudioPageText(info->GetCreateParam(QZ::String(QZ::AQT2::HardwareSetupTextKey(3, -1).c_str()))),
+              AudioPageText(info->GetText()));
+    Picture("after a passed run of configuration 3");
 }
 
 } // namespace ProgramSkinTree
