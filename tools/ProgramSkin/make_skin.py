@@ -11,6 +11,7 @@ Usage: make_skin.py [RESOURCE_FOLDER]           write Skins.xml and StringTables
 The folder defaults to Panel/Main/Resources beside this tool.
 """
 
+import json
 import os
 import sys
 from xml.sax.saxutils import escape, quoteattr
@@ -703,11 +704,40 @@ def status_panel():
     return panel
 
 
-# The audio quality test: ten configurations, a set-up panel and the message box it creates.
-AUDIO_CONFIGURATIONS = [
-    "Line outputs, balanced", "Line outputs, unbalanced", "Headphones", "Booth output", "Microphone 1",
-    "Microphone 2", "Auxiliary input", "Channel 1 phono input", "Channel 2 phono input", "USB audio",
-]
+# The audio quality test: a configuration page per configuration of the engine's table, a set-up
+# panel and the message box it creates. What each configuration measures comes from the table the
+# engine measures from, through the description tools/ProgramSkin/audio_setup_table writes beside
+# this file: the operator cables the bench from the set-up texts made of it.
+AUDIO_SETUP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "audio_setup.json")
+
+
+def audio_setup():
+    with open(AUDIO_SETUP_FILE, encoding="utf-8") as handle:
+        return json.load(handle)
+
+
+def audio_setup_text(number, configuration):
+    """The configuration's title (its routes as the subtest rows name them) and a line per
+    connection to make, from the render device's output to the capture device's input."""
+    routes = configuration["routes"]
+    lines = ["Configuration %d: %s" % (number, ", ".join(route["name"] for route in routes))]
+    for route in routes:
+        lines.append("Connect %s's output %s to %s's input %s." % (configuration["render"], route["output"],
+                                                                   configuration["capture"], route["input"]))
+    return "\n".join(lines)
+
+
+def audio_setup_texts(setup):
+    """"LABEL_CONFIGURATION_<n>" of each configuration and, per alternative measurement device d,
+    "LABEL_CONFIGURATION_<n>_DEVICE_<d + 2>"."""
+    texts = {}
+    for index, configuration in enumerate(setup["configurations"]):
+        texts["LABEL_CONFIGURATION_%d" % (index + 1)] = audio_setup_text(index + 1, configuration)
+    for device, configurations in enumerate(setup["alternativeDevices"]):
+        for index, configuration in enumerate(configurations):
+            texts["LABEL_CONFIGURATION_%d_DEVICE_%d" % (index + 1, device + 2)] = \
+                audio_setup_text(index + 1, configuration)
+    return texts
 
 
 def subtest_row(name, y, header=False):
@@ -730,8 +760,9 @@ def subtest_row(name, y, header=False):
 
 
 def audio_quality_page():
+    setup_description = audio_setup()
     pages, titles = [], []
-    for index, title in enumerate(AUDIO_CONFIGURATIONS):
+    for index in range(len(setup_description["configurations"])):
         panel = C("TestApp.Device.AutomaticAudioQualitySubTestPanel", "subtestPanel", 12, 8, 1232, PAGE_H - 140,
                   "clear", children=[subtest_row("header", 0, True), subtest_row("subtestTemplate", 40)])
         pages.append(C("TestApp.Device.AutomaticAudioQualityTestConfigurationView", "configuration%d" % (index + 1),
@@ -743,16 +774,17 @@ def audio_quality_page():
     view.h = PAGE_H
     view.looks = "page"
     view.children[0].cls = "TestApp.Device.AutomaticAudioQualityTestView.ConfigurationTabControl"
-    info_texts = {"LABEL_CONFIGURATION_%d" % (i + 1): "Configuration %d: %s. Connect the measuring interface as shown "
-                  "and set the unit's controls as listed." % (i + 1, title) for i, title in enumerate(AUDIO_CONFIGURATIONS)}
-    # Below the configuration tabs, which stay in reach while the set-up is shown.
-    setup = C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", "hardwareSetup", 24, 64, 1232,
-              PAGE_H - 128, "verdictPanel", IsVisible="False", children=[
-                  label("infoLabel", 16, 16, 1200, "", h=96, **info_texts),
-                  label("messageLabel", 16, 120, 1200, "", h=64),
+    # Over the whole page holder, below the configuration tabs, which stay in reach while the
+    # set-up is shown: the rows of the page behind it stay wholly covered.
+    setup = C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView", "hardwareSetup", 0, 56, PAGE_W,
+              PAGE_H - 56 - 64, "verdictPanel", IsVisible="False", children=[
+                  label("infoLabel", 24, 16, PAGE_W - 48, "", h=160, looks="textBlock",
+                        **audio_setup_texts(setup_description)),
+                  label("messageLabel", 24, 192, PAGE_W - 48, "", h=120, looks="textBlock"),
                   C("TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView.ControlsLabel", "controlsLabel",
-                    16, 200, 1200, PAGE_H - 340, "controlsLooks", {"LABEL": "Controls for this configuration"})])
+                    24, 328, PAGE_W - 48, 8, "controlsLooks", {"LABEL": ""})])
     setup.children[0].placement["TextOverflowXType"] = "Wrap"
+    setup.children[1].placement["TextOverflowXType"] = "Wrap"
     view.add(setup,
              C("Framework.Button", "hardwareSetupButton", 24, PAGE_H - 56, 320, 48, "button",
                {"LABEL": "SHOW SET-UP", "LABEL_SHOW_HW_SETUP": "SHOW SET-UP", "LABEL_HIDE_HW_SETUP": "HIDE SET-UP"},

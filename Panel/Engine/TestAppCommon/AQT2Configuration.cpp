@@ -8,8 +8,6 @@ namespace AQT2 {
 
 namespace {
 
-constexpr const char* kUnitDevicePattern = "XQ36.*Direct hardware device without any conversions";
-constexpr const char* kMeasuringInterfacePattern = "R-Span Nine.*Direct hardware device without any conversions";
 constexpr AudioType kDeviceType = kAudioTypeALSA; // type code 6
 constexpr double kAQT2ConfigurationSampleRate = 44100.0;
 constexpr std::int32_t kBufferSize = 256;
@@ -82,8 +80,8 @@ void AddRoute(Configuration& c, const Route& r)
 
 std::vector<Configuration> MakeXQ36Configurations()
 {
-    const AudioDeviceID unit(String(kUnitDevicePattern), kDeviceType);
-    const AudioDeviceID meter(String(kMeasuringInterfacePattern), kDeviceType);
+    const AudioDeviceID unit(String(XQ36TableSettings::kUnitDevicePattern), kDeviceType);
+    const AudioDeviceID meter(String(XQ36TableSettings::kMeasuringInterfacePattern), kDeviceType);
     std::vector<Configuration> list(kConfigurationCount);
     for (int i = 0; i < kConfigurationCount; ++i)
     {

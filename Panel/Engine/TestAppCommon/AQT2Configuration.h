@@ -72,9 +72,13 @@ struct Configuration
 // noise, signal at 20 Hz, 1 kHz and 20 kHz, THD+N).
 std::vector<Configuration> MakeXQ36Configurations();
 
-// Provider settings that come with the unit's table.
+// Provider settings that come with the unit's table, and the names of its two devices (regular
+// expressions searched in the devices' names).
 struct XQ36TableSettings
 {
+    static constexpr const char* kUnitDevicePattern = "XQ36.*Direct hardware device without any conversions";
+    static constexpr const char* kMeasuringInterfacePattern =
+        "R-Span Nine.*Direct hardware device without any conversions";
     static constexpr bool kStartStreamingOnShow = false;
     static constexpr bool kRecordingEnabled = true;
     static constexpr const char* kRecordingsFolder = "/tmp";

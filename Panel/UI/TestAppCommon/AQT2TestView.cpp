@@ -309,8 +309,28 @@ void LTestView::ShowStartButton()
 
 void LTestView::HideStartButton()
 {
-    if (mStartTestButtonRCPtr)
-        mStartTestButtonRCPtr->SetVisible(false);
+    if (!mStartTestButtonRCPtr)
+        return;
+    // A hidden control hands its focus to the page, which gives it to its first tab button, and a
+    // tab button taking the focus shows its page: the run would go on behind configuration 0's
+    // page with no tab selected. The set-up button, beside the start button, keeps it instead.
+    if (mStartTestButtonRCPtr->HasFocus() && mHardwareSetupButtonRCPtr && mHardwareSetupButtonRCPtr->IsVisible(true))
+        mHardwareSetupButtonRCPtr->SetFocus(true);
+    mStartTestButtonRCPtr->SetVisible(false);
+}
+
+void LTestView::ShowRunConfiguration(std::int32_t index)
+{
+    const RCPtr<LConfigurationView> page = ConfigurationView(index);
+    if (!page || !mTabControlRCPtr)
+        return;
+    RCPtr<LControl> keep(this);
+    if (mTabControlRCPtr->GetSelectedTabIndex() != index)
+        mTabControlRCPtr->SelectTab(static_cast<std::uint32_t>(index));
+    // The holder is disabled while the focus is among the tab buttons; the run's page is entered.
+    if (LControl* holder = page->GetParent())
+        holder->SetEnabled(true);
+    UpdateTabButtons();
 }
 
 // ---------------------------------------------------------------- the run
@@ -372,6 +392,9 @@ void LTestView::OnTestCompleted(const TestCompletedNotificationPayload& payload)
     {
         mAdvancePending = true;
         mAdvanceIndex = payload.configurationIndex;
+        // The operator sees the figures of the run, whatever page was shown while it ran; a
+        // passed one moves on from there.
+        ShowRunConfiguration(payload.configurationIndex);
     }
     else
     {

@@ -204,7 +204,11 @@ private:
     // passed and opens its set-up panel. Ends the wait for a verdict (mAdvancePending).
     void MoveOnFrom(LConfigurationView& page);
     void ShowStartButton();
+    // Hides the start button; its focus goes to the set-up button.
     void HideStartButton();
+    // Selects the configuration's tab (when another is selected) with its page entered: its tab
+    // shows it selected.
+    void ShowRunConfiguration(std::int32_t index);
     void HoldIdle();
     void LetGoOfIdle();
     std::uint32_t Milliseconds() const;

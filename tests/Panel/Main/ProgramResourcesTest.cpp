@@ -2,9 +2,13 @@
 // tables and the framework's strings load through the frame's readers without an assertion; every
 // "LABEL" a view fills holds as many "%s" as the view supplies and no other conversion; every
 // combo box's list can be touched below the combo; the pictures are the generator's current output,
-// valid PNG files, and the shutdown picture is the framebuffer's size.
+// valid PNG files, and the shutdown picture is the framebuffer's size. The audio quality page's
+// set-up texts come from the table the engine measures from and name exactly the routes measured.
 
+#include "tools/ProgramSkin/AudioSetupTable.h"
 #include "tools/ResourcePictures/ResourcePictures.h"
+
+#include "Panel/UI/TestAppCommon/AQT2HardwareSetupView.h"
 
 #include "AssertionRecorder.h"
 
@@ -14,11 +18,14 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,7 @@ namespace {
 using QZ::String;
 
 const std::string kResourceFolder = QZ_PROGRAM_RESOURCES;
+const std::string kSkinToolFolder = QZ_PROGRAM_SKIN_TOOL;
 
 // The top-level control names of the skin's trees.
 constexpr const char* kMainControl = "mainControl";
@@ -227,6 +235,129 @@ TEST(ProgramResourcePicturesTest, TheCommittedPicturesAreTheGeneratorsCurrentOut
         // Every picture is as large as the panel; the framebuffer takes exactly 1280 x 800.
         EXPECT_TRUE(output.contains("(1280x800, 24-bit RGB, non-interlaced")) << output;
     }
+}
+
+// ---------------------------------------------------------------- the audio set-up texts
+
+// The set-up panel's texts, on its "infoLabel".
+constexpr const char* kAudioSetupTable = "TestApp.Device.AutomaticAudioQualityTestView.HardwareSetupView|infoLabel";
+
+std::string AudioSetupFileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string AudioSetupDeviceName(const QZ::AudioDeviceID& device)
+{
+    const std::string name = device.name.GetCString() != nullptr ? device.name.GetCString() : "";
+    if (name == QZ::AQT2::XQ36TableSettings::kUnitDevicePattern)
+        return "the unit";
+    if (name == QZ::AQT2::XQ36TableSettings::kMeasuringInterfacePattern)
+        return "the measuring interface";
+    return "(" + name + ")";
+}
+
+TEST(ProgramAudioSetupTest, TheCommittedDescriptionIsTheEnginesTableNow)
+{
+    const std::string committed = AudioSetupFileText(kSkinToolFolder + "/" + QZTools::kAudioSetupFile);
+    ASSERT_FALSE(committed.empty()) << "no " << QZTools::kAudioSetupFile << " in " << kSkinToolFolder;
+    EXPECT_EQ(QZTools::AudioSetupDescription(QZ::AQT2::ConfigurationProvider::XQ36DeviceTable()), committed)
+        << "run audio_setup_table tools/ProgramSkin, then tools/ProgramSkin/make_skin.py, and commit both outputs";
+}
+
+// A configuration that renders on the measuring interface into the unit, with the subtests of two
+// routes interleaved: each route once, in the order of its first subtest, split at " - ".
+TEST(ProgramAudioSetupTest, ARouteIsNamedOnceAsItsRowsNameItWithTheDevicesAtItsEnds)
+{
+    QZ::AQT2::Configuration configuration;
+    configuration.outputDevice = QZ::AudioDeviceID(QZ::String(QZ::AQT2::XQ36TableSettings::kMeasuringInterfacePattern),
+                                                   QZ::kAudioTypeALSA);
+    configuration.inputDevice = QZ::AudioDeviceID(QZ::String(QZ::AQT2::XQ36TableSettings::kUnitDevicePattern),
+                                                  QZ::kAudioTypeALSA);
+    for (const char* name : {"OUT 1 - LINE IN L: Noise, dB", "OUT 2 - LINE IN R: Noise, dB",
+                             "OUT 1 - LINE IN L: THDN, %", "OUT 2 - LINE IN R: Signal@1kHz, dB"}) {
+        QZ::AQT2::SubtestDescription subtest;
+        subtest.name = QZ::String(name);
+        configuration.subtests.push_back(subtest);
+    }
+    const QZTools::AudioSetupConfiguration setup = QZTools::DescribeAudioSetup(configuration);
+    EXPECT_EQ("the measuring interface", setup.renderDevice);
+    EXPECT_EQ("the unit", setup.captureDevice);
+    ASSERT_EQ(2u, setup.routes.size());
+    EXPECT_EQ("OUT 1 - LINE IN L", setup.routes[0].name);
+    EXPECT_EQ("OUT 1", setup.routes[0].output);
+    EXPECT_EQ("LINE IN L", setup.routes[0].input);
+    EXPECT_EQ("OUT 2 - LINE IN R", setup.routes[1].name);
+}
+
+// Every configuration's text (and every alternative device's) opens with its title, the routes as
+// the subtest rows name them, then one line per connection: exactly the routes its subtests
+// measure, from the device that renders to the device that captures.
+TEST_F(ProgramResourcesTest, EveryAudioSetupTextNamesExactlyTheRoutesItsConfigurationMeasures)
+{
+    ASSERT_EQ(0, mLoadResult);
+    const QZ::AQT2::ConfigurationProvider::DeviceTable table = QZ::AQT2::ConfigurationProvider::XQ36DeviceTable();
+    struct Keyed
+    {
+        std::string key;
+        std::size_t number;
+        QZ::AQT2::Configuration configuration;
+    };
+    std::vector<Keyed> keyed;
+    for (std::size_t i = 0; i < table.configurations.size(); ++i)
+        keyed.push_back(
+            {QZ::AQT2::HardwareSetupTextKey(static_cast<std::int32_t>(i), -1), i + 1, table.configurations[i]});
+    for (std::size_t d = 0; d < table.alternativeDevices.size(); ++d)
+        for (std::size_t i = 0; i < table.alternativeDevices[d].size(); ++i)
+            keyed.push_back({QZ::AQT2::HardwareSetupTextKey(static_cast<std::int32_t>(i), static_cast<std::int32_t>(d)),
+                             i + 1, table.alternativeDevices[d][i]});
+    ASSERT_EQ(10u, keyed.size());
+
+    const std::regex connection("Connect (.+)'s output (.+) to (.+)'s input (.+)\\.");
+    for (const Keyed& entry : keyed) {
+        const std::string& key = entry.key;
+        const QZ::AQT2::Configuration& configuration = entry.configuration;
+        SCOPED_TRACE(key);
+        std::vector<std::string> routes;
+        for (const QZ::AQT2::SubtestDescription& subtest : configuration.subtests) {
+            const std::string name = subtest.name.GetCString();
+            const std::string route = name.substr(0, name.find(": "));
+            if (std::find(routes.begin(), routes.end(), route) == routes.end())
+                routes.push_back(route);
+        }
+        std::string title = "Configuration " + std::to_string(entry.number) + ": ";
+        for (std::size_t i = 0; i < routes.size(); ++i)
+            title += (i == 0 ? "" : ", ") + routes[i];
+
+        const std::string text = Text(*mFactory, kAudioSetupTable, key.c_str());
+        std::istringstream lines(text);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << "no text";
+        EXPECT_EQ(title, line);
+        std::vector<std::string> connected;
+        while (std::getline(lines, line)) {
+            std::smatch parts;
+            if (!std::regex_match(line, parts, connection)) {
+                ADD_FAILURE() << "not a connection: \"" << line << "\"";
+                continue;
+            }
+            EXPECT_EQ(AudioSetupDeviceName(configuration.outputDevice), parts[1].str()) << line;
+            EXPECT_EQ(AudioSetupDeviceName(configuration.inputDevice), parts[3].str()) << line;
+            connected.push_back(parts[2].str() + " - " + parts[4].str());
+        }
+        EXPECT_EQ(routes, connected);
+    }
+    // No text of a configuration the table does not have.
+    const auto found = mFactory->GetStringTables().find(String(kAudioSetupTable));
+    ASSERT_NE(found, mFactory->GetStringTables().end());
+    const std::string prefix = QZ::AQT2::HardwareSetupViewTexts::kConfigurationKeyPrefix;
+    std::size_t texts = 0;
+    for (const auto& text : found->second)
+        texts += std::string(text.first.GetCString()).rfind(prefix, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(keyed.size(), texts);
 }
 
 } // namespace

@@ -275,6 +275,32 @@ TEST_F(AudioQualityPage, ABrokenCableFailsTheConfigurationsThatUseItWithTheirHin
     Picture("configuration 1 passed");
 }
 
+// Configuration 2 run on the auxiliary cabling (its headphone output reaches the microphone input
+// far too weak) fails. START hides itself for the run: its focus must not wander to the first tab
+// button, which would show configuration 0's page with no tab selected while the run goes on. After
+// the run the page shows the run's configuration, its tab selected, its figures in its rows.
+TEST_F(AudioQualityPage, AFailedRunLeavesItsConfigurationShownWithItsTabSelectedAndItsFigures)
+{
+    Start({});
+    CableAndRun(2, [&] { mUnit->Audio()->SetRoutes(QZTest::CablingFor(6)); });
+    mModel->DrainUntil([&] {
+        Tick(1);
+        return Configuration(2)->GetTestResult() != QZ::ITestModule::kTestResultUntested;
+    });
+    EXPECT_EQ(QZ::ITestModule::kTestResultFailed, Configuration(2)->GetTestResult());
+    EXPECT_EQ(2, Tabs()->GetSelectedTabIndex());
+    EXPECT_TRUE(Configuration(2)->IsVisible(true));
+    EXPECT_FALSE(Configuration(0)->IsVisible(true));
+    // The tab button shows the failure selected (plus 4), the others their plain results.
+    const std::vector<int> states = TabStates();
+    EXPECT_EQ(kFailedState + 4, states[2]);
+    EXPECT_EQ(0, states[0]);
+    ExpectRowsShowTheEngine(2);
+    EXPECT_TRUE(StartButton()->IsVisible(true));
+    EXPECT_TRUE(StartButton()->HasFocus());
+    Picture("configuration 2 failed");
+}
+
 TEST_F(AudioQualityPage, ACardThatWillNotOpenShowsTheErrorInTheSkinsDialog)
 {
     Start({});
