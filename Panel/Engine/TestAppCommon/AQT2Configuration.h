@@ -77,7 +77,7 @@ struct XQ36TableSettings
 {
     static constexpr bool kStartStreamingOnShow = false;
     static constexpr bool kRecordingEnabled = true;
-    static constexpr const char* kRecordingsFolder = "/tmp";
+    // The recordings' parent is the temporary folder the environment names (/tmp on the board).
 };
 
 } // namespace AQT2
