@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,8 +26,19 @@ constexpr const char* kOwnMaps = "/proc/self/maps";
 // The ELF class of this machine's files (the board's are 32-bit).
 constexpr unsigned char kNativeElfClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
 
-// The signal being reported, for the alarm's handler.
-volatile sig_atomic_t gReportedSignal = 0;
+// The board's processor marks a function of its compact instruction set by the lowest bit of the
+// symbol's value; the code itself starts at the even address.
+#if defined(__arm__)
+constexpr std::uint64_t kCodeAddressModeBits = 1;
+#else
+constexpr std::uint64_t kCodeAddressModeBits = 0;
+#endif
+
+// Per handled signal, a timer made at installation that sends that signal when it runs out: armed
+// when a report starts, it ends the process by the signal should the report stop. The signal goes
+// straight to its default action, with no handler of anyone's in between.
+timer_t gReportTimers[6] = {};
+bool gReportTimersMade[6] = {};
 
 // Appends text to the buffer while room is left (one byte kept for the zero).
 struct LineWriter
@@ -227,8 +239,9 @@ bool FindSymbol(int fd, const ElfW(Ehdr)& header, std::uint64_t address, char* n
                     break;
                 for (std::uint64_t k = 0; k < inBlock; ++k) {
                     const ElfW(Sym)& symbol = symbols[k];
-                    if (ELF32_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || address < symbol.st_value ||
-                        address - symbol.st_value >= symbol.st_size || symbol.st_name >= strings.sh_size)
+                    const std::uint64_t start = symbol.st_value & ~kCodeAddressModeBits;
+                    if (ELF32_ST_TYPE(symbol.st_info) != STT_FUNC || start == 0 || address < start ||
+                        address - start >= symbol.st_size || symbol.st_name >= strings.sh_size)
                         continue;
                     // The name, cut to the buffer; the zero that ends it is found in what was read.
                     const std::uint64_t room = strings.sh_size - symbol.st_name;
@@ -236,7 +249,7 @@ bool FindSymbol(int fd, const ElfW(Ehdr)& header, std::uint64_t address, char* n
                     if (!ReadAllAt(fd, name, length, strings.sh_offset + symbol.st_name))
                         return false;
                     name[length] = 0;
-                    offset = address - symbol.st_value;
+                    offset = address - start;
                     return true;
                 }
             }
@@ -261,20 +274,16 @@ bool FileAddress(int fd, const ElfW(Ehdr)& header, std::uint64_t fileOffset, std
     return false;
 }
 
-// Restores the default action of the reported signal and sends it again, unblocked for the
-// calling thread: the report did not finish in time (it waits on a lock or a full pipe), and the
-// process ends by its signal all the same.
-void OnReportTimeout(int)
+// Arms the timer of the signal (when it was made) to send it after kReportSeconds.
+void ArmReportTimer(int signalNumber)
 {
-    const int signalNumber = gReportedSignal;
-    if (signalNumber == 0)
-        return;
-    ::signal(signalNumber, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signalNumber);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::kill(::getpid(), signalNumber);
+    for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
+        if (kSignals[i] == signalNumber && gReportTimersMade[i]) {
+            itimerspec expiry{};
+            expiry.it_value.tv_sec = kReportSeconds;
+            ::timer_settime(gReportTimers[i], 0, &expiry, nullptr);
+        }
+    }
 }
 
 } // namespace
@@ -355,11 +364,13 @@ __attribute__((noinline)) void OnCrashSignal(int signalNumber)
 {
     const int savedErrno = errno;
     ::signal(signalNumber, SIG_DFL);
-    // Should the report itself stop (a lock it cannot take, an output nobody reads), the alarm
-    // ends the process by its signal.
-    gReportedSignal = signalNumber;
-    ::signal(SIGALRM, &OnReportTimeout);
-    ::alarm(kReportSeconds);
+    // Should the report itself stop (a lock it cannot take, an output nobody reads), the timer
+    // sends the signal again; unblocked here, its default action then ends the process.
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+    ArmReportTimer(signalNumber);
     PrintBacktrace();
     ::kill(::getpid(), signalNumber);
     errno = savedErrno;
@@ -367,6 +378,15 @@ __attribute__((noinline)) void OnCrashSignal(int signalNumber)
 
 void InstallCrashHandler()
 {
+    // The timers are made here: making one is not safe in a signal handler, arming one is.
+    for (std::size_t i = 0; i < sizeof(kSignals) / sizeof(kSignals[0]); ++i) {
+        if (!gReportTimersMade[i]) {
+            sigevent event{};
+            event.sigev_notify = SIGEV_SIGNAL;
+            event.sigev_signo = kSignals[i];
+            gReportTimersMade[i] = ::timer_create(CLOCK_MONOTONIC, &event, &gReportTimers[i]) == 0;
+        }
+    }
     for (int signalNumber : kSignals)
         ::signal(signalNumber, &OnCrashSignal);
 }

@@ -10,8 +10,8 @@
 // buffer. A frame's name is read from the symbol table of the file its address is mapped from
 // (found in /proc/self/maps), with read(2) and pread(2) into fixed buffers; it is printed as the
 // file has it (not demangled: demangling allocates). Should the report stop all the same (an
-// output nobody reads, a lock of the unwinder), an alarm set before it ends the process by the
-// reported signal after kReportSeconds.
+// output nobody reads, a lock of the unwinder), a timer armed before it sends the reported signal
+// again after kReportSeconds, which its default action then ends the process by.
 
 #include <cstddef>
 #include <cstdint>

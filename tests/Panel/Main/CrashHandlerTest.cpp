@@ -171,14 +171,18 @@ Report RunChild(const std::string& mode)
 #endif
     command.push_back(std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0u));
     command.push_back("--gtest_filter=CrashHandlerChild.Crash");
+    // Under the thread checker, a call that is not safe in a signal handler ends the child at
+    // once with the checker's exit status instead of the signal's.
+    const char* threadChecker = std::getenv("TSAN_OPTIONS");
     QZTest::ChildProcess child(command,
                                {"QZ_CRASH_CHILD=" + mode,
                                 // The memory checker hands SIGSEGV to the program's own handler.
-                                "ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=0"},
+                                "ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=0",
+                                "TSAN_OPTIONS=" + std::string(threadChecker != nullptr ? threadChecker : "") + " halt_on_error=1"},
                                true);
     Report report;
     child.WaitForLine("\n#3 ", std::chrono::seconds(30));
-    // A report that stops is cut after the alarm's seconds.
+    // A report that stops is cut after the report's seconds.
     report.status = child.WaitForExit(std::chrono::seconds(30 + CrashHandler::kReportSeconds));
     child.WaitForLine("never printed", std::chrono::milliseconds(200));
     report.output = child.Output();
@@ -219,7 +223,7 @@ TEST(CrashHandlerTest, AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSi
 }
 
 // A report that cannot finish (its output is a full pipe nobody reads) does not keep the process
-// alive: the alarm set before it ends the process by the signal it reports.
+// alive: the timer armed before it ends the process by the signal it reports.
 TEST(CrashHandlerTest, AReportThatStopsHalfWayStillEndsTheProcessByItsSignal)
 {
     const Report report = RunChild("segv-stuck-report");
