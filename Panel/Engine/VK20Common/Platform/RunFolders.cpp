@@ -20,6 +20,7 @@ constexpr const char* kRunFolderRandomPart = "XXXXXX";
 // The host's own files, read without the board root (see the header).
 constexpr const char* kRunFolderHostProc = "/proc/";
 constexpr const char* kRunFolderBootId = "/proc/sys/kernel/random/boot_id";
+constexpr const char* kRunFolderPidNamespace = "/proc/self/ns/pid";
 // The start time's place among the fields of /proc/<pid>/stat after the command's closing
 // parenthesis (the state is the first of them, the start time the 20th).
 constexpr int kRunFolderStartTimeField = 20;
@@ -45,6 +46,14 @@ std::string RunFolderBootId()
     while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
         id.pop_back();
     return id.empty() ? "-" : id;
+}
+
+// The process-id namespace this process counts ids in ("pid:[4026531836]"); "-" when unknown.
+std::string RunFolderPidNamespace()
+{
+    char link[64] = {};
+    const ssize_t n = ::readlink(kRunFolderPidNamespace, link, sizeof(link) - 1);
+    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : "-";
 }
 
 // A process's state letter and start time (clock ticks since boot) from its stat line; false
@@ -73,6 +82,7 @@ struct RunFolderOwner
     long pid = 0;
     unsigned long long startTime = 0;
     std::string bootId;
+    std::string pidNamespace;
 };
 
 // An owner file's three fields; false for any other text.
@@ -82,7 +92,8 @@ bool RunFolderParseOwner(const std::string& text, RunFolderOwner& owner)
         return false;
     std::istringstream fields(text);
     std::string rest;
-    return fields >> owner.pid >> owner.startTime >> owner.bootId && owner.pid > 0 && !(fields >> rest);
+    return fields >> owner.pid >> owner.startTime >> owner.bootId >> owner.pidNamespace && owner.pid > 0 &&
+           !(fields >> rest);
 }
 
 bool RunFolderIsOwnDirectory(const std::string& path)
@@ -110,7 +121,8 @@ std::string RunFolderOwnerText()
     char state = '?';
     unsigned long long startTime = 0;
     RunFolderProcessStat(static_cast<long>(::getpid()), state, startTime);
-    return std::to_string(::getpid()) + " " + std::to_string(startTime) + " " + RunFolderBootId() + "\n";
+    return std::to_string(::getpid()) + " " + std::to_string(startTime) + " " + RunFolderBootId() + " " +
+           RunFolderPidNamespace() + "\n";
 }
 
 bool RunFolderOwnerRuns(const std::string& ownerText)
@@ -118,6 +130,10 @@ bool RunFolderOwnerRuns(const std::string& ownerText)
     RunFolderOwner owner;
     if (!RunFolderParseOwner(ownerText, owner) || owner.bootId != RunFolderBootId())
         return false;
+    // Ids of another namespace (a copy in a container sharing the folder) cannot be looked up
+    // here: such a maker counts as running.
+    if (owner.pidNamespace != RunFolderPidNamespace())
+        return true;
     char state = '?';
     unsigned long long runningSince = 0;
     if (!RunFolderProcessStat(owner.pid, state, runningSince))

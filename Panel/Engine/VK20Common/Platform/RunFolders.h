@@ -4,8 +4,8 @@
 // behind when it was ended by a signal it could not catch (kill -9, a power cut).
 //
 // A run folder is made with mkdtemp (mode 0700) and gets an owner file that names the process
-// that made it: its id, its start time and the boot it ran in, so that a process id used again
-// later is not taken for the maker. A folder is cleared only when it is this user's, holds that
+// that made it: its id, its start time, the boot it ran in and the namespace its id counts in, so
+// that a process id used again later is not taken for the maker. A folder is cleared only when it is this user's, holds that
 // owner file, and its maker is gone: a folder without one (another program's, or one a running
 // copy has just made) and a running copy's folder are never touched.
 //
@@ -41,7 +41,8 @@ enum class LeftRunFolder { RemoveAll, KeepContents };
 std::size_t ClearLeftRunFolders(const std::string& parent, const std::string& prefix, LeftRunFolder what);
 
 // Whether the owner file's text names a process that still runs on this machine (a zombie no
-// longer counts). False for a text that is not an owner file's.
+// longer counts; a process of another id namespace, which cannot be looked up, counts as
+// running). False for a text that is not an owner file's, and after the machine was started again.
 bool RunFolderOwnerRuns(const std::string& ownerText);
 
 // The owner file's text for this process.

@@ -184,7 +184,7 @@ TEST(AQT2ConfigurationProvider, AStartClearsTheEmptyRecordingsFolderOfAKilledRun
     FixtureDir dir;
     QZTest::ProviderScope scope(dir);
     // Made in another boot of the machine: its maker is gone.
-    const std::string ended = std::to_string(::getpid()) + " 1 another-boot\n";
+    const std::string ended = std::to_string(::getpid()) + " 1 another-boot pid:[1]\n";
     dir.WriteFile(std::string("aqt2-recordings-empty/") + QZ::VK20::kRunFolderOwnerFile, ended);
     dir.WriteFile(std::string("aqt2-recordings-kept/") + QZ::VK20::kRunFolderOwnerFile, ended);
     dir.WriteFile("aqt2-recordings-kept/aqt2-config01-subtest-01.wav", "RIFF");

@@ -48,14 +48,14 @@ std::string RunFoldersEndedOwnerText()
     return text;
 }
 
-// This process's owner text with one field changed (0: id, 1: start time, 2: boot).
-std::string RunFoldersOwnTextWith(int field, const std::string& value)
+// An owner text with one field changed (0: id, 1: start time, 2: boot, 3: id namespace).
+std::string RunFoldersTextWith(const std::string& owner, int field, const std::string& value)
 {
-    std::istringstream fields(RunFolderOwnerText());
-    std::string parts[3];
-    fields >> parts[0] >> parts[1] >> parts[2];
+    std::istringstream fields(owner);
+    std::string parts[4];
+    fields >> parts[0] >> parts[1] >> parts[2] >> parts[3];
     parts[field] = value;
-    return parts[0] + " " + parts[1] + " " + parts[2] + "\n";
+    return parts[0] + " " + parts[1] + " " + parts[2] + " " + parts[3] + "\n";
 }
 
 } // namespace
@@ -118,8 +118,10 @@ TEST(RunFolders, OnlyTheProgramsOwnFoldersOfAnEndedRunAreCleared)
         {"qz-board-running", RunFolderOwnerText(), false},
         // The maker's id now names another process (started at another time), or the machine
         // was started again since (a power cut).
-        {"qz-board-reused", RunFoldersOwnTextWith(1, "1"), true},
-        {"qz-board-reboot", RunFoldersOwnTextWith(2, "another-boot"), true},
+        {"qz-board-reused", RunFoldersTextWith(RunFolderOwnerText(), 1, "1"), true},
+        {"qz-board-reboot", RunFoldersTextWith(RunFolderOwnerText(), 2, "another-boot"), true},
+        // A maker whose id counts in another namespace cannot be looked up from here.
+        {"qz-board-container", RunFoldersTextWith(ended, 3, "pid:[1]"), false},
         // Not recognisably ours: never touched.
         {"qz-board-stranger", std::nullopt, false},
         {"qz-board-garbled", std::string("this is not an owner\n"), false},
