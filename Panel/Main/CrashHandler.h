@@ -5,9 +5,13 @@
 // action (so the exit status, and a core image where the signal makes one, show it).
 //
 // The report may be written while the process is broken anywhere, inside the allocator or the
-// standard I/O library included: it allocates nothing, takes no lock of the program and writes
-// each line with write(2) from a fixed buffer. Names are printed as the unwinder finds them (not
-// demangled: demangling allocates).
+// standard I/O library included: it makes only calls that are safe in a signal handler. It
+// allocates nothing, takes no lock of the program and writes each line with write(2) from a fixed
+// buffer. A frame's name is read from the symbol table of the file its address is mapped from
+// (found in /proc/self/maps), with read(2) and pread(2) into fixed buffers; it is printed as the
+// file has it (not demangled: demangling allocates). Should the report stop all the same (an
+// output nobody reads, a lock of the unwinder), a timer armed before it sends the reported signal
+// again after kReportSeconds, which its default action then ends the process by.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,8 @@ namespace CrashHandler {
 extern const int kSignals[6];
 constexpr std::size_t kNameBufferSize = 256;
 constexpr const char* kUnknownName = "<unknown>";
+// How long the report may take before the process is ended by its signal without it.
+constexpr unsigned kReportSeconds = 10;
 
 // Makes OnCrashSignal the handler of the six signals.
 void InstallCrashHandler();
@@ -27,6 +33,11 @@ void RestoreDefaultSignalHandlers();
 void OnCrashSignal(int signalNumber);
 // Writes the report of the calling thread's stack to standard output (descriptor 1).
 void PrintBacktrace();
+
+// The name of the function that holds the address (as the symbol table of its file has it) into
+// name, and the address's offset from the function's start. False, leaving name unspecified, when
+// no mapped file's symbol covers the address. Safe in a signal handler.
+bool FindFrameName(std::uint64_t ip, char* name, std::size_t size, std::uint64_t& offset);
 
 // One report line, "#<n> ip=0x<16 hex> sp=0x<16 hex> <name> + 0x<offset>\n" with the number
 // left-aligned in two columns, into buffer (cut to fit, always ended by a newline and a zero);

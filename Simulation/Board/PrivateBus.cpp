@@ -1,5 +1,7 @@
 #include "Simulation/Board/PrivateBus.h"
 
+#include "Panel/Engine/VK20Common/Platform/RunFolders.h"
+
 #include <dbus/dbus.h>
 
 #include <chrono>
@@ -128,10 +130,9 @@ bool Send(DBusConnection* connection, DBusMessage* call, std::string& error)
 
 PrivateBus::PrivateBus()
 {
-    std::string templ = (fs::temp_directory_path() / "qz-bus-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr)
+    mDir = QZ::VK20::MakeRunFolder(QZ::VK20::TemporaryFolder(), kFolderPrefix);
+    if (mDir.empty())
         throw std::runtime_error("PrivateBus: mkdtemp failed");
-    mDir = templ;
     mSocket = mDir + "/bus";
     try {
         std::ofstream(mDir + "/bus.conf")

@@ -14,6 +14,9 @@ namespace QZSim {
 class PrivateBus
 {
 public:
+    // The name of its folder in the temporary folder, before six random characters.
+    static constexpr const char* kFolderPrefix = "qz-bus-";
+
     // Starts the daemon and waits until it accepts connections; throws std::runtime_error when it
     // cannot (nothing is left running then).
     PrivateBus();

@@ -4,6 +4,7 @@
 
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
+#include "Panel/Engine/VK20Common/Platform/RunFolders.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,10 +31,9 @@ std::string SimulatedBoard::ToolsDir() { return QZ_SIM_TOOLS_DIR; }
 
 SimulatedBoard::SimulatedBoard()
 {
-    std::string templ = (fs::temp_directory_path() / "qz-board-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr)
+    mRoot = QZ::VK20::MakeRunFolder(QZ::VK20::TemporaryFolder(), kBoardFolderPrefix);
+    if (mRoot.empty())
         throw std::runtime_error("SimulatedBoard: mkdtemp failed");
-    mRoot = templ;
     LayOut();
 
     const char* path = std::getenv("PATH");

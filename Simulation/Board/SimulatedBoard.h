@@ -17,6 +17,9 @@ class SimulatedBoardShell;
 class SimulatedBoard
 {
 public:
+    // The name of its folder in the temporary folder, before six random characters.
+    static constexpr const char* kBoardFolderPrefix = "qz-board-";
+
     // Lays out an XQ36 board with PCB revision "C" in a new private folder and switches the
     // board services to it (board root, PATH, QZ_BOARD_ROOT).
     SimulatedBoard();

@@ -1,6 +1,7 @@
 #include "Simulation/PC/SimulatedPC.h"
 
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
+#include "Panel/Engine/VK20Common/Platform/RunFolders.h"
 #include "QZFramework/Application/ApplicationBaseJuce.h"
 #include "Simulation/Board/PrivateBus.h"
 #include "Simulation/Board/SimulatedBoard.h"
@@ -22,6 +23,7 @@ namespace QZSim {
 namespace {
 
 constexpr const char* kProgramFolderName = "QZFactoryTest";
+constexpr const char* kControlFolderPrefix = "qz-control-";
 
 // The fan test's thermal-zone lines, answered by the board (its zones are not laid out).
 constexpr const char* kDisableThermalZones =
@@ -111,6 +113,11 @@ std::unique_ptr<SimulatedPC> SimulatedPC::SetUp(const SimulatedPCSettings& setti
 void SimulatedPC::BringUp(const SimulatedPCSettings& settings)
 {
     using Step = SimulatedPCSettings::Step;
+    // A run ended by a signal it could not catch left its folders behind; their processes (the
+    // bus daemon and the stand-in BlueZ end with the program) are gone with it.
+    const std::string temporary = QZ::VK20::TemporaryFolder();
+    for (const char* prefix : {SimulatedBoard::kBoardFolderPrefix, PrivateBus::kFolderPrefix, kControlFolderPrefix})
+        QZ::VK20::ClearLeftRunFolders(temporary, prefix, QZ::VK20::LeftRunFolder::RemoveAll);
     Check(settings, Step::Board);
     mBoard = std::make_unique<SimulatedBoard>();
     LayOutHealthyBoard();
@@ -171,8 +178,8 @@ void SimulatedPC::OpenControl(const SimulatedPCSettings& settings)
     std::string path = !settings.controlSocket.empty() ? settings.controlSocket : Variable(kControlSocketVariable);
     if (path.empty()) {
         // A folder only this user may enter (mkdtemp makes it 0700).
-        std::string folder = (fs::temp_directory_path() / "qz-control-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr)
+        const std::string folder = QZ::VK20::MakeRunFolder(QZ::VK20::TemporaryFolder(), kControlFolderPrefix);
+        if (folder.empty())
             throw std::runtime_error("cannot make the outside control's folder");
         mControlFolder = folder;
         path = folder + "/control";

@@ -3,6 +3,7 @@
 // argument vector (never through a shell) with its standard output readable, tools run to their
 // end, and a private virtual display (Xvfb) for programs with windows.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -180,6 +182,29 @@ inline int ShellValue(const std::string& text, const std::string& name)
 {
     const std::size_t at = text.find(name + "=");
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
+}
+
+// The processes whose environment holds the entry ("TMPDIR=/..."), as their ids each followed by a
+// space ("" when there is none): every process a run started, and what those started, inherit it.
+inline std::string ProcessesWithEnvironment(const std::string& entry)
+{
+    std::string found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* process = ::readdir(proc)) {
+        if (process->d_name[0] < '0' || process->d_name[0] > '9')
+            continue;
+        std::ifstream in(std::string("/proc/") + process->d_name + "/environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');) {
+            if (variable == entry) {
+                found += std::string(process->d_name) + " ";
+                break;
+            }
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 // Starts Xvfb on a free display number with one screen of that size; the display's name (":N")

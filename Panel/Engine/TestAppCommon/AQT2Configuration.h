@@ -81,7 +81,7 @@ struct XQ36TableSettings
         "R-Span Nine.*Direct hardware device without any conversions";
     static constexpr bool kStartStreamingOnShow = false;
     static constexpr bool kRecordingEnabled = true;
-    static constexpr const char* kRecordingsFolder = "/tmp";
+    // The recordings' parent is the temporary folder the environment names (/tmp on the board).
 };
 
 } // namespace AQT2

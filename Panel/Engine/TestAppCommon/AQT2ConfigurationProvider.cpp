@@ -2,6 +2,7 @@
 #include "Panel/Engine/TestAppCommon/AQT2ConfigurationProvider.h"
 
 #include "Panel/Engine/TestAppCommon/AQT2ApplicationSettings.h"
+#include "Panel/Engine/VK20Common/Platform/RunFolders.h"
 #include "Panel/Engine/VK20Common/Platform/VK20Device.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/DebugTracer.h"
@@ -32,7 +33,7 @@ constexpr const char* kValueFormat = "%lf";
 constexpr const char* kDeviceFileFormat = "AUDIO_SETTINGS_DEVICE_%lld.ini";
 constexpr int kDeviceFileNumberOffset = 2;
 constexpr const char* kPathSeparator = "/";
-constexpr const char* kRecordingsFolderTemplate = "aqt2-recordings-XXXXXX";
+constexpr const char* kRecordingsFolderPrefix = "aqt2-recordings-";
 // The highest render level a stored setting may ask for: full scale.
 constexpr double kMaxRenderLevelDb = 0.0;
 
@@ -76,7 +77,7 @@ ConfigurationProvider::DeviceTable ConfigurationProvider::XQ36DeviceTable()
     table.configurations = MakeXQ36Configurations();
     table.startStreamingOnShow = XQ36TableSettings::kStartStreamingOnShow;
     table.recordingEnabled = XQ36TableSettings::kRecordingEnabled;
-    table.recordingsFolder = String(XQ36TableSettings::kRecordingsFolder);
+    table.recordingsFolder = String(VK20::TemporaryFolder().c_str());
     return table;
 }
 
@@ -144,8 +145,10 @@ void ConfigurationProvider::LoadDeviceTable(const DeviceTable& table)
 ConfigurationProvider::~ConfigurationProvider()
 {
     // rmdir takes only an empty folder: a run's recordings are kept.
-    if (mRecordingsFolder.GetCString() != nullptr && mRecordingsFolder.GetCString()[0] != '\0')
+    if (mRecordingsFolder.GetCString() != nullptr && mRecordingsFolder.GetCString()[0] != '\0') {
+        VK20::ReleaseRunFolder(mRecordingsFolder.GetCString());
         ::rmdir(mRecordingsFolder.GetCString());
+    }
 }
 
 void ConfigurationProvider::MakeRecordingsFolder(const String& parent)
@@ -155,21 +158,20 @@ void ConfigurationProvider::MakeRecordingsFolder(const String& parent)
     mRecordingsFolder = String();
     if (!mRecordingEnabled)
         return;
-    std::string path = AQT2ConfigurationProviderTextOf(parent);
-    if (path.empty() || path.back() != '/')
-        path += kPathSeparator;
-    path += kRecordingsFolderTemplate;
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
+    const std::string parentPath = AQT2ConfigurationProviderTextOf(parent);
+    // A run ended by a signal it could not catch left its folder: an empty one goes, one with
+    // recordings stays (no longer marked as a run's).
+    VK20::ClearLeftRunFolders(parentPath, kRecordingsFolderPrefix, VK20::LeftRunFolder::KeepContents);
+    const std::string folder = VK20::MakeRunFolder(parentPath, kRecordingsFolderPrefix);
+    if (folder.empty())
     {
         gDebugTracer.TraceLine(1, "Audio quality recordings switched off: no private folder in %s: %s",
             AQT2ConfigurationProviderTextOf(parent), std::strerror(errno));
         mRecordingEnabled = false;
         return;
     }
-    mRecordingsFolder = String(buffer.data());
-    gDebugTracer.TraceLine(-1, "Audio quality recordings folder: %s", buffer.data());
+    mRecordingsFolder = String(folder.c_str());
+    gDebugTracer.TraceLine(-1, "Audio quality recordings folder: %s", folder.c_str());
 }
 
 // ---- the application's files ----

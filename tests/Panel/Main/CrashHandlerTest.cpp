@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,7 +57,68 @@ TEST(CrashHandlerTest, ALineThatDoesNotFitIsCutButKeepsItsNewline)
     EXPECT_EQ(0, std::strncmp(buffer, "#1  ip=0x0000000000000001", 25));
 }
 
+// A frame's name is read from the symbol table of the file that maps its address: a local function
+// of this program (from its full symbol table), one of the C library (from its dynamic table), and
+// no name for an address that no file maps.
+__attribute__((noinline)) int NamedForTheReport(int value)
+{
+    return value * 3 + 1;
+}
+
+TEST(CrashHandlerTest, AFramesNameAndOffsetComeFromTheSymbolTableOfItsFile)
+{
+    const auto local = reinterpret_cast<std::uint64_t>(&NamedForTheReport);
+    const auto library = reinterpret_cast<std::uint64_t>(&::write);
+    int onTheStack = 0;
+    struct Case
+    {
+        std::uint64_t ip;
+        const char* namePart; // null: no name
+        std::uint64_t offset;
+    } cases[] = {
+        {local, "NamedForTheReport", 0},
+        {local + 3, "NamedForTheReport", 3},
+        {library + 1, "write", 1},
+        {reinterpret_cast<std::uint64_t>(&onTheStack), nullptr, 0},
+        {16, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.namePart != nullptr ? c.namePart : "no name");
+        char name[CrashHandler::kNameBufferSize];
+        std::uint64_t offset = 99;
+        const bool found = CrashHandler::FindFrameName(c.ip, name, sizeof(name), offset);
+        ASSERT_EQ(c.namePart != nullptr, found);
+        if (found) {
+            EXPECT_NE(nullptr, std::strstr(name, c.namePart)) << name;
+            EXPECT_EQ(c.offset, offset);
+        }
+    }
+    // A name longer than the buffer is cut.
+    char small[8];
+    std::uint64_t offset = 0;
+    ASSERT_TRUE(CrashHandler::FindFrameName(local, small, sizeof(small), offset));
+    EXPECT_EQ(7u, std::strlen(small));
+}
+
 // --- the child's side ---
+
+// Makes standard output a pipe that nobody reads and that has room for a few report lines only:
+// the report stops in its next write after them.
+void StopTheReportHalfWay()
+{
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    char block[4096] = {};
+    while (::write(fds[1], block, sizeof(block)) > 0) {
+    }
+    while (::write(fds[1], block, 1) > 0) {
+    }
+    ::fcntl(fds[1], F_SETFL, 0);
+    // Room for about three lines.
+    [[maybe_unused]] const ssize_t taken = ::read(fds[0], block, 256);
+    ::dup2(fds[1], STDOUT_FILENO);
+}
 
 // A real fault: a write to an address that no mapping covers (not seen by the memory checker).
 __attribute__((noinline, no_sanitize("address"))) void CrashOnThisThread()
@@ -73,6 +135,9 @@ TEST(CrashHandlerChild, Crash)
     if (std::strcmp(mode, "segv-thread") == 0) {
         std::thread worker(&CrashOnThisThread);
         worker.join();
+    } else if (std::strcmp(mode, "segv-stuck-report") == 0) {
+        StopTheReportHalfWay();
+        CrashOnThisThread();
     } else if (std::strcmp(mode, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(mode, "pipe") == 0) {
@@ -106,14 +171,19 @@ Report RunChild(const std::string& mode)
 #endif
     command.push_back(std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0u));
     command.push_back("--gtest_filter=CrashHandlerChild.Crash");
+    // Under the thread checker, a call that is not safe in a signal handler ends the child at
+    // once with the checker's exit status instead of the signal's.
+    const char* threadChecker = std::getenv("TSAN_OPTIONS");
     QZTest::ChildProcess child(command,
                                {"QZ_CRASH_CHILD=" + mode,
                                 // The memory checker hands SIGSEGV to the program's own handler.
-                                "ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=0"},
+                                "ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=0",
+                                "TSAN_OPTIONS=" + std::string(threadChecker != nullptr ? threadChecker : "") + " halt_on_error=1"},
                                true);
     Report report;
     child.WaitForLine("\n#3 ", std::chrono::seconds(30));
-    report.status = child.WaitForExit(std::chrono::seconds(30));
+    // A report that stops is cut after the report's seconds.
+    report.status = child.WaitForExit(std::chrono::seconds(30 + CrashHandler::kReportSeconds));
     child.WaitForLine("never printed", std::chrono::milliseconds(200));
     report.output = child.Output();
     std::istringstream stream(report.output);
@@ -150,6 +220,14 @@ TEST(CrashHandlerTest, AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSi
         ASSERT_FALSE(report.lines.empty()) << report.output;
         EXPECT_NE(std::string::npos, report.lines[0].find("OnCrashSignal")) << report.output;
     }
+}
+
+// A report that cannot finish (its output is a full pipe nobody reads) does not keep the process
+// alive: the timer armed before it ends the process by the signal it reports.
+TEST(CrashHandlerTest, AReportThatStopsHalfWayStillEndsTheProcessByItsSignal)
+{
+    const Report report = RunChild("segv-stuck-report");
+    EXPECT_EQ(128 + SIGSEGV, report.status) << report.output;
 }
 
 } // namespace

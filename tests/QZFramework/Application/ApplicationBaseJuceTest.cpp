@@ -11,6 +11,7 @@
 
 #include "AssertionRecorder.h"
 #include "FixtureDir.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 namespace {
 
 using QZ::RCPtr;
+using QZTest::ScopedEnvironment;
 using QZ::String;
 
 // The smallest application class: the exit permission and a millisecond counter the test sets.
@@ -43,33 +45,6 @@ public:
 
     bool exitAllowed = true;
     std::uint32_t now = 0;
-};
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : mName(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            mHadValue = true;
-            mOld = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (mHadValue)
-            ::setenv(mName, mOld.c_str(), 1);
-        else
-            ::unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    bool mHadValue = false;
-    std::string mOld;
 };
 
 mode_t ModeOf(const std::string& path)

@@ -1,13 +1,16 @@
 #include "Panel/Engine/TestAppCommon/AQT2ConfigurationProvider.h"
+#include "Panel/Engine/VK20Common/Platform/RunFolders.h"
 
 #include "AssertionRecorder.h"
 #include "FixtureDir.h"
+#include "ScopedEnvironment.h"
 #include "StderrCapture.h"
 #include "tests/Panel/Engine/TestAppCommon/AQT2TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -120,10 +123,12 @@ TEST(AQT2ConfigurationProvider, StoredValuesReplaceTheTablesWhenTheyAreNumbers)
     EXPECT_EQ(scope.settings->Text(Provider::MakeMaxKey(0, 0)), "abc");
 }
 
-// The unit's table declares no alternative device: nothing to select, a private recordings folder.
+// The unit's table declares no alternative device: nothing to select, a private recordings folder
+// in the temporary folder the environment names.
 TEST(AQT2ConfigurationProvider, TheUnitsTableHasNoAlternativeDevicesAndAPrivateRecordingsFolder)
 {
     FixtureDir dir;
+    const QZTest::ScopedEnvironment temporary("TMPDIR", dir.MakeDir("tmp"));
     QZTest::ProviderScope scope(dir);
     QZTest::StderrCapture err;
     Provider& provider = scope.Provider();
@@ -135,7 +140,7 @@ TEST(AQT2ConfigurationProvider, TheUnitsTableHasNoAlternativeDevicesAndAPrivateR
     EXPECT_TRUE(provider.IsRecordingEnabled());
 
     const std::string folder = scope.RecordingsFolder();
-    EXPECT_EQ(folder.rfind("/tmp/aqt2-recordings-", 0), 0u) << folder;
+    EXPECT_EQ(folder.rfind(dir / "tmp/aqt2-recordings-", 0), 0u) << folder;
     struct stat info;
     ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -168,7 +173,28 @@ TEST(AQT2ConfigurationProvider, TheRecordingsFolderGoesWithTheProviderUnlessItHo
         }
         struct stat info;
         EXPECT_EQ(::lstat(folder.c_str(), &info) == 0, recorded) << folder;
+        EXPECT_FALSE(dir.Exists(folder.substr(dir.Path().size() + 1) + "/" + QZ::VK20::kRunFolderOwnerFile));
     }
+}
+
+// A run ended by kill -9 left its recordings folder: the next provider takes it away when nothing
+// was recorded in it, and leaves the recordings of another.
+TEST(AQT2ConfigurationProvider, AStartClearsTheEmptyRecordingsFolderOfAKilledRun)
+{
+    FixtureDir dir;
+    QZTest::ProviderScope scope(dir);
+    // Made in another boot of the machine: its maker is gone.
+    const std::string ended = std::to_string(::getpid()) + " 1 another-boot pid:[1]\n";
+    dir.WriteFile(std::string("aqt2-recordings-empty/") + QZ::VK20::kRunFolderOwnerFile, ended);
+    dir.WriteFile(std::string("aqt2-recordings-kept/") + QZ::VK20::kRunFolderOwnerFile, ended);
+    dir.WriteFile("aqt2-recordings-kept/aqt2-config01-subtest-01.wav", "RIFF");
+    Provider::DeviceTable table = Provider::XQ36DeviceTable();
+    table.recordingsFolder = QZ::String(dir.Path().c_str());
+    Provider provider(table);
+    EXPECT_FALSE(dir.Exists("aqt2-recordings-empty"));
+    EXPECT_TRUE(dir.Exists("aqt2-recordings-kept/aqt2-config01-subtest-01.wav"));
+    EXPECT_TRUE(dir.Exists(Text(provider.GetRecordingsFolder()).substr(dir.Path().size() + 1) + "/" +
+                           QZ::VK20::kRunFolderOwnerFile));
 }
 
 // With one alternative device: its settings file is made at the first start, selecting it replaces

@@ -74,7 +74,7 @@ public:
     void TearDown() override
     {
         EndProgram();
-        RemoveRecordingsFolders();
+        ExpectRecordingsInTheRunsTemporaryFolder();
         PrintDriverTime();
         if (mGrab)
             mGrab->Close();
@@ -99,10 +99,6 @@ public:
             "XDG_CONFIG_HOME=" + mDir.MakeDir("config"), "XDG_DATA_HOME=" + mDir / "data",
             "QZ_COMMON_DATA_DIR=" + mDir / "common", "TMPDIR=" + mDir.MakeDir("tmp"),
             "QZ_SIM_CONTROL_SOCKET=" + ControlSocket(), "QZ_SIM_CONTROL_COMMANDS=" + commands,
-            // No session bus, as on a machine without a desktop; but an address that refuses at
-            // once, so that nothing in the program starts one of its own (libdbus's autolaunch,
-            // a daemon that outlives the run), seen in runs with a fault set from the start.
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + mDir / "no-session-bus",
             // The X libraries leave allocations the leak checker cannot name; leaks are the unit
             // tests' business.
             "ASAN_OPTIONS=detect_leaks=0"};
@@ -347,46 +343,19 @@ public:
     }
 
     // Processes whose environment names the fixture folder (every process the run started has it).
-    std::string ProcessesOfTheRun() const
-    {
-        std::string found;
-        const std::string mark = "TMPDIR=" + mDir / "tmp";
-        DIR* proc = ::opendir("/proc");
-        if (proc == nullptr)
-            return found;
-        while (const dirent* entry = ::readdir(proc)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            std::ifstream in(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
-            for (std::string variable; std::getline(in, variable, '\0');) {
-                if (variable == mark) {
-                    found += std::string(entry->d_name) + " ";
-                    break;
-                }
-            }
-        }
-        ::closedir(proc);
-        return found;
-    }
+    std::string ProcessesOfTheRun() const { return ProcessesWithEnvironment("TMPDIR=" + mDir / "tmp"); }
 
 private:
     // The program keeps its audio recordings for whoever looks at them, in a private folder it
-    // makes in /tmp whatever TMPDIR says and names in its trace; the run's folders go with the run,
-    // so that the host is left as it was. Only a folder of the program's own naming is taken.
-    void RemoveRecordingsFolders() const
+    // makes in the temporary folder the environment names, and names in its trace: the run's
+    // folders are in the fixture and go with it, so that the host is left as it was.
+    void ExpectRecordingsInTheRunsTemporaryFolder() const
     {
-        namespace fs = std::filesystem;
         const std::string trace = "Audio quality recordings folder: ";
-        const std::string prefix = "/tmp/aqt2-recordings-";
+        const std::string prefix = mDir / "tmp/aqt2-recordings-";
         const std::size_t count = StandardErrorCount(trace);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string folder = StandardErrorAfter(trace, i);
-            if (folder.rfind(prefix, 0) != 0 || folder.find('/', prefix.size()) != std::string::npos)
-                continue;
-            std::error_code ignored;
-            if (fs::is_directory(fs::symlink_status(folder, ignored)))
-                fs::remove_all(folder, ignored);
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(0u, StandardErrorAfter(trace, i).rfind(prefix, 0)) << StandardErrorAfter(trace, i);
     }
 
     // Writes the image as the screenshot of that name (a later one of the same name replaces it).
