@@ -1,13 +1,13 @@
 #pragma once
-// The simulated board's answer to shell lines and scripts that may change it. The real command
-// launcher hands it every line or script that is not plainly read-only; it answers a text it was
+// The simulated board's answer to shell lines and scripts. The real command launcher hands it
+// every line or script (what only reads must read the board's files too); it answers a text it was
 // told by exact text, and otherwise runs the text against the board's own tree: every absolute
 // path the shell itself would touch is moved below the board root, the text runs in the board's
 // folder with the stand-in tools first on PATH (their own arguments stay board paths: the
 // stand-ins map them), and waits for the kernel ("sleep") are dropped. What it cannot confine
 // (an unknown program, a variable from outside, a path climbing out with "..", a path to write
 // that comes from an expansion, a construct the parser does not read) it refuses, with the
-// reason, and the launcher does not run it.
+// reason, and the launcher does not run it (a line of read-only tools then runs as it stands).
 
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 

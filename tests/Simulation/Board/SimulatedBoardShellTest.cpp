@@ -107,8 +107,9 @@ TEST(SimulatedBoardShell, RefusesWhatItCannotConfine)
     EXPECT_FALSE(Exists("/tmp/qz-must-not-exist"));
 }
 
-// Lines that change the board run against its tree; read-only lines run as they stand; a text
-// told to the board is answered by its exact text.
+// Lines that change the board run against its tree, and so do lines that only read: what they read
+// is the board's; a read-only line the board does not know runs as it stands; a text told to the
+// board is answered by its exact text.
 TEST(SimulatedBoardShell, MapsLinesAndAnswersExactTexts)
 {
     QZSim::SimulatedBoard board;
@@ -122,6 +123,30 @@ TEST(SimulatedBoardShell, MapsLinesAndAnswersExactTexts)
     ASSERT_TRUE(listing);
     EXPECT_EQ(ReadAll(*listing), "usb1\n");
     EXPECT_EQ(listing->Close(), 0);
+
+    // What a script of read-only tools reads is the board's, also a file the shell itself tests;
+    // the stand-in stream editor filters what another command printed and refuses a file of its own.
+    board.WriteFile("/sys/bus/i2c/devices/4-0041/name", "chip\n");
+    board.WriteFile("/sys/devices/platform/ffa30000.gpu/gpuinfo", "gpu r1p0 0x0750\n");
+    const struct
+    {
+        const char* text;
+        const char* output;
+        int exitCode;
+    } reads[] = {
+        {"\n#!/bin/sh\nif [ -f /sys/bus/i2c/devices/4-0041/name ] ; then\ncat /sys/bus/i2c/devices/4-0041/name\n"
+         "else\necho missing\nfi\n",
+            "chip\n", 0},
+        {"cat /sys/devices/platform/*gpu/gpuinfo | sed -n -e '/r0p0/s/.*/not W/p' -e '/r1p0/s/.*/W/p'", "W\n", 0},
+        {"sed -n p /sys/devices/platform/ffa30000.gpu/gpuinfo", "", 2},
+    };
+    for (const auto& read : reads) {
+        QZTest::StderrCapture err;
+        auto stream = GetCommandLauncher().OpenShell(read.text, status, error);
+        ASSERT_TRUE(stream) << read.text;
+        EXPECT_EQ(ReadAll(*stream), read.output) << read.text;
+        EXPECT_EQ(stream->Close(), read.exitCode << 8) << read.text;
+    }
 
     auto host = GetCommandLauncher().OpenShell("printf '%s' \"$HOME\" | wc -c", status, error);
     ASSERT_TRUE(host) << "a read-only line runs in the host's shell";

@@ -43,8 +43,10 @@ std::string FirstCommandLine(const std::string& text)
 }
 
 // What the host's shell may run for commandLine. Off a simulated board, the line itself. On one,
-// the line itself when it only reads, else the simulated board's translation; false (traced)
-// when the board does not know it, so that it never reaches the host's shell.
+// the simulated board's translation, so that what the text reads (a kernel file, a device-tree
+// entry) is the board's and not the host's; a text the board cannot confine runs as it stands
+// when it only reads, and is otherwise refused (traced), so that it never reaches the host's
+// shell.
 bool HostLineFor(const std::string& commandLine, std::string& hostLine)
 {
     hostLine = commandLine;
@@ -62,10 +64,11 @@ bool HostLineFor(const std::string& commandLine, std::string& hostLine)
         if (!in.is_open())
             why = "the script cannot be read";
     }
-    if ((!script || !text.empty()) && IsReadOnlyShellText(text))
-        return true;
     IBoardShell* shell = InstalledBoardShell().load();
     if (shell != nullptr && shell->Translate(text, script, hostLine, why))
+        return true;
+    hostLine = commandLine;
+    if ((!script || !text.empty()) && IsReadOnlyShellText(text))
         return true;
     gDebugTracer.TraceLine(1, "Refused on the simulated board: %s%s (%s)", script ? "script " : "",
         FirstCommandLine(text).c_str(), why.c_str());

@@ -3,11 +3,11 @@
 //
 // The real launcher runs them (popen, system, fork/exec). Unit tests install a fake that answers
 // by the exact command text. Callers ask MayChangeBoard() for commands that change the board.
-// On a simulated board the real launcher also keeps the host safe: a shell line or script that
-// may change something (anything but a line of read-only tools) never reaches the host's shell as
-// it stands. The simulated board's shell (IBoardShell) turns it into a line that acts on the
-// board's own tree; one it does not know is refused with a clear error. Argument vectors run as
-// given: the simulated board puts its stand-in tools first on PATH.
+// On a simulated board the real launcher also keeps the host safe: every shell line or script
+// goes to the simulated board's shell (IBoardShell), which turns it into a line that acts on, and
+// reads, the board's own tree. One it does not know runs as it stands only when it is a line of
+// read-only tools; anything else is refused with a clear error and never reaches the host's
+// shell. Argument vectors run as given: the simulated board puts its stand-in tools first on PATH.
 
 #include <memory>
 #include <string>
