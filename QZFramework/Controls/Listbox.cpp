@@ -1130,10 +1130,16 @@ std::int32_t LListBox::HitTestItem(const PointT<double>& point)
     return -1;
 }
 
+double LListBox::RowsVisibleBottom()
+{
+    // A shown horizontal bar lies over the bottom of the look: a row under it is not visible.
+    const RectT<double> look = GetActiveLookRect();
+    return look.y + look.height - GetScrollBarThickness().second + mScrollOffset.y;
+}
+
 std::int32_t LListBox::CountFullyVisibleRows()
 {
-    const RectT<double> look = GetActiveLookRect();
-    const double visibleBottom = look.y + look.height + mScrollOffset.y;
+    const double visibleBottom = RowsVisibleBottom();
     std::int32_t rows = 0;
     for (std::int32_t row = 0; row < static_cast<std::int32_t>(mItemControls.size()); ++row)
     {
@@ -1149,8 +1155,7 @@ bool LListBox::IsNextRowPartlyVisible()
     const std::int32_t full = CountFullyVisibleRows();
     if (full >= static_cast<std::int32_t>(mItemControls.size()))
         return false;
-    const RectT<double> look = GetActiveLookRect();
-    const double visibleBottom = look.y + look.height + mScrollOffset.y;
+    const double visibleBottom = RowsVisibleBottom();
     return visibleBottom - GetItemControlTop(full) > 0.5;
 }
 

@@ -361,6 +361,16 @@ TEST_F(ProgramSkinTreeTest, LogLinesReadFromTheirFirstCharacterAndAnEmptyLogSays
     EXPECT_TRUE(list->IsHorizontalBarVisible());
     EXPECT_EQ(0.0, list->GetScrollOffset().x);
     Picture("log after a run");
+    // A long log ends in view above the horizontal bar, its last line whole.
+    for (int i = 0; i < 30; ++i)
+        list->AddItem(QZ::String::Format("Step %d done", i));
+    list->ScrollItemIntoView(static_cast<std::uint32_t>(list->GetItemCount() - 1));
+    const std::int32_t lastRow = list->GetItemControlPosition(static_cast<std::uint32_t>(list->GetItemCount() - 1));
+    ASSERT_GE(lastRow, 0);
+    const QZ::RectT<double> last = list->GetItemControl(lastRow)->GetAbsoluteRect();
+    EXPECT_LE(last.y + last.height, list->GetHorizontalBar()->GetAbsoluteRect().y);
+    Picture("long log at its end");
+
     // The bar moved to its end shows the long line's last characters.
     list->GetHorizontalBar()->SetValue(1.0);
     Tick(20);
