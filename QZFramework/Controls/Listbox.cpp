@@ -95,6 +95,9 @@ void LListBox::OnScrollBarVisibilityChanged(std::int32_t axis)
 {
     if (axis == 1 && TemplateExpandsHorizontally())
         SetClientWidth(mWidestItemWidth + ListboxTruncate(GetVerticalScrollBarWidth()));
+    // The client area's width changed with the vertical bar: rows follow it.
+    else if (axis == 1 && !mBulkUpdate && IsSelfSizedRows())
+        PlaceSelfSizedRows();
 }
 
 // ---------------------------------------------------------------- creation
@@ -231,6 +234,12 @@ QZRESULT LListBox::AddChildControl(const RCPtr<LControl>& child, const RCPtr<LCo
     ApplyItemTemplate(templateItem);
     templateItem->Detach();
     return 0;
+}
+
+bool LListBox::IsSelfSizedRows() const
+{
+    return !mTemplateDescriptor || !mTemplateDescriptor->mLayoutDescriptor ||
+           mTemplateDescriptor->mLayoutDescriptor->mSize[0].mReference == LLayoutDescriptor::kSizeSelf;
 }
 
 bool LListBox::TemplateExpandsHorizontally() const
@@ -924,11 +933,13 @@ QZRESULT LListBox::BindItemControl(std::uint32_t index, std::int32_t& row)
     }
     else
     {
+        // A row below the last item shows no entry: disabled and blank, so it takes the skin's blank
+        // look and not the look of a disabled entry (an empty list can show what will appear in it).
         control->SetText(String());
         control->SetValue(0.0);
         control->SetHighlighted(false);
         control->SetEnabled(false);
-        control->SetBlank(false);
+        control->SetBlank(true);
     }
     return 0;
 }
@@ -1119,10 +1130,16 @@ std::int32_t LListBox::HitTestItem(const PointT<double>& point)
     return -1;
 }
 
+double LListBox::RowsVisibleBottom()
+{
+    // A shown horizontal bar lies over the bottom of the look: a row under it is not visible.
+    const RectT<double> look = GetActiveLookRect();
+    return look.y + look.height - GetScrollBarThickness().second + mScrollOffset.y;
+}
+
 std::int32_t LListBox::CountFullyVisibleRows()
 {
-    const RectT<double> look = GetActiveLookRect();
-    const double visibleBottom = look.y + look.height + mScrollOffset.y;
+    const double visibleBottom = RowsVisibleBottom();
     std::int32_t rows = 0;
     for (std::int32_t row = 0; row < static_cast<std::int32_t>(mItemControls.size()); ++row)
     {
@@ -1138,8 +1155,7 @@ bool LListBox::IsNextRowPartlyVisible()
     const std::int32_t full = CountFullyVisibleRows();
     if (full >= static_cast<std::int32_t>(mItemControls.size()))
         return false;
-    const RectT<double> look = GetActiveLookRect();
-    const double visibleBottom = look.y + look.height + mScrollOffset.y;
+    const double visibleBottom = RowsVisibleBottom();
     return visibleBottom - GetItemControlTop(full) > 0.5;
 }
 
@@ -1197,31 +1213,37 @@ QZRESULT LListBox::UpdateClientExtent()
 {
     if (mBulkUpdate)
         return 1;
-    const bool selfSized = !mTemplateDescriptor || !mTemplateDescriptor->mLayoutDescriptor ||
-                           mTemplateDescriptor->mLayoutDescriptor->mSize[0].mReference == LLayoutDescriptor::kSizeSelf;
+    const bool selfSized = IsSelfSizedRows();
     SetClientExtent(selfSized ? mWidestItemWidth : 0.0, static_cast<double>(GetContentHeight()));
     if (selfSized)
-    {
-        // Every row as wide as the widest item, centred.
-        for (std::int32_t row = 0; row < static_cast<std::int32_t>(mItemControls.size()); ++row)
-        {
-            RCPtr<LListBoxItem> control = GetItemControl(row);
-            if (!control)
-                continue;
-            LLayoutDescriptor::PositionSpec position;
-            LLayoutDescriptor::SizeSpec size;
-            control->GetAxisPlacement(0, position, size);
-            position.mAnchor = 0.5f;
-            position.mReference = LLayoutDescriptor::kPositionClient;
-            position.mRel = 0.5f;
-            position.mAbs = 0.0;
-            size.mReference = LLayoutDescriptor::kSizeSelf;
-            size.mRel = 0.0f;
-            size.mAbs = mWidestItemWidth;
-            control->SetAxisPlacement(0, position, size);
-        }
-    }
+        PlaceSelfSizedRows();
     return 0;
+}
+
+void LListBox::PlaceSelfSizedRows()
+{
+    // Every row starts at the content's left edge and is as wide as the widest item, or as the
+    // client area where that is wider. A row centred in the client area would reach left of the
+    // content's origin once an item is wider than the list, where no scrolling can bring its first
+    // characters back, and a short row would float in the middle of the list.
+    const double width = std::max(static_cast<double>(mWidestItemWidth), std::floor(GetClientRect().width));
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(mItemControls.size()); ++row)
+    {
+        RCPtr<LListBoxItem> control = GetItemControl(row);
+        if (!control)
+            continue;
+        LLayoutDescriptor::PositionSpec position;
+        LLayoutDescriptor::SizeSpec size;
+        control->GetAxisPlacement(0, position, size);
+        position.mAnchor = 0.0f;
+        position.mReference = LLayoutDescriptor::kPositionClient;
+        position.mRel = 0.0f;
+        position.mAbs = 0.0;
+        size.mReference = LLayoutDescriptor::kSizeSelf;
+        size.mRel = 0.0f;
+        size.mAbs = width;
+        control->SetAxisPlacement(0, position, size);
+    }
 }
 
 QZRESULT LListBox::SetClientSize(std::int32_t axis, std::int32_t client)

@@ -292,6 +292,13 @@ protected:
     // Shifts anchor, caret and pressed index for an item inserted at the index.
     void ShiftIndexesForInsert(std::int32_t index);
     bool TemplateExpandsHorizontally() const;
+    // Rows sized by the list (the template's X size is "Self"): as wide as the widest item.
+    bool IsSelfSizedRows() const;
+    // Lays the self-sized rows from the content's left edge (see UpdateClientExtent).
+    void PlaceSelfSizedRows();
+    // The content coordinate below which no row is visible: the look's bottom, or the top of a
+    // shown horizontal bar.
+    double RowsVisibleBottom();
     // Sizes the list box so that its client area on the axis is `client` pixels.
     QZRESULT SetClientSize(std::int32_t axis, std::int32_t client);
     // The row control's rectangle; false for a row that does not exist (a missing control asserts).

@@ -43,18 +43,28 @@ for _level in range(1, 11):
 
 class Look:
     def __init__(self, fill=None, frame=None, text=None, align=0.5, frame_width=3, picture=None, header=False,
-                 valign=0.5):
+                 valign=0.5, mark=None):
         self.fill, self.frame, self.text, self.align, self.valign = fill, frame, text, align, valign
         self.frame_width, self.picture, self.header = frame_width, picture, header
+        # A result mark ("untested", "failed", ...): its picture docked at the right, so that the
+        # result does not depend on telling the colours apart.
+        self.mark = mark
 
     def key(self):
-        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture, self.header, self.valign)
+        return (self.fill, self.frame, self.text, self.align, self.frame_width, self.picture, self.header, self.valign,
+                self.mark)
+
+
+# The result marks (tools/ResourcePictures draws them): a ring, a cross, a tick, three dots and a
+# question mark, each a light sign on a dark square that reads on every fill and in grey.
+MARK_SIZE, MARK_INSET = 16, 4
+RESULT_MARKS = ("untested", "failed", "passed", "testing", "inconclusive")
 
 
 def status_looks(text="text"):
     """untested, failed, passed, testing/inconclusive (the generic result label's four looks)."""
-    return [Look("untested", text=text, align=0.0), Look("failed", text=text, align=0.0),
-            Look("passed", text=text, align=0.0), Look("testing", text="dark", align=0.0)]
+    return [Look("untested", text=text, align=0.0, mark="untested"), Look("failed", text=text, align=0.0, mark="failed"),
+            Look("passed", text=text, align=0.0, mark="passed"), Look("testing", text="dark", align=0.0, mark="testing")]
 
 
 def button_looks(fill="button", text="text"):
@@ -70,9 +80,12 @@ def button_looks(fill="button", text="text"):
 
 def tab_button_looks():
     # A multi-state button of nine states (untested, failed, passed, testing, inconclusive, and the
-    # selected tab for the first four), each with the seven looks of a button.
+    # selected tab for the first four), each with the seven looks of a button. State 4 is both the
+    # selected untested tab and an unselected inconclusive one: it keeps the untested page's ring,
+    # which the tab shown first carries.
     states = ["untested", "failed", "passed", "testing", "inconclusive",
               "failed", "passed", "testing", "inconclusive"]
+    marks = ["untested", "failed", "passed", "testing", "untested", "failed", "passed", "testing", "inconclusive"]
     looks = []
     for index, state in enumerate(states):
         text = "dark" if state == "testing" else "text"
@@ -82,9 +95,9 @@ def tab_button_looks():
             if look == 6:
                 looks.append(Look("disabled", text="dimText"))
             elif look >= 3:
-                looks.append(Look(state, "focus", text, frame_width=4))
+                looks.append(Look(state, "focus", text, frame_width=4, mark=marks[index]))
             else:
-                looks.append(Look(state, frame, text))
+                looks.append(Look(state, frame, text, mark=marks[index]))
     return looks
 
 
@@ -103,22 +116,29 @@ LOOK_LISTS = {
     "centredLabel": [Look(text="text")],
     "errorLabel": [Look(text="error", align=0.0)],
     "statusLabel": status_looks(),
-    "hardwareLabel": [Look("untested", text="text"), Look("failed", text="text"), Look("passed", text="text"),
-                      Look("testing", text="dark"), Look("running", text="text"), Look("lit", text="dark")],
+    "hardwareLabel": [Look("untested", text="text", mark="untested"), Look("failed", text="text", mark="failed"),
+                      Look("passed", text="text", mark="passed"), Look("testing", text="dark", mark="testing"),
+                      Look("running", text="text"), Look("lit", text="dark")],
     "arrow": [Look("inconclusive", text="text"), Look("testing", text="dark")],
     "button": button_looks(),
     "passButton": button_looks("pass"),
     "failButton": button_looks("fail"),
     "tabButton": tab_button_looks(),
-    "listBox": [Look("input", "group", frame_width=1)] * 7,
-    # A list row: normal, hover, pressed, the three highlighted, disabled; the same seven selected;
-    # then the blank row below the last item.
+    # A list: its own text, the hint of what will appear in it, shows at its top while it is empty
+    # (the blank rows below the last item are clear).
+    "listBox": [Look("input", "group", "dimText", 0.0, 1, valign=0.0)] * 7,
+    # A list's scroll bar: the channel (normal, the pressed part) and its thumb (a button's looks).
+    "scrollChannel": [Look("holder"), Look("listRowHover")],
+    "scrollThumb": [Look("buttonOn"), Look("buttonHover"), Look("buttonPressed"), Look("buttonOn"), Look("buttonHover"),
+                    Look("buttonPressed"), Look("disabled")] * 2,
+    # A list row: normal, hover, pressed, the three highlighted, disabled; the selected versions of
+    # the first six; then look 13, a disabled selected row and the blank rows below the last item,
+    # clear so that an empty list shows its own text.
     "listRow": [Look("listRow", text="text", align=0.0), Look("listRowHover", text="text", align=0.0),
                 Look("listRowSelected", text="text", align=0.0), Look("listRowHover", text="text", align=0.0),
                 Look("listRowHover", text="text", align=0.0), Look("listRowSelected", text="text", align=0.0),
                 Look("listRow", text="dimText", align=0.0)] +
-               [Look("listRowSelected", text="text", align=0.0)] * 6 + [Look("listRow", text="dimText", align=0.0),
-                                                                         Look("listRow")],
+               [Look("listRowSelected", text="text", align=0.0)] * 6 + [Look(text="dimText", align=0.0)],
     "comboBox": [Look("input", "group", "text", 0.0, 2), Look("input", "buttonHover", "text", 0.0, 2),
                  Look("input", "focus", "text", 0.0, 2), Look("disabled", text="dimText", align=0.0)] * 2,
     "textBox": [Look("input", "group", "text", 0.0, 2)] * 3 + [Look("input", "focus", "text", 0.0, 2)] * 3 +
@@ -189,9 +209,36 @@ def status_label(name, x, y, w, text, h=36):
     return C("TestApp.MultiStateLabel.TestLabel", name, x, y, w, h, "statusLabel", {"LABEL": text})
 
 
-def list_box(name, x, y, w, h, **texts):
+SCROLL_BAR = 16
+
+
+def scroll_bar(name, vertical):
+    """A list's bar at its right (vertical) or bottom edge, left where it stands when the list scrolls.
+    It is a channel with its thumb; the arrow buttons the bar needs take no room (the channel is
+    dragged or tapped on a touch panel), but lie at the bar's two ends, which tells the bar its
+    direction."""
+    along, across = ("Y", "X") if vertical else ("X", "Y")
+    dec = C("Framework.Button", "dec", 0, 0, 0, 0, "scrollThumb", {"LABEL": ""})
+    inc = C("Framework.Button", "inc", 0, 0, 0, 0, "scrollThumb", {"LABEL": ""},
+            **{along + "PositionToControl": "Parent", along + "PositionRel": "1"})
+    channel = C("Framework.ScrollChannel", "channel", 0, 0, 0, 0, "scrollChannel",
+                children=[C("Framework.Button", "thumb", 0, 0, SCROLL_BAR, SCROLL_BAR, "scrollThumb", {"LABEL": ""})],
+                XSizeToControl="Parent", XSizeRel="1", YSizeToControl="Parent", YSizeRel="1")
+    placement = {"XIsDocked": "True", "YIsDocked": "True",
+                 across + "PositionToControl": "Parent", across + "PositionRel": "1", across + "PlacementAnchor": "1",
+                 along + "SizeToControl": "Parent", along + "SizeRel": "1", along + "SizeAbs": str(-SCROLL_BAR)}
+    return C("Framework.ScrollBar", name, 0, 0, SCROLL_BAR, SCROLL_BAR, "clear", children=[dec, inc, channel],
+             **placement)
+
+
+def list_box(name, x, y, w, h, hint=None, **texts):
+    """A list whose rows start at its left edge; a line wider than the list, or more lines than it
+    shows, bring up a bar. The hint is its own text, shown while it is empty."""
+    if hint is not None:
+        texts["LABEL"] = hint
     return C("Framework.ListBox", name, x, y, w, h, "listBox", texts,
-             children=[C("Framework.ListBoxItem", "templateItem", 0, 0, w, 26, "listRow")])
+             children=[C("Framework.ListBoxItem", "templateItem", 0, 0, w, 26, "listRow"),
+                       scroll_bar("vBar", True), scroll_bar("hBar", False)])
 
 
 def combo_box(name, x, y, w, list_height=240):
@@ -238,6 +285,10 @@ def tab_view(cls, name, w, h, pages, titles, holder_prefix=None, tab_width=None)
 
 # ---------------------------------------------------------------- the pages
 
+# What an empty log list says will appear in it.
+LOG_HINT = "The test's log appears here"
+
+
 def sequence_page(cls, name, title, rows, log_texts=None):
     """A test-sequence page: a result row per test, the start button and the log list."""
     page = C(cls, name, 0, 0, PAGE_W, PAGE_H, "page", dict(RESULT_TEXTS))
@@ -247,7 +298,7 @@ def sequence_page(cls, name, title, rows, log_texts=None):
         page.add(status_label(row_name, 24, y, 560, text))
         y += 48
     page.add(button("startTestButton", 24, y + 16, 240, "START"))
-    page.add(list_box("logListBox", 620, 68, 636, PAGE_H - 92,
+    page.add(list_box("logListBox", 620, 68, 636, PAGE_H - 92, LOG_HINT,
                       SHOW_TEST_LOG_INSTRUCTIONS_LABEL="Tap a result to see its test log"))
     return page
 
@@ -287,7 +338,7 @@ def usbb_page():
               LABEL_TEST_STAGE_2="Does the computer show the unit's drive?"),
         status_label("usbbTestStatusLabel", 24, 68, 560, "USB-B: %s"),
         button("startTestButton", 24, 124, 240, "START"),
-        list_box("logListBox", 620, 68, 636, PAGE_H - 92),
+        list_box("logListBox", 620, 68, 636, PAGE_H - 92, LOG_HINT),
         verdict_panel(24, 200, "Does the computer show the drive?", "usbb"))
 
 
@@ -456,7 +507,7 @@ def monitor():
              params={"MAX_NUM_OF_MESSAGES": "16", "AUTO_SET_LISTENING_ON_VISIBILITY_CHANGE": "1"},
              children=[label("midiStatusLabel", 8, 4, 316, "", LABEL_MIDI_CONNECTED="MIDI connected",
                              LABEL_MIDI_DISCONNECTED="MIDI not connected"),
-                       list_box("listBox", 8, 40, 316, PAGE_H - 64)])
+                       list_box("listBox", 8, 40, 316, PAGE_H - 64, "Messages from the unit appear here")])
 
 
 PLAYER_BUTTONS = ["encoder01AutoLoop", "button01LoopIn", "button02LoopOut", "button03VinylCDMode", "button04Sync",
@@ -915,6 +966,14 @@ def resources_xml():
             parts.append('    <Part Name="%s" Width="4" Height="4" ResizeType="Stretch" ColorizerName="%s"/>' % (name, colour))
         return name
 
+    def picture(file_name, w, h):
+        name = "picture." + file_name
+        if name not in made:
+            made[name] = True
+            parts.append('    <Part Name="%s" Width="%d" Height="%d" ResizeType="Stretch" ImageFile="%s" '
+                         'ImageLocX="0" ImageLocY="0"/>' % (name, w, h, file_name))
+        return name
+
     look_names = {}
 
     def look(spec):
@@ -924,27 +983,39 @@ def resources_xml():
         name = "look%d" % (len(look_names) + 1)
         look_names[key] = name
         body = ""
+        non_client = []
         if spec.picture:
             file_name, w, h = spec.picture
-            part_name = "picture." + file_name
-            parts.append('    <Part Name="%s" Width="%d" Height="%d" ResizeType="Stretch" ImageFile="%s" '
-                         'ImageLocX="0" ImageLocY="0"/>' % (part_name, w, h, file_name))
-            body += '<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>' % part_name
+            body += ('<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>'
+                     % picture(file_name, w, h))
         elif spec.frame:
             inset = spec.frame_width
             body += ('<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>'
                      % part(spec.frame))
             if spec.fill:
-                body += ('<NonClientParts><NonClientPart Name="%s" OffsetLeft="%d" OffsetTop="%d" OffsetRight="-%d" '
-                         'OffsetBottom="-%d"/></NonClientParts>' % (part(spec.fill), inset, inset, inset, inset))
+                non_client.append('<NonClientPart Name="%s" OffsetLeft="%d" OffsetTop="%d" OffsetRight="-%d" '
+                                  'OffsetBottom="-%d"/>' % (part(spec.fill), inset, inset, inset, inset))
         elif spec.fill:
             body += ('<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>'
                      % part(spec.fill))
+        text_right = 8
+        if spec.mark:
+            # Docked at the right edge only: the look centres it vertically; the text keeps clear of it.
+            non_client.append('<NonClientPart Name="%s" OffsetRight="-%d" Width="%d" Height="%d"/>'
+                              % (picture("mark-%s.png" % spec.mark, MARK_SIZE, MARK_SIZE), MARK_INSET, MARK_SIZE,
+                                 MARK_SIZE))
+            text_right = MARK_INSET + MARK_SIZE + 2
+        # A centred text of a marked look (the control surface's narrow labels, the tabs) may come
+        # closer to the left edge, for the room the mark takes at the right.
+        text_left = 4 if spec.mark and spec.align != 0.0 else 8
+        if non_client:
+            body += "<NonClientParts>%s</NonClientParts>" % "".join(non_client)
         if spec.text:
             bottom = ('TextBottomRel="0" TextBottomAbs="28"' if spec.header else 'TextBottomRel="1" TextBottomAbs="0"')
-            body += ('<TextProperties TextLeftRel="0" TextLeftAbs="8" TextRightRel="1" TextRightAbs="-8" '
+            body += ('<TextProperties TextLeftRel="0" TextLeftAbs="%d" TextRightRel="1" TextRightAbs="-%d" '
                      'TextHAlign="%g" TextTopRel="0" TextTopAbs="0" %s '
-                     'TextVAlign="%g" TextForegroundPart="%s"/>' % (spec.align, bottom, spec.valign, part(spec.text)))
+                     'TextVAlign="%g" TextForegroundPart="%s"/>' % (text_left, text_right, spec.align, bottom,
+                                                                     spec.valign, part(spec.text)))
         looks.append('    <Look Name="%s">%s</Look>' % (name, body))
         return name
 

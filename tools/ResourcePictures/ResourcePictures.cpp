@@ -106,6 +106,49 @@ juce::Image GreySteps(const juce::Font& font)
     return image;
 }
 
+// A result mark: a light sign on a dark square, which reads on every result colour and in grey.
+enum class Mark { kUntested, kFailed, kPassed, kTesting, kInconclusive };
+
+juce::Image ResultMark(const juce::Font& font, Mark mark)
+{
+    constexpr float kSide = static_cast<float>(kMarkSize);
+    constexpr float kEdge = kSide / 4.0f; // the sign's distance from the square's edges
+    const juce::PathStrokeType stroke(kSide / 8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    juce::Image image(juce::Image::RGB, kMarkSize, kMarkSize, true);
+    image.clear(image.getBounds(), juce::Colour(0xFF101214));
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(0xFFF0F0F0));
+    juce::Path path;
+    switch (mark) {
+    case Mark::kUntested:
+        path.addEllipse(kEdge, kEdge, kSide - 2.0f * kEdge, kSide - 2.0f * kEdge);
+        g.strokePath(path, stroke);
+        break;
+    case Mark::kFailed:
+        path.startNewSubPath(kEdge, kEdge);
+        path.lineTo(kSide - kEdge, kSide - kEdge);
+        path.startNewSubPath(kSide - kEdge, kEdge);
+        path.lineTo(kEdge, kSide - kEdge);
+        g.strokePath(path, stroke);
+        break;
+    case Mark::kPassed:
+        path.startNewSubPath(kSide * 0.2f, kSide * 0.52f);
+        path.lineTo(kSide * 0.42f, kSide * 0.74f);
+        path.lineTo(kSide * 0.8f, kSide * 0.26f);
+        g.strokePath(path, stroke);
+        break;
+    case Mark::kTesting:
+        for (int dot = 0; dot < 3; ++dot)
+            g.fillEllipse(kSide * (0.12f + 0.28f * static_cast<float>(dot)), kSide * 0.4f, kSide * 0.2f, kSide * 0.2f);
+        break;
+    case Mark::kInconclusive:
+        g.setFont(font.withHeight(kSide - 2.0f).boldened());
+        g.drawText("?", 0, 0, kMarkSize, kMarkSize, juce::Justification::centred, false);
+        break;
+    }
+    return image;
+}
+
 } // namespace
 
 std::vector<ResourcePicture> DrawResourcePictures(const char* fontPath)
@@ -123,6 +166,11 @@ std::vector<ResourcePicture> DrawResourcePictures(const char* fontPath)
         {"display-test-2.png", ColourBars(font)},
         {"display-test-3.png", Checkerboard(font)},
         {"display-test-4.png", GreySteps(font)},
+        {"mark-untested.png", ResultMark(font, Mark::kUntested)},
+        {"mark-failed.png", ResultMark(font, Mark::kFailed)},
+        {"mark-passed.png", ResultMark(font, Mark::kPassed)},
+        {"mark-testing.png", ResultMark(font, Mark::kTesting)},
+        {"mark-inconclusive.png", ResultMark(font, Mark::kInconclusive)},
     };
 }
 

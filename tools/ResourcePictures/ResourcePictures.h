@@ -1,6 +1,9 @@
 #pragma once
 // The pictures of the program's skin, drawn with the toolkit: the shutdown picture (1280 x 800, the
-// size the framebuffer takes) and the four display test pictures. The generator beside this file
+// size the framebuffer takes), the four display test pictures, and the small result marks that a
+// result look shows beside its colour (a ring untested, a cross failed, a tick passed, three dots
+// testing, a question mark inconclusive), so that no verdict is told by colour alone. The
+// generator beside this file
 // writes them into Panel/Main/Resources; the tests draw them again and compare with the committed
 // files, so a change here without a new run of the generator is found.
 
@@ -12,6 +15,8 @@ namespace QZTools {
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
+// A result mark's side in pixels (the skin docks it at the right of a result look).
+constexpr int kMarkSize = 16;
 
 struct ResourcePicture
 {

@@ -1,6 +1,6 @@
-// Draws the pictures of the program's skin and writes them as PNG files (8-bit RGB, 1280 x 800)
-// into the given folder, normally Panel/Main/Resources. The program never draws them itself: run
-// this after changing a picture and commit the files.
+// Draws the pictures of the program's skin and writes them as PNG files (8-bit RGB; the screen's
+// 1280 x 800, the result marks 16 x 16) into the given folder, normally Panel/Main/Resources. The
+// program never draws them itself: run this after changing a picture and commit the files.
 //
 //   resource_pictures <resource folder> [font file]
 

@@ -358,19 +358,24 @@ Variant LMidiMonitorPanel::MakeEntry(const MidiMonitorTime& time, const MidiMess
 Variant LMidiMonitorPanel::MergeEntries(const Variant& current, const Variant* newEntries, std::uint32_t newCount,
                                         std::int32_t maximum)
 {
-    const std::int64_t c = current.GetType() == Variant::T_ARRAY ? current.GetListEntryCount() : 0;
+    // Only messages are kept: the model's list starts as one empty text, which would stay above
+    // every message as an empty first row.
+    std::vector<Variant> messages;
+    const std::int64_t listed = current.GetType() == Variant::T_ARRAY ? current.GetListEntryCount() : 0;
+    messages.reserve(static_cast<std::size_t>(listed));
+    std::uint64_t offset = 0;
+    Variant entry;
+    for (std::int64_t i = 0; i < listed && current.ReadArrayItemAt(offset, entry); ++i)
+        if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 2)
+            messages.push_back(entry);
+    const std::int64_t c = static_cast<std::int64_t>(messages.size());
     const std::int64_t n = newCount;
     const std::int64_t m = maximum;
     const std::int64_t over = c + n - m;
     const std::int64_t firstCurrent = over > 0 ? std::min(over, c) : 0;
     const std::int64_t firstNew = over > 0 ? n - std::min(n, m) : 0;
-    std::vector<Variant> kept;
+    std::vector<Variant> kept(messages.begin() + firstCurrent, messages.end());
     kept.reserve(static_cast<std::size_t>(c - firstCurrent + n - firstNew));
-    std::uint64_t offset = 0;
-    Variant entry;
-    for (std::int64_t i = 0; i < c && current.ReadArrayItemAt(offset, entry); ++i)
-        if (i >= firstCurrent)
-            kept.push_back(entry);
     for (std::int64_t i = firstNew; i < n; ++i)
         kept.push_back(newEntries[i]);
     if (static_cast<std::int64_t>(kept.size()) > m)

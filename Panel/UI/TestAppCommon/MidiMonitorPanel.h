@@ -150,7 +150,9 @@ public:
     std::uint32_t GetPendingCount();
 
     // The list as kept after merging n new entries into c current ones with the maximum m: the
-    // current entries from index max(0, c + n - m) on, then the last min(n, m) new ones.
+    // current entries from index max(0, c + n - m) on, then the last min(n, m) new ones. Current
+    // entries that are no message ([time, bytes]; the model's first list is one empty text) are
+    // left out before counting.
     static Variant MergeEntries(const Variant& current, const Variant* newEntries, std::uint32_t newCount,
                                 std::int32_t maximum);
     // How many of its own writes the panel recognises when the model shows them again.

@@ -218,7 +218,7 @@ std::vector<unsigned char> FileBytes(const std::string& path)
 TEST(ProgramResourcePicturesTest, TheCommittedPicturesAreTheGeneratorsCurrentOutputAndValidPng)
 {
     const std::vector<QZTools::ResourcePicture> pictures = QZTools::DrawResourcePictures(QZTools::kDefaultFontPath);
-    ASSERT_EQ(5u, pictures.size()) << "the font " << QZTools::kDefaultFontPath << " is missing";
+    ASSERT_EQ(10u, pictures.size()) << "the font " << QZTools::kDefaultFontPath << " is missing";
     for (const QZTools::ResourcePicture& picture : pictures) {
         SCOPED_TRACE(picture.file);
         const std::string path = kResourceFolder + "/" + picture.file;
@@ -232,8 +232,11 @@ TEST(ProgramResourcePicturesTest, TheCommittedPicturesAreTheGeneratorsCurrentOut
         ASSERT_TRUE(check.start(juce::StringArray{"pngcheck", juce::String(path.c_str())}));
         const juce::String output = check.readAllProcessOutput();
         EXPECT_EQ(0u, check.getExitCode()) << output;
-        // Every picture is as large as the panel; the framebuffer takes exactly 1280 x 800.
-        EXPECT_TRUE(output.contains("(1280x800, 24-bit RGB, non-interlaced")) << output;
+        // A screen picture is as large as the panel (the framebuffer takes exactly 1280 x 800); a
+        // result mark is the small square the result looks dock beside their text.
+        const bool mark = std::string(picture.file).rfind("mark-", 0) == 0;
+        EXPECT_TRUE(output.contains(mark ? "(16x16, 24-bit RGB, non-interlaced" : "(1280x800, 24-bit RGB, non-interlaced"))
+            << output;
     }
 }
 

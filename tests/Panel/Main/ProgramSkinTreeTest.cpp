@@ -14,6 +14,8 @@
 #include "Panel/UI/TestAppCommon/AQT2SubtestListView.h"
 #include "Panel/UI/TestAppCommon/AQT2SubtestView.h"
 #include "Panel/UI/TestAppCommon/AQT2TestView.h"
+#include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
+#include "QZFramework/Controls/Listbox.h"
 #include "QZFramework/Controls/MultiStateButton.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationIds.h"
@@ -27,16 +29,39 @@
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ProgramSkinTree {
 
 constexpr int kPanelWidth = 1280;
 constexpr int kPanelHeight = 800;
+// Where the pages are (the device view's groups and their pages) and the skin's colours the
+// pictures are read for.
+const std::string kUiGroup = "viewDevice/tabControl/pageHolder/ui/tabControl/";
+const std::string kSwitchPage = kUiGroup + "pageHolder/switchTest";
+const std::string kMediaPage = "viewDevice/tabControl/pageHolder/device/tabControl/pageHolder/mediaTest";
+constexpr std::uint32_t kHintColour = 0xFF9AA0A8u;
+// The row height of every list of the skin.
+constexpr double kRowHeight = 26.0;
+
+// A pixel's grey level (luma, 0 to 255): what is left of a colour to an operator who cannot tell
+// red from green.
+int Grey(std::uint32_t argb)
+{
+    const int r = static_cast<int>((argb >> 16) & 0xFFu);
+    const int g = static_cast<int>((argb >> 8) & 0xFFu);
+    const int b = static_cast<int>(argb & 0xFFu);
+    return (299 * r + 587 * g + 114 * b) / 1000;
+}
 
 class ProgramSkinTreeTest : public QZTest::ProgramTreeTest
 {
@@ -88,6 +113,67 @@ protected:
     }
 
     static constexpr const char* kDeviceGroup = "viewDevice/tabControl/pageHolder/device/tabControl";
+    // How many pixels of two controls of one size stand clearly apart in grey (a difference of
+    // more than a third of the grey scale, not a shade).
+    static int GreyContrast(const QZ::RCPtr<QZ::LRenderContextInfo>& picture, const QZ::LControl& a,
+                            const QZ::LControl& b)
+    {
+        const QZ::RectT<double> r = a.GetRect();
+        int apart = 0;
+        for (int y = 0; y < static_cast<int>(r.height); ++y)
+            for (int x = 0; x < static_cast<int>(r.width); ++x)
+                apart += std::abs(Grey(PixelOf(picture, a, x, y)) - Grey(PixelOf(picture, b, x, y))) > 85 ? 1 : 0;
+        return apart;
+    }
+    // Keeps the picture turned grey beside the test's pictures, to be looked at.
+    void GreyPicture(const QZ::RCPtr<QZ::LRenderContextInfo>& picture, const std::string& name)
+    {
+        auto* toolkit = dynamic_cast<QZ::LJUCERenderContextInfo*>(picture.Get());
+        juce::Image* image = toolkit != nullptr ? toolkit->GetFrontImage() : nullptr;
+        if (image == nullptr || !PicturesWanted())
+            return;
+        juce::Image grey(juce::Image::RGB, image->getWidth(), image->getHeight(), false);
+        for (int y = 0; y < image->getHeight(); ++y)
+            for (int x = 0; x < image->getWidth(); ++x)
+            {
+                const auto level = static_cast<juce::uint8>(Grey(image->getPixelAt(x, y).getARGB()));
+                grey.setPixelAt(x, y, juce::Colour(level, level, level));
+            }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const juce::File file(juce::String(PictureFolder() + info->test_suite_name() + "." + info->name() + "." +
+                                           name + ".png"));
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat().writeImageToStream(grey, stream);
+    }
+    // Shows a page of a group ("device", "mediaTest").
+    void ShowPage(const std::string& group, const std::string& page)
+    {
+        ASSERT_EQ(0, Find<QZ::LTabControl>("viewDevice/tabControl")->SelectTabByName(QZ::String(group.c_str())));
+        ASSERT_EQ(0, Find<QZ::LTabControl>("viewDevice/tabControl/pageHolder/" + group + "/tabControl")
+                         ->SelectTabByName(QZ::String(page.c_str())));
+    }
+    // Whether the list's own text (the hint of what will appear in it) shows at its top left.
+    bool ShowsHint(const QZ::RCPtr<QZ::LRenderContextInfo>& picture, const QZ::LControl& list)
+    {
+        int hint = 0;
+        for (int y = 2; y < 24; ++y)
+            for (int x = 4; x < 200; ++x)
+                hint += PixelOf(picture, list, x, y) == kHintColour ? 1 : 0;
+        return hint > 20;
+    }
+    // Every row of the list starts at its left edge, the first at its top.
+    static void ExpectRowsFromTheTopLeft(QZ::LListBox& list)
+    {
+        const QZ::RectT<double> box = list.GetAbsoluteRect();
+        for (std::int32_t r = 0; r < list.GetItemControlCount(); ++r)
+        {
+            const QZ::RectT<double> row = list.GetItemControl(r)->GetAbsoluteRect();
+            EXPECT_EQ(box.x, row.x) << "row " << r;
+            EXPECT_EQ(box.y + r * kRowHeight, row.y) << "row " << r;
+        }
+    }
+
     std::int32_t mLoaded = -1;
 };
 
@@ -352,6 +438,184 @@ TEST_F(ProgramSkinTreeTest, AfterARunTheAudioPageShowsTheRunsFiguresOrTheNextCon
     EXPECT_EQ(AudioPageText(info->GetCreateParam(QZ::String(QZ::AQT2::HardwareSetupTextKey(3, -1).c_str()))),
               AudioPageText(info->GetText()));
     Picture("after a passed run of configuration 3");
+// ---------------------------------------------------------------- results without colour
+
+TEST_F(ProgramSkinTreeTest, EveryResultLookTellsItsStateInGrey)
+{
+    ASSERT_EQ(0, mLoaded);
+    MakeMainControl();
+    ASSERT_TRUE(mMain);
+    // Of each kind of result look, controls of one size with one text, shown untested, failed,
+    // passed, testing (and passed again where a fifth control is at hand): turned grey, the four
+    // states stand apart and the two passed ones are alike. The Measured cells of the audio page
+    // take the sequence rows' looks.
+    struct Kind
+    {
+        const char* name;
+        const char* group;
+        const char* page;
+        std::vector<std::string> paths;
+        int looksPerState;
+        const char* text;
+    };
+    const std::string deck = kSwitchPage + "/player1ButtonGroup/";
+    const std::string tabs = kUiGroup + "buttonHolder/";
+    const Kind kinds[] = {
+        {"control-surface labels", "ui", "switchTest",
+         {deck + "button01LoopIn", deck + "button02LoopOut", deck + "button04Sync", deck + "button05KeyLock",
+          deck + "button11Cue"},
+         1, "Cue"},
+        {"page tabs", "ui", "switchTest",
+         {tabs + "encoderTest", tabs + "potTest", tabs + "padTest", tabs + "touchTest", tabs + "ledTest"}, 7, "Pads"},
+        {"group tabs", "ui", "switchTest",
+         {"viewDevice/tabControl/buttonHolder/ui", "viewDevice/tabControl/buttonHolder/device",
+          "viewDevice/tabControl/buttonHolder/system", "viewDevice/tabControl/buttonHolder/diagnostic"},
+         7, "Device"},
+        {"result rows and Measured cells", "device", "mediaTest",
+         {kMediaPage + "/topUSBPort1TestStatusLabel", kMediaPage + "/backUSBPort2TestStatusLabel",
+          kMediaPage + "/backUSBPort3TestStatusLabel", kMediaPage + "/sataDriveTestStatusLabel",
+          kMediaPage + "/externalSDDriveTestStatusLabel"},
+         1, "0.02 %"},
+    };
+    const char* const states[] = {"untested", "failed", "passed", "testing", "passed again"};
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        ShowPage(kind.group, kind.page);
+        std::vector<QZ::RCPtr<QZ::LControl>> controls;
+        for (const std::string& path : kind.paths)
+        {
+            controls.push_back(Find(path));
+            ASSERT_TRUE(controls.back()) << path;
+        }
+        for (std::size_t i = 0; i < controls.size(); ++i)
+        {
+            controls[i]->SetText(QZ::String(kind.text));
+            controls[i]->SelectLook(static_cast<std::int32_t>(i == 4 ? 2 : i) * kind.looksPerState);
+        }
+        const auto picture = Picture(std::string(kind.name) + " in colour");
+        GreyPicture(picture, std::string(kind.name) + " in grey");
+        for (std::size_t a = 0; a < 4; ++a)
+            for (std::size_t b = a + 1; b < 4; ++b)
+                EXPECT_GT(GreyContrast(picture, *controls[a], *controls[b]), 20) << states[a] << " / " << states[b];
+        if (controls.size() == 5)
+            EXPECT_EQ(0, GreyContrast(picture, *controls[2], *controls[4])) << "the same state looks the same";
+    }
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST_F(ProgramSkinTreeTest, MonitorRowsReadFromTheirTimeAtTheTopLeftAndAnEmptyMonitorSaysWhatWillShow)
+{
+    ASSERT_EQ(0, mLoaded);
+    MakeMainControl();
+    ASSERT_TRUE(mMain);
+    // A page not yet shown: its monitor has listed nothing and says what will show.
+    ShowPage("ui", "encoderTest");
+    const QZ::RCPtr<QZ::LMidiMonitorPanel> empty =
+        Find<QZ::LMidiMonitorPanel>(kUiGroup + "pageHolder/encoderTest/midiMonitor");
+    ASSERT_TRUE(empty);
+    ASSERT_EQ(0, empty->GetListBox()->GetItemCount());
+    EXPECT_TRUE(ShowsHint(Picture("empty monitor"), *empty->GetListBox()));
+
+    ShowPage("ui", "switchTest");
+    const QZ::RCPtr<QZ::LMidiMonitorPanel> panel = Find<QZ::LMidiMonitorPanel>(kSwitchPage + "/midiMonitor");
+    ASSERT_TRUE(panel);
+    const QZ::RCPtr<QZ::LListBox> list = panel->GetListBox();
+    ASSERT_TRUE(panel->IsListening()) << "the page shown lists what the control surface sends";
+    panel->SetLocalTimeSource([] { return QZ::MidiMonitorTime{12, 0, 5}; });
+    // Every row reads from its time, also the control surface's answers to the program's start-up
+    // questions, which may come in meanwhile.
+    auto expectTimedRows = [&] {
+        const std::regex timed("[0-2][0-9]::[0-5][0-9]::[0-5][0-9]  : ([0-9A-F][0-9A-F])+");
+        for (std::int32_t i = 0; i < list->GetItemCount(); ++i)
+        {
+            const std::string text = list->GetItemText(static_cast<std::uint32_t>(i)).GetCString();
+            EXPECT_TRUE(std::regex_match(text, timed)) << "row " << i << " of " << list->GetItemCount() << ": \"" << text << "\"";
+        }
+    };
+
+    // What the control surface sends after the program asked who it is, one line longer than the
+    // list is wide, and a key pressed and released.
+    QZSim::MidiBytes identity = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0x7E, 0x51, 0x36, 0x00, 0x1A,
+                                 0x01, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+    identity.insert(identity.end(), 16, 0x58);
+    identity.push_back(0xF7);
+    // Sends the messages and lets the idle ticks list them, until the last row shows `last`.
+    auto send = [&](const std::vector<QZSim::MidiBytes>& messages, const std::string& last) {
+        for (const QZSim::MidiBytes& bytes : messages)
+            Midi().SendFromDevice(QZSim::kControlSurfaceName, bytes);
+        auto lastText = [&] {
+            const std::int32_t n = list->GetItemCount();
+            return n > 0 ? std::string(list->GetItemText(static_cast<std::uint32_t>(n - 1)).GetCString()) : std::string();
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lastText() != last && std::chrono::steady_clock::now() < end)
+        {
+            Tick(20);
+            mModel->Settle();
+        }
+        EXPECT_EQ(last, lastText());
+    };
+    send({identity, {0x90, 0x3C, 0x7F}, {0x80, 0x3C, 0x00}}, "12::00::05  : 803C00");
+    const std::int32_t count = list->GetItemCount();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(0, std::string(list->GetItemText(static_cast<std::uint32_t>(count - 3)).GetCString())
+                     .rfind("12::00::05  : F07E0006", 0));
+    expectTimedRows();
+    ExpectRowsFromTheTopLeft(*list);
+    EXPECT_TRUE(list->IsHorizontalBarVisible()) << "the identity line is wider than the list";
+    const auto few = Picture("monitor with a few rows");
+    EXPECT_FALSE(ShowsHint(few, *list));
+
+    // 250 notes: the monitor keeps the newest 16 (the device view's maximum), from the top.
+    std::vector<QZSim::MidiBytes> notes;
+    for (int i = 0; i < 250; ++i)
+        notes.push_back({0x90, static_cast<unsigned char>(i % 128), static_cast<unsigned char>(1 + i / 128)});
+    send(notes, "12::00::05  : 907902");
+    ASSERT_EQ(16, list->GetItemCount());
+    EXPECT_EQ(0, list->GetTopIndex());
+    expectTimedRows();
+    ExpectRowsFromTheTopLeft(*list);
+    Picture("monitor after 250 messages");
+}
+
+TEST_F(ProgramSkinTreeTest, LogLinesReadFromTheirFirstCharacterAndAnEmptyLogSaysWhatWillShow)
+{
+    ASSERT_EQ(0, mLoaded);
+    MakeMainControl();
+    ASSERT_TRUE(mMain);
+    ShowPage("device", "mediaTest");
+    const QZ::RCPtr<QZ::LListBox> list = Find<QZ::LListBox>(kMediaPage + "/logListBox");
+    ASSERT_TRUE(list);
+    list->RemoveAllItems();
+    EXPECT_TRUE(ShowsHint(Picture("empty log"), *list));
+
+    // A log as a storage test writes it, one line wider than the list.
+    for (const char* line : {"Checking /dev/sda1 on the top USB port 1",
+                             "Mounted /dev/sda1 (vfat) on /run/media/usb1 and wrote 1048576 bytes of test data, read back "
+                             "1048576 bytes: equal",
+                             "Unmounted /run/media/usb1", "Top USB port 1: PASSED"})
+        list->AddItem(QZ::String(line));
+    ExpectRowsFromTheTopLeft(*list);
+    EXPECT_TRUE(list->IsHorizontalBarVisible());
+    EXPECT_EQ(0.0, list->GetScrollOffset().x);
+    Picture("log after a run");
+    // A long log ends in view above the horizontal bar, its last line whole.
+    for (int i = 0; i < 30; ++i)
+        list->AddItem(QZ::String::Format("Step %d done", i));
+    list->ScrollItemIntoView(static_cast<std::uint32_t>(list->GetItemCount() - 1));
+    const std::int32_t lastRow = list->GetItemControlPosition(static_cast<std::uint32_t>(list->GetItemCount() - 1));
+    ASSERT_GE(lastRow, 0);
+    const QZ::RectT<double> last = list->GetItemControl(lastRow)->GetAbsoluteRect();
+    EXPECT_LE(last.y + last.height, list->GetHorizontalBar()->GetAbsoluteRect().y);
+    Picture("long log at its end");
+
+    // The bar moved to its end shows the long line's last characters.
+    list->GetHorizontalBar()->SetValue(1.0);
+    Tick(20);
+    EXPECT_EQ(list->GetClientExtent().x - list->GetClientRect().width, list->GetScrollOffset().x);
+    Picture("log scrolled to the end of its longest line");
 }
 
 } // namespace ProgramSkinTree

@@ -35,7 +35,8 @@ TEST_F(ListboxTest, TemplateRowsCoverTheVisibleHeightAndBindItems)
     EXPECT_EQ(RowTexts(*list), (std::vector<std::string>{"alpha", "beta", "", ""}));
     EXPECT_TRUE(list->GetItemControl(1)->IsEnabled(true));
     EXPECT_FALSE(list->GetItemControl(2)->IsEnabled(true));
-    EXPECT_EQ(list->GetItemControl(2)->GetActiveLookIndex(), QZ::LListBoxItem::kLookDisabled);
+    // A row below the last item is blank, not a disabled entry.
+    EXPECT_EQ(list->GetItemControl(2)->GetActiveLookIndex(), QZ::LListBoxItem::kLookBlank);
     EXPECT_EQ(list->GetItemControlTop(1), 20.0);
     EXPECT_EQ(list->GetClientExtent().y, 40.0);
     // Many more items add no rows.
@@ -164,6 +165,45 @@ TEST_F(ListboxTest, ScrollingRebindsTheRows)
     // The end: the last top leaves the last item in the last full row.
     EXPECT_EQ(list->ScrollItemIntoView(99), 0);
     EXPECT_EQ(list->GetTopIndex(), 97);
+}
+
+TEST_F(ListboxTest, SelfSizedRowsStartAtTheLeftEdgeSoEveryLineReadsFromItsFirstCharacter)
+{
+    // Rows sized by the list: as wide as the widest item, or as the client area where that is wider.
+    // A short line must not float in the middle of the list, and a line wider than the list must
+    // start at the content's origin: the extent is the widest item, so the scroll offsets from 0 to
+    // the extent less the client width show it from its first character to its last.
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"short lines", {"ab", "abcd"}},
+        {"a line wider than the list", {"ab", "12::00::05  : F07E000602007E5136001A0102000300F7"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QZ::RCPtr<QZ::LControlDescriptor> skin = ListSkin("Framework.ListBox", 100, 70, 20);
+        QZ::LLayoutDescriptor& row = *skin->mSubControls[0]->mLayoutDescriptor;
+        row.mSize[0].mReference = QZ::LLayoutDescriptor::kSizeSelf;
+        row.mSize[0].mRel = 0.0f;
+        QZ::RCPtr<LListBox> list = Make<LListBox>(skin);
+        ASSERT_TRUE(list);
+        for (const char* text : c.texts)
+            list->AddItem(String(text));
+
+        const double client = list->GetClientRect().width;
+        const double widest = list->GetWidestItemWidth();
+        EXPECT_EQ(list->GetClientExtent().x, widest);
+        for (std::int32_t r = 0; r < list->GetItemControlCount(); ++r)
+        {
+            const QZ::RectT<double> rect = list->GetItemControl(r)->GetRect();
+            EXPECT_EQ(rect.x, 0.0) << "row " << r;
+            EXPECT_EQ(rect.width, std::max(widest, client)) << "row " << r;
+        }
+    }
 }
 
 TEST_F(ListboxTest, SortingOrdersTextsWithoutCaseAndCarriesTheCaret)

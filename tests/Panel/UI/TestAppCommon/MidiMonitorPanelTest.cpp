@@ -115,6 +115,15 @@ TEST(MidiMonitorRows, MergeKeepsTheNewestAndAtMostTheMaximum)
                                                                static_cast<std::uint32_t>(fresh.size()), c.maximum);
         EXPECT_EQ(c.expected, seconds(merged)) << c.current << " + " << c.fresh << " max " << c.maximum;
     }
+    // The model's first list is one empty text before the messages: it is no message and makes no
+    // empty first row; three messages and two new ones with a maximum of 4 keep the newest four.
+    Variant emptyText;
+    emptyText.SetString("");
+    std::vector<Variant> first = list(0, 3);
+    first.insert(first.begin(), emptyText);
+    const std::vector<Variant> fresh = list(30, 2);
+    EXPECT_EQ((std::vector<int>{1, 2, 30, 31}),
+              seconds(LMidiMonitorPanel::MergeEntries(packed(first), fresh.data(), 2, 4)));
 }
 
 class MonitorPanel : public QZTest::UnitViewTest
@@ -303,8 +312,8 @@ TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
 
     Send({0x90, 0x03, 0x7F}, 1);
     TickAndSettle();
-    // The model's list starts with one empty entry.
-    const std::vector<std::string> all = {"", "09::05::07  : 90017F", "09::05::07  : 90027F", "09::05::07  : 90037F"};
+    // The model's first list, one empty text, is no message and left out.
+    const std::vector<std::string> all = {"09::05::07  : 90017F", "09::05::07  : 90027F", "09::05::07  : 90037F"};
     EXPECT_EQ(all, MonitorTexts(mModel->Value(kMonitorID)));
     EXPECT_EQ(all, RowTexts());
 
