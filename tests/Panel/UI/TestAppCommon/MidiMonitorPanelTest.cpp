@@ -165,10 +165,10 @@ protected:
     }
 
     // The unit's control surface sends the messages; waits until the panel holds them all.
-    void Send(const QZSim::MidiBytes& bytes, std::uint32_t messages)
+    void Send(const QZSim::MidiBytes& bytes, std::uint32_t messages, const char* port = QZSim::kControlSurfaceName)
     {
         const std::uint32_t before = mPanel->GetPendingCount();
-        Midi().SendFromDevice(QZSim::kControlSurfaceName, bytes);
+        Midi().SendFromDevice(port, bytes);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (mPanel->GetPendingCount() < before + messages && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -188,7 +188,7 @@ protected:
         return texts;
     }
     // The device reports the list; the model has taken the report in when this returns.
-    void SendFromDevice(const Variant& list)
+    void SendReport(const Variant& list)
     {
         const Variant item[] = {list, Variant(kMonitorID), Variant()};
         Variant entry;
@@ -201,7 +201,7 @@ protected:
     // The device reports the list, as it does after a write; waits until the model holds it.
     void ReportFromDevice(const Variant& list)
     {
-        SendFromDevice(list);
+        SendReport(list);
         mModel->DrainUntil([&] { return mModel->Value(kMonitorID) == list; });
         mModel->Settle();
     }
@@ -307,7 +307,7 @@ TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
     TickAndSettle();
     const Variant second = mModel->Value(kMonitorID);
     ASSERT_NE(first, second);
-    SendFromDevice(first);
+    SendReport(first);
     ASSERT_EQ(second, mModel->Value(kMonitorID)) << "the late report of the first write was taken";
 
     Send({0x90, 0x03, 0x7F}, 1);
@@ -377,11 +377,12 @@ TEST_F(MonitorPanel, ANewInputNameReplacesTheClientAndKeepsListening)
     EXPECT_TRUE(mPanel->IsListening());
     EXPECT_TRUE(mPanel->IsClientOpen());
     Send({0x90, 0x41, 0x7F}, 0);
-    Midi().SendFromDevice(QZSim::kJogDisplayLeftName, {0xB1, 0x02, 0x03});
+    Send({0xB1, 0x02, 0x03}, 1, QZSim::kJogDisplayLeftName);
     Deliver();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     TickAndSettle();
-    EXPECT_EQ("09::05::07  : B10203", RowTexts().back()) << "only the new port is heard";
+    const std::vector<std::string> rows = RowTexts();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ("09::05::07  : B10203", rows.back()) << "only the new port is heard";
 }
 
 TEST_F(MonitorPanel, ConnectionNotificationsCloseAndReopenTheClientWhileListening)
