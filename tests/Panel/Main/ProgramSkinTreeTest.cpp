@@ -438,6 +438,8 @@ TEST_F(ProgramSkinTreeTest, AfterARunTheAudioPageShowsTheRunsFiguresOrTheNextCon
     EXPECT_EQ(AudioPageText(info->GetCreateParam(QZ::String(QZ::AQT2::HardwareSetupTextKey(3, -1).c_str()))),
               AudioPageText(info->GetText()));
     Picture("after a passed run of configuration 3");
+}
+
 // ---------------------------------------------------------------- results without colour
 
 TEST_F(ProgramSkinTreeTest, EveryResultLookTellsItsStateInGrey)
