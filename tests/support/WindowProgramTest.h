@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,11 +59,39 @@ protected:
     // unit tests, not to this process.
     void Start(const std::string& program, const std::vector<std::string>& environment = {})
     {
+        StartArgv({program}, environment);
+    }
+    void StartArgv(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+    {
         std::vector<std::string> all{"DISPLAY=" + mDisplay, "HOME=" + mDir.Path(), "XDG_CONFIG_HOME=" + mDir / "config",
                                      "ASAN_OPTIONS=detect_leaks=0"};
         all.insert(all.end(), environment.begin(), environment.end());
-        mProgram = std::make_unique<ChildProcess>(std::vector<std::string>{program}, all, true);
+        mProgram = std::make_unique<ChildProcess>(argv, all, true);
         ASSERT_TRUE(mProgram->Started());
+    }
+
+    // Whether this process may give a child a mount namespace of its own with a folder bound over
+    // /var/tmp (asked once).
+    static bool PrivateMountsWork()
+    {
+        static const bool works = [] {
+            const std::string probe = "unshare --mount --propagation private -- sh -c "
+                                      "'mount --bind /tmp /var/tmp' >/dev/null 2>&1";
+            return std::system(probe.c_str()) == 0;
+        }();
+        return works;
+    }
+
+    // The argument vector that starts the program with a /var/tmp of its own (the fixture's folder
+    // bound there in a private mount namespace), so that the toolkit's single-instance lock, a
+    // file in /var/tmp, neither waits for nor disturbs other copies of the program; the program
+    // alone where the machine refuses the mount. The process keeps its id through the execs.
+    std::vector<std::string> WithPrivateLock(const std::string& program)
+    {
+        if (!PrivateMountsWork())
+            return {program};
+        return {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                "mount --bind \"$0\" /var/tmp && exec \"$@\"", mDir.MakeDir("var-tmp"), program};
     }
 
     int Tool(const std::vector<std::string>& argv, std::string* output = nullptr)

@@ -108,10 +108,7 @@ public:
         // disturbs other copies of the program. Where the machine refuses a mount namespace, other
         // runs of the program are waited for instead.
         const bool privateLock = PrivateMountsWork();
-        std::vector<std::string> argv{QZ_E2E_PROGRAM};
-        if (privateLock)
-            argv = {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-                "mount --bind \"$0\" /var/tmp && exec \"$@\"", mDir.MakeDir("var-tmp"), QZ_E2E_PROGRAM};
+        const std::vector<std::string> argv = WithPrivateLock(QZ_E2E_PROGRAM);
         int x = -1, y = -1, width = 0, height = 0;
         for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
             if (!privateLock) {
@@ -296,18 +293,6 @@ public:
         while (!ProcessesOfTheRun().empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return mExitCode;
-    }
-
-    // Whether this process may give a child a mount namespace of its own with a folder bound over
-    // /var/tmp (asked once).
-    static bool PrivateMountsWork()
-    {
-        static const bool works = [] {
-            const std::string probe = "unshare --mount --propagation private -- sh -c "
-                                      "'mount --bind /tmp /var/tmp' >/dev/null 2>&1";
-            return std::system(probe.c_str()) == 0;
-        }();
-        return works;
     }
 
     // Waits until no process of the program's name runs on the machine; false when one still runs.

@@ -50,7 +50,8 @@ protected:
     void StartProgram()
     {
         const QZTest::ScopedEnvironment noSessionBus("DBUS_SESSION_BUS_ADDRESS");
-        Start(mProgramPath, {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common", "TMPDIR=" + mTemporary});
+        StartArgv(WithPrivateLock(mProgramPath),
+                  {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common", "TMPDIR=" + mTemporary});
         int x = -1, y = -1, width = 0, height = 0;
         ASSERT_TRUE(WaitForFullScreen(x, y, width, height, kLeftoversStartupTime)) << mProgram->Output();
     }
