@@ -2,6 +2,8 @@
 
 #include "SimulatedBoardShell.h"
 
+#include "Simulation/HealthyVersions.h"
+
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
 #include "Panel/Engine/VK20Common/Platform/CommandLauncher.h"
 
@@ -195,7 +197,7 @@ void SimulatedBoard::LayOut() const
     using namespace std::string_literals;
     // Board identity: the unit's model first in the compatible list, PCB revision C.
     WriteFile("/sys/firmware/devicetree/base/compatible", "velmora,xq36\0velmora,vk20\0rockchip,rk3288\0"s);
-    WriteFile("/sys/firmware/devicetree/base/velmora,vk20-pcb-rev", "C\0"s);
+    WriteFile("/sys/firmware/devicetree/base/velmora,vk20-pcb-rev", HealthyVersions::kBoardPcbRevision + "\0"s);
     WriteFile("/sys/devices/platform/mipi-backlight/backlight/mipi-backlight/brightness", "120\n");
     // GPIO controllers gpio0..gpio8, 32 lines each.
     for (int bank = 0; bank <= 8; ++bank) {

@@ -1,9 +1,12 @@
 #include "Simulation/PC/SimulatedPC.h"
 
+#include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
 #include "QZFramework/Application/ApplicationBaseJuce.h"
 #include "Simulation/Board/PrivateBus.h"
 #include "Simulation/Board/SimulatedBoard.h"
+#include "Simulation/HealthyVersions.h"
+#include "Simulation/PC/BoardCpuCounters.h"
 #include "Simulation/PC/BoardHardwareTestCalls.h"
 #include "Simulation/PC/ControlSocket.h"
 #include "Simulation/PC/SimulationControl.h"
@@ -28,6 +31,28 @@ constexpr const char* kDisableThermalZones =
     "for f in /sys/class/thermal/thermal_zone*/mode; do echo disabled > \"$f\"; done";
 constexpr const char* kEnableThermalZones =
     "for f in /sys/class/thermal/thermal_zone*/mode; do echo enabled > \"$f\"; done";
+
+// The unit software's version query as the versions page asks it, after the program's default
+// folder, and the shell's exit status for a program it does not find.
+constexpr const char* kUnitSoftwareQuery = "/XQ36 -v";
+constexpr int kCommandNotFound = 127;
+
+// A USB device descriptor (18 bytes) with the ids and release number the version readers compare.
+std::string UsbDeviceDescriptor(std::uint16_t vendor, std::uint16_t product, std::uint16_t release)
+{
+    std::string descriptor(18, '\0');
+    descriptor[0] = 18; // its length
+    descriptor[1] = 1;  // a device descriptor
+    descriptor[3] = 2;  // USB 2.0 (0x0200)
+    descriptor[7] = 64;   // the control endpoint's packet size
+    const std::uint16_t fields[] = {vendor, product, release};
+    for (int i = 0; i < 3; ++i) {
+        descriptor[8 + 2 * i] = static_cast<char>(fields[i] & 0xFF);
+        descriptor[9 + 2 * i] = static_cast<char>(fields[i] >> 8);
+    }
+    descriptor[17] = 1; // one configuration
+    return descriptor;
+}
 
 const char* StepName(SimulatedPCSettings::Step step)
 {
@@ -114,6 +139,7 @@ void SimulatedPC::BringUp(const SimulatedPCSettings& settings)
     Check(settings, Step::Board);
     mBoard = std::make_unique<SimulatedBoard>();
     LayOutHealthyBoard();
+    mCpuCounters = std::make_unique<BoardCpuCounters>(*mBoard);
 
     Check(settings, Step::CommonData);
     mCommonDataFolder = CommonDataFolderFor(settings);
@@ -141,6 +167,7 @@ void SimulatedPC::BringUp(const SimulatedPCSettings& settings)
     if (!settings.realUnit) {
         Check(settings, Step::Unit);
         mUnit = SimulatedUnit::SetUp(settings.unit);
+        LayOutUnitUSBDevices();
         Check(settings, Step::DeviceControl);
         auto deviceControl = std::make_unique<UnitDeviceControl>(settings.deviceControl, settings.deviceControlFolder);
         mDeviceControl = deviceControl.get();
@@ -205,6 +232,7 @@ SimulatedPC::~SimulatedPC()
     mBus.reset();
     if (mCommonDataSet)
         QZ::SetCommonDataFolder(std::string());
+    mCpuCounters.reset();
     mBoard.reset();
 }
 
@@ -231,6 +259,48 @@ void SimulatedPC::LayOutHealthyBoard() const
                               "    Cafe                 wifi_00aa_6361666565_managed_psk\n"});
     // The boot-loader environment with the board's MAC address.
     board.WriteFile("/var/fw_env", "ethaddr=02:5A:14:00:10:01\n");
+    // What the versions page reads of the board: the GPU's identification (the processor's
+    // variant), the WiFi and Bluetooth module's SDIO id, the touch panel controller on the I2C
+    // bus and the unit software's answer.
+    using namespace HealthyVersions;
+    board.WriteFile("/sys/devices/platform/ffa30000.gpu/gpuinfo", kGpuInfo);
+    board.WriteFile("/sys/devices/platform/ff0d0000.dwmmc/mmc_host/mmc1/mmc1:0001/mmc1:0001:1/device",
+        kWiFiBluetoothModuleId);
+    board.WriteFile("/sys/bus/i2c/devices/4-0041/name", kTouchPanelChip);
+    board.WriteFile("/sys/bus/i2c/devices/4-0041/fw_version", kTouchPanelFirmware);
+    SetUnitSoftwareInstalled(true);
+    // What the status bar reads: each core's clock, the memory's and the GPU's clocks and the two
+    // thermal zones' temperatures (the cores' load: BoardCpuCounters).
+    for (int core = 0; core < BoardCpuCounters::kCores; ++core)
+        board.WriteFile("/sys/devices/system/cpu/cpu" + std::to_string(core) + "/cpufreq/scaling_cur_freq", "1608000\n");
+    board.WriteFile("/sys/kernel/debug/clk/ddrphy/clk_rate", "528000000\n");
+    board.WriteFile("/sys/class/devfreq/ffa30000.gpu/cur_freq", "400000000\n");
+    board.WriteFile("/sys/class/thermal/thermal_zone1/temp", "46250\n");
+    board.WriteFile("/sys/class/thermal/thermal_zone2/temp", "48750\n");
+}
+
+void SimulatedPC::SetUnitSoftwareInstalled(bool installed) const
+{
+    const std::string query =
+        std::string(QZ::VersionInfoSettings::Defaults().deviceSoftwareDirectory.GetCString()) + kUnitSoftwareQuery;
+    mBoard->AnswerShellText(query, installed ? HealthyVersions::kUnitSoftware : "", installed ? 0 : kCommandNotFound);
+}
+
+void SimulatedPC::LayOutUnitUSBDevices() const
+{
+    // The unit's control surface and jog-wheel displays on the board's USB bus, with the ids the
+    // program looks for and the firmware releases of the healthy unit.
+    const QZ::VersionInfoSettings ids = QZ::VersionInfoSettings::Defaults();
+    const struct
+    {
+        const char* node;
+        std::uint16_t product;
+        std::uint16_t release;
+    } devices[] = {{"/dev/bus/usb/001/002", ids.controlSurfaceProductID, HealthyVersions::kControlSurfaceFirmware},
+        {"/dev/bus/usb/001/003", ids.leftWheelDisplayProductID, HealthyVersions::kLeftWheelDisplayFirmware},
+        {"/dev/bus/usb/001/004", ids.rightWheelDisplayProductID, HealthyVersions::kRightWheelDisplayFirmware}};
+    for (const auto& device : devices)
+        mBoard->WriteFile(device.node, UsbDeviceDescriptor(ids.usbVendorID, device.product, device.release));
 }
 
 } // namespace QZSim

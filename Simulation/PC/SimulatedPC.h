@@ -6,13 +6,16 @@
 // What it brings up, in order: the simulated board (first, so that the unit's parts and the
 // program find its root) with a healthy board laid out on it (media in the USB hub's ports, SATA
 // and the SD slot, a fan that turns, ping answered, a WiFi service, the boot-loader environment
-// holding an "ethaddr"); the common data folder (path id 2) in a folder of the program's own; the
-// system bus with the stand-in BlueZ (an adapter hci0 with one named device); the board's devices
-// (USB hub, clock, framebuffer, eMMC) and the hardware tests' calls on real time; the unit with
-// its real-time audio clock and its device-control side; last the outside control, through which
-// tests act as the operator and break parts (SimulationControl). With a real unit attached (QZ_REAL_UNIT)
-// the unit's parts are left out and the program uses the toolkit's MIDI and audio and the
-// device-control library beside it; the board stays simulated.
+// holding an "ethaddr", what the versions page and the status bar read as on a healthy unit
+// (Simulation/HealthyVersions.h), its cores' time counted on in BoardCpuCounters); the common
+// data folder (path id 2) in a folder of the program's own; the system bus with the stand-in
+// BlueZ (an adapter hci0 with one named device); the board's devices (USB hub, clock,
+// framebuffer, eMMC) and the hardware tests' calls on real time; the unit with its real-time
+// audio clock and its device-control side, its control surface and jog-wheel displays on the
+// board's USB bus; last the outside control, through which tests act as the operator and break
+// parts (SimulationControl). With a real unit attached (QZ_REAL_UNIT) the unit's parts are left
+// out and the program uses the toolkit's MIDI and audio and the device-control library beside
+// it; the board stays simulated.
 
 #include "Simulation/PC/BoardDevices.h"
 #include "Simulation/PC/OperatorCabling.h"
@@ -25,6 +28,7 @@
 
 namespace QZSim {
 
+class BoardCpuCounters;
 class BoardHardwareTestCalls;
 class ControlSocket;
 class PrivateBus;
@@ -104,6 +108,9 @@ public:
     UnitDeviceControl* DeviceControl() { return mDeviceControl; }
     // The operator at the audio bench; null with a real unit.
     OperatorCabling* Cabling() { return mCabling.Get(); }
+    // Whether the board has the unit software: asked for its version it answers the healthy
+    // version, or the shell finds no such program (exit 127).
+    void SetUnitSoftwareInstalled(bool installed) const;
     // The folder path id 2 resolves to.
     const std::string& CommonDataFolder() const { return mCommonDataFolder; }
     // The outside control and the path of its socket.
@@ -117,10 +124,12 @@ private:
     SimulatedPC() = default;
     void BringUp(const SimulatedPCSettings& settings);
     void LayOutHealthyBoard() const;
+    void LayOutUnitUSBDevices() const;
     void OpenControl(const SimulatedPCSettings& settings);
 
     // In bring-up order; released in the reverse order.
     std::unique_ptr<SimulatedBoard> mBoard;
+    std::unique_ptr<BoardCpuCounters> mCpuCounters;
     std::string mCommonDataFolder;
     bool mCommonDataSet = false;
     std::unique_ptr<PrivateBus> mBus;

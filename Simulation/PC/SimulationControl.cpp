@@ -316,6 +316,11 @@ const std::vector<FaultEntry>& FaultTable()
             [](State& s, const Words& a, bool b) {
                 return NoArguments(a, [&] { s.pc.Board().SetToolAnswer("fw_setenv", "", b ? 1 : 0); });
             }},
+        // The board's image lacks the unit software: asked for its version, the shell finds no program.
+        {"unit-software-missing", "",
+            [](State& s, const Words& a, bool b) {
+                return NoArguments(a, [&] { s.pc.SetUnitSoftwareInstalled(!b); });
+            }},
         {"device-control-not-connecting", "",
             [](State& s, const Words& a, bool b) {
                 if (s.pc.DeviceControl() == nullptr)

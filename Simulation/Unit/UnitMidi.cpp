@@ -1,5 +1,7 @@
 #include "Simulation/Unit/UnitMidi.h"
 
+#include "Simulation/HealthyVersions.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -84,7 +86,7 @@ std::vector<UnitMidiDeviceSettings> UnitMidiSettings::DefaultDevices()
     devices[0].deviceID = kControlSurfaceDeviceID;
     devices[0].mfgData = SerialData("XQ36SIM00000001");
     devices[0].hasHardwareRevision = true;
-    devices[0].hardwareRevision = 3;
+    devices[0].hardwareRevision = HealthyVersions::kControlSurfaceHardwareRevision;
     devices[0].hasLeds = true;
     devices[1].name = kJogDisplayLeftName;
     devices[1].deviceID = kJogDisplayLeftDeviceID;

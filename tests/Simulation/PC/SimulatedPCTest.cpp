@@ -12,6 +12,7 @@
 #include "Panel/Engine/TestAppCommon/ApplicationAccess.h"
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "Panel/Engine/TestAppCommon/RootModuleEngine.h"
+#include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
 #include "Panel/Engine/VK20Common/BluetoothTest2.h"
 #include "Panel/Engine/VK20Common/HardwareTestCreators.h"
 #include "Panel/Engine/VK20Common/Platform/BoardRoot.h"
@@ -19,6 +20,7 @@
 #include "Panel/Engine/VK20Common/Platform/VK20DBusClient.h"
 #include "Panel/Engine/VK20Common/Platform/VK20Memory.h"
 #include "Panel/Engine/VK20Common/Platform/VK20RTC.h"
+#include "Panel/Engine/VK20Common/Platform/VK20SystemStatus.h"
 #include "QZFramework/Application/ApplicationBaseJuce.h"
 #include "QZFramework/MidiAndAudio/Audio/AudioDevice.h"
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
@@ -26,6 +28,7 @@
 #include "Simulation/Board/SimulatedBoard.h"
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
 #include "Simulation/PC/BoardHardwareTestCalls.h"
+#include "Simulation/PC/SimulationControl.h"
 #include "tests/Panel/Engine/TestAppCommon/TestEngineSupport.h"
 #include "tests/Simulation/PC/BoardHardwareTestRun.h"
 
@@ -37,6 +40,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
@@ -277,6 +281,79 @@ TEST_F(PCFixture, TheUnitsPartsAnswerTheProgram)
         for (const char* card : {QZSim::kUnitCardName, QZSim::kMeasuringInterfaceName})
             EXPECT_EQ(1u, names.count(card)) << card;
         QZ::ApplicationAccess::SetMidiManager(QZ::RCPtr<QZ::LMidiManager>());
+    }
+}
+
+// What the versions page and the status bar read on the healthy unit and board: every version row
+// as the healthy unit's (the kernel's release is the host's), every status value; the unit
+// software missing, its row reads UNKNOWN.
+TEST_F(PCFixture, VersionsAndStatusReadAsOnAHealthyUnit)
+{
+    std::unique_ptr<QZSim::SimulatedPC> pc = QZSim::SimulatedPC::SetUp();
+    ASSERT_NE(nullptr, pc);
+    QZ::RCPtr<QZ::LMidiManager> manager;
+    ASSERT_EQ(QZ::kResultOk, QZ::LMidiManager::Create(manager));
+    QZ::ApplicationAccess::SetMidiManager(manager);
+    ASSERT_EQ(QZ::kResultOk, manager->ResolveRequiredPorts());
+    utsname host{};
+    ASSERT_EQ(0, uname(&host));
+    const std::map<std::string, std::string> expected = {{"socVariantLabel", "W"},
+        {"wifiBluetoothModuleLabel", "AP6335"}, {"displayPartNumberLabel", "#UMOH9344MD-T"},
+        {"touchPanelFirmwareVersionLabel", "6.0.3.0"}, {"linuxKernelVersionLabel", host.release},
+        {"vk20BoardHardwareRevisionLabel", "C"}, {"controlSurfaceHardwareRevisionLabel", "3"},
+        {"controlSurfaceFirmwareVersionLabel", "01.42 (0142)"},
+        {"leftWheelDisplayFirmwareVersionLabel", "02.15 (0215)"},
+        {"rightWheelDisplayFirmwareVersionLabel", "02.15 (0215)"},
+        {"deviceSoftwareVersionLabel", "2.4.1 (VCS 7c1e9a0)"}, {"testAppVersionLabel", "1.0.24"}};
+    const QZ::RCPtrArray<QZ::LIVersionInfoBinding> bindings = QZ::GetVersionInfoBindingFactory().CreateBindings();
+    ASSERT_EQ(expected.size(), bindings.GetCount());
+    for (std::uint32_t i = 0; i < bindings.GetCount(); ++i) {
+        const std::string label = bindings[i]->GetLabelName().GetCString();
+        QZ::String text;
+        EXPECT_EQ(1, bindings[i]->GetValueText(text)) << label;
+        EXPECT_EQ(expected.at(label), text.GetCString()) << label;
+    }
+    QZ::ApplicationAccess::SetMidiManager(QZ::RCPtr<QZ::LMidiManager>());
+
+    ASSERT_TRUE(pc->Control().Run("fault unit-software-missing").ok);
+    QZ::String software;
+    EXPECT_EQ(0, QZ::GetDeviceSoftwareVersion(software));
+    EXPECT_STREQ("UNKNOWN", software.GetCString());
+    ASSERT_TRUE(pc->Control().Run("heal unit-software-missing").ok);
+    EXPECT_EQ(1, QZ::GetDeviceSoftwareVersion(software));
+    EXPECT_EQ(expected.at("deviceSoftwareVersionLabel"), software.GetCString());
+
+    // The status bar: the cores' time goes on between two readings, each core busy part of it;
+    // the clocks and the temperatures read.
+    QZ::VK20::SystemStatusMonitor status;
+    status.Update();
+    const auto everyCoreCounted = [&] {
+        status.Update();
+        QZ::VK20::CPUTimes delta;
+        for (std::uint32_t core = 0; core < QZ::VK20::SystemStatusMonitor::kCoreCount; ++core)
+            if (!status.GetCPUCoreStatistics(core, delta) || delta.total == 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QZTest::WaitFor(everyCoreCounted));
+    for (int core = 0; core < QZ::VK20::SystemStatusMonitor::kCoreCount; ++core) {
+        QZ::VK20::CPUTimes delta;
+        ASSERT_TRUE(status.GetCPUCoreStatistics(static_cast<std::uint32_t>(core), delta));
+        EXPECT_GT(QZ::VK20::CPULoadPercent(delta), 0u) << core;
+        EXPECT_LT(QZ::VK20::CPULoadPercent(delta), 100u) << core;
+        double kilohertz = 0;
+        EXPECT_TRUE(status.GetCPUFrequency(core, kilohertz)) << core;
+        EXPECT_GT(kilohertz, 0) << core;
+    }
+    double hertz = 0;
+    EXPECT_TRUE(status.GetGPUFrequency(hertz));
+    EXPECT_GT(hertz, 0);
+    EXPECT_TRUE(status.GetDDRFrequency(hertz));
+    EXPECT_GT(hertz, 0);
+    for (int zone : {1, 2}) {
+        double celsius = 0;
+        EXPECT_TRUE(QZ::VK20::GetThermalZoneTemperature(zone, celsius)) << zone;
+        EXPECT_GT(celsius, 20) << zone;
     }
 }
 
