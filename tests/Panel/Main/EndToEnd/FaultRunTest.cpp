@@ -31,6 +31,8 @@ struct FaultRun
     // The broken part does not answer at all: its page and the further pages are driven as
     // silent ones (no answer expected, a short wait for the verdict).
     bool silent = false;
+    // The version row the fault leaves unreadable (read on the diagnostics versions page), if any.
+    const char* unreadableVersionRow = nullptr;
 };
 
 // Named in the test's output by its name alone.
@@ -64,6 +66,8 @@ const std::vector<FaultRun>& FaultRuns()
         {"clock_unreadable", {"fault clock-unreadable"}, "rtcTest", {}, {}},
         {"fw_setenv_fails", {"fault fw-setenv-fails"}, "serialTest", {}, {}},
         {"device_control_not_connecting", {"fault device-control-not-connecting"}, "versionTest", {}, {}},
+        {"unit_software_missing", {"fault unit-software-missing"}, "versionTest", {}, {}, false,
+            "deviceSoftwareVersionLabel"},
     };
     return runs;
 }
@@ -113,6 +117,9 @@ TEST_P(ProgramFaultRun, TheBrokenPartsPageDoesNotPass)
     // The serial number is no part of the unit's result: there its own page fails.
     if (!serial) {
         EXPECT_FALSE(unitPassed) << "the unit passed with a broken part";
+    }
+    if (GetParam().unreadableVersionRow != nullptr) {
+        EXPECT_EQ(std::vector<std::string>{GetParam().unreadableVersionRow}, pages.UnreadableVersionRows());
     }
     if (!outcomes.at(GetParam().page).built)
         std::printf("the fault's page %s has no view yet: the fault is not shown\n", GetParam().page);

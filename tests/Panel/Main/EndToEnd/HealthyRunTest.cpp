@@ -1,6 +1,7 @@
 // The whole program on a healthy simulated unit and board, driven as the operator drives it: every
-// page to its verdict, then the power key to the shutdown panel and "poweroff" on the simulated
-// board. Screenshots of every page are kept in program_e2e_screenshots.
+// page to its verdict, every version row read as a healthy unit's, then the power key to the
+// shutdown panel and "poweroff" on the simulated board. Screenshots of every page are kept in
+// program_e2e_screenshots.
 
 #include "OperatorPages.h"
 
@@ -39,6 +40,8 @@ TEST_F(ProgramHealthyRun, EveryPageReachesItsVerdictAndThePowerKeyPowersOff)
             OperatorPages::Classify(groups.getPixelAt(OperatorPages::TabLeft(group, OperatorPages::kGroupTabWidth) + 8,
                 OperatorPages::kGroupRowTop + 4 + 8)))
             << "group " << group;
+    // Every version row reads as on a healthy unit (none UNKNOWN or ERROR).
+    EXPECT_EQ(std::vector<std::string>{}, pages.UnreadableVersionRows());
     const bool ready = pages.ReadyForSerial();
     EXPECT_TRUE(ready) << "the serial-number page does not offer its entry";
     if (ready) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +324,61 @@ public:
     {
         static const Page page{2, 6, "serialTest", "TestApp.System.SerialTestView"};
         return page;
+    }
+
+    // The diagnostics group's versions page: one label a version row, 44 pixels apart from (24, 16)
+    // of the page, 900 wide, in the order of VersionRows().
+    static const Page& VersionInfoPage()
+    {
+        static const Page page{3, 5, "versionInfo", "TestApp.VersionInfoPanel.PEL3"};
+        return page;
+    }
+    static const std::vector<std::string>& VersionRows()
+    {
+        static const std::vector<std::string> rows = {"socVariantLabel", "wifiBluetoothModuleLabel",
+            "displayPartNumberLabel", "touchPanelFirmwareVersionLabel", "linuxKernelVersionLabel",
+            "vk20BoardHardwareRevisionLabel", "controlSurfaceHardwareRevisionLabel",
+            "controlSurfaceFirmwareVersionLabel", "leftWheelDisplayFirmwareVersionLabel",
+            "rightWheelDisplayFirmwareVersionLabel", "deviceSoftwareVersionLabel", "testAppVersionLabel"};
+        return rows;
+    }
+    // The unit software's version query as the program's trace names it; the versions page asks
+    // it next to last in each reading of its rows.
+    static constexpr const char* kUnitSoftwareQuery = "Starting command: /opt/xq36/XQ36 -v";
+
+    // The version rows that do not read as on a healthy unit: by label name, the rows the
+    // diagnostics group's versions page shows in the failed look (their reader failed: they read
+    // UNKNOWN, or ERROR), and as "trace: LINE" each line of failure ("UNKNOWN ...", "ERROR ...")
+    // a reader's command printed (the program's trace echoes every command's output). The page
+    // reads its rows again every second: when the second unit-software query since the page was
+    // shown has started, a whole reading of the rows has ended and is shown.
+    std::vector<std::string> UnreadableVersionRows()
+    {
+        const std::size_t traceFrom = mRun.StandardErrorText().size();
+        const std::size_t queries = mRun.StandardErrorCount(kUnitSoftwareQuery);
+        Show(VersionInfoPage());
+        EXPECT_TRUE(mRun.WaitForStandardError(kUnitSoftwareQuery, queries + 2, std::chrono::seconds(kSettleSeconds)))
+            << "the versions page does not read its rows";
+        const Page& page = VersionInfoPage();
+        const juce::Image shot = mRun.ShotWhen("versionInfo-read",
+            [&](const juce::Image& image) {
+                return GroupShown(image, page.group)
+                    && image.getPixelAt(TabLeft(page.index, PageTabWidth(page.group)) + 1, kPageRowTop + 4 + 1)
+                    == juce::Colours::white;
+            },
+            std::chrono::seconds(kSettleSeconds));
+        std::vector<std::string> unreadable;
+        for (std::size_t row = 0; row < VersionRows().size(); ++row) {
+            // The label's fill, right of its text.
+            const int y = kPageTop + 16 + static_cast<int>(row) * 44 + 4;
+            if (Classify(shot.getPixelAt(24 + 890, y)) == TabResult::Failed)
+                unreadable.push_back(VersionRows()[row]);
+        }
+        std::istringstream lines(mRun.StandardErrorText().substr(traceFrom));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("UNKNOWN", 0) == 0 || line.rfind("ERROR", 0) == 0)
+                unreadable.push_back("trace: " + line);
+        return unreadable;
     }
 
     // Whether the serial-number page offers its entry (its text box at (24, 68) shown).
