@@ -740,16 +740,17 @@ def version_info_page():
 def status_panel():
     panel = C("TestApp.SystemStatusPanel.VK20", "viewStatus", 0, DEVICE_H, SCREEN_W, STATUS_H, "holder",
               {"VALUE_FAILED_TO_READ": "n/a"})
-    # Nine values in one row: a smaller face than the pages' so that each fits its place.
-    items = [("cpu0InfoLabel", "CPU1 %s", 156), ("cpu1InfoLabel", "CPU2 %s", 156),
-             ("cpu2InfoLabel", "CPU3 %s", 156), ("cpu3InfoLabel", "CPU4 %s", 156),
-             ("memoryClockLabel", "RAM %s", 140), ("gpuClockLabel", "GPU %s", 116),
-             ("tempThermalZone1Label", "T1 %s", 106), ("tempThermalZone2Label", "T2 %s", 106),
-             ("activeTouchesLabel", "Touches %s", 120)]
+    # Nine values in one row: a smaller face than the pages' so that each fits its place, whole at
+    # its widest ("CPU1 1.6 GHz 100%", "RAM 528.000 MHz", "GPU 1000 MHz", "T1 100.0 C").
+    items = [("cpu0InfoLabel", "CPU1 %s", 172), ("cpu1InfoLabel", "CPU2 %s", 172),
+             ("cpu2InfoLabel", "CPU3 %s", 172), ("cpu3InfoLabel", "CPU4 %s", 172),
+             ("memoryClockLabel", "RAM %s", 156), ("gpuClockLabel", "GPU %s", 124),
+             ("tempThermalZone1Label", "T1 %s", 96), ("tempThermalZone2Label", "T2 %s", 96),
+             ("activeTouchesLabel", "Touches %s", 104)]
     x = 4
     for name, text, width in items:
         item = label(name, x, 10, width - 4, text)
-        item.placement["FontSize"] = "15"
+        item.placement["FontSize"] = "14"
         panel.add(item)
         x += width
     return panel
