@@ -742,15 +742,15 @@ def status_panel():
               {"VALUE_FAILED_TO_READ": "n/a"})
     # Nine values in one row: a smaller face than the pages' so that each fits its place, whole at
     # its widest ("CPU1 1.6 GHz 100%", "RAM 528.000 MHz", "GPU 1000 MHz", "T1 100.0 C").
-    items = [("cpu0InfoLabel", "CPU1 %s", 172), ("cpu1InfoLabel", "CPU2 %s", 172),
-             ("cpu2InfoLabel", "CPU3 %s", 172), ("cpu3InfoLabel", "CPU4 %s", 172),
-             ("memoryClockLabel", "RAM %s", 156), ("gpuClockLabel", "GPU %s", 124),
-             ("tempThermalZone1Label", "T1 %s", 96), ("tempThermalZone2Label", "T2 %s", 96),
-             ("activeTouchesLabel", "Touches %s", 104)]
+    items = [("cpu0InfoLabel", "CPU1 %s", 170), ("cpu1InfoLabel", "CPU2 %s", 170),
+             ("cpu2InfoLabel", "CPU3 %s", 170), ("cpu3InfoLabel", "CPU4 %s", 170),
+             ("memoryClockLabel", "RAM %s", 156), ("gpuClockLabel", "GPU %s", 126),
+             ("tempThermalZone1Label", "T1 %s", 100), ("tempThermalZone2Label", "T2 %s", 100),
+             ("activeTouchesLabel", "Touches %s", 100)]
     x = 4
     for name, text, width in items:
         item = label(name, x, 10, width - 4, text)
-        item.placement["FontSize"] = "14"
+        item.placement["FontSize"] = "12"
         panel.add(item)
         x += width
     return panel
