@@ -3,6 +3,7 @@
 // argument vector (never through a shell) with its standard output readable, tools run to their
 // end, and a private virtual display (Xvfb) for programs with windows.
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,9 +51,17 @@ public:
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
             mOutput = pipeFds[0];
         }
+        // The given entries replace the inherited ones of the same name: a shell between this
+        // process and the program (a private mount's "sh -c") takes the last of two entries.
         std::vector<std::string> environment(extraEnvironment);
-        for (char** e = environ; *e != nullptr; ++e)
-            environment.emplace_back(*e);
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            const bool given = std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                                           [&](const std::string& x) { return x.compare(0, name.size(), name) == 0; });
+            if (!given)
+                environment.push_back(entry);
+        }
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
