@@ -221,6 +221,16 @@ public:
         return static_cast<std::uint32_t>(mCalls.size());
     }
 
+    // One pass under the lock: a test counting often over a long log stays cheap.
+    std::uint32_t CountCalls(const char* name)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        std::uint32_t n = 0;
+        for (const auto& call : mCalls)
+            n += name != nullptr && call.first == name ? 1u : 0u;
+        return n;
+    }
+
     int GetCall(std::uint32_t index, char* name, std::uint32_t room, Variant* bytes)
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -474,6 +484,8 @@ std::int32_t DCSim_SendValues(const Variant* values) { return Get().Deliver(valu
 int DCSim_WaitIdle(std::uint32_t timeoutMs) { return Get().WaitIdle(timeoutMs) ? 0 : -1; }
 
 std::uint32_t DCSim_GetCallCount() { return Get().CallCount(); }
+
+std::uint32_t DCSim_CountCalls(const char* name) { return Get().CountCalls(name); }
 
 int DCSim_GetCall(std::uint32_t index, char* name, std::uint32_t nameRoom, Variant* bytes)
 {

@@ -40,6 +40,7 @@ typedef void (*DCSim_SetEchoWritesFn)(int echo);
 typedef std::int32_t (*DCSim_SendValuesFn)(const QZ::Variant* values);
 typedef int (*DCSim_WaitIdleFn)(std::uint32_t timeoutMs);
 typedef std::uint32_t (*DCSim_GetCallCountFn)();
+typedef std::uint32_t (*DCSim_CountCallsFn)(const char* name);
 typedef int (*DCSim_GetCallFn)(std::uint32_t index, char* name, std::uint32_t nameRoom, QZ::Variant* bytes);
 typedef int (*DCSim_IsThreadRunningFn)();
 typedef std::uint32_t (*DCSim_GetLastFlagFn)();
@@ -84,6 +85,7 @@ public:
         SendValues = Resolve<DCSim_SendValuesFn>("DCSim_SendValues");
         WaitIdle = Resolve<DCSim_WaitIdleFn>("DCSim_WaitIdle");
         GetCallCount = Resolve<DCSim_GetCallCountFn>("DCSim_GetCallCount");
+        CountCallsRaw = Resolve<DCSim_CountCallsFn>("DCSim_CountCalls");
         GetCallRaw = Resolve<DCSim_GetCallFn>("DCSim_GetCall");
         IsThreadRunning = Resolve<DCSim_IsThreadRunningFn>("DCSim_IsThreadRunning");
         GetLastFlag = Resolve<DCSim_GetLastFlagFn>("DCSim_GetLastFlag");
@@ -112,13 +114,7 @@ public:
         return call;
     }
     // The calls of one entry point, in call order.
-    std::uint32_t CountCalls(const std::string& name) const
-    {
-        std::uint32_t n = 0;
-        for (std::uint32_t i = 0; i < GetCallCount(); ++i)
-            n += GetCall(i).name == name ? 1 : 0;
-        return n;
-    }
+    std::uint32_t CountCalls(const std::string& name) const { return CountCallsRaw(name.c_str()); }
 
     DCSim_ResetFn Reset;
     DCSim_SetParamFn SetParam;
@@ -129,6 +125,7 @@ public:
     DCSim_SendValuesFn SendValues;
     DCSim_WaitIdleFn WaitIdle;
     DCSim_GetCallCountFn GetCallCount;
+    DCSim_CountCallsFn CountCallsRaw;
     DCSim_GetCallFn GetCallRaw;
     DCSim_IsThreadRunningFn IsThreadRunning;
     DCSim_GetLastFlagFn GetLastFlag;

@@ -31,8 +31,10 @@ namespace QZTest {
 class ModelRoad
 {
 public:
-    // Engine pauses pass at once: the tests never wait for the engine's loop.
-    static void NoPause(std::uint32_t) { std::this_thread::yield(); }
+    // Engine pauses last a millisecond whatever they ask for: the tests never wait for the
+    // engine's loop, and the loop does not spin (each pass calls the library, whose call log
+    // would grow by tens of thousands of entries a second).
+    static void ShortPause(std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
     // `standIn`: the stand-in library's file (default: the one beside the running executable).
     explicit ModelRoad(bool withLibrary, bool echo = true, const std::string& standIn = std::string())
@@ -49,7 +51,7 @@ public:
             mStandIn->SetEchoWrites(echo ? 1 : 0);
         }
         Center()->DiscardQueuedNotifications();
-        mEngine->SetSleepFunction(&NoPause);
+        mEngine->SetSleepFunction(&ShortPause);
         mEngine->Initialize(0);
         QZ::ApplicationAccess::SetRootModuleEngine(mEngine);
         if (withLibrary)
@@ -58,7 +60,7 @@ public:
     ~ModelRoad()
     {
         // The main control switches device discovery on, which keeps the engine's loop running;
-        // one of the library's waits can outlast StopWorker's checks under NoPause, so wait here
+        // one of the library's waits can outlast StopWorker's checks under ShortPause, so wait here
         // until the loop has really ended before the engine goes.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!mEngine->StopWorker() && std::chrono::steady_clock::now() < end)
