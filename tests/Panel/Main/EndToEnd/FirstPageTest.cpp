@@ -1,8 +1,11 @@
-// The page the program shows first, left alone by the operator: once start-up is done (its two
-// Return presses made), a button pressed on the unit is judged on that page without a tap on the
-// screen. Started again and again (--gtest_repeat), every start must judge the press: a start
-// that leaves the page deaf shows no "SetEnableMidiInput(true)" and leaves the pressed control's
-// label untested.
+// The page the program shows first, left alone by the operator: start-up ends with two injected
+// Return presses, the second of which hands the buttons page its focus, and a page with the focus
+// listens to the unit. Every start must get there (a start that leaves the page deaf never shows
+// the labels' "SetEnableMidiInput(true)"), and a button pressed on the unit from then on is judged
+// on that page without a tap on the screen. Started again and again (--gtest_repeat).
+//
+// The press waits for the page to listen: the second Return's click completes a moment after its
+// trace line, and a press in between belongs to start-up, not to the page the operator was given.
 
 #include "OperatorPages.h"
 
@@ -16,7 +19,8 @@ namespace {
 using QZTest::OperatorPages;
 
 constexpr const char* kStartupKeyTrace = "LDeviceView::ProcessIdle Sending Key: ";
-constexpr const char* kListeningTrace = "SetEnableMidiInput(true)";
+// Deck 1's and deck 2's PLAY/PAUSE labels switched on by the page's focus.
+constexpr const char* kListeningTrace = "LMidiCommunicatingTestModuleMultiLookLabel button12PlayPause SetEnableMidiInput(true)";
 // Deck 1's PLAY/PAUSE label on the buttons page (the skin's place for it), and the look of a
 // control under test.
 constexpr int kPlayPauseLeft = 16;
@@ -50,12 +54,13 @@ TEST_F(ProgramFirstPage, JudgesAButtonPressedOnTheUnitWithoutATapOnTheScreen)
     });
     ASSERT_TRUE(OperatorPages::GroupShown(before, uiGroup)) << "the buttons page is not shown";
     ASSERT_FALSE(PlayPauseTesting(before));
+    ASSERT_TRUE(WaitForStandardError(kListeningTrace, 2, std::chrono::seconds(30)))
+        << "the first page never listened\n" << StandardError();
 
     // Pressed and held: the label tests the control (its release would pass it).
     Act("control button player1ButtonGroup button12PlayPause press");
     const juce::Image after = ShotWhen("02-pressed", PlayPauseTesting);
-    EXPECT_TRUE(PlayPauseTesting(after)) << "the press was not judged";
-    EXPECT_NE(std::string::npos, StandardError().find(kListeningTrace)) << "the first page never listened";
+    EXPECT_TRUE(PlayPauseTesting(after)) << "the press was not judged\n" << StandardError();
 
     EXPECT_EQ(0, EndProgram()) << StandardError();
     EXPECT_EQ(std::vector<std::string>{}, UnexpectedAssertions()) << StandardError();
