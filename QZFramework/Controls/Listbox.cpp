@@ -35,6 +35,11 @@ using ListboxTextItem = LWrapperStringable<String, &StringToString, LTaggableObj
 // The font a row's skin names; rows without one measure in the skin's default size.
 RCPtr<LFont> RowFont(const LControl& row)
 {
+    // The font the row draws its text with (inherited from the list or the skin's default where
+    // the row's own skin entry names none); a width measured in another font would let the content
+    // end before a long line does, or far after it.
+    if (row.GetFont())
+        return row.GetFont();
     constexpr float kDefaultFontSize = 12.0f;
     const RCPtr<LControlDescriptor> descriptor = row.GetDescriptor();
     const LSkinDescriptor* skin = descriptor ? descriptor->mSkinDescriptor.Get() : nullptr;

@@ -210,6 +210,8 @@ def status_label(name, x, y, w, text, h=36):
 
 
 SCROLL_BAR = 16
+# A list row's text margins, left and right (a look without a mark keeps its text 8 from each edge).
+LIST_ROW_TEXT_MARGINS = 16
 
 
 def scroll_bar(name, vertical):
@@ -236,8 +238,12 @@ def list_box(name, x, y, w, h, hint=None, **texts):
     shows, bring up a bar. The hint is its own text, shown while it is empty."""
     if hint is not None:
         texts["LABEL"] = hint
+    # The template row's width is what a row needs beside its text (the list measures each line as
+    # its text plus that width): the row look's text margins, so that the horizontal bar shows only
+    # for a line that is cut and scrolls no further than its end. Rows themselves are as wide as the
+    # list or its widest line.
     return C("Framework.ListBox", name, x, y, w, h, "listBox", texts,
-             children=[C("Framework.ListBoxItem", "templateItem", 0, 0, w, 26, "listRow"),
+             children=[C("Framework.ListBoxItem", "templateItem", 0, 0, LIST_ROW_TEXT_MARGINS, 26, "listRow"),
                        scroll_bar("vBar", True), scroll_bar("hBar", False)])
 
 

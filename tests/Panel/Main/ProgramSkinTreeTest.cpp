@@ -579,6 +579,7 @@ TEST_F(ProgramSkinTreeTest, MonitorRowsReadFromTheirTimeAtTheTopLeftAndAnEmptyMo
     EXPECT_EQ(0, list->GetTopIndex());
     expectTimedRows();
     ExpectRowsFromTheTopLeft(*list);
+    EXPECT_FALSE(list->IsHorizontalBarVisible()) << "every row left fits the list: nothing to scroll to";
     Picture("monitor after 250 messages");
 }
 
@@ -614,9 +615,11 @@ TEST_F(ProgramSkinTreeTest, LogLinesReadFromTheirFirstCharacterAndAnEmptyLogSays
     Picture("long log at its end");
 
     // The bar moved to its end shows the long line's last characters.
+    list->ScrollItemIntoView(1);
     list->GetHorizontalBar()->SetValue(1.0);
     Tick(20);
     EXPECT_EQ(list->GetClientExtent().x - list->GetClientRect().width, list->GetScrollOffset().x);
+    EXPECT_LT(list->GetClientExtent().x - list->MeasureItemWidth(1), 1.0) << "the content ends with the longest line";
     Picture("log scrolled to the end of its longest line");
 }
 
