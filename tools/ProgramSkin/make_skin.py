@@ -513,7 +513,7 @@ def monitor():
              params={"MAX_NUM_OF_MESSAGES": "16", "AUTO_SET_LISTENING_ON_VISIBILITY_CHANGE": "1"},
              children=[label("midiStatusLabel", 8, 4, 316, "", LABEL_MIDI_CONNECTED="MIDI connected",
                              LABEL_MIDI_DISCONNECTED="MIDI not connected"),
-                       list_box("listBox", 8, 40, 316, PAGE_H - 64, "Messages from the unit appear here")])
+                       list_box("listBox", 8, 40, 316, PAGE_H - 64, "Unit messages appear here")])
 
 
 PLAYER_BUTTONS = ["encoder01AutoLoop", "button01LoopIn", "button02LoopOut", "button03VinylCDMode", "button04Sync",

@@ -355,6 +355,17 @@ Variant LMidiMonitorPanel::MakeEntry(const MidiMonitorTime& time, const MidiMess
     return entry;
 }
 
+bool LMidiMonitorPanel::HoldsAMessage(const Variant& list)
+{
+    std::uint64_t offset = 0;
+    Variant entry;
+    const std::uint32_t count = list.GetType() == Variant::T_ARRAY ? list.GetListEntryCount() : 0u;
+    for (std::uint32_t i = 0; i < count && list.ReadArrayItemAt(offset, entry); ++i)
+        if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 2)
+            return true;
+    return false;
+}
+
 Variant LMidiMonitorPanel::MergeEntries(const Variant& current, const Variant* newEntries, std::uint32_t newCount,
                                         std::int32_t maximum)
 {
@@ -436,7 +447,11 @@ std::int32_t LMidiMonitorPanel::SetParamValue(const ParamDescriptor& descriptor,
     if (descriptor.mID != GetFirstParamID() || value.GetType() != Variant::T_ARRAY || !mListBoxRCPtr)
         return 0;
     RCPtr<LControl> keep(this);
-    const std::int32_t n = static_cast<std::int32_t>(value.GetListEntryCount());
+    std::int32_t n = static_cast<std::int32_t>(value.GetListEntryCount());
+    // The model's list starts as one empty text, which is no message: it makes no row, and the
+    // empty monitor says what will show in it. The first merge leaves only messages.
+    if (n > 0 && !HoldsAMessage(value))
+        n = 0;
     if (n == 0)
         mListBoxRCPtr->RemoveAllItems();
     const std::int32_t start = mListBoxRCPtr->GetItemCount();

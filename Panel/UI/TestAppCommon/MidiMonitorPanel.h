@@ -155,6 +155,8 @@ public:
     // left out before counting.
     static Variant MergeEntries(const Variant& current, const Variant* newEntries, std::uint32_t newCount,
                                 std::int32_t maximum);
+    // Whether the list has an entry that is a message ([time, bytes]).
+    static bool HoldsAMessage(const Variant& list);
     // How many of its own writes the panel recognises when the model shows them again.
     static constexpr std::size_t kRememberedWrites = 64;
 

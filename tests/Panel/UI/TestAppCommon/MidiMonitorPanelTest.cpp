@@ -290,6 +290,18 @@ TEST_F(MonitorPanel, TheMaximumDropsTheOldestAndTheNewestRowIsLast)
     mMain->OnValueChangedInternal(QZ::ParamDescriptor(kMonitorID), empty, 2);
     mModel->Settle();
     EXPECT_TRUE(RowTexts().empty());
+
+    // The model's first list, one empty text, is no message and makes no (empty) row.
+    Send({0x90, 0x30, 0x7F}, 1);
+    TickAndSettle();
+    ASSERT_EQ(1u, RowTexts().size());
+    Variant emptyText;
+    emptyText.SetString("");
+    Variant first;
+    first.SetArray(&emptyText, 1);
+    mMain->OnValueChangedInternal(QZ::ParamDescriptor(kMonitorID), first, 2);
+    mModel->Settle();
+    EXPECT_TRUE(RowTexts().empty());
 }
 
 // Each write comes back from the device a moment later, and a report may come only after the
