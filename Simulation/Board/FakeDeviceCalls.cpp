@@ -125,4 +125,20 @@ int FakeDeviceCalls::Close(int fd)
     return ShouldFail(Step::Close) ? -1 : 0;
 }
 
+std::uint64_t FakeDeviceCalls::PhysicalMemoryBytes()
+{
+    std::uint64_t bytes = 0;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        bytes = mPhysicalMemory;
+    }
+    return bytes != 0 ? bytes : IDeviceCalls::PhysicalMemoryBytes();
+}
+
+void FakeDeviceCalls::SetPhysicalMemoryBytes(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mPhysicalMemory = bytes;
+}
+
 } // namespace QZSim

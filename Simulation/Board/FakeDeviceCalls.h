@@ -52,6 +52,9 @@ public:
     void* Mmap(size_t length, int protection, int flags, int fd, off_t offset) override;
     int Munmap(void* address, size_t length) override;
     int Close(int fd) override;
+    // The installed memory: the one set, or the host's while none is.
+    std::uint64_t PhysicalMemoryBytes() override;
+    void SetPhysicalMemoryBytes(std::uint64_t bytes);
 
 private:
     bool ShouldFail(Step step);
@@ -63,6 +66,7 @@ private:
     std::map<Step, int> mCounts;
     std::vector<std::string> mCalls;
     int mNextFd = 100;
+    std::uint64_t mPhysicalMemory = 0;
 };
 
 } // namespace QZSim

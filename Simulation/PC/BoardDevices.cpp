@@ -1,6 +1,7 @@
 #include "Simulation/PC/BoardDevices.h"
 
 #include "Simulation/Board/SimulatedBoard.h"
+#include "Simulation/PC/BoardHardwareTestCalls.h"
 
 #include <cerrno>
 #include <functional>
@@ -111,6 +112,8 @@ BoardDevices::BoardDevices(const SimulatedBoard& board, const BoardDevicesSettin
     : mBoard(board)
 {
     mHub.portStates = settings.hubPorts;
+    // The board's memory, not the PC's, as the memory page reads it.
+    mCalls.SetPhysicalMemoryBytes(BoardHardwareTestCalls::kTotalRAM);
     mCalls.AddDevice(board.Path("/dev/i2c-1")).ioctl = [this](unsigned long request, void* argument) {
         std::lock_guard<std::mutex> guard(mHubLock);
         return mHub(request, argument);

@@ -56,7 +56,7 @@ void BoardHardwareTestCalls::Sleep(QZ::LThreadedTest& test, std::uint64_t micros
 int BoardHardwareTestCalls::SysInfo(struct sysinfo& info)
 {
     info = {};
-    info.totalram = static_cast<unsigned long>(kFreeRAM * 2);
+    info.totalram = static_cast<unsigned long>(kTotalRAM);
     info.freeram = static_cast<unsigned long>(kFreeRAM);
     info.mem_unit = 1;
     return 0;

@@ -20,8 +20,9 @@ public:
     // The fan's speed at full PWM (255); it turns in proportion below that. The tachometer gives
     // four edges a turn.
     static constexpr std::uint32_t kFullSpeedRPM = 4800;
-    // The board's free memory as sysinfo reports it.
+    // The board's free memory as sysinfo reports it, and its installed memory.
     static constexpr std::uint64_t kFreeRAM = std::uint64_t{512} << 20;
+    static constexpr std::uint64_t kTotalRAM = kFreeRAM * 2;
 
     // pwmFile: the host path of the fan's PWM value in the simulated board's tree.
     explicit BoardHardwareTestCalls(std::string pwmFile);

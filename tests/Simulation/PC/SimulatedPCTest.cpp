@@ -355,6 +355,11 @@ TEST_F(PCFixture, VersionsAndStatusReadAsOnAHealthyUnit)
         EXPECT_TRUE(QZ::VK20::GetThermalZoneTemperature(zone, celsius)) << zone;
         EXPECT_GT(celsius, 20) << zone;
     }
+
+    // The memory page's sizes are the board's, not the PC's: its RAM as its RAM test sees it.
+    std::uint64_t ram = 0;
+    EXPECT_TRUE(QZ::VK20::GetMemorySize(QZ::VK20::kMemoryRAM, ram));
+    EXPECT_EQ(QZSim::BoardHardwareTestCalls::kTotalRAM, ram);
 }
 
 // A step that fails releases what came up before it: no folder, daemon or thread is left, the

@@ -31,6 +31,11 @@ std::atomic<IDeviceCalls*>& Installed()
 
 } // namespace
 
+std::uint64_t IDeviceCalls::PhysicalMemoryBytes()
+{
+    return static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 IDeviceCalls& GetDeviceCalls()
 {
     static KernelDeviceCalls* kernel = new KernelDeviceCalls();

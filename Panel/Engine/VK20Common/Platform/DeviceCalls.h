@@ -1,10 +1,11 @@
 #pragma once
 // The one seam for device calls on character and block devices (the framebuffer, the RTC, the
-// eMMC): open, ioctl, mmap, munmap, close. The real calls go to the kernel; tests and the
-// simulated board install fakes that can fail at each step. Paths are kernel paths already
-// passed through BoardPath().
+// eMMC): open, ioctl, mmap, munmap, close, and the size of the installed memory. The real calls
+// go to the kernel; tests and the simulated board install fakes that can fail at each step. Paths
+// are kernel paths already passed through BoardPath().
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -23,6 +24,8 @@ public:
     virtual void* Mmap(size_t length, int protection, int flags, int fd, off_t offset) = 0;
     virtual int Munmap(void* address, size_t length) = 0;
     virtual int Close(int fd) = 0;
+    // The installed physical memory in bytes: the system's page count times its page size.
+    virtual std::uint64_t PhysicalMemoryBytes();
 };
 
 // The device calls in use: the kernel's unless others were installed.

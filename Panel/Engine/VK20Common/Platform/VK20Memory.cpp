@@ -36,7 +36,7 @@ bool GetMemorySize(int type, std::uint64_t& size)
 
 bool GetRAMSize(std::uint64_t& size)
 {
-    size = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    size = GetDeviceCalls().PhysicalMemoryBytes();
     return true;
 }
 

@@ -28,6 +28,12 @@ TEST(Memory, RAMAndTypeCheck)
     EXPECT_FALSE(GetMemorySize(2, size));
     EXPECT_EQ(size, 7u);
     EXPECT_EQ(asserts.Count(), 1u);
+
+    // Read through the device calls: a board's installed fakes answer it.
+    FakeDeviceCalls calls;
+    calls.SetPhysicalMemoryBytes(std::uint64_t{2} << 30);
+    EXPECT_TRUE(GetMemorySize(kMemoryRAM, size));
+    EXPECT_EQ(std::uint64_t{2} << 30, size);
 }
 
 TEST(Memory, EMMCSizeThroughTheBlockDeviceIoctl)
