@@ -105,7 +105,6 @@ void WriteAll(const char* text, std::size_t length)
     }
 }
 
-
 // ---- names without allocating: the file of the mapping and its symbol table, read with read(2)
 // and pread(2) into fixed buffers ----
 

@@ -32,12 +32,12 @@ namespace {
 
 using ListboxTextItem = LWrapperStringable<String, &StringToString, LTaggableObject>;
 
-// The font a row's skin names; rows without one measure in the skin's default size.
+// The font the row draws its text with (inherited from the list or the skin's default where the
+// row's own skin entry names none): a width measured in another font would let the content end
+// before a long line does, or far after it. A row without a font yet measures in the font its
+// skin entry names, else in the default size.
 RCPtr<LFont> RowFont(const LControl& row)
 {
-    // The font the row draws its text with (inherited from the list or the skin's default where
-    // the row's own skin entry names none); a width measured in another font would let the content
-    // end before a long line does, or far after it.
     if (row.GetFont())
         return row.GetFont();
     constexpr float kDefaultFontSize = 12.0f;

@@ -210,8 +210,10 @@ def status_label(name, x, y, w, text, h=36):
 
 
 SCROLL_BAR = 16
-# A list row's text margins, left and right (a look without a mark keeps its text 8 from each edge).
-LIST_ROW_TEXT_MARGINS = 16
+# A look's text keeps this far from its left and right edges (a marked look: from its mark).
+TEXT_MARGIN = 8
+# A list row's text margins, left and right together.
+LIST_ROW_TEXT_MARGINS = 2 * TEXT_MARGIN
 
 
 def scroll_bar(name, vertical):
@@ -1005,7 +1007,7 @@ def resources_xml():
         elif spec.fill:
             body += ('<ClientPart Name="%s" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/>'
                      % part(spec.fill))
-        text_right = 8
+        text_right = TEXT_MARGIN
         if spec.mark:
             # Docked at the right edge only: the look centres it vertically; the text keeps clear of it.
             non_client.append('<NonClientPart Name="%s" OffsetRight="-%d" Width="%d" Height="%d"/>'
@@ -1014,7 +1016,7 @@ def resources_xml():
             text_right = MARK_INSET + MARK_SIZE + 2
         # A centred text of a marked look (the control surface's narrow labels, the tabs) may come
         # closer to the left edge, for the room the mark takes at the right.
-        text_left = 4 if spec.mark and spec.align != 0.0 else 8
+        text_left = 4 if spec.mark and spec.align != 0.0 else TEXT_MARGIN
         if non_client:
             body += "<NonClientParts>%s</NonClientParts>" % "".join(non_client)
         if spec.text:

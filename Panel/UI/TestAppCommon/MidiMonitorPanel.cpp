@@ -60,6 +60,12 @@ std::uint64_t Fingerprint(const Variant& value)
     return hash;
 }
 
+// Whether a list entry is a message ([time, bytes]); the model's first list holds one empty text.
+bool IsMessageEntry(const Variant& entry)
+{
+    return entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 2;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- rows
@@ -361,7 +367,7 @@ bool LMidiMonitorPanel::HoldsAMessage(const Variant& list)
     Variant entry;
     const std::uint32_t count = list.GetType() == Variant::T_ARRAY ? list.GetListEntryCount() : 0u;
     for (std::uint32_t i = 0; i < count && list.ReadArrayItemAt(offset, entry); ++i)
-        if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 2)
+        if (IsMessageEntry(entry))
             return true;
     return false;
 }
@@ -377,7 +383,7 @@ Variant LMidiMonitorPanel::MergeEntries(const Variant& current, const Variant* n
     std::uint64_t offset = 0;
     Variant entry;
     for (std::int64_t i = 0; i < listed && current.ReadArrayItemAt(offset, entry); ++i)
-        if (entry.GetType() == Variant::T_ARRAY && entry.GetListEntryCount() == 2)
+        if (IsMessageEntry(entry))
             messages.push_back(entry);
     const std::int64_t c = static_cast<std::int64_t>(messages.size());
     const std::int64_t n = newCount;

@@ -96,6 +96,23 @@ bool RunFolderParseOwner(const std::string& text, RunFolderOwner& owner)
            !(fields >> rest);
 }
 
+// Whether the parsed owner still runs, against this machine's boot id and pid namespace (read
+// once by a caller that asks for many owners).
+bool RunFolderOwnerStillRuns(const RunFolderOwner& owner, const std::string& bootId, const std::string& pidNamespace)
+{
+    if (owner.bootId != bootId)
+        return false;
+    // Ids of another namespace (a copy in a container sharing the folder) cannot be looked up
+    // here: such a maker counts as running.
+    if (owner.pidNamespace != pidNamespace)
+        return true;
+    char state = '?';
+    unsigned long long runningSince = 0;
+    if (!RunFolderProcessStat(owner.pid, state, runningSince))
+        return false;
+    return runningSince == owner.startTime && state != 'Z' && state != 'X';
+}
+
 bool RunFolderIsOwnDirectory(const std::string& path)
 {
     struct stat info {};
@@ -128,17 +145,8 @@ std::string RunFolderOwnerText()
 bool RunFolderOwnerRuns(const std::string& ownerText)
 {
     RunFolderOwner owner;
-    if (!RunFolderParseOwner(ownerText, owner) || owner.bootId != RunFolderBootId())
-        return false;
-    // Ids of another namespace (a copy in a container sharing the folder) cannot be looked up
-    // here: such a maker counts as running.
-    if (owner.pidNamespace != RunFolderPidNamespace())
-        return true;
-    char state = '?';
-    unsigned long long runningSince = 0;
-    if (!RunFolderProcessStat(owner.pid, state, runningSince))
-        return false;
-    return runningSince == owner.startTime && state != 'Z' && state != 'X';
+    return RunFolderParseOwner(ownerText, owner) &&
+           RunFolderOwnerStillRuns(owner, RunFolderBootId(), RunFolderPidNamespace());
 }
 
 std::string MakeRunFolder(const std::string& parent, const std::string& prefix)
@@ -186,12 +194,15 @@ std::size_t ClearLeftRunFolders(const std::string& parent, const std::string& pr
         ::closedir(dir);
     }
     std::size_t cleared = 0;
+    const std::string bootId = left.empty() ? std::string() : RunFolderBootId();
+    const std::string pidNamespace = left.empty() ? std::string() : RunFolderPidNamespace();
     for (const std::string& folder : left) {
         if (!RunFolderIsOwnDirectory(folder))
             continue;
-        const std::string ownerText = RunFolderReadSmallFile(folder + "/" + kRunFolderOwnerFile);
+        // A folder without a valid owner file is not one this program made: it stays.
         RunFolderOwner owner;
-        if (!RunFolderParseOwner(ownerText, owner) || RunFolderOwnerRuns(ownerText))
+        if (!RunFolderParseOwner(RunFolderReadSmallFile(folder + "/" + kRunFolderOwnerFile), owner) ||
+            RunFolderOwnerStillRuns(owner, bootId, pidNamespace))
             continue;
         std::error_code ignored;
         if (what == LeftRunFolder::RemoveAll) {
