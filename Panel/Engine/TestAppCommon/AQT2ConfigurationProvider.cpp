@@ -144,11 +144,10 @@ void ConfigurationProvider::LoadDeviceTable(const DeviceTable& table)
 
 ConfigurationProvider::~ConfigurationProvider()
 {
-    // rmdir takes only an empty folder: a run's recordings are kept.
-    if (mRecordingsFolder.GetCString() != nullptr && mRecordingsFolder.GetCString()[0] != '\0') {
-        VK20::ReleaseRunFolder(mRecordingsFolder.GetCString());
-        ::rmdir(mRecordingsFolder.GetCString());
-    }
+    // A folder with recordings stays, owner file included: the next start keeps it as the
+    // previous run's and clears older ones.
+    if (mRecordingsFolder.GetCString() != nullptr && mRecordingsFolder.GetCString()[0] != '\0')
+        VK20::EndRunFolder(mRecordingsFolder.GetCString());
 }
 
 void ConfigurationProvider::MakeRecordingsFolder(const String& parent)
@@ -159,9 +158,10 @@ void ConfigurationProvider::MakeRecordingsFolder(const String& parent)
     if (!mRecordingEnabled)
         return;
     const std::string parentPath = AQT2ConfigurationProviderTextOf(parent);
-    // A run ended by a signal it could not catch left its folder: an empty one goes, one with
-    // recordings stays (no longer marked as a run's).
-    VK20::ClearLeftRunFolders(parentPath, kRecordingsFolderPrefix, VK20::LeftRunFolder::KeepContents);
+    // Of the folders of runs that have ended (normally or by a signal they could not catch), the
+    // newest run's recordings stay and the rest go: with this run's, at most two runs' recordings
+    // are on disk, as when each run replaced the previous run's.
+    VK20::ClearLeftRunFolders(parentPath, kRecordingsFolderPrefix, VK20::LeftRunFolder::KeepNewest);
     const std::string folder = VK20::MakeRunFolder(parentPath, kRecordingsFolderPrefix);
     if (folder.empty())
     {

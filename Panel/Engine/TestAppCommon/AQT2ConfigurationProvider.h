@@ -8,7 +8,8 @@
 //
 // Recordings go into a private folder the provider makes (mkdtemp, mode 0700) inside the table's
 // recordings folder, never straight into a shared folder. The provider takes the folder away again
-// when it ends with nothing recorded in it; recordings stay for whoever looks at them.
+// when it ends with nothing recorded in it; recordings stay for whoever looks at them until a
+// later start: it keeps the newest ended run's recordings and clears older runs' folders.
 //
 // Threads: no lock; every caller runs on the message thread. The application (settings file 0, the
 // settings-file manager and the program folder) comes through AQT2ApplicationSettings.h.

@@ -296,7 +296,10 @@ std::int32_t LRootModuleEngine::DisconnectDevice()
         mConnectPending = false;
         mReconnectDevice.Clear();
         mCurrentDevice.Clear();
-        if (mDeviceCommunicationRCPtr)
+        // Through the root, which forgets the writes still waiting for the unit's report.
+        if (mRootModuleRCPtr)
+            result = mRootModuleRCPtr->DisconnectDevice();
+        else if (mDeviceCommunicationRCPtr)
             result = mDeviceCommunicationRCPtr->DisconnectDevice();
     }
     if (!mConnecting) {

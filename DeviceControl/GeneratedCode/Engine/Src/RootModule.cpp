@@ -69,6 +69,8 @@ struct LRootModule::Private
                            [](const PendingParam& param) { return param.mWrites.empty(); }),
             mPending.end());
     }
+    // A new or lost link leaves no write waiting: what the unit holds is what it reports next.
+    void ForgetAll() { mPending.clear(); }
     std::vector<PendingParam>::iterator Find(const ParamDescriptor& descriptor)
     {
         return std::find_if(mPending.begin(), mPending.end(), [&](const PendingParam& param) {
@@ -153,8 +155,9 @@ std::int32_t LRootModule::ConnectDevice(const Variant& device)
         mOffline = true;
         return QZ::kResultFailed;
     }
-    mDeviceCommunicationRCPtr->DisconnectDevice();
+    DisconnectDevice();
     const std::int32_t result = mDeviceCommunicationRCPtr->ConnectDevice(device);
+    ForgetPendingWrites();
     if (result < 0) {
         mOffline = true;
         return result;
@@ -163,6 +166,22 @@ std::int32_t LRootModule::ConnectDevice(const Variant& device)
     mDeviceCommunicationRCPtr->RequestParamRanges(QZ::ParamRanges(mFirstParamID, static_cast<std::int32_t>(kParamCount)));
     mDeviceCommunicationRCPtr->RequestParamValue(ParamDescriptor(kDeviceTextID));
     return result;
+}
+
+std::int32_t LRootModule::DisconnectDevice()
+{
+    // The interface is disconnected without the root's mutex: its delivery thread may be waiting
+    // for that mutex with a list of the link that goes.
+    const std::int32_t result = mDeviceCommunicationRCPtr ? mDeviceCommunicationRCPtr->DisconnectDevice()
+                                                          : static_cast<std::int32_t>(QZ::kResultFailed);
+    ForgetPendingWrites();
+    return result;
+}
+
+void LRootModule::ForgetPendingWrites()
+{
+    QZ::ScopedMutexLock lock(&mPrivate->mMutex);
+    mPrivate->ForgetAll();
 }
 
 void LRootModule::OnParamValueChanged(const ParamDescriptor& descriptor, const Variant& value)
@@ -221,14 +240,17 @@ std::int32_t LRootModule::SetDeviceParamValue(const ParamDescriptor& descriptor,
     if (param == mPrivate->mPending.end())
         param = mPrivate->mPending.insert(mPrivate->mPending.end(), Private::PendingParam{descriptor.mID, descriptor.mSubKey, {}});
     param->mWrites.push_back({value, now});
-    if (param->mWrites.size() > kPendingWritesPerParam)
-        param->mWrites.pop_front();
 
     const std::int32_t result = IRootModule::SetDeviceParamValue(descriptor, value);
-    if (result >= 0)
-        return result;
-    // Refused: the unit keeps its value and reports nothing for this write.
     param = mPrivate->Find(descriptor);
+    if (result >= 0) {
+        // Only an accepted write pushes the oldest out: a refused one leaves the unit's pending
+        // writes as they were.
+        if (param != mPrivate->mPending.end() && param->mWrites.size() > kPendingWritesPerParam)
+            param->mWrites.pop_front();
+        return result;
+    }
+    // Refused: the unit keeps its value and reports nothing for this write.
     if (param != mPrivate->mPending.end()) {
         param->mWrites.pop_back();
         if (param->mWrites.empty())
@@ -367,8 +389,12 @@ std::int32_t LRootModule::ReceiveParamValues(const QZ::ParamValues& values)
         if (IsSpecialParamID(descriptor.mID)) {
             module = FindSpecialParamModule(descriptor.mID);
         } else if (descriptor.mID < 0) {
-            if (descriptor.mID == LDeviceCommunicationInterface::kConnectedID && value.GetBool())
-                OnDeviceConnected();
+            if (descriptor.mID == LDeviceCommunicationInterface::kConnectedID) {
+                // The library tells that the link came up or went: no write waits across it.
+                mPrivate->ForgetAll();
+                if (value.GetBool())
+                    OnDeviceConnected();
+            }
         } else {
             module = FindModule(descriptor.mID);
             QZ_ASSERT(module, RootModuleTexts::kSourcePath, kLineReceivedOutsideTree);

@@ -10,7 +10,9 @@
 // thread. The root remembers, per parameter (id and sub-key), the values written to the unit and
 // not yet reported back, so that the report of an older write that arrives after a newer write
 // does not put the older value back; a report equal to none of them is the unit's own change. A
-// write the unit refuses gives the cache and the owner back the value held before it.
+// write the unit refuses gives the cache and the owner back the value held before it. Connecting
+// and disconnecting forget them all: a write the unit did not take before the link went is never
+// reported.
 //
 // Locking: SetDeviceParamValue, GetDeviceParamValue and ReceiveParamValues hold the root's
 // recursive mutex for their whole run, so a value from the unit and a write from the application
@@ -64,7 +66,12 @@ public:
         const QZ::RCPtr<LDeviceCommunicationInterface>& device, std::int32_t firstParamID);
     // Connects the device (after disconnecting the previous one): offline on failure; on success
     // the values of the whole tree and the device text are requested. The connection's result.
+    // The writes that waited for the unit's report are forgotten: the first answers on the new
+    // link are the unit's values.
     std::int32_t ConnectDevice(const QZ::Variant& device);
+    // Disconnects the current device through the interface and forgets the writes that waited
+    // for the unit's report. The interface's result (kResultFailed without one).
+    std::int32_t DisconnectDevice();
     // Stops deliveries from the device (waiting for one in progress). 0.
     std::int32_t DetachDeviceCommunication();
     // Replaces the clock that ages the remembered writes (tests); null restores the steady clock.
@@ -110,6 +117,8 @@ protected:
 private:
     struct Private;
 
+    // Forgets every write waiting for its report (under the mutex).
+    void ForgetPendingWrites();
     // Whether a report from the unit is applied; false for the late report of an older write.
     // Called with the mutex held.
     bool TakeReport(const QZ::ParamDescriptor& descriptor, const QZ::Variant& value);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +23,11 @@ constexpr const char* kRunFolderRandomPart = "XXXXXX";
 constexpr const char* kRunFolderHostProc = "/proc/";
 constexpr const char* kRunFolderBootId = "/proc/sys/kernel/random/boot_id";
 constexpr const char* kRunFolderPidNamespace = "/proc/self/ns/pid";
+// The machine's identity, else its host name (a temporary folder on shared storage holds the
+// folders of copies running on other machines).
+constexpr const char* kRunFolderMachineId = "/etc/machine-id";
+// What an owner file writes for a field this machine cannot tell.
+constexpr const char* kRunFolderUnknown = "-";
 // The start time's place among the fields of /proc/<pid>/stat after the command's closing
 // parenthesis (the state is the first of them, the start time the 20th).
 constexpr int kRunFolderStartTimeField = 20;
@@ -40,12 +47,30 @@ std::string RunFolderReadSmallFile(const std::string& path)
     return text;
 }
 
+// The first line of a small file as one owner-file field: "-" when it is empty or holds a blank.
+std::string RunFolderFieldFromFile(const char* path)
+{
+    std::string text = RunFolderReadSmallFile(path);
+    text = text.substr(0, text.find('\n'));
+    return text.empty() || text.find_first_of(" \t\r\v\f") != std::string::npos ? kRunFolderUnknown : text;
+}
+
 std::string RunFolderBootId()
 {
-    std::string id = RunFolderReadSmallFile(kRunFolderBootId);
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    return id.empty() ? "-" : id;
+    return RunFolderFieldFromFile(kRunFolderBootId);
+}
+
+// This machine's id ("-" when neither the id nor a host name can be read).
+std::string RunFolderMachine()
+{
+    const std::string id = RunFolderFieldFromFile(kRunFolderMachineId);
+    if (id != kRunFolderUnknown)
+        return id;
+    char host[256] = {};
+    if (::gethostname(host, sizeof(host) - 1) != 0 || host[0] == '\0')
+        return kRunFolderUnknown;
+    const std::string name(host);
+    return name.find_first_of(" \t\n\r\v\f") != std::string::npos ? kRunFolderUnknown : name;
 }
 
 // The process-id namespace this process counts ids in ("pid:[4026531836]"); "-" when unknown.
@@ -53,7 +78,7 @@ std::string RunFolderPidNamespace()
 {
     char link[64] = {};
     const ssize_t n = ::readlink(kRunFolderPidNamespace, link, sizeof(link) - 1);
-    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : "-";
+    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : kRunFolderUnknown;
 }
 
 // A process's state letter and start time (clock ticks since boot) from its stat line; false
@@ -83,34 +108,100 @@ struct RunFolderOwner
     unsigned long long startTime = 0;
     std::string bootId;
     std::string pidNamespace;
+    std::string machine; // empty in an owner file of the older form, which did not name it
 };
 
-// An owner file's three fields; false for any other text.
+// An owner file's fields (the older form without the machine too); false for any other text.
 bool RunFolderParseOwner(const std::string& text, RunFolderOwner& owner)
 {
     if (text.empty() || text.size() > kRunFolderMaxOwnerText || text.back() != '\n')
         return false;
     std::istringstream fields(text);
     std::string rest;
-    return fields >> owner.pid >> owner.startTime >> owner.bootId >> owner.pidNamespace && owner.pid > 0 &&
-           !(fields >> rest);
+    if (!(fields >> owner.pid >> owner.startTime >> owner.bootId >> owner.pidNamespace) || owner.pid <= 0)
+        return false;
+    if (fields >> owner.machine && fields >> rest)
+        return false;
+    return true;
 }
 
-// Whether the parsed owner still runs, against this machine's boot id and pid namespace (read
-// once by a caller that asks for many owners).
-bool RunFolderOwnerStillRuns(const RunFolderOwner& owner, const std::string& bootId, const std::string& pidNamespace)
+// What a start looks at to judge the owners of left folders, read once for many of them.
+struct RunFolderHere
 {
-    if (owner.bootId != bootId)
+    std::string bootId = RunFolderBootId();
+    std::string pidNamespace = RunFolderPidNamespace();
+    std::string machine = RunFolderMachine();
+};
+
+// Whether the parsed owner may still run. A maker on another machine (its processes and boots
+// cannot be looked up from here), or one whose machine, boot or id namespace is unknown on either
+// side, counts as running: its folder is never touched. An owner file of the older form names no
+// machine and is judged by the rest.
+bool RunFolderOwnerStillRuns(const RunFolderOwner& owner, const RunFolderHere& here)
+{
+    for (const std::string* field : {&owner.bootId, &owner.pidNamespace, &here.bootId, &here.pidNamespace})
+        if (*field == kRunFolderUnknown)
+            return true;
+    if (!owner.machine.empty() &&
+        (owner.machine == kRunFolderUnknown || here.machine == kRunFolderUnknown || owner.machine != here.machine))
+        return true;
+    if (owner.bootId != here.bootId)
         return false;
     // Ids of another namespace (a copy in a container sharing the folder) cannot be looked up
     // here: such a maker counts as running.
-    if (owner.pidNamespace != pidNamespace)
+    if (owner.pidNamespace != here.pidNamespace)
         return true;
     char state = '?';
     unsigned long long runningSince = 0;
     if (!RunFolderProcessStat(owner.pid, state, runningSince))
         return false;
     return runningSince == owner.startTime && state != 'Z' && state != 'X';
+}
+
+// When a run started, for telling the newest of several ended runs: runs of this boot by their
+// start in clock ticks since boot (the wall clock may have been set since), and after every run
+// of an earlier boot, which are told apart by the time their owner file was written.
+struct RunFolderStart
+{
+    bool thisBoot = false;
+    unsigned long long ticks = 0;
+    std::int64_t writtenNs = 0;
+
+    bool operator<(const RunFolderStart& other) const
+    {
+        if (thisBoot != other.thisBoot)
+            return other.thisBoot;
+        return thisBoot ? ticks < other.ticks : writtenNs < other.writtenNs;
+    }
+};
+
+RunFolderStart RunFolderStartOf(const RunFolderOwner& owner, const std::string& ownerPath, const RunFolderHere& here)
+{
+    RunFolderStart start;
+    start.thisBoot = owner.bootId == here.bootId;
+    start.ticks = owner.startTime;
+    struct stat info {};
+    if (::lstat(ownerPath.c_str(), &info) == 0)
+        start.writtenNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return start;
+}
+
+// Whether the folder holds anything besides its owner file.
+bool RunFolderHoldsMore(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool more = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != kRunFolderOwnerFile) {
+            more = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return more;
 }
 
 bool RunFolderIsOwnDirectory(const std::string& path)
@@ -139,14 +230,13 @@ std::string RunFolderOwnerText()
     unsigned long long startTime = 0;
     RunFolderProcessStat(static_cast<long>(::getpid()), state, startTime);
     return std::to_string(::getpid()) + " " + std::to_string(startTime) + " " + RunFolderBootId() + " " +
-           RunFolderPidNamespace() + "\n";
+           RunFolderPidNamespace() + " " + RunFolderMachine() + "\n";
 }
 
 bool RunFolderOwnerRuns(const std::string& ownerText)
 {
     RunFolderOwner owner;
-    return RunFolderParseOwner(ownerText, owner) &&
-           RunFolderOwnerStillRuns(owner, RunFolderBootId(), RunFolderPidNamespace());
+    return RunFolderParseOwner(ownerText, owner) && RunFolderOwnerStillRuns(owner, RunFolderHere());
 }
 
 std::string MakeRunFolder(const std::string& parent, const std::string& prefix)
@@ -176,10 +266,13 @@ std::string MakeRunFolder(const std::string& parent, const std::string& prefix)
     return folder;
 }
 
-void ReleaseRunFolder(const std::string& folder)
+void EndRunFolder(const std::string& folder)
 {
-    if (!folder.empty())
-        ::unlink((folder + "/" + kRunFolderOwnerFile).c_str());
+    if (folder.empty() || RunFolderHoldsMore(folder))
+        return;
+    ::unlink((folder + "/" + kRunFolderOwnerFile).c_str());
+    // rmdir takes only an empty folder: what arrived meanwhile stays.
+    ::rmdir(folder.c_str());
 }
 
 std::size_t ClearLeftRunFolders(const std::string& parent, const std::string& prefix, LeftRunFolder what)
@@ -193,25 +286,38 @@ std::size_t ClearLeftRunFolders(const std::string& parent, const std::string& pr
         }
         ::closedir(dir);
     }
-    std::size_t cleared = 0;
-    const std::string bootId = left.empty() ? std::string() : RunFolderBootId();
-    const std::string pidNamespace = left.empty() ? std::string() : RunFolderPidNamespace();
+    // The folders of ended runs, and of those the one kept: the newest run's that holds more
+    // than its owner file.
+    struct Ended
+    {
+        std::string folder;
+        RunFolderStart start;
+        bool holdsMore;
+    };
+    std::vector<Ended> ended;
+    const std::optional<RunFolderHere> here = left.empty() ? std::nullopt : std::optional<RunFolderHere>(RunFolderHere());
     for (const std::string& folder : left) {
         if (!RunFolderIsOwnDirectory(folder))
             continue;
         // A folder without a valid owner file is not one this program made: it stays.
+        const std::string ownerPath = folder + "/" + kRunFolderOwnerFile;
         RunFolderOwner owner;
-        if (!RunFolderParseOwner(RunFolderReadSmallFile(folder + "/" + kRunFolderOwnerFile), owner) ||
-            RunFolderOwnerStillRuns(owner, bootId, pidNamespace))
+        if (!RunFolderParseOwner(RunFolderReadSmallFile(ownerPath), owner) || RunFolderOwnerStillRuns(owner, *here))
+            continue;
+        ended.push_back({folder, RunFolderStartOf(owner, ownerPath, *here), RunFolderHoldsMore(folder)});
+    }
+    const Ended* kept = nullptr;
+    if (what == LeftRunFolder::KeepNewest) {
+        for (const Ended& run : ended)
+            if (run.holdsMore && (kept == nullptr || kept->start < run.start))
+                kept = &run;
+    }
+    std::size_t cleared = 0;
+    for (const Ended& run : ended) {
+        if (&run == kept)
             continue;
         std::error_code ignored;
-        if (what == LeftRunFolder::RemoveAll) {
-            std::filesystem::remove_all(folder, ignored);
-        } else {
-            ReleaseRunFolder(folder);
-            // rmdir takes only an empty folder: recordings stay.
-            ::rmdir(folder.c_str());
-        }
+        std::filesystem::remove_all(run.folder, ignored);
         ++cleared;
     }
     return cleared;

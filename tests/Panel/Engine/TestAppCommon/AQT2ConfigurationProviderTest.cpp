@@ -155,7 +155,8 @@ TEST(AQT2ConfigurationProvider, TheUnitsTableHasNoAlternativeDevicesAndAPrivateR
 }
 
 // A provider that ends with nothing recorded takes its private folder away (each run of the program
-// made one more in the temporary folder); one with recordings leaves them for whoever looks.
+// made one more in the temporary folder); one with recordings leaves them, and its owner file, so
+// that the next start knows them as the previous run's.
 TEST(AQT2ConfigurationProvider, TheRecordingsFolderGoesWithTheProviderUnlessItHoldsRecordings)
 {
     FixtureDir dir;
@@ -173,26 +174,53 @@ TEST(AQT2ConfigurationProvider, TheRecordingsFolderGoesWithTheProviderUnlessItHo
         }
         struct stat info;
         EXPECT_EQ(::lstat(folder.c_str(), &info) == 0, recorded) << folder;
-        EXPECT_FALSE(dir.Exists(folder.substr(dir.Path().size() + 1) + "/" + QZ::VK20::kRunFolderOwnerFile));
+        EXPECT_EQ(dir.Exists(folder.substr(dir.Path().size() + 1) + "/" + QZ::VK20::kRunFolderOwnerFile), recorded);
     }
 }
 
-// A run ended by kill -9 left its recordings folder: the next provider takes it away when nothing
-// was recorded in it, and leaves the recordings of another.
-TEST(AQT2ConfigurationProvider, AStartClearsTheEmptyRecordingsFolderOfAKilledRun)
+// The owner text of a run of this process's id, boot and namespace that started at another time
+// (so it has ended), on this machine or the one named.
+std::string ProviderEndedRunOwner(const std::string& start, const std::string& machine = std::string())
+{
+    std::istringstream fields(QZ::VK20::RunFolderOwnerText());
+    std::string id, started, boot, pidNamespace, here;
+    fields >> id >> started >> boot >> pidNamespace >> here;
+    return id + " " + start + " " + boot + " " + pidNamespace + " " + (machine.empty() ? here : machine) + "\n";
+}
+
+// Earlier runs left their recordings folders (ended normally or killed): a start keeps the newest
+// run's recordings and clears the older runs' folders, and an empty one, so that at most the
+// previous run's recordings and this run's are on disk. A running copy's folder and another
+// machine's (a temporary folder on shared storage) are never touched.
+TEST(AQT2ConfigurationProvider, AStartKeepsOnlyTheNewestEndedRunsRecordings)
 {
     FixtureDir dir;
     QZTest::ProviderScope scope(dir);
-    // Made in another boot of the machine: its maker is gone.
-    const std::string ended = std::to_string(::getpid()) + " 1 another-boot pid:[1]\n";
-    dir.WriteFile(std::string("aqt2-recordings-empty/") + QZ::VK20::kRunFolderOwnerFile, ended);
-    dir.WriteFile(std::string("aqt2-recordings-kept/") + QZ::VK20::kRunFolderOwnerFile, ended);
-    dir.WriteFile("aqt2-recordings-kept/aqt2-config01-subtest-01.wav", "RIFF");
+    const struct
+    {
+        const char* name;
+        std::string owner;
+        bool recorded;
+        bool stays;
+    } cases[] = {
+        {"aqt2-recordings-first", ProviderEndedRunOwner("1"), true, false},
+        {"aqt2-recordings-third", ProviderEndedRunOwner("3"), true, true},
+        {"aqt2-recordings-second", ProviderEndedRunOwner("2"), true, false},
+        {"aqt2-recordings-empty", ProviderEndedRunOwner("4"), false, false},
+        {"aqt2-recordings-running", QZ::VK20::RunFolderOwnerText(), true, true},
+        {"aqt2-recordings-othermachine", ProviderEndedRunOwner("1", "another-machine"), true, true},
+    };
+    for (const auto& c : cases) {
+        dir.WriteFile(std::string(c.name) + "/" + QZ::VK20::kRunFolderOwnerFile, c.owner);
+        if (c.recorded)
+            dir.WriteFile(std::string(c.name) + "/aqt2-config01-subtest-01.wav", "RIFF");
+    }
     Provider::DeviceTable table = Provider::XQ36DeviceTable();
     table.recordingsFolder = QZ::String(dir.Path().c_str());
     Provider provider(table);
-    EXPECT_FALSE(dir.Exists("aqt2-recordings-empty"));
-    EXPECT_TRUE(dir.Exists("aqt2-recordings-kept/aqt2-config01-subtest-01.wav"));
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stays, dir.Exists(std::string(c.name) + "/" + QZ::VK20::kRunFolderOwnerFile)) << c.name;
+    EXPECT_TRUE(dir.Exists("aqt2-recordings-third/aqt2-config01-subtest-01.wav"));
     EXPECT_TRUE(dir.Exists(Text(provider.GetRecordingsFolder()).substr(dir.Path().size() + 1) + "/" +
                            QZ::VK20::kRunFolderOwnerFile));
 }

@@ -1,5 +1,6 @@
 // What the program leaves on a PC. Started as the run command starts it (no session bus address
-// set) and closed, again and again, it leaves no process of its run behind. Ended by SIGKILL, it
+// set) and closed, again and again, it leaves no process of its run behind, and what it starts
+// reads desktop settings from memory instead of asking for a session bus. Ended by SIGKILL, it
 // leaves its folders in the temporary folder (the simulated board's, the bus's, the recordings'),
 // and the next start clears them, but never a running copy's folder or one it did not make.
 
@@ -15,7 +16,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -50,6 +54,7 @@ protected:
     void StartProgram()
     {
         const QZTest::ScopedEnvironment noSessionBus("DBUS_SESSION_BUS_ADDRESS");
+        const QZTest::ScopedEnvironment noSettingsBackend("GSETTINGS_BACKEND");
         StartArgv(WithPrivateLock(mProgramPath),
                   {"XDG_DATA_HOME=" + mDir / "data", "QZ_COMMON_DATA_DIR=" + mDir / "common", "TMPDIR=" + mTemporary});
         int x = -1, y = -1, width = 0, height = 0;
@@ -72,6 +77,24 @@ protected:
         while (!QZTest::ProcessesWithEnvironment(entry).empty() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return QZTest::ProcessesWithEnvironment(entry);
+    }
+
+    // The processes of the run that the program started (all but the program itself), each with
+    // whether its environment holds the entry.
+    std::map<std::string, bool> StartedProcessesWith(const std::string& entry) const
+    {
+        std::map<std::string, bool> started;
+        std::istringstream pids(QZTest::ProcessesWithEnvironment("TMPDIR=" + mTemporary));
+        for (std::string pid; pids >> pid;) {
+            if (pid == std::to_string(mProgram->Pid()))
+                continue;
+            std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
+            bool found = false;
+            for (std::string variable; std::getline(in, variable, '\0');)
+                found = found || variable == entry;
+            started[pid] = found;
+        }
+        return started;
     }
 
     // The names in the temporary folder of the program's folder kinds.
@@ -112,6 +135,20 @@ std::string Names(const std::set<std::string>& names)
     for (const std::string& name : names)
         text += name + " ";
     return text;
+}
+
+// The toolkit's dark-mode check runs gsettings, which autolaunches a session bus that outlives the
+// program unless the settings come from memory: the program's set-up step says so for itself and
+// every command it starts. The program's own /proc environment shows only what it began with, so
+// what it starts shows it (the simulated board's bus daemon and its stand-in BlueZ).
+TEST_F(ProgramLeftoversTest, WhatTheProgramStartsReadsItsSettingsFromMemory)
+{
+    StartProgram();
+    const std::map<std::string, bool> started = StartedProcessesWith("GSETTINGS_BACKEND=memory");
+    EXPECT_FALSE(started.empty()) << "the program started no process";
+    for (const auto& [pid, found] : started)
+        EXPECT_TRUE(found) << "process " << pid << " lacks GSETTINGS_BACKEND=memory";
+    CloseProgram();
 }
 
 TEST_F(ProgramLeftoversTest, StartedAndClosedWithoutASessionBusItLeavesNoProcess)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -558,26 +559,87 @@ TEST_F(RootModuleOnStandIn, WritesWaitForTheirReportsOnlySoLongAndOnlySoMany)
     {
         const char* what;
         std::uint32_t writes;   // of the values 1, 2, ...
+        bool lastRefused;       // the unit refuses the last of them
         std::uint64_t waitedMs; // before the unit reports 1
         bool applied;           // the report of 1 counts as the unit's own change
     };
     const Case cases[] = {
-        {"two writes, just before their time is up", 2, LRootModule::kPendingWriteLifetimeMs - 1, false},
-        {"two writes, their time up", 2, LRootModule::kPendingWriteLifetimeMs, true},
-        {"eight writes", 8, 0, false},
-        {"a ninth forgets the first", 9, 0, true},
+        {"two writes, just before their time is up", 2, false, LRootModule::kPendingWriteLifetimeMs - 1, false},
+        {"two writes, their time up", 2, false, LRootModule::kPendingWriteLifetimeMs, true},
+        {"eight writes", 8, false, 0, false},
+        {"a ninth forgets the first", 9, false, 0, true},
+        // Only a write the unit took pushes the oldest out.
+        {"a ninth the unit refuses forgets nothing", 9, true, 0, false},
+    };
+    const std::int32_t refused = -5;
+    std::int32_t id = 171;
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.what);
+        for (std::uint32_t i = 1; i <= kase.writes; ++i) {
+            const bool refuse = kase.lastRefused && i == kase.writes;
+            if (refuse)
+                mStandIn->FailCall("VOMR_SetParamValue", refused);
+            Write(id, Variant(static_cast<std::int32_t>(i)), refuse ? refused : 0);
+            mStandIn->FailCall(nullptr, 0);
+        }
+        Told(id);
+        gRootTestNowMs += kase.waitedMs;
+        Report(id, Variant(1));
+        const Variant newest(static_cast<std::int32_t>(kase.lastRefused ? kase.writes - 1 : kase.writes));
+        EXPECT_EQ(Held(id), kase.applied ? Variant(1) : newest);
+        EXPECT_EQ(Told(id), kase.applied ? std::vector<Variant>{Variant(1)} : std::vector<Variant>{});
+        ++id;
+    }
+}
+
+// Written A then B, and the link goes before the unit took B: the unit still holds A. Across a
+// new connection nothing waits, so the first answers are taken as the unit's values.
+TEST_F(RootModuleOnStandIn, AConnectionOrADisconnectionForgetsTheWritesThatWaited)
+{
+    const Variant a = TextValue("testing");
+    const Variant b = TextValue("passed");
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::int32_t id)> relink; // ends with the unit's report of A taken in
+        bool disconnected;                           // connected again after the checks
+    };
+    const Case cases[] = {
+        {"connected again: the whole tree's answer",
+            [&](std::int32_t) {
+                ASSERT_GE(mRoot->ConnectDevice(Variant()), 0);
+                Settle();
+            },
+            false},
+        {"disconnected: a list of the old link handed over after it went",
+            [&](std::int32_t id) {
+                EXPECT_EQ(mRoot->DisconnectDevice(), 0);
+                mRoot->ReceiveParamValues(QZ::ParamValues(RootValueList({RootValueList({a, Variant(id), Variant()})})));
+            },
+            true},
+        {"the library reports the link down and up",
+            [&](std::int32_t id) {
+                Report(LDeviceCommunicationInterface::kConnectedID, Variant(false));
+                Report(LDeviceCommunicationInterface::kConnectedID, Variant(true));
+                Report(id, a);
+            },
+            false},
     };
     std::int32_t id = 171;
     for (const Case& kase : cases) {
         SCOPED_TRACE(kase.what);
-        for (std::uint32_t i = 1; i <= kase.writes; ++i)
-            Write(id, Variant(static_cast<std::int32_t>(i)));
+        Write(id, a);
+        Write(id, b);
+        const Variant at = ParamDescriptor(id).ToPacked();
+        mStandIn->SetParam(&at, &a);
         Told(id);
-        gRootTestNowMs += kase.waitedMs;
-        Report(id, Variant(1));
-        const Variant newest(static_cast<std::int32_t>(kase.writes));
-        EXPECT_EQ(Held(id), kase.applied ? Variant(1) : newest);
-        EXPECT_EQ(Told(id), kase.applied ? std::vector<Variant>{Variant(1)} : std::vector<Variant>{});
+        kase.relink(id);
+        EXPECT_EQ(Held(id), a);
+        EXPECT_EQ(Told(id), std::vector<Variant>{a});
+        if (kase.disconnected) {
+            ASSERT_GE(mRoot->ConnectDevice(Variant()), 0);
+            Settle();
+        }
         ++id;
     }
 }

@@ -15,14 +15,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace QZ::VK20;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,14 +51,23 @@ std::string RunFoldersEndedOwnerText()
     return text;
 }
 
-// An owner text with one field changed (0: id, 1: start time, 2: boot, 3: id namespace).
-std::string RunFoldersTextWith(const std::string& owner, int field, const std::string& value)
+// The fields of an owner text.
+enum RunFoldersField { kOwnerId, kOwnerStart, kOwnerBoot, kOwnerNamespace, kOwnerMachine, kOwnerFields };
+
+// An owner text with one field changed; a field given as "" is left out (the machine: the older
+// form of four fields).
+std::string RunFoldersTextWith(const std::string& owner, RunFoldersField field, const std::string& value)
 {
     std::istringstream fields(owner);
-    std::string parts[4];
-    fields >> parts[0] >> parts[1] >> parts[2] >> parts[3];
+    std::string parts[kOwnerFields];
+    for (std::string& part : parts)
+        fields >> part;
     parts[field] = value;
-    return parts[0] + " " + parts[1] + " " + parts[2] + " " + parts[3] + "\n";
+    std::string text;
+    for (const std::string& part : parts)
+        if (!part.empty())
+            text += (text.empty() ? "" : " ") + part;
+    return text + "\n";
 }
 
 } // namespace
@@ -95,6 +107,14 @@ TEST(RunFolders, AFolderIsPrivateAndNamesItsRunningMaker)
     const std::string owner = dir.ReadFile(folder.substr(dir.Path().size() + 1) + "/" + kRunFolderOwnerFile);
     EXPECT_EQ(RunFolderOwnerText(), owner);
     EXPECT_EQ(0u, owner.rfind(std::to_string(::getpid()) + " ", 0)) << owner;
+    // Id, start, boot, id namespace and machine, every one known on this machine.
+    std::istringstream fields(owner);
+    std::vector<std::string> parts;
+    for (std::string part; fields >> part;)
+        parts.push_back(part);
+    ASSERT_EQ(static_cast<std::size_t>(kOwnerFields), parts.size()) << owner;
+    for (const std::string& part : parts)
+        EXPECT_NE("-", part) << owner;
 
     SetBoardRoot(dir.MakeDir("board"));
     EXPECT_TRUE(RunFolderOwnerRuns(owner));
@@ -118,10 +138,25 @@ TEST(RunFolders, OnlyTheProgramsOwnFoldersOfAnEndedRunAreCleared)
         {"qz-board-running", RunFolderOwnerText(), false},
         // The maker's id now names another process (started at another time), or the machine
         // was started again since (a power cut).
-        {"qz-board-reused", RunFoldersTextWith(RunFolderOwnerText(), 1, "1"), true},
-        {"qz-board-reboot", RunFoldersTextWith(RunFolderOwnerText(), 2, "another-boot"), true},
+        {"qz-board-reused", RunFoldersTextWith(RunFolderOwnerText(), kOwnerStart, "1"), true},
+        {"qz-board-reboot", RunFoldersTextWith(RunFolderOwnerText(), kOwnerBoot, "another-boot"), true},
         // A maker whose id counts in another namespace cannot be looked up from here.
-        {"qz-board-container", RunFoldersTextWith(ended, 3, "pid:[1]"), false},
+        {"qz-board-container", RunFoldersTextWith(ended, kOwnerNamespace, "pid:[1]"), false},
+        // A temporary folder on shared storage: another machine's runs have other boots and
+        // may run still; neither their ids nor their boots can be looked up from here.
+        {"qz-board-othermachine", RunFoldersTextWith(ended, kOwnerMachine, "another-machine"), false},
+        {"qz-board-othermachine-reboot",
+            RunFoldersTextWith(RunFoldersTextWith(ended, kOwnerMachine, "another-machine"), kOwnerBoot, "another-boot"),
+            false},
+        // What the maker could not read may be anything.
+        {"qz-board-unknownmachine", RunFoldersTextWith(ended, kOwnerMachine, "-"), false},
+        {"qz-board-unknownboot", RunFoldersTextWith(ended, kOwnerBoot, "-"), false},
+        {"qz-board-unknownnamespace", RunFoldersTextWith(ended, kOwnerNamespace, "-"), false},
+        // The older form names no machine and is judged by the rest.
+        {"qz-board-olderform-ended", RunFoldersTextWith(ended, kOwnerMachine, ""), true},
+        {"qz-board-olderform-running", RunFoldersTextWith(RunFolderOwnerText(), kOwnerMachine, ""), false},
+        {"qz-board-olderform-reboot",
+            RunFoldersTextWith(RunFoldersTextWith(ended, kOwnerMachine, ""), kOwnerBoot, "another-boot"), true},
         // Not recognisably ours: never touched.
         {"qz-board-stranger", std::nullopt, false},
         {"qz-board-garbled", std::string("this is not an owner\n"), false},
@@ -148,21 +183,66 @@ TEST(RunFolders, OnlyTheProgramsOwnFoldersOfAnEndedRunAreCleared)
     EXPECT_TRUE(dir.Exists(std::string("elsewhere/") + kRunFolderOwnerFile));
 }
 
-// Recordings stay for whoever looks at them: of an ended run's recordings folder only the owner
-// file goes (and the folder when that leaves it empty); a kept folder is no longer a run's.
-TEST(RunFolders, AnEndedRunsRecordingsStayAndOnlyItsEmptyFolderGoes)
+// Recordings stay for whoever looks at them until a later run's come: of the ended runs' folders
+// the newest run's with anything in it stays whole (owner file included, so that a later start
+// still knows it), the others go with their contents.
+TEST(RunFolders, OfTheEndedRunsRecordingsOnlyTheNewestRunsStay)
 {
     QZTest::FixtureDir dir;
     const std::string ended = RunFoldersEndedOwnerText();
-    dir.WriteFile(std::string("aqt2-recordings-empty/") + kRunFolderOwnerFile, ended);
-    dir.WriteFile(std::string("aqt2-recordings-kept/") + kRunFolderOwnerFile, ended);
-    dir.WriteFile("aqt2-recordings-kept/aqt2-config01-subtest-01.wav", "RIFF");
+    const std::string thisBoot = RunFoldersTextWith(ended, kOwnerStart, "1");
+    // Started after every other run of this boot, but with nothing recorded.
+    dir.WriteFile(std::string("aqt2-recordings-empty/") + kRunFolderOwnerFile, RunFoldersTextWith(ended, kOwnerStart, "999999999999"));
+    dir.WriteFile(std::string("aqt2-recordings-older/") + kRunFolderOwnerFile, thisBoot);
+    dir.WriteFile("aqt2-recordings-older/aqt2-config01-subtest-01.wav", "RIFF older");
+    dir.WriteFile(std::string("aqt2-recordings-newest/") + kRunFolderOwnerFile, RunFoldersTextWith(ended, kOwnerStart, "2"));
+    dir.WriteFile("aqt2-recordings-newest/aqt2-config01-subtest-01.wav", "RIFF newest");
+    // An earlier boot's run is older than every run of this boot, whenever its clock said it was.
+    dir.WriteFile(std::string("aqt2-recordings-lastboot/") + kRunFolderOwnerFile,
+                  RunFoldersTextWith(thisBoot, kOwnerBoot, "another-boot"));
+    dir.WriteFile("aqt2-recordings-lastboot/aqt2-config01-subtest-01.wav", "RIFF last boot");
+    // Never touched: a running copy's and another machine's.
     const std::string running = MakeRunFolder(dir.Path(), "aqt2-recordings-");
+    dir.WriteFile(fs::path(running).filename().string() + "/aqt2-config01-subtest-01.wav", "RIFF running");
+    dir.WriteFile(std::string("aqt2-recordings-othermachine/") + kRunFolderOwnerFile,
+                  RunFoldersTextWith(ended, kOwnerMachine, "another-machine"));
+    dir.WriteFile("aqt2-recordings-othermachine/aqt2-config01-subtest-01.wav", "RIFF other machine");
 
-    EXPECT_EQ(2u, ClearLeftRunFolders(dir.Path(), "aqt2-recordings-", LeftRunFolder::KeepContents));
+    EXPECT_EQ(3u, ClearLeftRunFolders(dir.Path(), "aqt2-recordings-", LeftRunFolder::KeepNewest));
     EXPECT_FALSE(dir.Exists("aqt2-recordings-empty"));
-    EXPECT_EQ("RIFF", dir.ReadFile("aqt2-recordings-kept/aqt2-config01-subtest-01.wav"));
-    EXPECT_FALSE(dir.Exists(std::string("aqt2-recordings-kept/") + kRunFolderOwnerFile));
-    EXPECT_TRUE(std::filesystem::exists(running + "/" + kRunFolderOwnerFile));
-    EXPECT_EQ(0u, ClearLeftRunFolders(dir.Path(), "aqt2-recordings-", LeftRunFolder::KeepContents));
+    EXPECT_FALSE(dir.Exists("aqt2-recordings-older"));
+    EXPECT_FALSE(dir.Exists("aqt2-recordings-lastboot"));
+    EXPECT_EQ("RIFF newest", dir.ReadFile("aqt2-recordings-newest/aqt2-config01-subtest-01.wav"));
+    EXPECT_TRUE(dir.Exists(std::string("aqt2-recordings-newest/") + kRunFolderOwnerFile));
+    EXPECT_TRUE(fs::exists(running + "/" + kRunFolderOwnerFile));
+    EXPECT_TRUE(dir.Exists("aqt2-recordings-othermachine/aqt2-config01-subtest-01.wav"));
+    // The kept run stays the newest until a newer one ends.
+    EXPECT_EQ(0u, ClearLeftRunFolders(dir.Path(), "aqt2-recordings-", LeftRunFolder::KeepNewest));
+
+    // Of earlier boots' runs alone, the one whose owner file was written last stays.
+    QZTest::FixtureDir boots;
+    for (const char* name : {"aqt2-recordings-first", "aqt2-recordings-second"}) {
+        boots.WriteFile(std::string(name) + "/" + kRunFolderOwnerFile, RunFoldersTextWith(thisBoot, kOwnerBoot, "another-boot"));
+        boots.WriteFile(std::string(name) + "/aqt2-config01-subtest-01.wav", "RIFF");
+    }
+    const auto written = fs::last_write_time(boots / (std::string("aqt2-recordings-second/") + kRunFolderOwnerFile));
+    fs::last_write_time(boots / (std::string("aqt2-recordings-first/") + kRunFolderOwnerFile), written + std::chrono::seconds(5));
+    EXPECT_EQ(1u, ClearLeftRunFolders(boots.Path(), "aqt2-recordings-", LeftRunFolder::KeepNewest));
+    EXPECT_TRUE(boots.Exists("aqt2-recordings-first"));
+    EXPECT_FALSE(boots.Exists("aqt2-recordings-second"));
+}
+
+// At its end a run takes its folder away when nothing but the owner file is in it, and leaves a
+// folder with recordings whole.
+TEST(RunFolders, AnEndingRunTakesAwayOnlyAFolderWithNothingInIt)
+{
+    QZTest::FixtureDir dir;
+    const std::string empty = MakeRunFolder(dir.Path(), "aqt2-recordings-");
+    const std::string recorded = MakeRunFolder(dir.Path(), "aqt2-recordings-");
+    dir.WriteFile(fs::path(recorded).filename().string() + "/aqt2-config01-subtest-01.wav", "RIFF");
+    EndRunFolder(empty);
+    EndRunFolder(recorded);
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_TRUE(fs::exists(recorded + "/aqt2-config01-subtest-01.wav"));
+    EXPECT_TRUE(fs::exists(recorded + "/" + kRunFolderOwnerFile));
 }
