@@ -16,6 +16,7 @@
 #include "QZFramework/ObjectBase/Exception.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,23 +42,6 @@ std::string Lower(const char* text)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
-}
-
-// A 64-bit FNV-1a digest of a value's type and bytes: the panel's own lists are recognised by it
-// without keeping copies of them.
-std::uint64_t Fingerprint(const Variant& value)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    };
-    mix(static_cast<unsigned char>(value.GetType()));
-    unsigned count = 0;
-    const auto* bytes = static_cast<const unsigned char*>(value.GetData(count));
-    for (unsigned i = 0; bytes != nullptr && i < count; ++i)
-        mix(bytes[i]);
-    return hash;
 }
 
 // Whether a list entry is a message ([time, bytes]); the model's first list holds one empty text.
@@ -418,34 +402,12 @@ void LMidiMonitorPanel::ProcessIdle()
     const bool read = engine && engine->GetParamValue(ParamDescriptor(GetFirstParamID()), current) >= 0;
     if (read && !entries.empty() && mainControl != nullptr)
     {
-        const Variant list = MergeEntries(MergeBase(current), entries.data(), static_cast<std::uint32_t>(entries.size()),
-                                          mMaxNumOfMessages);
-        // Remembered before the write: the model may report it back at once.
-        RememberWrite(list);
+        const Variant list =
+            MergeEntries(current, entries.data(), static_cast<std::uint32_t>(entries.size()), mMaxNumOfMessages);
         mainControl->OnValueChangedInternal(ParamDescriptor(GetFirstParamID()), list, 2);
     }
     // Messages of a failed read are dropped with the rest: the list never grows unbounded.
     mPendingMessages.SetCount(0);
-}
-
-const Variant& LMidiMonitorPanel::MergeBase(const Variant& current)
-{
-    if (mWrittenFingerprints.empty() || current == mWrittenList)
-        return current;
-    const std::uint64_t print = Fingerprint(current);
-    if (std::find(mWrittenFingerprints.begin(), mWrittenFingerprints.end(), print) != mWrittenFingerprints.end())
-        return mWrittenList; // an older write of the panel's whose echo came late
-    // Changed from elsewhere: what the panel wrote before no longer tells anything about the list.
-    mWrittenFingerprints.clear();
-    return current;
-}
-
-void LMidiMonitorPanel::RememberWrite(const Variant& list)
-{
-    mWrittenList = list;
-    mWrittenFingerprints.push_back(Fingerprint(list));
-    while (mWrittenFingerprints.size() > kRememberedWrites)
-        mWrittenFingerprints.pop_front();
 }
 
 std::int32_t LMidiMonitorPanel::SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool)

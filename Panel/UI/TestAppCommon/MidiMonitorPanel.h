@@ -13,11 +13,10 @@
 // list box rows are re-bound. A row's text is read from the model each time the row is bound
 // (LMidiMonitorItemData), so nothing is formatted for rows the operator cannot see.
 //
-// Each write comes back from the device a moment later, and a write's echo may reach the model
-// after the panel's next write: the model then shows an older list of the panel's own for a while.
-// Merging onto that list would lose the entries of the writes in between, so the panel remembers
-// the lists it wrote: when the model shows one of them, the merge goes onto the panel's newest
-// list; any other list (cleared, or set from elsewhere) is the model's and is merged onto.
+// Each write comes back from the unit a moment later, and a write's report may reach the model
+// after the panel's next write. The model keeps the newest list: it drops the late report of an
+// older write while a newer one waits for its own, so the panel keeps no list of its own and
+// always merges onto the model's (the panel's last write, or a list cleared or set elsewhere).
 //
 // Look "TestApp.MidiMonitor" creates it (CreateControlT<QZ::LMidiMonitorPanel>).
 
@@ -35,9 +34,7 @@
 #include "QZFramework/Utilities/Storage/QZArray.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 namespace QZ {
@@ -157,8 +154,6 @@ public:
                                 std::int32_t maximum);
     // Whether the list has an entry that is a message ([time, bytes]).
     static bool HoldsAMessage(const Variant& list);
-    // How many of its own writes the panel recognises when the model shows them again.
-    static constexpr std::size_t kRememberedWrites = 64;
 
     // One entry of the list.
     static Variant MakeEntry(const MidiMonitorTime& time, const MidiMessage& message);
@@ -168,11 +163,6 @@ public:
 private:
     // The client stops calling the panel and its reference stops counting as contained (once).
     void LetGoOfClient();
-    // The list the next merge goes onto: the panel's newest list while the model shows one the
-    // panel wrote (its echo may be late), else the model's. Under mMutex.
-    const Variant& MergeBase(const Variant& current);
-    // Remembers a list about to be written. Under mMutex.
-    void RememberWrite(const Variant& list);
 
     RCPtr<LNotificationHandler<LMidiMonitorPanel>> mNotificationHandlerRCPtr;
     bool mClientHoldsPanel = false;
@@ -187,10 +177,6 @@ private:
     RCPtr<LListBox> mListBoxRCPtr;
     RCPtr<LIMidiFilter> mMidiFilterRCPtr;
     LocalTimeSource mLocalTime;
-    // The list of the panel's last write, and the fingerprints of its recent writes (oldest
-    // first, at most kRememberedWrites), all under mMutex.
-    Variant mWrittenList;
-    std::deque<std::uint64_t> mWrittenFingerprints;
 };
 
 // The direct child of that name as a monitor panel; empty, with the assertions of lines 446 (no

@@ -42,6 +42,14 @@ public:
 };
 QZ_TEST_MODULE_CONTROLS_END
 
+// The clock on which the model ages the writes that wait for their report: it stands still, so a
+// report a test sends after a write is never old enough to count as the unit's own change, however
+// slow the machine.
+std::uint64_t StandingClock()
+{
+    return 0;
+}
+
 Variant Entry(int h, int m, int s, std::vector<unsigned char> bytes)
 {
     return LMidiMonitorPanel::MakeEntry(MidiMonitorTime{h, m, s},
@@ -133,6 +141,7 @@ protected:
     {
         Register<MonitorPage>("Test.MonitorPage");
         Register<LMidiMonitorPanel>("TestApp.MidiMonitor");
+        mModel->mEngine->GetRootModule()->SetClock(&StandingClock);
     }
 
     // The page with a monitor of those creation parameters.
