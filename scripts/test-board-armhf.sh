@@ -24,11 +24,12 @@ ci_targets=(foundation_tests notification_tests application_tests midiaudio_test
 # - CommandLauncher.RealArgvPassesArgumentsWithoutAShell: it expects posix_spawn to report a
 #   program that cannot be started. The C library learns that from the child of a shared-memory
 #   vfork, which the emulator runs as a plain fork, so the failure never reaches the parent.
-# - CrashHandlerTest.AFaultOnAnotherThreadIsReportedAndEndsTheProcessBySIGSEGV and
-#   CrashHandlerTest.AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSignal: the emulator
+# - CrashHandlerTest.AFaultOnAnotherThreadIsReportedAndEndsTheProcessBySIGSEGV,
+#   CrashHandlerTest.AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSignal and
+#   CrashHandlerTest.AFrameIsNamedByItsCallAndTheInterruptedFrameByItsInstruction: the emulator
 #   builds its own signal frames and return code, which the unwinder does not recognise, so the
 #   walk from the handler never reaches the frame that faulted (it runs off into invalid frames).
-export QZ_TEST_LEAVE_OUT='CommandLauncher.RealArgvPassesArgumentsWithoutAShell:CrashHandlerTest.AFaultOnAnotherThreadIsReportedAndEndsTheProcessBySIGSEGV:CrashHandlerTest.AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSignal'
+export QZ_TEST_LEAVE_OUT='CommandLauncher.RealArgvPassesArgumentsWithoutAShell:CrashHandlerTest.AFaultOnAnotherThreadIsReportedAndEndsTheProcessBySIGSEGV:CrashHandlerTest.AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSignal:CrashHandlerTest.AFrameIsNamedByItsCallAndTheInterruptedFrameByItsInstruction'
 
 selection=()
 targets=()

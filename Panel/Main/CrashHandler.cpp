@@ -26,8 +26,9 @@ constexpr const char* kOwnMaps = "/proc/self/maps";
 // The ELF class of this machine's files (the board's are 32-bit).
 constexpr unsigned char kNativeElfClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
 
-// The board's processor marks a function of its compact instruction set by the lowest bit of the
-// symbol's value; the code itself starts at the even address.
+// The board's processor marks code of its compact instruction set by the lowest bit of a code
+// address (a symbol's value, a function pointer, a return address); the code itself starts at the
+// even address.
 #if defined(__arm__)
 constexpr std::uint64_t kCodeAddressModeBits = 1;
 #else
@@ -273,6 +274,21 @@ bool FileAddress(int fd, const ElfW(Ehdr)& header, std::uint64_t fileOffset, std
     return false;
 }
 
+// Whether the cursor's frame is a signal frame: the code that returns from a signal handler, which
+// the kernel made the handler's caller. libunwind answers unw_is_signal_frame for the cursor's own
+// frame on the board's processor (as its manual says), but on the PC's (x86-64) for the frame the
+// cursor's last step left: it learns the kind of a frame from that frame's unwind information
+// while it steps from it. There a copy of the cursor is stepped once and asked.
+bool IsSignalFrame(const unw_cursor_t& cursor)
+{
+    unw_cursor_t asked = cursor;
+#if defined(__x86_64__)
+    if (unw_step(&asked) <= 0)
+        return false;
+#endif
+    return unw_is_signal_frame(&asked) > 0;
+}
+
 // Arms the timer of the signal (when it was made) to send it after kReportSeconds.
 void ArmReportTimer(int signalNumber)
 {
@@ -287,24 +303,31 @@ void ArmReportTimer(int signalNumber)
 
 } // namespace
 
-bool FindFrameName(std::uint64_t ip, char* name, std::size_t size, std::uint64_t& offset)
+bool FindFrameName(std::uint64_t ip, FrameAddress kind, char* name, std::size_t size, std::uint64_t& offset)
 {
-    if (size < 2)
+    // The mode bit goes first: a compact-mode return address is the next instruction's address
+    // with that bit set, and one byte back from the instruction is inside the call.
+    const std::uint64_t code = ip & ~kCodeAddressModeBits;
+    const std::uint64_t back = kind == FrameAddress::ReturnAddress ? 1 : 0;
+    if (size < 2 || code < back)
         return false;
+    const std::uint64_t address = code - back;
     Mapping mapping;
-    if (!FindMapping(ip, mapping))
+    if (!FindMapping(address, mapping))
         return false;
     const int fd = ::open(mapping.path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     ElfW(Ehdr) header;
-    std::uint64_t address = 0;
+    std::uint64_t fileAddress = 0;
     const bool found = ReadAllAt(fd, &header, sizeof(header), 0) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
                        header.e_ident[EI_CLASS] == kNativeElfClass && header.e_shentsize == sizeof(ElfW(Shdr)) &&
                        header.e_phentsize == sizeof(ElfW(Phdr)) &&
-                       FileAddress(fd, header, ip - mapping.start + mapping.fileOffset, address) &&
-                       FindSymbol(fd, header, address, name, size, offset);
+                       FileAddress(fd, header, address - mapping.start + mapping.fileOffset, fileAddress) &&
+                       FindSymbol(fd, header, fileAddress, name, size, offset);
     ::close(fd);
+    if (found)
+        offset += back;
     return found;
 }
 
@@ -341,14 +364,20 @@ __attribute__((noinline)) void PrintBacktrace()
     if (unw_getcontext(&context) != 0 || unw_init_local(&cursor, &context) != 0)
         return;
     int number = 0;
+    bool afterSignalFrame = false;
     while (unw_step(&cursor) > 0) {
         unw_word_t ip = 0;
         unw_word_t sp = 0;
         unw_get_reg(&cursor, UNW_REG_IP, &ip);
         unw_get_reg(&cursor, UNW_REG_SP, &sp);
+        // The signal frame and the frame it interrupted (the one after it) hold the address of an
+        // instruction; every other frame, this handler's own first, a return address.
+        const bool signalFrame = IsSignalFrame(cursor);
+        const FrameAddress kind = signalFrame || afterSignalFrame ? FrameAddress::Instruction : FrameAddress::ReturnAddress;
+        afterSignalFrame = signalFrame;
         char name[kNameBufferSize] = {};
         std::uint64_t offset = 0;
-        if (!FindFrameName(ip, name, sizeof(name), offset)) {
+        if (!FindFrameName(ip, kind, name, sizeof(name), offset)) {
             std::memcpy(name, kUnknownName, std::strlen(kUnknownName) + 1);
             offset = 0;
         }

@@ -34,10 +34,24 @@ void OnCrashSignal(int signalNumber);
 // Writes the report of the calling thread's stack to standard output (descriptor 1).
 void PrintBacktrace();
 
+// What a frame's address points at. The frame a signal interrupted holds the instruction it
+// stopped at, and the signal frame the start of the code that returns from the handler, which no
+// call precedes; every other frame holds a return address, the instruction after its call, which
+// lies one past the function's end when the call is the function's last instruction (a call to a
+// function that does not return).
+enum class FrameAddress
+{
+    Instruction,
+    ReturnAddress
+};
+
 // The name of the function that holds the address (as the symbol table of its file has it) into
-// name, and the address's offset from the function's start. False, leaving name unspecified, when
-// no mapped file's symbol covers the address. Safe in a signal handler.
-bool FindFrameName(std::uint64_t ip, char* name, std::size_t size, std::uint64_t& offset);
+// name, and the address's offset from the function's start. A return address is looked up one
+// byte back, inside its call, and its offset still counted to the address itself. A code address
+// of the board's compact instruction set carries that mode in its lowest bit: the offset is
+// counted from the address without it. False, leaving name unspecified, when no mapped file's
+// symbol covers the address. Safe in a signal handler.
+bool FindFrameName(std::uint64_t ip, FrameAddress kind, char* name, std::size_t size, std::uint64_t& offset);
 
 // One report line, "#<n> ip=0x<16 hex> sp=0x<16 hex> <name> + 0x<offset>\n" with the number
 // left-aligned in two columns, into buffer (cut to fit, always ended by a newline and a zero);

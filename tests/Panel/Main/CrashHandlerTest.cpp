@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -57,9 +58,45 @@ TEST(CrashHandlerTest, ALineThatDoesNotFitIsCutButKeepsItsNewline)
     EXPECT_EQ(0, std::strncmp(buffer, "#1  ip=0x0000000000000001", 25));
 }
 
+using CrashHandler::FrameAddress;
+
+// On the board's processor a function pointer carries the mode of the function's instruction set
+// in its lowest bit; the function's code starts at the even address.
+#if defined(__arm__)
+constexpr std::uint64_t kModeBit = 1;
+#else
+constexpr std::uint64_t kModeBit = 0;
+#endif
+
+template <typename Function>
+std::uint64_t CodeStart(Function* function)
+{
+    return reinterpret_cast<std::uintptr_t>(function) & ~kModeBit;
+}
+
+// The size of the function whose code starts at the address, as the symbol table the report reads
+// has it: the first offset from it that no longer names that function (0 when none starts there).
+std::uint64_t CodeSize(std::uint64_t code)
+{
+    char first[CrashHandler::kNameBufferSize];
+    std::uint64_t offset = 0;
+    if (!CrashHandler::FindFrameName(code, FrameAddress::Instruction, first, sizeof(first), offset) || offset != 0)
+        return 0;
+    char name[CrashHandler::kNameBufferSize];
+    std::uint64_t size = 1;
+    while (size < 0x10000 && CrashHandler::FindFrameName(code + size, FrameAddress::Instruction, name, sizeof(name), offset) &&
+           std::strcmp(name, first) == 0)
+        ++size;
+    return size;
+}
+
 // A frame's name is read from the symbol table of the file that maps its address: a local function
 // of this program (from its full symbol table), one of the C library (from its dynamic table), and
-// no name for an address that no file maps.
+// no name for an address that no file maps. Offsets are counted from the function's code: an
+// address with the board's mode bit names the same instruction as without it. A return address is
+// named by the call before it: one past a function's end (its call was its last instruction) it
+// names that function with the function's size as offset, and inside a function it gives the
+// instruction's offset.
 __attribute__((noinline)) int NamedForTheReport(int value)
 {
     return value * 3 + 1;
@@ -67,36 +104,51 @@ __attribute__((noinline)) int NamedForTheReport(int value)
 
 TEST(CrashHandlerTest, AFramesNameAndOffsetComeFromTheSymbolTableOfItsFile)
 {
-    const auto local = reinterpret_cast<std::uint64_t>(&NamedForTheReport);
-    const auto library = reinterpret_cast<std::uint64_t>(&::write);
+    const std::uint64_t local = CodeStart(&NamedForTheReport);
+    const std::uint64_t localSize = CodeSize(local);
+    ASSERT_GT(localSize, 4u);
+    const std::uint64_t library = CodeStart(&::write);
     int onTheStack = 0;
     struct Case
     {
         std::uint64_t ip;
+        FrameAddress kind;
         const char* namePart; // null: no name
         std::uint64_t offset;
     } cases[] = {
-        {local, "NamedForTheReport", 0},
-        {local + 3, "NamedForTheReport", 3},
-        {library + 1, "write", 1},
-        {reinterpret_cast<std::uint64_t>(&onTheStack), nullptr, 0},
-        {16, nullptr, 0},
+        {local, FrameAddress::Instruction, "NamedForTheReport", 0},
+        {local + 2, FrameAddress::Instruction, "NamedForTheReport", 2},
+        {(local + 2) | kModeBit, FrameAddress::Instruction, "NamedForTheReport", 2},
+        {library + 2, FrameAddress::Instruction, "write", 2},
+        {local + localSize, FrameAddress::ReturnAddress, "NamedForTheReport", localSize},
+        {(local + localSize) | kModeBit, FrameAddress::ReturnAddress, "NamedForTheReport", localSize},
+        {local + 2, FrameAddress::ReturnAddress, "NamedForTheReport", 2},
+        {(library + 2) | kModeBit, FrameAddress::ReturnAddress, "write", 2},
+        {reinterpret_cast<std::uintptr_t>(&onTheStack), FrameAddress::Instruction, nullptr, 0},
+        {16, FrameAddress::Instruction, nullptr, 0},
+        {16, FrameAddress::ReturnAddress, nullptr, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.namePart != nullptr ? c.namePart : "no name");
+        SCOPED_TRACE(::testing::Message() << (c.namePart != nullptr ? c.namePart : "no name") << " at 0x" << std::hex << c.ip
+                                          << (c.kind == FrameAddress::ReturnAddress ? " as a return address" : ""));
         char name[CrashHandler::kNameBufferSize];
         std::uint64_t offset = 99;
-        const bool found = CrashHandler::FindFrameName(c.ip, name, sizeof(name), offset);
+        const bool found = CrashHandler::FindFrameName(c.ip, c.kind, name, sizeof(name), offset);
         ASSERT_EQ(c.namePart != nullptr, found);
         if (found) {
             EXPECT_NE(nullptr, std::strstr(name, c.namePart)) << name;
             EXPECT_EQ(c.offset, offset);
         }
     }
+    // The function's start as a return address is the end of what lies before it.
+    char before[CrashHandler::kNameBufferSize] = {};
+    std::uint64_t offset = 0;
+    if (CrashHandler::FindFrameName(local, FrameAddress::ReturnAddress, before, sizeof(before), offset)) {
+        EXPECT_EQ(nullptr, std::strstr(before, "NamedForTheReport")) << before;
+    }
     // A name longer than the buffer is cut.
     char small[8];
-    std::uint64_t offset = 0;
-    ASSERT_TRUE(CrashHandler::FindFrameName(local, small, sizeof(small), offset));
+    ASSERT_TRUE(CrashHandler::FindFrameName(local, FrameAddress::Instruction, small, sizeof(small), offset));
     EXPECT_EQ(7u, std::strlen(small));
 }
 
@@ -126,6 +178,30 @@ __attribute__((noinline, no_sanitize("address"))) void CrashOnThisThread()
     *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16)) = 1;
 }
 
+// A function whose last instruction is a call to a function that does not return: its frame's
+// return address lies one past its end.
+[[noreturn]] __attribute__((noinline)) void AbortsAsItsLastInstruction()
+{
+    std::abort();
+}
+
+// A fault at a function's first instruction: the interrupted frame's address is that function's
+// start.
+__attribute__((naked, noinline)) void TrapsAtItsFirstInstruction()
+{
+#if defined(__arm__)
+    __asm__ volatile("udf #0");
+#else
+    __asm__ volatile("ud2");
+#endif
+}
+
+[[noreturn]] __attribute__((noinline)) void CallsTheTrapAsItsLastInstruction()
+{
+    TrapsAtItsFirstInstruction();
+    __builtin_unreachable();
+}
+
 TEST(CrashHandlerChild, Crash)
 {
     const char* mode = std::getenv("QZ_CRASH_CHILD");
@@ -140,6 +216,10 @@ TEST(CrashHandlerChild, Crash)
         CrashOnThisThread();
     } else if (std::strcmp(mode, "abort") == 0) {
         std::abort();
+    } else if (std::strcmp(mode, "abort-last-call") == 0) {
+        AbortsAsItsLastInstruction();
+    } else if (std::strcmp(mode, "trap-at-entry") == 0) {
+        CallsTheTrapAsItsLastInstruction();
     } else if (std::strcmp(mode, "pipe") == 0) {
         int fds[2];
         ASSERT_EQ(0, ::pipe(fds));
@@ -219,6 +299,49 @@ TEST(CrashHandlerTest, AnAbortAndABrokenPipeAreReportedAndEndTheProcessByTheirSi
         EXPECT_EQ(128 + mode.second, report.status) << report.output;
         ASSERT_FALSE(report.lines.empty()) << report.output;
         EXPECT_NE(std::string::npos, report.lines[0].find("OnCrashSignal")) << report.output;
+    }
+}
+
+// Every frame above the signal frame holds a return address, the instruction after its call: a
+// function whose call to a function that does not return is its last instruction is named, with its
+// size as the offset (its return address lies one past its end). The frame the signal interrupted
+// holds the instruction that faulted: a fault at a function's first instruction names that function
+// at offset 0.
+TEST(CrashHandlerTest, AFrameIsNamedByItsCallAndTheInterruptedFrameByItsInstruction)
+{
+    struct Named
+    {
+        const char* function;
+        std::uint64_t offset;
+    };
+    const struct Case
+    {
+        const char* mode;
+        int signal;
+        std::vector<Named> frames;
+    } cases[] = {
+        {"abort-last-call", SIGABRT, {{"AbortsAsItsLastInstruction", CodeSize(CodeStart(&AbortsAsItsLastInstruction))}}},
+        {"trap-at-entry",
+         SIGILL,
+         {{"TrapsAtItsFirstInstruction", 0},
+          {"CallsTheTrapAsItsLastInstruction", CodeSize(CodeStart(&CallsTheTrapAsItsLastInstruction))}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Report report = RunChild(c.mode);
+        EXPECT_EQ(128 + c.signal, report.status) << report.output;
+        for (const Named& frame : c.frames) {
+            std::ostringstream ending;
+            ending << " + 0x" << std::hex << frame.offset;
+            const auto line = std::find_if(report.lines.begin(), report.lines.end(), [&](const std::string& l) {
+                return l.find(frame.function) != std::string::npos;
+            });
+            if (line == report.lines.end()) {
+                ADD_FAILURE() << frame.function << " is not named:\n" << report.output;
+                continue;
+            }
+            EXPECT_EQ(ending.str(), line->substr(line->size() - std::min(line->size(), ending.str().size()))) << *line;
+        }
     }
 }
 
