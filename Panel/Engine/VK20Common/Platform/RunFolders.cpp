@@ -33,10 +33,11 @@ constexpr const char* kRunFolderUnknown = "-";
 constexpr int kRunFolderStartTimeField = 20;
 constexpr std::size_t kRunFolderMaxOwnerText = 256;
 
-// A small file's text, read without following a link; "" when it cannot be read.
-std::string RunFolderReadSmallFile(const std::string& path)
+// A small file's text, read without following a link (relative to the open folder at, when one
+// is given); "" when it cannot be read.
+std::string RunFolderReadSmallFile(const std::string& path, int at = AT_FDCWD)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::openat(at, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::string();
     std::string text;
@@ -85,7 +86,15 @@ std::string RunFolderPidNamespace()
 // when the process does not exist.
 bool RunFolderProcessStat(long pid, char& state, unsigned long long& startTime)
 {
-    const std::string stat = RunFolderReadSmallFile(kRunFolderHostProc + std::to_string(pid) + "/stat");
+    // Read as "<pid>/stat" in the open /proc, the same way for this process and for others: a
+    // user-mode emulator (the board's programs run under one in tests) answers the paths
+    // "/proc/self/..." and "/proc/<own pid>/..." itself, with a start time a few ticks off the
+    // kernel's, which other processes would take for another process's.
+    const int proc = ::open(kRunFolderHostProc, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return false;
+    const std::string stat = RunFolderReadSmallFile(std::to_string(pid) + "/stat", proc);
+    ::close(proc);
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos)
         return false;
