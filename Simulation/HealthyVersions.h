@@ -10,7 +10,7 @@ namespace QZSim {
 namespace HealthyVersions {
 
 // The GPU's identification line; its revision r1p0 marks the processor's "W" variant.
-constexpr const char* kGpuInfo = "GPU-T764 MP4 r1p0 0x0750\n";
+constexpr const char* kGpuInfo = "gpu r1p0 0x0750\n";
 // The WiFi and Bluetooth module's SDIO function id (a single-variant module).
 constexpr const char* kWiFiBluetoothModuleId = "0x4335\n";
 // The touch panel controller's name on the I2C bus (it tells which display is fitted) and its

@@ -74,6 +74,11 @@ void SimulatedBoard::WriteFile(const std::string& boardPath, const std::string& 
     out << content;
 }
 
+void SimulatedBoard::RemoveFile(const std::string& boardPath) const
+{
+    fs::remove(Path(boardPath));
+}
+
 std::string SimulatedBoard::ReadFile(const std::string& boardPath) const
 {
     std::ifstream in(Path(boardPath), std::ios::binary);

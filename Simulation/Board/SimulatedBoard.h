@@ -33,6 +33,8 @@ public:
     std::string Path(const std::string& boardPath) const;
     // Writes a board file (creating its folders).
     void WriteFile(const std::string& boardPath, const std::string& content) const;
+    // Removes a board file (nothing when it is missing).
+    void RemoveFile(const std::string& boardPath) const;
     // Reads a board file whole ("" when missing).
     std::string ReadFile(const std::string& boardPath) const;
     // Makes a symbolic link at a board path pointing at another board path.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -297,18 +298,39 @@ void SimulatedPC::SetUnitSoftwareInstalled(bool installed) const
 void SimulatedPC::LayOutUnitUSBDevices() const
 {
     // The unit's control surface and jog-wheel displays on the board's USB bus, with the ids the
-    // program looks for and the firmware releases of the healthy unit.
+    // program looks for and the firmware releases of the healthy unit. A device's entry goes when
+    // the device is unplugged, whoever unplugs it, and comes back with the same bytes when it is
+    // plugged in again.
     const QZ::VersionInfoSettings ids = QZ::VersionInfoSettings::Defaults();
     const struct
     {
+        const char* device;
         const char* node;
         std::uint16_t product;
         std::uint16_t release;
-    } devices[] = {{"/dev/bus/usb/001/002", ids.controlSurfaceProductID, HealthyVersions::kControlSurfaceFirmware},
-        {"/dev/bus/usb/001/003", ids.leftWheelDisplayProductID, HealthyVersions::kLeftWheelDisplayFirmware},
-        {"/dev/bus/usb/001/004", ids.rightWheelDisplayProductID, HealthyVersions::kRightWheelDisplayFirmware}};
-    for (const auto& device : devices)
-        mBoard->WriteFile(device.node, UsbDeviceDescriptor(ids.usbVendorID, device.product, device.release));
+    } devices[] = {{kControlSurfaceName, "/dev/bus/usb/001/002", ids.controlSurfaceProductID,
+                       HealthyVersions::kControlSurfaceFirmware},
+        {kJogDisplayLeftName, "/dev/bus/usb/001/003", ids.leftWheelDisplayProductID,
+            HealthyVersions::kLeftWheelDisplayFirmware},
+        {kJogDisplayRightName, "/dev/bus/usb/001/004", ids.rightWheelDisplayProductID,
+            HealthyVersions::kRightWheelDisplayFirmware}};
+    // Each device's node and descriptor, by its MIDI device name.
+    std::map<std::string, std::pair<std::string, std::string>> entries;
+    for (const auto& device : devices) {
+        const std::string descriptor = UsbDeviceDescriptor(ids.usbVendorID, device.product, device.release);
+        mBoard->WriteFile(device.node, descriptor);
+        entries[device.device] = {device.node, descriptor};
+    }
+    const SimulatedBoard* board = mBoard.get(); // outlives the unit
+    mUnit->Midi().SetPlugObserver([board, entries](const std::string& device, bool plugged) {
+        const auto entry = entries.find(device);
+        if (entry == entries.end())
+            return;
+        if (plugged)
+            board->WriteFile(entry->second.first, entry->second.second);
+        else
+            board->RemoveFile(entry->second.first);
+    });
 }
 
 } // namespace QZSim

@@ -279,6 +279,8 @@ const std::vector<FaultEntry>& FaultTable()
             [](State& s, const Words& a, bool b) { return ControlFault(s, a, b, true); }},
         {"device-silent", "DEVICE",
             [](State& s, const Words& a, bool b) { return DeviceFault(s, a, b, false); }},
+        // The device leaves the program's MIDI device lists and, for the control surface and the
+        // jog-wheel displays, the board's USB bus (the simulated PC keeps its entry in step).
         {"device-unplugged", "DEVICE",
             [](State& s, const Words& a, bool b) { return DeviceFault(s, a, b, true); }},
         {"bluetooth-missing", "", [](State& s, const Words& a, bool b) { return BluetoothFault(s, a, b); }},

@@ -360,6 +360,10 @@ struct UnitMidi::Core
     std::condition_variable wake;
     mutable std::condition_variable drained;
     std::thread thread;
+    // Held around each unplug or replug and its word to the observer, so that the observer hears
+    // the changes in their order; apart from stateMutex, so the delivery thread never waits on it.
+    std::mutex plugMutex;
+    UnitMidi::PlugObserver plugObserver; // guarded by plugMutex
 };
 
 class SimInput : public QZ::IMidiInputDevice
@@ -558,19 +562,36 @@ bool ChangeDevice(UnitMidi::Core& core, const std::string& name, Change&& change
     return true;
 }
 
+bool ChangePlug(UnitMidi::Core& core, const std::string& name, bool plugged)
+{
+    std::lock_guard<std::mutex> lock(core.plugMutex);
+    const bool known = ChangeDevice(core, name, [plugged](UnitMidi::Core::Device& device) {
+        device.plugged = plugged;
+        // Ports opened before an unplug stay disconnected.
+        if (!plugged)
+            ++device.generation;
+    });
+    if (known && core.plugObserver)
+        core.plugObserver(name, plugged);
+    return known;
+}
+
 } // namespace
 
 bool UnitMidi::Unplug(const std::string& name)
 {
-    return ChangeDevice(*mCore, name, [](Core::Device& device) {
-        device.plugged = false;
-        ++device.generation;
-    });
+    return ChangePlug(*mCore, name, false);
 }
 
 bool UnitMidi::Replug(const std::string& name)
 {
-    return ChangeDevice(*mCore, name, [](Core::Device& device) { device.plugged = true; });
+    return ChangePlug(*mCore, name, true);
+}
+
+void UnitMidi::SetPlugObserver(PlugObserver observer)
+{
+    std::lock_guard<std::mutex> lock(mCore->plugMutex);
+    mCore->plugObserver = std::move(observer);
 }
 
 bool UnitMidi::SetReplyDelayMs(const std::string& name, int delayMs)

@@ -140,6 +140,12 @@ public:
     // Run-time requests, by device name (false for an unknown name). Any thread.
     bool Unplug(const std::string& name);
     bool Replug(const std::string& name);
+    // Told of every unplug and replug (the device's name, whether it is plugged in now) on the
+    // thread that asked, before Unplug or Replug returns, in the order the changes happen; it must
+    // not call back into this object. What lays out the devices' USB entries keeps them in step
+    // through it. One observer at a time; an empty function removes it.
+    using PlugObserver = std::function<void(const std::string& name, bool plugged)>;
+    void SetPlugObserver(PlugObserver observer);
     bool SetReplyDelayMs(const std::string& name, int delayMs);
     // The next count identity replies are not sent.
     bool DropReplies(const std::string& name, int count);

@@ -1,13 +1,15 @@
 // The outside control of the program on a PC: the operator's movements reach the program as the
 // unit sends them, each entry of the fault table breaks its part so that the matching hardware
-// test fails and heals it again, malformed commands change nothing, and the local socket answers
-// one line per command and goes with the simulated PC.
+// test fails and heals it again, an unplugged device's USB entry goes and comes back with it,
+// malformed commands change nothing, and the local socket answers one line per command and goes
+// with the simulated PC.
 
 #include "Simulation/PC/SimulationControl.h"
 
 #include "FixtureDir.h"
 #include "StderrCapture.h"
 #include "WaitableList.h"
+#include "Panel/Engine/TestAppCommon/VersionInfoBinding.h"
 #include "Panel/Engine/VK20Common/HardwareTestCreators.h"
 #include "Simulation/Board/SimulatedBoard.h"
 #include "Simulation/PC/ControlSocket.h"
@@ -288,6 +290,65 @@ TEST_F(SimulationControlFixture, DeviceAndUnitFaultsChangeWhatTheirSeamAnswers)
     EXPECT_TRUE(Run("heal device-control-not-connecting").ok);
     // Without the program's window the message thread's actions say so.
     EXPECT_FALSE(Run("power-key").ok);
+}
+
+// An unplugged device takes its USB entry on the board with it, whoever unplugs it (the control's
+// fault or the unit itself), so its firmware row on the versions page no longer reads; plugged in
+// again, the entry comes back with the same bytes. The other devices' entries stay as they were.
+TEST_F(SimulationControlFixture, AnUnpluggedDeviceTakesItsUSBEntryAlongAndBringsItBack)
+{
+    const struct
+    {
+        const char* alias;
+        const char* device;
+        const char* node;
+        int (*firmware)(QZ::String&);
+    } devices[] = {
+        {"control-surface", QZSim::kControlSurfaceName, "/dev/bus/usb/001/002", QZ::GetControlSurfaceFirmwareVersion},
+        {"jog-left", QZSim::kJogDisplayLeftName, "/dev/bus/usb/001/003", QZ::GetLeftWheelDisplayFirmwareVersion},
+        {"jog-right", QZSim::kJogDisplayRightName, "/dev/bus/usb/001/004", QZ::GetRightWheelDisplayFirmwareVersion},
+    };
+    // Each node's bytes, "" for a node that is not there.
+    const auto entries = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const auto& d : devices)
+            bytes[d.node] = fs::exists(PC().Board().Path(d.node)) ? PC().Board().ReadFile(d.node) : "";
+        return bytes;
+    };
+    const std::map<std::string, std::string> healthy = entries();
+    for (const auto& d : devices) {
+        ASSERT_EQ(18u, healthy.at(d.node).size()) << d.node;
+        QZ::String text;
+        EXPECT_EQ(1, d.firmware(text)) << d.alias;
+    }
+    const auto unplugs = [&](const std::string& how, const char* node) {
+        std::map<std::string, std::string> expected = healthy;
+        expected[node] = "";
+        EXPECT_EQ(expected, entries()) << how;
+    };
+
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.alias);
+        ASSERT_TRUE(Run(std::string("fault device-unplugged ") + d.alias).ok);
+        unplugs("the control's fault", d.node);
+        QZ::String text;
+        EXPECT_EQ(0, d.firmware(text));
+        EXPECT_STREQ("UNKNOWN", text.GetCString());
+        ASSERT_TRUE(Run(std::string("heal device-unplugged ") + d.alias).ok);
+        EXPECT_EQ(healthy, entries());
+        EXPECT_EQ(1, d.firmware(text));
+
+        ASSERT_TRUE(PC().Unit()->Midi().Unplug(d.device));
+        unplugs("the unit's unplug", d.node);
+        ASSERT_TRUE(PC().Unit()->Midi().Replug(d.device));
+        EXPECT_EQ(healthy, entries());
+    }
+    // The loopback has no entry of its own, and a silent device is still plugged in.
+    ASSERT_TRUE(Run("fault device-unplugged loopback").ok);
+    ASSERT_TRUE(Run("fault device-silent jog-left").ok);
+    EXPECT_EQ(healthy, entries());
+    ASSERT_TRUE(Run("heal device-silent jog-left").ok);
+    ASSERT_TRUE(Run("heal device-unplugged loopback").ok);
 }
 
 TEST_F(SimulationControlFixture, FingersAndThePowerKeyGoToTheMessageThreadActions)

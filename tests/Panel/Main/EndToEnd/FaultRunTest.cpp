@@ -31,8 +31,9 @@ struct FaultRun
     // The broken part does not answer at all: its page and the further pages are driven as
     // silent ones (no answer expected, a short wait for the verdict).
     bool silent = false;
-    // The version row the fault leaves unreadable (read on the diagnostics versions page), if any.
-    const char* unreadableVersionRow = nullptr;
+    // The version rows the fault leaves unreadable, in the page's order (read on the diagnostics
+    // versions page when there are any).
+    std::vector<std::string> unreadableVersionRows = {};
 };
 
 // Named in the test's output by its name alone.
@@ -56,7 +57,7 @@ const std::vector<FaultRun>& FaultRuns()
         {"control_surface_unplugged", {"fault device-unplugged control-surface"}, "switchTest",
             {"encoderTest", "potTest", "padTest", "touchTest", "ledTest", "displayTest", "ctpTest", "wheelDisplayTest", "platterTest"},
             {"Assertion failure in MidiComm:209", "Assertion failure in MidiComm:331", "Assertion failure in DeviceView:210"},
-            true},
+            true, {"controlSurfaceHardwareRevisionLabel", "controlSurfaceFirmwareVersionLabel"}},
         {"bluetooth_missing", {"fault bluetooth-missing"}, "ioTest", {}, {}},
         {"medium_fails_to_mount", {"fault medium-fails-to-mount /dev/sdb1"}, "mediaTest", {}, {}},
         {"medium_corrupts_writes", {"fault medium-corrupts-writes /dev/sdb1"}, "mediaTest", {}, {}},
@@ -67,7 +68,7 @@ const std::vector<FaultRun>& FaultRuns()
         {"fw_setenv_fails", {"fault fw-setenv-fails"}, "serialTest", {}, {}},
         {"device_control_not_connecting", {"fault device-control-not-connecting"}, "versionTest", {}, {}},
         {"unit_software_missing", {"fault unit-software-missing"}, "versionTest", {}, {}, false,
-            "deviceSoftwareVersionLabel"},
+            {"deviceSoftwareVersionLabel"}},
     };
     return runs;
 }
@@ -118,8 +119,8 @@ TEST_P(ProgramFaultRun, TheBrokenPartsPageDoesNotPass)
     if (!serial) {
         EXPECT_FALSE(unitPassed) << "the unit passed with a broken part";
     }
-    if (GetParam().unreadableVersionRow != nullptr) {
-        EXPECT_EQ(std::vector<std::string>{GetParam().unreadableVersionRow}, pages.UnreadableVersionRows());
+    if (!GetParam().unreadableVersionRows.empty()) {
+        EXPECT_EQ(GetParam().unreadableVersionRows, pages.UnreadableVersionRows());
     }
     if (!outcomes.at(GetParam().page).built)
         std::printf("the fault's page %s has no view yet: the fault is not shown\n", GetParam().page);
