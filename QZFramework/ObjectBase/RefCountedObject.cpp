@@ -15,6 +15,8 @@ const char kUndoDetail[] = "Undo() not implemented for RefCountedObject";
 const char kCreateCopyDetail[] = "CreateCopy() not implemented for RefCountedObject";
 const char kReleaseLeftReferencesFormat[] =
     "%s RefCount == %u after RemoveContainedReferences (ContainedRefCount == %u)";
+const char kRemovalLeftReferencesFormat[] =
+    "%s RefCount == %u in RemoveContainedReferences (ContainedRefCount == %u)";
 const char kDefaultTextPrefix[] = "LRefCountedObject::ToString() not overridden. Returning TypeName: ";
 
 } // namespace
@@ -106,8 +108,14 @@ void LRefCountedObject::RemoveContainedReferencesOnce()
 
 QZRESULT LRefCountedObject::RemoveContainedReferences()
 {
-    if (ContainedRefCount.Get() == 0 && RefCount.Get() == 1)
+    // Both counts from one load, so that the trace shows the counts the test saw.
+    const std::uint64_t counts = RefCount.Load();
+    const std::int32_t refCount = CountedObjectCounts::References(counts);
+    const std::int32_t contained = CountedObjectCounts::Contained(counts);
+    if (contained == 0 && refCount == 1)
         return kResultOk;
+    gDebugTracer.TraceLine(1, kRemovalLeftReferencesFormat, TypeNameOf(typeid(*this)),
+        static_cast<unsigned>(refCount), static_cast<unsigned>(contained));
     LogAssertion(kRefCountedObjectSourcePath, kRemoveContainedReferencesLine);
     return kResultFailed;
 }

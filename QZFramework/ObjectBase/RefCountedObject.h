@@ -139,7 +139,8 @@ public:
     virtual std::int32_t Release();
     // Drops the references the object's own members and registrations hold back to it. An
     // override lets go of them first and then returns the base version's result: 0 when no
-    // contained reference and only the caller's reference is left, else 0x80000008 (asserted).
+    // contained reference and only the caller's reference is left, else 0x80000008 (the type's
+    // name and both counts traced, then asserted).
     virtual QZRESULT RemoveContainedReferences();
     // A new, independent object with the same contents. The base version raises a "Logic Error";
     // classes whose objects can be made exclusive override it.

@@ -160,10 +160,15 @@ TEST(RefCountedObject, RemovalThatLeavesReferencesIsTracedAssertedAndRetriedLate
     EXPECT_EQ(probe->Release(), 1); // the outside reference, taken back from the pointer below
     outside.Exchange(nullptr);
 
-    const std::string expectedTrace =
-        std::string(QZ::TypeNameOf(typeid(Probe))) +
-        " RefCount == 2 after RemoveContainedReferences (ContainedRefCount == 1)\n";
+    // The override's call of the base refuses first (line 251), then the release (line 191).
+    const std::string typeName = QZ::TypeNameOf(typeid(Probe));
+    const std::string expectedTrace = typeName +
+        " RefCount == 2 in RemoveContainedReferences (ContainedRefCount == 1)\n"
+        "JUCE Assertion failure in RefCountedObject:251\n" +
+        typeName + " RefCount == 2 after RemoveContainedReferences (ContainedRefCount == 1)\n"
+        "JUCE Assertion failure in RefCountedObject:191\n";
     EXPECT_NE(err.Text().find(expectedTrace), std::string::npos) << err.Text();
+    EXPECT_TRUE(asserts.Fired(kSource, 251)) << QZTest::Describe(asserts.Records());
     EXPECT_TRUE(asserts.Fired(kSource, 191)) << QZTest::Describe(asserts.Records());
     EXPECT_EQ(events.removals, 1);
     EXPECT_EQ(events.deleted, 0);
@@ -226,6 +231,8 @@ TEST(RefCountedObject, CycleOfContainedReferencesIsFreedByTheLastOutsideRelease)
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
+// A refusal names the object's type and both counts in a trace line just before its assertion,
+// so that a log shows which object still had references and how many.
 TEST(RefCountedObject, BaseRemoveContainedReferencesAcceptsOnlyTheLastPlainReference)
 {
     struct Case
@@ -233,22 +240,33 @@ TEST(RefCountedObject, BaseRemoveContainedReferencesAcceptsOnlyTheLastPlainRefer
         int refCount;
         int contained;
         QZ::QZRESULT result;
+        const char* trace; // after the type's name; null: nothing written
     };
     const Case cases[] = {
-        {1, 0, QZ::kResultOk},
-        {2, 0, QZ::kResultFailed},
-        {1, 1, QZ::kResultFailed},
-        {0, 0, QZ::kResultFailed},
+        {1, 0, QZ::kResultOk, nullptr},
+        {2, 0, QZ::kResultFailed, " RefCount == 2 in RemoveContainedReferences (ContainedRefCount == 0)\n"},
+        {1, 1, QZ::kResultFailed, " RefCount == 1 in RemoveContainedReferences (ContainedRefCount == 1)\n"},
+        {0, 0, QZ::kResultFailed, " RefCount == 0 in RemoveContainedReferences (ContainedRefCount == 0)\n"},
+        {3, 2, QZ::kResultFailed, " RefCount == 3 in RemoveContainedReferences (ContainedRefCount == 2)\n"},
     };
     for (const Case& c : cases)
     {
         AssertionRecorder asserts;
-        LRefCountedObject object;
-        object.RefCount.Set(c.refCount);
-        object.ContainedRefCount.Set(c.contained);
-        EXPECT_EQ(object.RemoveContainedReferences(), c.result) << c.refCount << "/" << c.contained;
+        Events events;
+        RCPtr<Probe> probe(new Probe(events));
+        probe->RefCount.Set(c.refCount);
+        probe->ContainedRefCount.Set(c.contained);
+        StderrCapture err;
+        EXPECT_EQ(probe->LRefCountedObject::RemoveContainedReferences(), c.result) << c.refCount << "/" << c.contained;
+        const std::string text = err.Stop();
         EXPECT_EQ(asserts.Fired(kSource, 251), c.result != QZ::kResultOk) << c.refCount << "/" << c.contained;
-        EXPECT_EQ(object.RefCount.Get(), c.refCount);
+        const std::string expected = c.trace == nullptr
+            ? std::string()
+            : QZ::TypeNameOf(typeid(Probe)) + std::string(c.trace) + "JUCE Assertion failure in RefCountedObject:251\n";
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(probe->RefCount.Get(), c.refCount);
+        probe->RefCount.Set(1);
+        probe->ContainedRefCount.Set(0);
     }
 }
 
