@@ -72,7 +72,8 @@ std::int32_t LRefCountedObject::Release()
         const std::int32_t refCount = CountedObjectCounts::References(counts);
         if (refCount == CountedObjectCounts::Contained(counts) + 1)
         {
-            RemoveContainedReferencesOnce();
+            if (!RemoveContainedReferencesOnce(counts))
+                continue; // not the last outside release any more: counts were loaded again
             newCount = RefCount.Decrement();
             break;
         }
@@ -87,11 +88,24 @@ std::int32_t LRefCountedObject::Release()
     return newCount;
 }
 
-void LRefCountedObject::RemoveContainedReferencesOnce()
+bool LRefCountedObject::RemoveContainedReferencesOnce(std::uint64_t& counts)
 {
     std::int32_t notReleasing = 0;
     if (!Releasing.compare_exchange_strong(notReleasing, 1))
-        return; // a removal is running on this object (this is one of its releases) or ran before
+        return true; // a removal is running on this object (this is one of its releases) or ran before
+
+    // A holder of a contained reference may have handed out a reference since the counts were
+    // read (AddRefUnlessReleasing, before the flag was set): then this release is not the last
+    // outside one, and the release of that reference will be. Claiming the flag before this second
+    // look, as AddRefUnlessReleasing takes its reference before looking at the flag, lets one of
+    // the two always see the other.
+    counts = RefCount.Load();
+    if (CountedObjectCounts::References(counts) != CountedObjectCounts::Contained(counts) + 1)
+    {
+        std::int32_t releasing = 1;
+        Releasing.compare_exchange_strong(releasing, 0);
+        return false;
+    }
 
     if (ContainedRefCount.Get() > 0)
         RemoveContainedReferences();
@@ -104,6 +118,17 @@ void LRefCountedObject::RemoveContainedReferencesOnce()
         std::int32_t releasing = 1;
         Releasing.compare_exchange_strong(releasing, 0);
     }
+    return true;
+}
+
+bool LRefCountedObject::AddRefUnlessReleasing()
+{
+    // The reference is taken before the flag is looked at (see RemoveContainedReferencesOnce).
+    AddRef();
+    if (Releasing.load() == 0)
+        return true;
+    Release();
+    return false;
 }
 
 QZRESULT LRefCountedObject::RemoveContainedReferences()

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,9 +62,12 @@ class Registry
 {
 public:
     std::vector<RCPtr<Probe>> mClients;
+    // Held by Unregister, and by a test whose other thread reads the list.
+    std::recursive_mutex mLock;
 
     void Unregister(Probe* probe)
     {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
         for (auto it = mClients.begin(); it != mClients.end(); ++it)
             if (it->Get() == probe)
             {
@@ -184,6 +188,60 @@ TEST(RefCountedObject, RemovalThatLeavesReferencesIsTracedAssertedAndRetriedLate
     EXPECT_EQ(events.removals, 2);
     EXPECT_EQ(events.deleted, 1);
     EXPECT_TRUE(second.mClients.empty() && first.mClients.empty());
+}
+
+// A holder of a registration hands the object on (as a distributor delivering to its client) only
+// while no last outside release is removing the object's registrations.
+TEST(RefCountedObject, AReferenceFromARegistrationIsRefusedWhileTheRemovalRuns)
+{
+    struct Seen
+    {
+        bool refused = false;
+        int countBefore = 0;
+        int countAfter = 0;
+    };
+    class Removal : public Probe
+    {
+    public:
+        Removal(Events& events, Seen& seen)
+            : Probe(events)
+            , mSeen(seen)
+        {
+        }
+        QZ::QZRESULT RemoveContainedReferences() override
+        {
+            mSeen.countBefore = RefCount.Get();
+            mSeen.refused = !QZ::CopyUnlessReleasing(mRegistries.front()->mClients.front());
+            mSeen.countAfter = RefCount.Get();
+            return Probe::RemoveContainedReferences();
+        }
+
+    private:
+        Seen& mSeen;
+    };
+
+    AssertionRecorder asserts;
+    Events events;
+    Seen seen;
+    Registry registry;
+    auto* probe = new Removal(events, seen);
+    RCPtr<Removal> outside(probe);
+    probe->RegisterWith(registry);
+
+    // Outside a removal the copy is an ordinary reference.
+    RCPtr<Probe> copy = QZ::CopyUnlessReleasing(registry.mClients.front());
+    EXPECT_EQ(copy.Get(), probe);
+    EXPECT_EQ(probe->RefCount.Get(), 3);
+    copy = nullptr;
+    EXPECT_EQ(events.removals, 0);
+
+    // Inside the last outside release's removal it is refused, and the counts stay as they were.
+    outside = nullptr;
+    EXPECT_TRUE(seen.refused);
+    EXPECT_EQ(seen.countBefore, seen.countAfter);
+    EXPECT_EQ(events.removals, 1);
+    EXPECT_EQ(events.deleted, 1);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
 TEST(RefCountedObject, ReleaseWhileReleasingOnlyDecrements)
@@ -496,6 +554,48 @@ TEST(RefCountedObject, RegistrationOnAnotherThreadNeverMakesAReleaseLookLast)
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
     owner = nullptr;
     EXPECT_EQ(events.deleted, 1);
+}
+
+// The last outside holder of a registered object lets go while another thread keeps taking
+// references from the registration, as a delivery thread does with its clients, many times: either
+// the release finds such a reference and leaves the removal to its holder, or the taking finds the
+// removal begun and takes none. The removal runs once and never finds a reference left.
+TEST(RefCountedObject, AReferenceTakenFromARegistrationNeverOutlastsTheRemoval)
+{
+    constexpr long kRounds = QZTest::StressRounds(20000);
+    AssertionRecorder asserts;
+    Events events;
+    Registry registry;
+    std::atomic<bool> done{false};
+    std::thread taker([&] {
+        while (!done.load())
+        {
+            RCPtr<Probe> copy;
+            {
+                std::lock_guard<std::recursive_mutex> lock(registry.mLock);
+                if (!registry.mClients.empty())
+                    copy = QZ::CopyUnlessReleasing(registry.mClients.front());
+            }
+            // released outside the lock: it may be the last outside reference, whose removal
+            // unregisters under the lock
+        }
+    });
+    for (long r = 0; r < kRounds; ++r)
+    {
+        RCPtr<Probe> outside(new Probe(events));
+        {
+            std::lock_guard<std::recursive_mutex> lock(registry.mLock);
+            outside->RegisterWith(registry);
+        }
+        outside = nullptr;
+        SpinUntil([&] { return events.deleted.load() == r + 1; });
+    }
+    done = true;
+    taker.join();
+
+    EXPECT_EQ(events.removals, kRounds);
+    EXPECT_TRUE(registry.mClients.empty());
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
 TEST(ObjectFamilies, TaggableHolderAndWrapperStartEmptyAndReleaseWhatTheyHold)
