@@ -216,7 +216,9 @@ bool LNotificationDistributor::LNotificationClientPool::SelectLocked(
             return true;
         info->mLatestRCPtr = RCPtr<LNotification>();
     }
-    client = info->mClientRCPtr;
+    // A client whose last outside holder is removing its registrations (on another thread) gets
+    // nothing more: a reference taken here would outlast that removal's check of its references.
+    client = CopyUnlessReleasing(info->mClientRCPtr);
     return true;
 }
 

@@ -109,7 +109,8 @@ public:
 
         // Under the pool's lock: moves the cursor onto the registration just below it and gives its
         // client (none for a latest-only registration that this notification is not the latest
-        // of: the walk skips it); false when none is left below the cursor.
+        // of, or for a client whose last outside release is removing its registrations: the walk
+        // skips it); false when none is left below the cursor.
         bool SelectLocked(const RCPtr<LNotification>& notification, DeliveryCursor& cursor,
             RCPtr<LNotificationClient>& client);
 

@@ -15,6 +15,8 @@ const char kUndoDetail[] = "Undo() not implemented for RefCountedObject";
 const char kCreateCopyDetail[] = "CreateCopy() not implemented for RefCountedObject";
 const char kReleaseLeftReferencesFormat[] =
     "%s RefCount == %u after RemoveContainedReferences (ContainedRefCount == %u)";
+const char kRemovalLeftReferencesFormat[] =
+    "%s RefCount == %u in RemoveContainedReferences (ContainedRefCount == %u)";
 const char kDefaultTextPrefix[] = "LRefCountedObject::ToString() not overridden. Returning TypeName: ";
 
 } // namespace
@@ -70,7 +72,8 @@ std::int32_t LRefCountedObject::Release()
         const std::int32_t refCount = CountedObjectCounts::References(counts);
         if (refCount == CountedObjectCounts::Contained(counts) + 1)
         {
-            RemoveContainedReferencesOnce();
+            if (!RemoveContainedReferencesOnce(counts))
+                continue; // not the last outside release any more: counts were loaded again
             newCount = RefCount.Decrement();
             break;
         }
@@ -85,11 +88,24 @@ std::int32_t LRefCountedObject::Release()
     return newCount;
 }
 
-void LRefCountedObject::RemoveContainedReferencesOnce()
+bool LRefCountedObject::RemoveContainedReferencesOnce(std::uint64_t& counts)
 {
     std::int32_t notReleasing = 0;
     if (!Releasing.compare_exchange_strong(notReleasing, 1))
-        return; // a removal is running on this object (this is one of its releases) or ran before
+        return true; // a removal is running on this object (this is one of its releases) or ran before
+
+    // A holder of a contained reference may have handed out a reference since the counts were
+    // read (AddRefUnlessReleasing, before the flag was set): then this release is not the last
+    // outside one, and the release of that reference will be. Claiming the flag before this second
+    // look, as AddRefUnlessReleasing takes its reference before looking at the flag, lets one of
+    // the two always see the other.
+    counts = RefCount.Load();
+    if (CountedObjectCounts::References(counts) != CountedObjectCounts::Contained(counts) + 1)
+    {
+        std::int32_t releasing = 1;
+        Releasing.compare_exchange_strong(releasing, 0);
+        return false;
+    }
 
     if (ContainedRefCount.Get() > 0)
         RemoveContainedReferences();
@@ -102,12 +118,29 @@ void LRefCountedObject::RemoveContainedReferencesOnce()
         std::int32_t releasing = 1;
         Releasing.compare_exchange_strong(releasing, 0);
     }
+    return true;
+}
+
+bool LRefCountedObject::AddRefUnlessReleasing()
+{
+    // The reference is taken before the flag is looked at (see RemoveContainedReferencesOnce).
+    AddRef();
+    if (Releasing.load() == 0)
+        return true;
+    Release();
+    return false;
 }
 
 QZRESULT LRefCountedObject::RemoveContainedReferences()
 {
-    if (ContainedRefCount.Get() == 0 && RefCount.Get() == 1)
+    // Both counts from one load, so that the trace shows the counts the test saw.
+    const std::uint64_t counts = RefCount.Load();
+    const std::int32_t refCount = CountedObjectCounts::References(counts);
+    const std::int32_t contained = CountedObjectCounts::Contained(counts);
+    if (contained == 0 && refCount == 1)
         return kResultOk;
+    gDebugTracer.TraceLine(1, kRemovalLeftReferencesFormat, TypeNameOf(typeid(*this)),
+        static_cast<unsigned>(refCount), static_cast<unsigned>(contained));
     LogAssertion(kRefCountedObjectSourcePath, kRemoveContainedReferencesLine);
     return kResultFailed;
 }

@@ -137,9 +137,16 @@ public:
     // Both return the new count; Release deletes the object when it reaches 0.
     virtual std::int32_t AddRef();
     virtual std::int32_t Release();
+    // For the holder of a contained reference that hands the object a call on another thread (a
+    // distributor delivering to a registered client, a MIDI client calling its receiver): takes a
+    // reference and returns true, unless the last outside release is removing the object's
+    // contained references; then it takes none and returns false, so that the removal never finds
+    // a reference taken from the very registrations it is dropping.
+    bool AddRefUnlessReleasing();
     // Drops the references the object's own members and registrations hold back to it. An
     // override lets go of them first and then returns the base version's result: 0 when no
-    // contained reference and only the caller's reference is left, else 0x80000008 (asserted).
+    // contained reference and only the caller's reference is left, else 0x80000008 (the type's
+    // name and both counts traced, then asserted).
     virtual QZRESULT RemoveContainedReferences();
     // A new, independent object with the same contents. The base version raises a "Logic Error";
     // classes whose objects can be made exclusive override it.
@@ -177,8 +184,9 @@ public:
     static constexpr int kFailedDownCastLine = 424;
 
 private:
-    // The removal of contained references that the last outside release runs.
-    void RemoveContainedReferencesOnce();
+    // The removal of contained references that the last outside release runs, once. false (with
+    // counts loaded again, nothing removed) when a reference was taken since counts was loaded.
+    bool RemoveContainedReferencesOnce(std::uint64_t& counts);
 };
 
 // Raises the "Logic Error" of a counted pointer whose copy-on-share got a copy that is not of the
@@ -427,5 +435,17 @@ public:
 
 template <class T, class P>
 const RCPtr<T, P> RCPtr<T, P>::Null{};
+
+// A counted copy of a held pointer to a shareable object, or null when the object's last outside
+// release is removing its contained references (see LRefCountedObject::AddRefUnlessReleasing).
+template <class T>
+RCPtr<T> CopyUnlessReleasing(const RCPtr<T>& held)
+{
+    RCPtr<T> copy;
+    T* object = held.Get();
+    if (object != nullptr && static_cast<LRefCountedObject*>(object)->AddRefUnlessReleasing())
+        copy.Exchange(object);
+    return copy;
+}
 
 } // namespace QZ

@@ -117,7 +117,8 @@ void LEncoderMidiClient::OnMidiMessageReceived(const MidiMessage& message, std::
     bool decrease = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        receiver = mCallbackReceiverRCPtr;
+        // As the MIDI client does with this object: a receiver being let go of is not called.
+        receiver = CopyUnlessReleasing(mCallbackReceiverRCPtr);
         if (receiver.Get() == nullptr)
             return;
         increase = EncoderMidiClientMatches(mIncreaseMessages, message);

@@ -7,7 +7,8 @@
 //
 // Threads: the messages are set and listening is switched on the user's thread; the receiver is
 // called on the thread that delivers captured MIDI, without a lock of this client held. The
-// receiver may be replaced at any time, also while a step is being delivered.
+// receiver may be replaced at any time, also while a step is being delivered; one whose last
+// outside holder is letting go of it is not called any more.
 
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
 #include "QZFramework/MidiAndAudio/Midi/MidiFilter.h"

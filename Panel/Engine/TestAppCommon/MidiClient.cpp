@@ -273,8 +273,10 @@ NotificationHandlerResultCode LMidiClient::OnMidiDataCaptured(
         return 1;
     RCPtr<LMidiClientCallbackReceiver> receiver;
     {
+        // A receiver whose last outside holder is letting go of it (and of this client's
+        // reference to it) is not called any more.
         std::lock_guard<std::mutex> settings(mSettingsMutex);
-        receiver = mReceiverRCPtr;
+        receiver = CopyUnlessReleasing(mReceiverRCPtr);
     }
     if (receiver.Get() != nullptr)
         receiver->OnMidiMessageReceived(MidiMessage(data->mMessage), data->mTimeStamp);

@@ -9,7 +9,8 @@
 // released.
 //
 // Threads: receivers run on the communication service's pool thread, one message at a time in
-// capture order; they must hand work to their own threads or lock their own data. The connection
+// capture order; they must hand work to their own threads or lock their own data. A receiver
+// whose last outside holder is letting go of it is not called any more. The connection
 // notifications arrive on the message thread. Opening, closing and sending may happen on any
 // thread; the receiver, the filter and the flags may be changed while messages arrive.
 

@@ -293,3 +293,59 @@ TEST_F(DistributorTest, AWalkServesEachClientAtMostOnceWhileOthersReRegister)
     for (RCPtr<RecordingClient>& client : clients)
         client->UnregisterAll();
 }
+
+// A delivery on another thread that reaches a client while the client's last outside holder is
+// removing its registrations passes it by: it takes no reference that the removal's check of the
+// client's references would still find, and the client goes with that last release.
+TEST_F(DistributorTest, ADeliveryDuringAClientsLastReleasePassesTheClientBy)
+{
+    class RemovalHookClient : public RecordingClient
+    {
+    public:
+        using RecordingClient::RecordingClient;
+        QZRESULT RemoveContainedReferences() override
+        {
+            if (mDuringRemoval)
+                mDuringRemoval();
+            const QZRESULT result = LNotificationClient::RemoveContainedReferences();
+            mRemoved = true;
+            return result;
+        }
+        std::function<void()> mDuringRemoval;
+        std::atomic<bool> mRemoved { false };
+    };
+
+    AssertionRecorder asserts;
+    bool destroyed = false;
+    auto* raw = new RemovalHookClient("A", &log);
+    RCPtr<RemovalHookClient> client(raw);
+    client->mDestroyed = &destroyed;
+    ASSERT_NE(client->RegisterForNotification(distributor, kId), nullptr);
+
+    // While the removal runs, another thread delivers; the removal goes on once that delivery
+    // has either reached the client (and waits there until the removal is done) or ended.
+    std::atomic<bool> reached { false };
+    std::atomic<bool> walkEnded { false };
+    std::thread deliverer;
+    client->mReaction = [&](const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) {
+        reached = true;
+        while (!raw->mRemoved.load())
+            std::this_thread::yield();
+    };
+    client->mDuringRemoval = [&] {
+        deliverer = std::thread([&] {
+            Distribute();
+            walkEnded = true;
+        });
+        while (!reached.load() && !walkEnded.load())
+            std::this_thread::yield();
+    };
+
+    client = RCPtr<RemovalHookClient>();
+    deliverer.join();
+
+    EXPECT_FALSE(reached.load()) << "the delivery took a reference from the registration being removed";
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(distributor->GetRegisteredClientCount(), 0);
+}

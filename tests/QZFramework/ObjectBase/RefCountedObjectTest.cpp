@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,9 +62,12 @@ class Registry
 {
 public:
     std::vector<RCPtr<Probe>> mClients;
+    // Held by Unregister, and by a test whose other thread reads the list.
+    std::recursive_mutex mLock;
 
     void Unregister(Probe* probe)
     {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
         for (auto it = mClients.begin(); it != mClients.end(); ++it)
             if (it->Get() == probe)
             {
@@ -160,10 +164,15 @@ TEST(RefCountedObject, RemovalThatLeavesReferencesIsTracedAssertedAndRetriedLate
     EXPECT_EQ(probe->Release(), 1); // the outside reference, taken back from the pointer below
     outside.Exchange(nullptr);
 
-    const std::string expectedTrace =
-        std::string(QZ::TypeNameOf(typeid(Probe))) +
-        " RefCount == 2 after RemoveContainedReferences (ContainedRefCount == 1)\n";
+    // The override's call of the base refuses first (line 251), then the release (line 191).
+    const std::string typeName = QZ::TypeNameOf(typeid(Probe));
+    const std::string expectedTrace = typeName +
+        " RefCount == 2 in RemoveContainedReferences (ContainedRefCount == 1)\n"
+        "JUCE Assertion failure in RefCountedObject:251\n" +
+        typeName + " RefCount == 2 after RemoveContainedReferences (ContainedRefCount == 1)\n"
+        "JUCE Assertion failure in RefCountedObject:191\n";
     EXPECT_NE(err.Text().find(expectedTrace), std::string::npos) << err.Text();
+    EXPECT_TRUE(asserts.Fired(kSource, 251)) << QZTest::Describe(asserts.Records());
     EXPECT_TRUE(asserts.Fired(kSource, 191)) << QZTest::Describe(asserts.Records());
     EXPECT_EQ(events.removals, 1);
     EXPECT_EQ(events.deleted, 0);
@@ -179,6 +188,60 @@ TEST(RefCountedObject, RemovalThatLeavesReferencesIsTracedAssertedAndRetriedLate
     EXPECT_EQ(events.removals, 2);
     EXPECT_EQ(events.deleted, 1);
     EXPECT_TRUE(second.mClients.empty() && first.mClients.empty());
+}
+
+// A holder of a registration hands the object on (as a distributor delivering to its client) only
+// while no last outside release is removing the object's registrations.
+TEST(RefCountedObject, AReferenceFromARegistrationIsRefusedWhileTheRemovalRuns)
+{
+    struct Seen
+    {
+        bool refused = false;
+        int countBefore = 0;
+        int countAfter = 0;
+    };
+    class Removal : public Probe
+    {
+    public:
+        Removal(Events& events, Seen& seen)
+            : Probe(events)
+            , mSeen(seen)
+        {
+        }
+        QZ::QZRESULT RemoveContainedReferences() override
+        {
+            mSeen.countBefore = RefCount.Get();
+            mSeen.refused = !QZ::CopyUnlessReleasing(mRegistries.front()->mClients.front());
+            mSeen.countAfter = RefCount.Get();
+            return Probe::RemoveContainedReferences();
+        }
+
+    private:
+        Seen& mSeen;
+    };
+
+    AssertionRecorder asserts;
+    Events events;
+    Seen seen;
+    Registry registry;
+    auto* probe = new Removal(events, seen);
+    RCPtr<Removal> outside(probe);
+    probe->RegisterWith(registry);
+
+    // Outside a removal the copy is an ordinary reference.
+    RCPtr<Probe> copy = QZ::CopyUnlessReleasing(registry.mClients.front());
+    EXPECT_EQ(copy.Get(), probe);
+    EXPECT_EQ(probe->RefCount.Get(), 3);
+    copy = nullptr;
+    EXPECT_EQ(events.removals, 0);
+
+    // Inside the last outside release's removal it is refused, and the counts stay as they were.
+    outside = nullptr;
+    EXPECT_TRUE(seen.refused);
+    EXPECT_EQ(seen.countBefore, seen.countAfter);
+    EXPECT_EQ(events.removals, 1);
+    EXPECT_EQ(events.deleted, 1);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
 TEST(RefCountedObject, ReleaseWhileReleasingOnlyDecrements)
@@ -226,6 +289,8 @@ TEST(RefCountedObject, CycleOfContainedReferencesIsFreedByTheLastOutsideRelease)
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
+// A refusal names the object's type and both counts in a trace line just before its assertion,
+// so that a log shows which object still had references and how many.
 TEST(RefCountedObject, BaseRemoveContainedReferencesAcceptsOnlyTheLastPlainReference)
 {
     struct Case
@@ -233,22 +298,33 @@ TEST(RefCountedObject, BaseRemoveContainedReferencesAcceptsOnlyTheLastPlainRefer
         int refCount;
         int contained;
         QZ::QZRESULT result;
+        const char* trace; // after the type's name; null: nothing written
     };
     const Case cases[] = {
-        {1, 0, QZ::kResultOk},
-        {2, 0, QZ::kResultFailed},
-        {1, 1, QZ::kResultFailed},
-        {0, 0, QZ::kResultFailed},
+        {1, 0, QZ::kResultOk, nullptr},
+        {2, 0, QZ::kResultFailed, " RefCount == 2 in RemoveContainedReferences (ContainedRefCount == 0)\n"},
+        {1, 1, QZ::kResultFailed, " RefCount == 1 in RemoveContainedReferences (ContainedRefCount == 1)\n"},
+        {0, 0, QZ::kResultFailed, " RefCount == 0 in RemoveContainedReferences (ContainedRefCount == 0)\n"},
+        {3, 2, QZ::kResultFailed, " RefCount == 3 in RemoveContainedReferences (ContainedRefCount == 2)\n"},
     };
     for (const Case& c : cases)
     {
         AssertionRecorder asserts;
-        LRefCountedObject object;
-        object.RefCount.Set(c.refCount);
-        object.ContainedRefCount.Set(c.contained);
-        EXPECT_EQ(object.RemoveContainedReferences(), c.result) << c.refCount << "/" << c.contained;
+        Events events;
+        RCPtr<Probe> probe(new Probe(events));
+        probe->RefCount.Set(c.refCount);
+        probe->ContainedRefCount.Set(c.contained);
+        StderrCapture err;
+        EXPECT_EQ(probe->LRefCountedObject::RemoveContainedReferences(), c.result) << c.refCount << "/" << c.contained;
+        const std::string text = err.Stop();
         EXPECT_EQ(asserts.Fired(kSource, 251), c.result != QZ::kResultOk) << c.refCount << "/" << c.contained;
-        EXPECT_EQ(object.RefCount.Get(), c.refCount);
+        const std::string expected = c.trace == nullptr
+            ? std::string()
+            : QZ::TypeNameOf(typeid(Probe)) + std::string(c.trace) + "JUCE Assertion failure in RefCountedObject:251\n";
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(probe->RefCount.Get(), c.refCount);
+        probe->RefCount.Set(1);
+        probe->ContainedRefCount.Set(0);
     }
 }
 
@@ -478,6 +554,48 @@ TEST(RefCountedObject, RegistrationOnAnotherThreadNeverMakesAReleaseLookLast)
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
     owner = nullptr;
     EXPECT_EQ(events.deleted, 1);
+}
+
+// The last outside holder of a registered object lets go while another thread keeps taking
+// references from the registration, as a delivery thread does with its clients, many times: either
+// the release finds such a reference and leaves the removal to its holder, or the taking finds the
+// removal begun and takes none. The removal runs once and never finds a reference left.
+TEST(RefCountedObject, AReferenceTakenFromARegistrationNeverOutlastsTheRemoval)
+{
+    constexpr long kRounds = QZTest::StressRounds(20000);
+    AssertionRecorder asserts;
+    Events events;
+    Registry registry;
+    std::atomic<bool> done{false};
+    std::thread taker([&] {
+        while (!done.load())
+        {
+            RCPtr<Probe> copy;
+            {
+                std::lock_guard<std::recursive_mutex> lock(registry.mLock);
+                if (!registry.mClients.empty())
+                    copy = QZ::CopyUnlessReleasing(registry.mClients.front());
+            }
+            // released outside the lock: it may be the last outside reference, whose removal
+            // unregisters under the lock
+        }
+    });
+    for (long r = 0; r < kRounds; ++r)
+    {
+        RCPtr<Probe> outside(new Probe(events));
+        {
+            std::lock_guard<std::recursive_mutex> lock(registry.mLock);
+            outside->RegisterWith(registry);
+        }
+        outside = nullptr;
+        SpinUntil([&] { return events.deleted.load() == r + 1; });
+    }
+    done = true;
+    taker.join();
+
+    EXPECT_EQ(events.removals, kRounds);
+    EXPECT_TRUE(registry.mClients.empty());
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
 TEST(ObjectFamilies, TaggableHolderAndWrapperStartEmptyAndReleaseWhatTheyHold)

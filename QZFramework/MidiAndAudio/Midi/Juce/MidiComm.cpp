@@ -433,8 +433,12 @@ QZRESULT LMidiComm::OpenPort(RCPtrArray<Port, 1u, 0u>& ports, const StringT<char
     }
     ScopedMutexLock lock(&mPortListMutex);
     for (std::uint32_t i = ports.GetCount(); i-- > 0;) {
-        RCPtr<Port> port = ports.GetAt(i);
-        if (port->GetName().Find(name) < 0)
+        if (ports.GetAt(i)->GetName().Find(name) < 0)
+            continue;
+        // A port whose last user is letting go of it (and is about to take it out of this list)
+        // is not handed out again: the caller gets a port of its own, opened below.
+        RCPtr<Port> port = CopyUnlessReleasing(ports.GetAt(i));
+        if (port.Get() == nullptr)
             continue;
         const bool connected = port->IsConnected() || port->OpenDevice();
         out = RCPtr<LRefCountedObject>(port);

@@ -95,7 +95,8 @@ public:
 
     // 0 with the port in out; 0x80000008 when the name is empty or no device of exactly that name
     // opens (out unchanged), or when the port reused under that name lost its device and cannot
-    // reopen it (out set all the same).
+    // reopen it (out set all the same). An open port of that name is shared, unless its last user
+    // is letting go of it at that moment: then the caller gets a newly opened one.
     virtual QZRESULT OpenCapturePort(const StringT<char, unsigned short>& name, RCPtr<LRefCountedObject>& port) = 0;
     virtual QZRESULT OpenRenderPort(const StringT<char, unsigned short>& name, RCPtr<LRefCountedObject>& port) = 0;
     // 0 when sent; 0x80000003 for a null or non-render handle or no bytes; 0x80000008 when the port

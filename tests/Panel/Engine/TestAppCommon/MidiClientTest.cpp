@@ -5,6 +5,7 @@
 #include "AssertionRecorder.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -257,3 +258,73 @@ TEST_F(MidiClientTest, ReceiverFilterAndInputSwitchMayChangeWhileMessagesArrive)
 }
 
 } // namespace
+
+namespace {
+
+// A receiver that keeps its client, as the inquirer and the pages do: the client's reference back
+// is the receiver's own (a contained one), given back when the receiver's last outside holder
+// lets go. A test step may run inside that removal; a message reaching the receiver waits there
+// until the removal's check of the references is done.
+class OwningReceiver : public QZ::LMidiClientCallbackReceiver
+{
+public:
+    ~OwningReceiver() override { *mDestroyed = true; }
+    QZ::QZRESULT RemoveContainedReferences() override
+    {
+        if (mDuringRemoval)
+            mDuringRemoval();
+        mClient->SetCallbackReceiver(RCPtr<QZ::LMidiClientCallbackReceiver>());
+        AdjustContainedRefCount(-1);
+        const QZ::QZRESULT result = LRefCountedObject::RemoveContainedReferences();
+        mRemoved = true;
+        return result;
+    }
+    void OnMidiMessageReceived(const MidiMessage&, std::uint32_t) override
+    {
+        mReached = true;
+        while (!mRemoved.load())
+            std::this_thread::yield();
+    }
+
+    RCPtr<LMidiClient> mClient;
+    std::function<void()> mDuringRemoval;
+    std::atomic<bool> mReached{false};
+    std::atomic<bool> mRemoved{false};
+    bool* mDestroyed = nullptr;
+};
+
+} // namespace
+
+// A message that arrives while the receiver's last outside holder lets go of it is not handed to
+// the receiver: the pool thread takes no reference that the removal's check would still find, and
+// the receiver goes with that last release.
+TEST_F(MidiClientTest, AMessageArrivingDuringTheReceiversLastReleasePassesItBy)
+{
+    QZTest::AssertionRecorder asserts;
+    // Registered first, so served after the receiver's client: its message says the walk is done.
+    RCPtr<RecordingMidiReceiver> witnessReceiver(new RecordingMidiReceiver());
+    RCPtr<LMidiClient> witness = LMidiClient::Create(String(QZSim::kControlSurfaceName), String(),
+        RCPtr<QZ::LMidiClientCallbackReceiver>(witnessReceiver));
+    ASSERT_EQ(witness->Open(), QZ::kResultOk);
+
+    bool destroyed = false;
+    auto* raw = new OwningReceiver();
+    RCPtr<OwningReceiver> receiver(raw);
+    raw->mDestroyed = &destroyed;
+    raw->mClient = LMidiClient::Create(String(QZSim::kControlSurfaceName), String(),
+        RCPtr<QZ::LMidiClientCallbackReceiver>(receiver));
+    raw->AdjustContainedRefCount(1);
+    ASSERT_EQ(raw->mClient->Open(), QZ::kResultOk);
+    raw->mDuringRemoval = [&] {
+        Midi().SendFromDevice(QZSim::kControlSurfaceName, {0x90, 0x24, 0x7F});
+        while (!raw->mReached.load() && witnessReceiver->Messages().empty())
+            std::this_thread::yield();
+    };
+
+    receiver = RCPtr<OwningReceiver>();
+    ASSERT_TRUE(witnessReceiver->WaitFor(1));
+
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    witness->Close();
+}

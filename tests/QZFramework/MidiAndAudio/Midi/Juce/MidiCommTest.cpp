@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -437,6 +439,67 @@ TEST_F(MidiCommTest, MessagesCapturedBeforeTheirPortClosesKeepItsName)
     for (int i = 0; i < 5; ++i)
         OpenCapture(QZSim::kJogDisplayLeftName);
     EXPECT_EQ(mService->GetCapturePortNameCount(), 0u);
+}
+
+// Passes everything to the provider it wraps, and runs a step (once) when an input is opened:
+// inside the service's opening of a port, with the service's port list locked.
+class SteppingProvider : public QZ::IMidiPortProvider
+{
+public:
+    explicit SteppingProvider(std::shared_ptr<QZ::IMidiPortProvider> inner)
+        : mInner(std::move(inner))
+    {
+    }
+    QZ::StringArrayT<char, unsigned short> GetInputNames() override { return mInner->GetInputNames(); }
+    QZ::StringArrayT<char, unsigned short> GetOutputNames() override { return mInner->GetOutputNames(); }
+    std::unique_ptr<QZ::IMidiInputDevice> OpenInput(
+        const QZ::StringT<char, unsigned short>& name, QZ::IMidiInputReceiver* receiver) override
+    {
+        if (std::function<void()> step = std::exchange(mStep, nullptr))
+            step();
+        return mInner->OpenInput(name, receiver);
+    }
+    std::unique_ptr<QZ::IMidiOutputDevice> OpenOutput(const QZ::StringT<char, unsigned short>& name) override
+    {
+        return mInner->OpenOutput(name);
+    }
+
+    std::shared_ptr<QZ::IMidiPortProvider> mInner;
+    std::function<void()> mStep;
+};
+
+// A port whose last handle is being let go of (its removal from the service's list under way on
+// another thread) is not handed to someone who opens its name at that moment: that caller gets a
+// newly opened port, and the removal finds no reference left.
+TEST_F(MidiCommTest, APortBeingLetGoOfIsNotHandedOutAgain)
+{
+    QZTest::AssertionRecorder asserts;
+    RCPtr<LRefCountedObject> old = OpenCapture(QZSim::kControlSurfaceName);
+    LRefCountedObject* const oldPort = old.Get();
+
+    // Opening another device's port locks the list; meanwhile the old port's last handle goes on
+    // another thread, and once that release has begun its removal, the control surface is opened.
+    auto provider = std::make_shared<SteppingProvider>(QZ::GetMidiPortProvider());
+    RCPtr<LRefCountedObject> reopened;
+    bool handedTheOldPort = false;
+    std::thread releaser;
+    provider->mStep = [&] {
+        releaser = std::thread([&] { old = RCPtr<LRefCountedObject>(); });
+        while (oldPort->Releasing.load() == 0)
+            std::this_thread::yield();
+        reopened = OpenCapture(QZSim::kControlSurfaceName);
+        handedTheOldPort = reopened.Get() == oldPort;
+    };
+    QZ::SetMidiPortProvider(provider);
+    RCPtr<LRefCountedObject> other = OpenCapture(QZSim::kJogDisplayLeftName);
+    QZ::SetMidiPortProvider(provider->mInner);
+    releaser.join();
+
+    EXPECT_FALSE(handedTheOldPort);
+    EXPECT_NE(reopened.Get(), nullptr);
+    EXPECT_EQ(mUnit->Midi().OpenInputs(QZSim::kControlSurfaceName), 1u);
+    EXPECT_EQ(mService->GetOpenCapturePortCount(), 2u);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
 TEST(ToolkitMidiPortProviderTest, WithoutASequencerListsAndOpensNothing)
