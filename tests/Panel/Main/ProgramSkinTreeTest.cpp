@@ -500,8 +500,9 @@ TEST_F(ProgramSkinTreeTest, EveryResultLookTellsItsStateInGrey)
         for (std::size_t a = 0; a < 4; ++a)
             for (std::size_t b = a + 1; b < 4; ++b)
                 EXPECT_GT(GreyContrast(picture, *controls[a], *controls[b]), 20) << states[a] << " / " << states[b];
-        if (controls.size() == 5)
+        if (controls.size() == 5) {
             EXPECT_EQ(0, GreyContrast(picture, *controls[2], *controls[4])) << "the same state looks the same";
+        }
     }
 }
 

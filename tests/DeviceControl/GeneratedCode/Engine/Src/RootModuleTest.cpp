@@ -665,8 +665,9 @@ TEST_F(RootModuleOnStandIn, AWriteTheUnitRefusesPutsTheValueBeforeItBack)
         SCOPED_TRACE(kase.what);
         const ParamDescriptor descriptor(kase.id, kase.subKey);
         mStandIn->FailCall(nullptr, 0);
-        if (kase.before.GetType() != Variant::T_NONE)
+        if (kase.before.GetType() != Variant::T_NONE) {
             EXPECT_EQ(mRoot->SetDeviceParamValue(descriptor, kase.before), 0);
+        }
         Told(kase.id);
         mStandIn->FailCall("VOMR_SetParamValue", refused);
         QZTest::StderrCapture trace;
