@@ -12,8 +12,9 @@
 // BlueZ (an adapter hci0 with one named device); the board's devices (USB hub, clock,
 // framebuffer, eMMC) and the hardware tests' calls on real time; the unit with its real-time
 // audio clock and its device-control side, its control surface and jog-wheel displays on the
-// board's USB bus (a device's USB entry there while it is plugged in); last the outside control, through which tests act as the operator and break
-// parts (SimulationControl). With a real unit attached (QZ_REAL_UNIT) the unit's parts are left
+// board's USB bus (a device's USB entry there while it is plugged in); last the outside control,
+// through which tests act as the operator and break parts (SimulationControl). With a real unit
+// attached (QZ_REAL_UNIT) the unit's parts are left
 // out and the program uses the toolkit's MIDI and audio and the device-control library beside
 // it; the board stays simulated.
 

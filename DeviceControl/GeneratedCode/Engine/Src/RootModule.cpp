@@ -155,7 +155,7 @@ std::int32_t LRootModule::ConnectDevice(const Variant& device)
         mOffline = true;
         return QZ::kResultFailed;
     }
-    DisconnectDevice();
+    mDeviceCommunicationRCPtr->DisconnectDevice();
     const std::int32_t result = mDeviceCommunicationRCPtr->ConnectDevice(device);
     ForgetPendingWrites();
     if (result < 0) {

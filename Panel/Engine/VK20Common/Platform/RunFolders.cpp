@@ -48,12 +48,17 @@ std::string RunFolderReadSmallFile(const std::string& path, int at = AT_FDCWD)
     return text;
 }
 
-// The first line of a small file as one owner-file field: "-" when it is empty or holds a blank.
+// A text as one owner-file field: "-" when it is empty or holds a blank.
+std::string RunFolderField(const std::string& text)
+{
+    return text.empty() || text.find_first_of(" \t\n\r\v\f") != std::string::npos ? kRunFolderUnknown : text;
+}
+
+// The first line of a small file as one owner-file field.
 std::string RunFolderFieldFromFile(const char* path)
 {
-    std::string text = RunFolderReadSmallFile(path);
-    text = text.substr(0, text.find('\n'));
-    return text.empty() || text.find_first_of(" \t\r\v\f") != std::string::npos ? kRunFolderUnknown : text;
+    const std::string text = RunFolderReadSmallFile(path);
+    return RunFolderField(text.substr(0, text.find('\n')));
 }
 
 std::string RunFolderBootId()
@@ -68,10 +73,7 @@ std::string RunFolderMachine()
     if (id != kRunFolderUnknown)
         return id;
     char host[256] = {};
-    if (::gethostname(host, sizeof(host) - 1) != 0 || host[0] == '\0')
-        return kRunFolderUnknown;
-    const std::string name(host);
-    return name.find_first_of(" \t\n\r\v\f") != std::string::npos ? kRunFolderUnknown : name;
+    return ::gethostname(host, sizeof(host) - 1) == 0 ? RunFolderField(host) : kRunFolderUnknown;
 }
 
 // The process-id namespace this process counts ids in ("pid:[4026531836]"); "-" when unknown.
@@ -313,14 +315,15 @@ std::size_t ClearLeftRunFolders(const std::string& parent, const std::string& pr
         RunFolderOwner owner;
         if (!RunFolderParseOwner(RunFolderReadSmallFile(ownerPath), owner) || RunFolderOwnerStillRuns(owner, *here))
             continue;
-        ended.push_back({folder, RunFolderStartOf(owner, ownerPath, *here), RunFolderHoldsMore(folder)});
+        Ended run{folder, {}, false};
+        if (what == LeftRunFolder::KeepNewest)
+            run = {folder, RunFolderStartOf(owner, ownerPath, *here), RunFolderHoldsMore(folder)};
+        ended.push_back(run);
     }
     const Ended* kept = nullptr;
-    if (what == LeftRunFolder::KeepNewest) {
-        for (const Ended& run : ended)
-            if (run.holdsMore && (kept == nullptr || kept->start < run.start))
-                kept = &run;
-    }
+    for (const Ended& run : ended)
+        if (run.holdsMore && (kept == nullptr || kept->start < run.start))
+            kept = &run;
     std::size_t cleared = 0;
     for (const Ended& run : ended) {
         if (&run == kept)
