@@ -12,6 +12,7 @@
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/ObjectBase/MessageThreadRelease.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
 #include "QZFramework/Utilities/Threading/Mutex.h"
 
@@ -107,6 +108,8 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 
 LFrameworkApp::~LFrameworkApp()
 {
+    // For a frame that was never shut down: what delivery threads handed over runs now.
+    MessageThreadRelease::Close();
     UnregisterAll();
     LNotificationCenterManager::ReleaseInstance();
     LNotification::SetRecyclingEnabled(false);
@@ -310,6 +313,8 @@ std::int32_t LFrameworkApp::GetMouseButtonState()
 
 bool LFrameworkApp::ProcessNotifications(bool idle)
 {
+    // The last releases of pages and other objects that deliveries on other threads gave back.
+    MessageThreadRelease::RunHanded();
     bool queued = false;
     if (const RCPtr<LNotificationCenterManager> manager = LNotificationCenterManager::GetInstance())
         queued = manager->DeliverAll(idle) != 0;
@@ -363,6 +368,9 @@ std::int32_t LFrameworkApp::Shutdown()
 
 void LFrameworkApp::ReleaseServices()
 {
+    // The pages are gone: what deliveries handed over runs now, and later last releases run where
+    // they are given back.
+    MessageThreadRelease::Close();
     mControlFactoryRCPtr = RCPtr<LControlFactory>();
     mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>();
     if (mClipboardRCPtr)

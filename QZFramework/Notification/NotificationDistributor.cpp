@@ -2,6 +2,9 @@
 
 #include "QZFramework/Notification/NotificationClient.h"
 #include "QZFramework/ObjectBase/Assertion.h"
+#include "QZFramework/ObjectBase/MessageThreadRelease.h"
+
+#include <vector>
 
 namespace QZ {
 
@@ -218,6 +221,7 @@ bool LNotificationDistributor::LNotificationClientPool::SelectLocked(
     }
     // A client whose last outside holder is removing its registrations (on another thread) gets
     // nothing more: a reference taken here would outlast that removal's check of its references.
+    // Nothing is taken then, so nothing is given back under this lock; client was empty.
     client = CopyUnlessReleasing(info->mClientRCPtr);
     return true;
 }
@@ -238,8 +242,8 @@ std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientA
     }
     if (client.Get() != nullptr)
         client->ReceiveNotification(distributor, notification);
-    // The client goes before the lock: this may be its last reference.
-    client = RCPtr<LNotificationClient>();
+    // The client goes before the lock: this may be its last reference (see DeliverToAll).
+    ReleaseAfterDelivery(client);
     ScopedMutexLock lock(&mMutex);
     link.UnlinkLocked();
     return cursor.index;
@@ -266,8 +270,10 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
     for (;;) {
         if (client.Get() != nullptr)
             client->ReceiveNotification(distributor, notification);
-        // The client goes before the lock: this may be its last reference.
-        client = RCPtr<LNotificationClient>();
+        // The client goes before the lock: this may be its last reference, whose removal
+        // unregisters it here. On a thread other than the message thread, that last release (a
+        // control's) goes to the message thread.
+        ReleaseAfterDelivery(client);
         ScopedMutexLock lock(&mMutex);
         if (!SelectLocked(notification, cursor, client)) {
             link.UnlinkLocked();
@@ -466,6 +472,9 @@ QZRESULT LNotificationDistributor::DistributeNotification(const RCPtr<LNotificat
 
 QZRESULT LNotificationDistributor::NotifyClientsOfShutdown()
 {
+    // The clients and their registrations are let go of after the lock: a client's last release
+    // runs its removal, which may wait for a thread that registers here.
+    std::vector<RCPtr<LRefCountedObject>> letGo;
     // A distributor without registrations may be in its destructor already: touch no count then.
     RCPtr<LNotificationDistributor> keepAlive;
     ScopedMutexLock lock(&mMutex);
@@ -482,7 +491,9 @@ QZRESULT LNotificationDistributor::NotifyClientsOfShutdown()
                 j = pool->GetRegistrationCount();
                 continue;
             }
-            RCPtr<LNotificationClient> client = info->GetClient();
+            const RCPtr<LNotificationClient> client = info->GetClient();
+            letGo.emplace_back(client);
+            letGo.emplace_back(info);
             info = RCPtr<LNotificationRegisteredClientInfo>();
             // The client's unregistration comes back into UnregisterClient on this thread.
             client->UnregisterForNotification(keepAlive, pool->GetId());

@@ -23,7 +23,7 @@ const char kDefaultTextPrefix[] = "LRefCountedObject::ToString() not overridden.
 
 LRefCountedObject::LRefCountedObject() noexcept
     : ContainedRefCount(RefCount)
-    , Releasing(0)
+    , Releasing(RefCount)
     , Shareable(true)
 {
 }
@@ -60,23 +60,28 @@ std::int32_t LRefCountedObject::AddRef()
 
 std::int32_t LRefCountedObject::Release()
 {
-    // The test for "only the caller's reference is left besides contained ones" and the
-    // decrement of every other release are one compare-and-swap, so that two outside holders
-    // releasing at the same moment cannot both decide they are not the last one and leave the
-    // object held by its contained references alone, never to be freed. Both counts come from
-    // one load of one word: a registration on another thread is seen whole or not at all.
+    // The test for "only the caller's reference is left besides contained ones", the claim of the
+    // removal and the decrement of every other release are each one compare-and-swap of the one
+    // word that holds both counts and the releasing flag: two outside holders releasing at the
+    // same moment cannot both decide they are not the last one and leave the object held by its
+    // contained references alone; a registration on another thread is seen whole or not at all;
+    // and a reference handed on from a registration (AddRefUnlessReleasing) is either counted
+    // before the claim, which then fails and finds this release not the last any more, or refused.
     std::uint64_t counts = RefCount.Load();
     std::int32_t newCount = 0;
     for (;;)
     {
         const std::int32_t refCount = CountedObjectCounts::References(counts);
-        if (refCount == CountedObjectCounts::Contained(counts) + 1)
+        if (refCount == CountedObjectCounts::Contained(counts) + 1 && !CountedObjectCounts::IsReleasing(counts))
         {
-            if (!RemoveContainedReferencesOnce(counts))
-                continue; // not the last outside release any more: counts were loaded again
+            if (!RefCount.CompareExchange(counts, counts | CountedObjectCounts::kReleasingBit))
+                continue; // the counts changed: counts holds them anew
+            RemoveContainedReferencesOnce();
             newCount = RefCount.Decrement();
             break;
         }
+        // Not the last outside release, or a removal is running on this object (this is one of
+        // its releases) or ran before: only the decrement.
         if (RefCount.CompareExchange(counts, counts - 1))
         {
             newCount = refCount - 1;
@@ -88,25 +93,8 @@ std::int32_t LRefCountedObject::Release()
     return newCount;
 }
 
-bool LRefCountedObject::RemoveContainedReferencesOnce(std::uint64_t& counts)
+void LRefCountedObject::RemoveContainedReferencesOnce()
 {
-    std::int32_t notReleasing = 0;
-    if (!Releasing.compare_exchange_strong(notReleasing, 1))
-        return true; // a removal is running on this object (this is one of its releases) or ran before
-
-    // A holder of a contained reference may have handed out a reference since the counts were
-    // read (AddRefUnlessReleasing, before the flag was set): then this release is not the last
-    // outside one, and the release of that reference will be. Claiming the flag before this second
-    // look, as AddRefUnlessReleasing takes its reference before looking at the flag, lets one of
-    // the two always see the other.
-    counts = RefCount.Load();
-    if (CountedObjectCounts::References(counts) != CountedObjectCounts::Contained(counts) + 1)
-    {
-        std::int32_t releasing = 1;
-        Releasing.compare_exchange_strong(releasing, 0);
-        return false;
-    }
-
     if (ContainedRefCount.Get() > 0)
         RemoveContainedReferences();
     if (RefCount.Get() != 1)
@@ -115,20 +103,37 @@ bool LRefCountedObject::RemoveContainedReferencesOnce(std::uint64_t& counts)
                                static_cast<unsigned>(RefCount.Get()), static_cast<unsigned>(ContainedRefCount.Get()));
         LogAssertion(kRefCountedObjectSourcePath, kReleaseLeftReferencesLine);
         // let a later release try again
-        std::int32_t releasing = 1;
-        Releasing.compare_exchange_strong(releasing, 0);
+        RefCount.SetReleasing(false);
     }
-    return true;
 }
 
 bool LRefCountedObject::AddRefUnlessReleasing()
 {
-    // The reference is taken before the flag is looked at (see RemoveContainedReferencesOnce).
-    AddRef();
-    if (Releasing.load() == 0)
-        return true;
-    Release();
-    return false;
+    // The reference is counted only in a word without the flag: once the last outside release
+    // has set it, nothing is taken, so there is nothing to give back (under whatever lock the
+    // caller holds).
+    std::uint64_t counts = RefCount.Load();
+    for (;;)
+    {
+        if (CountedObjectCounts::IsReleasing(counts))
+            return false;
+        if (RefCount.CompareExchange(counts, counts + 1))
+            return true;
+    }
+}
+
+bool LRefCountedObject::ReleaseUnlessLast()
+{
+    std::uint64_t counts = RefCount.Load();
+    for (;;)
+    {
+        const std::int32_t refCount = CountedObjectCounts::References(counts);
+        const bool last = refCount == CountedObjectCounts::Contained(counts) + 1 && !CountedObjectCounts::IsReleasing(counts);
+        if (last || refCount <= 1)
+            return false;
+        if (RefCount.CompareExchange(counts, counts - 1))
+            return true;
+    }
 }
 
 QZRESULT LRefCountedObject::RemoveContainedReferences()

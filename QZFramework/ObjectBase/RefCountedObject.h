@@ -29,13 +29,19 @@ class ConstRCPtr;
 template <class T, class P = T*>
 class RCPtr;
 
-// The two counts of a counted object in one atomic 64-bit word: every counted reference in the
-// low half, the contained ones among them in the high half. Release reads both in one load, so a
-// registration on another thread (a reference and a contained one more) can never be seen half
-// done. Every operation is sequentially consistent; any thread may call any of them.
+// The two counts of a counted object and its releasing flag in one atomic 64-bit word: every
+// counted reference in the low half, the contained ones among them in the next 31 bits, and the
+// flag in the top bit. Release reads both counts in one load, so a registration on another thread
+// (a reference and a contained one more) can never be seen half done; and the last outside release
+// sets the flag in the same compare-and-swap that finds itself the last one, so a reference handed
+// on from a registration (AddRefUnlessReleasing) is either counted before that test or never
+// taken.
+// Every operation is sequentially consistent; any thread may call any of them.
 class CountedObjectCounts
 {
 public:
+    static constexpr std::uint64_t kReleasingBit = std::uint64_t(1) << 63;
+
     CountedObjectCounts() noexcept
         : mWord(0)
     {
@@ -48,19 +54,36 @@ public:
     // Both return the new reference count.
     std::int32_t Increment() noexcept { return References(mWord.fetch_add(1, std::memory_order_seq_cst) + 1); }
     std::int32_t Decrement() noexcept { return References(mWord.fetch_sub(1, std::memory_order_seq_cst) - 1); }
-    // Stores the reference count (the contained count stays) and returns the one it replaced.
-    std::int32_t Set(std::int32_t references) noexcept { return References(Store(references, false)); }
-    // Stores the contained count (the reference count stays) and returns the one it replaced.
-    std::int32_t SetContained(std::int32_t contained) noexcept { return Contained(Store(contained, true)); }
-    // Changes the contained count (a negative delta lowers it).
+    // Stores the reference count (the contained count and the flag stay) and returns the one it
+    // replaced.
+    std::int32_t Set(std::int32_t references) noexcept
+    {
+        return References(Change([references](std::uint64_t word) {
+            return (word & ~kReferenceMask) | static_cast<std::uint32_t>(references);
+        }));
+    }
+    // Stores the contained count (the reference count and the flag stay) and returns the one it
+    // replaced.
+    std::int32_t SetContained(std::int32_t contained) noexcept
+    {
+        return Contained(Change([contained](std::uint64_t word) { return WithContained(word, contained); }));
+    }
+    // Changes the contained count (a negative delta lowers it); the flag stays.
     void AddContained(std::int32_t delta) noexcept
     {
-        mWord.fetch_add(static_cast<std::uint64_t>(static_cast<std::int64_t>(delta)) << 32, std::memory_order_seq_cst);
+        Change([delta](std::uint64_t word) { return WithContained(word, Contained(word) + delta); });
+    }
+    // Sets or clears the releasing flag and returns whether it was set.
+    bool SetReleasing(bool releasing) noexcept
+    {
+        const std::uint64_t old = releasing ? mWord.fetch_or(kReleasingBit, std::memory_order_seq_cst)
+                                            : mWord.fetch_and(~kReleasingBit, std::memory_order_seq_cst);
+        return IsReleasing(old);
     }
 
-    // Both counts at once, for References and Contained.
+    // Both counts and the flag at once, for References, Contained and IsReleasing.
     std::uint64_t Load() const noexcept { return mWord.load(std::memory_order_seq_cst); }
-    // Stores desired when both counts are still expected; otherwise false with expected updated.
+    // Stores desired when the word is still expected; otherwise false with expected updated.
     bool CompareExchange(std::uint64_t& expected, std::uint64_t desired) noexcept
     {
         return mWord.compare_exchange_strong(expected, desired, std::memory_order_seq_cst);
@@ -71,21 +94,30 @@ public:
     }
     static std::int32_t Contained(std::uint64_t word) noexcept
     {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
+        // 31 bits, sign-extended: a count that went below 0 reads negative and leaves the flag be
+        const auto field = static_cast<std::uint32_t>((word & kContainedMask) >> 31);
+        return static_cast<std::int32_t>(field) >> 1;
     }
+    static bool IsReleasing(std::uint64_t word) noexcept { return (word & kReleasingBit) != 0; }
 
 private:
-    // Replaces one half of the word; returns the word it replaced.
-    std::uint64_t Store(std::int32_t value, bool highHalf) noexcept
+    static constexpr std::uint64_t kReferenceMask = 0xFFFFFFFFu;
+    static constexpr std::uint64_t kContainedMask = ~kReferenceMask & ~kReleasingBit;
+
+    static std::uint64_t WithContained(std::uint64_t word, std::int32_t contained) noexcept
     {
-        const std::uint64_t half = static_cast<std::uint32_t>(value);
+        const std::uint64_t field = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(contained)) << 32) & kContainedMask;
+        return (word & ~kContainedMask) | field;
+    }
+    // Replaces the word by change(word) in one compare-and-swap loop; returns the word it replaced.
+    template <class F>
+    std::uint64_t Change(F change) noexcept
+    {
         std::uint64_t old = mWord.load(std::memory_order_seq_cst);
-        for (;;)
+        while (!mWord.compare_exchange_weak(old, change(old), std::memory_order_seq_cst))
         {
-            const std::uint64_t word = highHalf ? (old & 0xFFFFFFFFu) | (half << 32) : (old & ~std::uint64_t(0xFFFFFFFFu)) | half;
-            if (mWord.compare_exchange_weak(old, word, std::memory_order_seq_cst))
-                return old;
         }
+        return old;
     }
 
     std::atomic<std::uint64_t> mWord;
@@ -105,6 +137,26 @@ public:
     std::int32_t Get() const noexcept { return CountedObjectCounts::Contained(mCounts.Load()); }
     // Stores the contained count and returns the one it replaced.
     std::int32_t Set(std::int32_t contained) noexcept { return mCounts.SetContained(contained); }
+
+private:
+    CountedObjectCounts& mCounts;
+};
+
+// The releasing flag of a counted object, read from its counts' word: 1 from the moment the last
+// outside release starts removing the object's contained references, 0 otherwise.
+class ReleasingFlagView
+{
+public:
+    explicit ReleasingFlagView(CountedObjectCounts& counts) noexcept
+        : mCounts(counts)
+    {
+    }
+    ReleasingFlagView(const ReleasingFlagView&) = delete;
+    ReleasingFlagView& operator=(const ReleasingFlagView&) = delete;
+
+    std::int32_t Get() const noexcept { return CountedObjectCounts::IsReleasing(mCounts.Load()) ? 1 : 0; }
+    // Sets (non-zero) or clears the flag and returns the value it replaced.
+    std::int32_t Set(std::int32_t releasing) noexcept { return mCounts.SetReleasing(releasing != 0) ? 1 : 0; }
 
 private:
     CountedObjectCounts& mCounts;
@@ -140,9 +192,15 @@ public:
     // For the holder of a contained reference that hands the object a call on another thread (a
     // distributor delivering to a registered client, a MIDI client calling its receiver): takes a
     // reference and returns true, unless the last outside release is removing the object's
-    // contained references; then it takes none and returns false, so that the removal never finds
-    // a reference taken from the very registrations it is dropping.
+    // contained references; then it takes none and returns false (the counts are not touched, so
+    // there is nothing to give back), and the removal never finds a reference taken from the very
+    // registrations it is dropping.
     bool AddRefUnlessReleasing();
+    // Gives the caller's reference back unless that is the object's last outside one, whose
+    // release would remove the object's contained references or delete it: then it changes
+    // nothing and returns false, and the caller still holds its reference. For threads that must
+    // not run that last release themselves (ReleaseAfterDelivery, MessageThreadRelease.h).
+    bool ReleaseUnlessLast();
     // Drops the references the object's own members and registrations hold back to it. An
     // override lets go of them first and then returns the base version's result: 0 when no
     // contained reference and only the caller's reference is left, else 0x80000008 (the type's
@@ -165,12 +223,14 @@ public:
     // reference exists. false: makes it shareable again.
     void SetExclusive(bool exclusive);
 
-    // Every counted reference to the object, contained ones included (both counts live here).
+    // Every counted reference to the object, contained ones included (both counts and the
+    // releasing flag live here).
     CountedObjectCounts RefCount;
     // How many of those are held by the object's own members and registrations.
     ContainedCountView ContainedRefCount;
-    // 1 while Release runs the removal of contained references; changed only by compare-and-swap.
-    std::atomic<std::int32_t> Releasing;
+    // 1 while Release runs the removal of contained references (and after a removal that left
+    // only the releasing reference, until the object goes).
+    ReleasingFlagView Releasing;
     // false while the object is exclusive to one owner; written only by that owner.
     std::atomic<bool> Shareable;
 
@@ -184,9 +244,9 @@ public:
     static constexpr int kFailedDownCastLine = 424;
 
 private:
-    // The removal of contained references that the last outside release runs, once. false (with
-    // counts loaded again, nothing removed) when a reference was taken since counts was loaded.
-    bool RemoveContainedReferencesOnce(std::uint64_t& counts);
+    // The removal of contained references that the last outside release runs once it has set the
+    // releasing flag.
+    void RemoveContainedReferencesOnce();
 };
 
 // Raises the "Logic Error" of a counted pointer whose copy-on-share got a copy that is not of the

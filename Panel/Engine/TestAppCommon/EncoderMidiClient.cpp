@@ -2,6 +2,7 @@
 
 #include "Panel/Engine/TestAppCommon/MidiManager.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/ObjectBase/MessageThreadRelease.h"
 
 #include <cstring>
 
@@ -117,7 +118,8 @@ void LEncoderMidiClient::OnMidiMessageReceived(const MidiMessage& message, std::
     bool decrease = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        // As the MIDI client does with this object: a receiver being let go of is not called.
+        // As the MIDI client does with this object: a receiver being let go of is not called,
+        // and no reference to it is taken.
         receiver = CopyUnlessReleasing(mCallbackReceiverRCPtr);
         if (receiver.Get() == nullptr)
             return;
@@ -128,6 +130,9 @@ void LEncoderMidiClient::OnMidiMessageReceived(const MidiMessage& message, std::
         receiver->OnEncoderValueIncreased();
     else if (decrease)
         receiver->OnEncoderValueDecreased();
+    // With no lock held, and a last release (the page was taken down meanwhile) on the message
+    // thread: the page's removal sets this client's receiver again.
+    ReleaseAfterDelivery(receiver);
 }
 
 } // namespace QZ

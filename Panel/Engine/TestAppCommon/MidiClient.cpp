@@ -5,11 +5,43 @@
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/Exception.h"
+#include "QZFramework/ObjectBase/MessageThreadRelease.h"
 #include "QZFramework/Utilities/Storage/ArrayBuffer.h"
 
 namespace QZ {
 
 using namespace MidiClientSource;
+
+class LMidiClient::ConnectionLock
+{
+public:
+    explicit ConnectionLock(const LMidiClient& client)
+        : mClient(client)
+    {
+        pthread_mutex_lock(&mClient.mConnectionMutex.mMutex);
+        ++mClient.mConnectionDepth;
+    }
+    ~ConnectionLock()
+    {
+        std::vector<RCPtr<LRefCountedObject>> letGo;
+        if (--mClient.mConnectionDepth == 0)
+            letGo.swap(mClient.mLetGoRCPtrs);
+        pthread_mutex_unlock(&mClient.mConnectionMutex.mMutex);
+        for (RCPtr<LRefCountedObject>& reference : letGo)
+            reference = RCPtr<LRefCountedObject>();
+    }
+    ConnectionLock(const ConnectionLock&) = delete;
+    ConnectionLock& operator=(const ConnectionLock&) = delete;
+
+private:
+    const LMidiClient& mClient;
+};
+
+void LMidiClient::LetGoAfterUnlock(RCPtr<LRefCountedObject> reference) const
+{
+    if (reference.Get() != nullptr)
+        mLetGoRCPtrs.push_back(std::move(reference));
+}
 
 RCPtr<LMidiClient> LMidiClient::Create(const String& inputPortName, const String& outputPortName,
     const RCPtr<LMidiClientCallbackReceiver>& receiver)
@@ -55,7 +87,7 @@ QZRESULT LMidiClient::RemoveContainedReferences()
 
 QZRESULT LMidiClient::Open()
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     const QZRESULT result = Connect();
     mOpen.store(result >= 0);
     if (result >= 0)
@@ -65,12 +97,13 @@ QZRESULT LMidiClient::Open()
 
 QZRESULT LMidiClient::Connect()
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     Disconnect();
     if (mInputPortName.IsEmpty() && mOutputPortName.IsEmpty())
         return kResultInvalidArgument;
 
     RCPtr<LMidiManager> manager = ApplicationAccess::GetMidiManager();
+    LetGoAfterUnlock(RCPtr<LRefCountedObject>(manager));
     if (manager.Get() == nullptr) {
         LogAssertion(MidiClientSource::kPath, MidiClientSource::kLineNoMidiManager);
         return kResultFailed;
@@ -105,28 +138,23 @@ QZRESULT LMidiClient::Disconnect()
 
 void LMidiClient::ReleaseConnection(bool removeRegistrations)
 {
-    RCPtr<LMidiCommInterface> midiComm;
-    RCPtr<LRefCountedObject> capturePort;
-    RCPtr<LRefCountedObject> renderPort;
-    {
-        ScopedMutexLock lock(&mConnectionMutex);
-        if (removeRegistrations)
-            UnregisterCaptureHandler();
-        if (mMidiCommInterfaceRCPtr.Get() != nullptr)
-            mMidiCommInterfaceRCPtr->RemoveMidiFilterOf(this);
-        mCapturePortID.store(0);
-        renderPort = std::move(mRenderPortRCPtr);
-        capturePort = std::move(mCapturePortRCPtr);
-        midiComm = std::move(mMidiCommInterfaceRCPtr);
-    }
-    // The ports close (and the service may go) outside the lock, render port first.
-    renderPort = RCPtr<LRefCountedObject>();
-    capturePort = RCPtr<LRefCountedObject>();
+    ConnectionLock lock(*this);
+    if (removeRegistrations)
+        UnregisterCaptureHandler();
+    if (mMidiCommInterfaceRCPtr.Get() != nullptr)
+        mMidiCommInterfaceRCPtr->RemoveMidiFilterOf(this);
+    mCapturePortID.store(0);
+    // The ports close (and the service may go) once the outermost caller has unlocked, render
+    // port first.
+    LetGoAfterUnlock(std::move(mRenderPortRCPtr));
+    LetGoAfterUnlock(std::move(mCapturePortRCPtr));
+    LetGoAfterUnlock(RCPtr<LRefCountedObject>(mMidiCommInterfaceRCPtr));
+    mMidiCommInterfaceRCPtr = RCPtr<LMidiCommInterface>();
 }
 
 QZRESULT LMidiClient::Close()
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     UnregisterStatusHandler();
     const QZRESULT result = Disconnect();
     mOpen.store(false);
@@ -157,6 +185,7 @@ QZRESULT LMidiClient::RegisterStatusHandler()
     if (mMidiCommInterfaceRCPtr.Get() == nullptr)
         return kResultFailed;
     RCPtr<LNotificationCenter> center = ApplicationAccess::GetApplicationNotificationCenter();
+    LetGoAfterUnlock(RCPtr<LRefCountedObject>(center));
     const QZRESULT result = mNotificationHandlerRCPtr->AddHandler(&LMidiClient::OnDeviceConnectionStatusChanged,
         RCPtr<LNotificationDistributor>(center), NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED, 0);
     if (result < 0)
@@ -174,6 +203,7 @@ void LMidiClient::UnregisterStatusHandler()
         return;
     mNotificationHandlerRCPtr->UnregisterHandler(
         RCPtr<LNotificationDistributor>(mStatusCenterRCPtr), NID_MIDI_INPUT_DEVICE_CONNECTION_STATUS_CHANGED);
+    LetGoAfterUnlock(RCPtr<LRefCountedObject>(mStatusCenterRCPtr));
     mStatusCenterRCPtr = RCPtr<LNotificationCenter>();
 }
 
@@ -182,7 +212,7 @@ QZRESULT LMidiClient::SendMessage(const MidiMessage& message)
     RCPtr<LMidiCommInterface> midiComm;
     RCPtr<LRefCountedObject> renderPort;
     {
-        ScopedMutexLock lock(&mConnectionMutex);
+        ConnectionLock lock(*this);
         midiComm = mMidiCommInterfaceRCPtr;
         renderPort = mRenderPortRCPtr;
     }
@@ -220,7 +250,7 @@ QZRESULT LMidiClient::SendHexMessages(const StringArrayT<char, unsigned short>& 
 
 void LMidiClient::SetMidiFilter(const RCPtr<LIMidiFilter>& filter)
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     if (mMidiCommInterfaceRCPtr.Get() != nullptr)
         mMidiCommInterfaceRCPtr->SetMidiFilter(RCPtr<LNotificationClient>(this), filter);
     std::lock_guard<std::mutex> settings(mSettingsMutex);
@@ -243,7 +273,7 @@ void LMidiClient::SetCallbackReceiver(const RCPtr<LMidiClientCallbackReceiver>& 
 
 void LMidiClient::SetEnableMidiInput(bool enable)
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     mMidiInputEnabled.store(enable);
     if (!mOpen.load())
         return;
@@ -255,13 +285,13 @@ void LMidiClient::SetEnableMidiInput(bool enable)
 
 bool LMidiClient::HasRenderPort() const
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     return mMidiCommInterfaceRCPtr.Get() != nullptr && mRenderPortRCPtr.Get() != nullptr;
 }
 
 bool LMidiClient::HasCapturePort() const
 {
-    ScopedMutexLock lock(&mConnectionMutex);
+    ConnectionLock lock(*this);
     return mMidiCommInterfaceRCPtr.Get() != nullptr && mCapturePortRCPtr.Get() != nullptr;
 }
 
@@ -274,12 +304,17 @@ NotificationHandlerResultCode LMidiClient::OnMidiDataCaptured(
     RCPtr<LMidiClientCallbackReceiver> receiver;
     {
         // A receiver whose last outside holder is letting go of it (and of this client's
-        // reference to it) is not called any more.
+        // reference to it) is not called any more, and no reference to it is taken.
         std::lock_guard<std::mutex> settings(mSettingsMutex);
         receiver = CopyUnlessReleasing(mReceiverRCPtr);
     }
-    if (receiver.Get() != nullptr)
-        receiver->OnMidiMessageReceived(MidiMessage(data->mMessage), data->mTimeStamp);
+    if (receiver.Get() == nullptr)
+        return 1;
+    receiver->OnMidiMessageReceived(MidiMessage(data->mMessage), data->mTimeStamp);
+    // With no lock held: when the owner let go of the receiver meanwhile (a page taken down),
+    // this is its last outside reference, whose removal sets this client's receiver again; that
+    // release goes to the message thread.
+    ReleaseAfterDelivery(receiver);
     return 1;
 }
 

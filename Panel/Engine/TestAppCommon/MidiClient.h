@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace QZ {
 
@@ -115,12 +116,20 @@ private:
     LMidiClient(const String& inputPortName, const String& outputPortName,
         const RCPtr<LMidiClientCallbackReceiver>& receiver);
 
+    // Holds mConnectionMutex for one call (calls nest: Open connects, a connect disconnects
+    // first). What the connection lets go of while it is held, the ports and the service, is given
+    // back after the outermost holder has unlocked: a port's last release closes its device, and
+    // the senders and setters on other threads do not wait for that.
+    class ConnectionLock;
+
     // Called with mConnectionMutex held.
     QZRESULT RegisterCaptureHandler();
     QZRESULT UnregisterCaptureHandler();
     QZRESULT RegisterStatusHandler();
     void UnregisterStatusHandler();
     void ReleaseConnection(bool removeRegistrations);
+    // Keeps the reference until the outermost ConnectionLock has unlocked.
+    void LetGoAfterUnlock(RCPtr<LRefCountedObject> reference) const;
 
     RCPtr<LNotificationHandler<LMidiClient>> mNotificationHandlerRCPtr;
     const String mInputPortName;
@@ -133,6 +142,10 @@ private:
     // Guards the connection: the interface and both handles (opening, closing, the status
     // handler on the message thread and senders on any thread).
     mutable Mutex mConnectionMutex;
+    // Under mConnectionMutex: how many ConnectionLocks hold it, and what waits for the outermost
+    // one to unlock, in the order it was let go of.
+    mutable int mConnectionDepth = 0;
+    mutable std::vector<RCPtr<LRefCountedObject>> mLetGoRCPtrs;
     RCPtr<LMidiCommInterface> mMidiCommInterfaceRCPtr;
     RCPtr<LRefCountedObject> mCapturePortRCPtr;
     RCPtr<LRefCountedObject> mRenderPortRCPtr;

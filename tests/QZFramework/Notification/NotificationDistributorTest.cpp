@@ -1,6 +1,8 @@
 #include "QZFramework/Notification/NotificationDistributor.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
+#include "LetGoWhileDelivering.h"
 #include "StressRounds.h"
 #include "NotificationTestClients.h"
 #include "QZFramework/Notification/NotificationClient.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -348,4 +351,135 @@ TEST_F(DistributorTest, ADeliveryDuringAClientsLastReleasePassesTheClientBy)
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
     EXPECT_EQ(distributor->GetRegisteredClientCount(), 0);
+}
+
+namespace {
+
+// A client whose outside holder is the test: its distributor's registration is its one contained
+// reference, given back by its removal (unregistering everywhere).
+class LetGoClient : public LNotificationClient
+{
+public:
+    explicit LetGoClient(QZTest::LetGoRecord& record)
+        : mRecord(record)
+    {
+    }
+    ~LetGoClient() override { mRecord.OnDelete(); }
+    NotificationHandlerResultCode ReceiveNotification(
+        const RCPtr<LNotificationDistributor>&, const ConstRCPtr<LNotification>&) override
+    {
+        mRecord.OnCall();
+        return 0;
+    }
+    QZRESULT RemoveContainedReferences() override
+    {
+        mRecord.OnRemoval();
+        return LNotificationClient::RemoveContainedReferences();
+    }
+
+private:
+    QZTest::LetGoRecord& mRecord;
+};
+
+struct LetGoDistribution
+{
+    RCPtr<LNotificationDistributor> distributor = Make<TestDistributor>();
+    RCPtr<LNotification> notification = LNotification::Create(kId);
+    // Registers and unregisters over and over on a thread of its own, as the message thread does
+    // while pages come and go: the distributor's lock, then a pool's.
+    RCPtr<RecordingClient> bystander = Make<RecordingClient>("bystander", nullptr);
+};
+
+} // namespace
+
+// Clients are let go of while delivery threads keep distributing to them and another thread keeps
+// registering at the same distributor: the client goes on the message thread, and its removal
+// (which takes the distributor's lock, then the pool's) never runs on the delivery thread under a
+// pool's lock, where it would wait for the registering thread and that thread for it.
+TEST(DistributorLetGo, AClientLetGoOfDuringDeliveriesGoesOnTheMessageThread)
+{
+    AssertionRecorder asserts;
+    auto distribution = std::make_shared<LetGoDistribution>();
+    // Any thread may distribute: three do.
+    const auto deliver = [](LetGoDistribution& shared) { shared.distributor->DistributeNotification(shared.notification); };
+    const QZTest::LetGoOutcome outcome = QZTest::LetGoWhileDelivering<LetGoDistribution>(distribution,
+        QZTest::StressRounds(50000),
+        [](LetGoDistribution& shared, QZTest::LetGoRecord& record) {
+            RCPtr<LetGoClient> client(new LetGoClient(record));
+            client->RegisterForNotification(shared.distributor, kId);
+            return RCPtr<LRefCountedObject>(client);
+        },
+        {deliver, deliver, deliver,
+            [](LetGoDistribution& shared) {
+                shared.bystander->RegisterForNotification(shared.distributor, kId);
+                shared.bystander->UnregisterForNotification(shared.distributor, kId);
+            }});
+
+    EXPECT_EQ(outcome.hungInRound, -1) << outcome.Describe();
+    EXPECT_EQ(outcome.removalsElsewhere, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.deletesElsewhere, 0) << outcome.Describe();
+    if (outcome.hungInRound < 0) {
+        EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+        EXPECT_EQ(distribution->distributor->GetRegisteredClientCount(), 0);
+    }
+}
+
+// The shutdown notice lets go of the clients after the distributor's lock: a client whose last
+// outside holder let go meanwhile is removed there, and its removal may wait for a thread that
+// registers at the same distributor.
+TEST_F(DistributorTest, AClientLetGoOfDuringTheShutdownNoticeIsRemovedAfterTheLock)
+{
+    class WaitingClient : public RecordingClient
+    {
+    public:
+        using RecordingClient::RecordingClient;
+        QZRESULT UnregisterForNotification(const RCPtr<LNotificationDistributor>& from, const char* id) override
+        {
+            if (mDuringUnregistration)
+                mDuringUnregistration();
+            return LNotificationClient::UnregisterForNotification(from, id);
+        }
+        QZRESULT RemoveContainedReferences() override
+        {
+            if (mDuringRemoval)
+                mDuringRemoval();
+            return LNotificationClient::RemoveContainedReferences();
+        }
+        std::function<void()> mDuringUnregistration;
+        std::function<void()> mDuringRemoval;
+    };
+
+    AssertionRecorder asserts;
+    bool destroyed = false;
+    RCPtr<WaitingClient> client(new WaitingClient("A", &log));
+    client->mDestroyed = &destroyed;
+    ASSERT_NE(client->RegisterForNotification(distributor, kId), nullptr);
+    // A registration elsewhere is what its removal gives back.
+    RCPtr<LNotificationDistributor> elsewhere = Make<TestDistributor>();
+    ASSERT_NE(client->RegisterForNotification(elsewhere, kId), nullptr);
+    RCPtr<RecordingClient> bystander = Make<RecordingClient>("B", &log);
+
+    // The owner lets go (on its own thread) while the notice reaches the client.
+    client->mDuringUnregistration = [&client] {
+        std::thread([&client] { client = RCPtr<WaitingClient>(); }).join();
+    };
+    // The removal waits for a thread that registers at the distributor.
+    std::unique_ptr<QZTest::CallOnAnotherThread> registering;
+    bool registeredInTime = false;
+    client->mDuringRemoval = [&] {
+        registering = std::make_unique<QZTest::CallOnAnotherThread>(
+            [&] { bystander->RegisterForNotification(distributor, kId); });
+        registeredInTime = registering->ReturnedWithin(std::chrono::seconds(5));
+    };
+
+    distributor->NotifyClientsOfShutdown();
+    ASSERT_NE(registering, nullptr) << "the client was not removed";
+    registering.reset();
+
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(registeredInTime) << "the removal ran under the distributor's lock";
+    EXPECT_EQ(distributor->GetRegisteredClientCount(), 1);
+    EXPECT_EQ(elsewhere->GetRegisteredClientCount(), 0);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    bystander->UnregisterAll();
 }

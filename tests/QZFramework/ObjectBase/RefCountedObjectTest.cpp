@@ -84,9 +84,16 @@ void Probe::RegisterWith(Registry& registry)
     AdjustContainedRefCount(+1);
 }
 
+// Set by a thread while it holds a registry's lock to take a reference from it, as a delivery
+// thread does; a removal that finds it set runs under that lock.
+thread_local bool tTakingUnderRegistryLock = false;
+std::atomic<int> gRemovalsUnderTakersLock{0};
+
 QZ::QZRESULT Probe::RemoveContainedReferences()
 {
     ++mEvents.removals;
+    if (tTakingUnderRegistryLock)
+        ++gRemovalsUnderTakersLock;
     for (int dropped = 0; dropped < mDropOnRemoval && !mRegistries.empty(); ++dropped)
     {
         Registry* registry = mRegistries.back();
@@ -115,7 +122,7 @@ TEST(RefCountedObject, StartsUncountedShareableAndIsDeletedByTheLastRelease)
     auto* probe = new Probe(events);
     EXPECT_EQ(probe->RefCount.Get(), 0);
     EXPECT_EQ(probe->ContainedRefCount.Get(), 0);
-    EXPECT_EQ(probe->Releasing.load(), 0);
+    EXPECT_EQ(probe->Releasing.Get(), 0);
     EXPECT_TRUE(probe->Shareable.load());
 
     EXPECT_EQ(probe->AddRef(), 1);
@@ -178,7 +185,7 @@ TEST(RefCountedObject, RemovalThatLeavesReferencesIsTracedAssertedAndRetriedLate
     EXPECT_EQ(events.deleted, 0);
     EXPECT_EQ(probe->RefCount.Get(), 1);
     EXPECT_EQ(probe->ContainedRefCount.Get(), 1);
-    EXPECT_EQ(probe->Releasing.load(), 0);
+    EXPECT_EQ(probe->Releasing.Get(), 0);
 
     // An outside holder comes and goes again: the removal is tried once more and now succeeds.
     probe->mDropOnRemoval = 1000;
@@ -252,7 +259,7 @@ TEST(RefCountedObject, ReleaseWhileReleasingOnlyDecrements)
     probe->AddRef();
     probe->AddRef();
     probe->RegisterWith(registry); // RefCount 3, ContainedRefCount 1
-    probe->Releasing.store(1);
+    probe->Releasing.Set(1);
 
     EXPECT_EQ(probe->Release(), 2);
     EXPECT_EQ(events.removals, 0);
@@ -559,13 +566,15 @@ TEST(RefCountedObject, RegistrationOnAnotherThreadNeverMakesAReleaseLookLast)
 // The last outside holder of a registered object lets go while another thread keeps taking
 // references from the registration, as a delivery thread does with its clients, many times: either
 // the release finds such a reference and leaves the removal to its holder, or the taking finds the
-// removal begun and takes none. The removal runs once and never finds a reference left.
+// removal begun and takes none. The removal runs once and never finds a reference left, and never
+// runs on the taking thread while it holds its lock (a refused taking gives nothing back there).
 TEST(RefCountedObject, AReferenceTakenFromARegistrationNeverOutlastsTheRemoval)
 {
     constexpr long kRounds = QZTest::StressRounds(20000);
     AssertionRecorder asserts;
     Events events;
     Registry registry;
+    gRemovalsUnderTakersLock = 0;
     std::atomic<bool> done{false};
     std::thread taker([&] {
         while (!done.load())
@@ -573,8 +582,10 @@ TEST(RefCountedObject, AReferenceTakenFromARegistrationNeverOutlastsTheRemoval)
             RCPtr<Probe> copy;
             {
                 std::lock_guard<std::recursive_mutex> lock(registry.mLock);
+                tTakingUnderRegistryLock = true;
                 if (!registry.mClients.empty())
                     copy = QZ::CopyUnlessReleasing(registry.mClients.front());
+                tTakingUnderRegistryLock = false;
             }
             // released outside the lock: it may be the last outside reference, whose removal
             // unregisters under the lock
@@ -594,8 +605,67 @@ TEST(RefCountedObject, AReferenceTakenFromARegistrationNeverOutlastsTheRemoval)
     taker.join();
 
     EXPECT_EQ(events.removals, kRounds);
+    EXPECT_EQ(gRemovalsUnderTakersLock, 0);
     EXPECT_TRUE(registry.mClients.empty());
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+// The releasing flag shares one word with both counts: setting any of the three leaves the other
+// two as they were, also for a contained count that went below 0.
+TEST(RefCountedObject, TheReleasingFlagAndBothCountsNeverChangeEachOther)
+{
+    QZ::CountedObjectCounts counts;
+    counts.Set(5);
+    counts.SetContained(2);
+    EXPECT_FALSE(counts.SetReleasing(true));
+    counts.AddContained(-3);
+    counts.Increment();
+    EXPECT_EQ(QZ::CountedObjectCounts::Contained(counts.Load()), -1);
+    EXPECT_EQ(counts.Get(), 6);
+    EXPECT_TRUE(QZ::CountedObjectCounts::IsReleasing(counts.Load()));
+    counts.AddContained(+4);
+    EXPECT_EQ(counts.Set(1), 6);
+    EXPECT_TRUE(counts.SetReleasing(false));
+    EXPECT_EQ(QZ::CountedObjectCounts::Contained(counts.Load()), 3);
+    EXPECT_EQ(counts.SetContained(0), 3);
+    EXPECT_EQ(counts.Load(), 1u);
+}
+
+// A delivery thread gives its reference back at once unless it is the last outside one: that
+// release (which would remove the registrations or delete) is left to the caller.
+TEST(RefCountedObject, ReleaseUnlessLastLeavesOnlyTheReleaseThatRemovesOrDeletes)
+{
+    struct Case
+    {
+        int refCount;
+        int contained;
+        int releasing;
+        bool released;
+    };
+    const Case cases[] = {
+        {2, 0, 0, true},  // another outside holder is left
+        {3, 1, 0, true},
+        {1, 0, 0, false}, // the last reference: it would delete
+        {2, 1, 0, false}, // the last outside one: it would remove the registration
+        {2, 1, 1, true},  // a removal runs: one of its releases, nothing more
+        {1, 0, 1, false}, // the removal is done: this one would delete
+    };
+    for (const Case& c : cases)
+    {
+        Events events;
+        RCPtr<Probe> probe(new Probe(events));
+        probe->RefCount.Set(c.refCount);
+        probe->ContainedRefCount.Set(c.contained);
+        probe->Releasing.Set(c.releasing);
+        EXPECT_EQ(probe->ReleaseUnlessLast(), c.released) << c.refCount << "/" << c.contained << "/" << c.releasing;
+        EXPECT_EQ(probe->RefCount.Get(), c.released ? c.refCount - 1 : c.refCount);
+        EXPECT_EQ(probe->ContainedRefCount.Get(), c.contained);
+        EXPECT_EQ(probe->Releasing.Get(), c.releasing);
+        EXPECT_EQ(events.removals + events.deleted, 0);
+        probe->RefCount.Set(1);
+        probe->ContainedRefCount.Set(0);
+        probe->Releasing.Set(0);
+    }
 }
 
 TEST(ObjectFamilies, TaggableHolderAndWrapperStartEmptyAndReleaseWhatTheyHold)

@@ -431,24 +431,30 @@ QZRESULT LMidiComm::OpenPort(RCPtrArray<Port, 1u, 0u>& ports, const StringT<char
         LogAssertion(MidiCommSource::kPath, emptyNameLine);
         return kResultFailed;
     }
+    // Let go of after the lock: the handle the caller held before, and a new port that did not
+    // open (its delete closes it).
+    RCPtr<LRefCountedObject> previous;
+    RCPtr<Port> port;
     ScopedMutexLock lock(&mPortListMutex);
     for (std::uint32_t i = ports.GetCount(); i-- > 0;) {
         if (ports.GetAt(i)->GetName().Find(name) < 0)
             continue;
         // A port whose last user is letting go of it (and is about to take it out of this list)
         // is not handed out again: the caller gets a port of its own, opened below.
-        RCPtr<Port> port = CopyUnlessReleasing(ports.GetAt(i));
+        port = CopyUnlessReleasing(ports.GetAt(i));
         if (port.Get() == nullptr)
             continue;
         const bool connected = port->IsConnected() || port->OpenDevice();
+        previous = std::move(out);
         out = RCPtr<LRefCountedObject>(port);
         return connected ? kResultOk : kResultFailed;
     }
-    RCPtr<Port> port(new Port(name, this));
+    port = RCPtr<Port>(new Port(name, this));
     if (!port->OpenDevice())
         return kResultFailed;
     ports.Append(port);
     port->AdjustContainedRefCount(1);
+    previous = std::move(out);
     out = RCPtr<LRefCountedObject>(port);
     return kResultOk;
 }

@@ -2,6 +2,10 @@
 
 #include "MidiTestSupport.h"
 
+#include "AssertionRecorder.h"
+#include "LetGoWhileDelivering.h"
+#include "StressRounds.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -145,3 +149,47 @@ TEST_F(EncoderMidiClientTest, TheReceiverIsReplacedWhileStepsArrive)
 }
 
 } // namespace
+
+namespace {
+
+// A page stepped by an encoder, as the display, touch and LED test pages are.
+class LetGoEncoderPage : public QZTest::LetGoPage<QZ::LEncoderMidiClientCallbackReceiver, LEncoderMidiClient>
+{
+public:
+    using QZTest::LetGoPage<QZ::LEncoderMidiClientCallbackReceiver, LEncoderMidiClient>::LetGoPage;
+    void OnEncoderValueIncreased() override { mRecord.OnCall(); }
+    void OnEncoderValueDecreased() override { mRecord.OnCall(); }
+};
+
+struct LetGoEncoder
+{
+    RCPtr<LEncoderMidiClient> client;
+    MidiMessage step = MessageOf(kUp);
+};
+
+} // namespace
+
+// Pages are let go of while the delivery thread hands their encoder client a stream of steps:
+// the page goes on the message thread, and the delivery thread never waits for itself in the
+// page's removal (which sets the encoder client's receiver under the lock the delivery takes its
+// reference under).
+TEST(EncoderMidiClientLetGo, APageLetGoOfWhileItsStepsArriveGoesOnTheMessageThread)
+{
+    QZTest::AssertionRecorder asserts;
+    auto encoder = std::make_shared<LetGoEncoder>();
+    encoder->client = LEncoderMidiClient::Create(String("Any Input"), RCPtr<QZ::LEncoderMidiClientCallbackReceiver>());
+    encoder->client->SetValueMessages(MessageOf(kUp), MessageOf(kDown));
+
+    const QZTest::LetGoOutcome outcome = QZTest::LetGoWhileDelivering<LetGoEncoder>(encoder,
+        QZTest::StressRounds(50000),
+        [](LetGoEncoder& shared, QZTest::LetGoRecord& record) {
+            return LetGoEncoderPage::Register<LetGoEncoderPage>(shared.client, record);
+        },
+        {[](LetGoEncoder& shared) { shared.client->OnMidiMessageReceived(shared.step, 0); }});
+
+    EXPECT_EQ(outcome.hungInRound, -1) << outcome.Describe();
+    EXPECT_EQ(outcome.removalsElsewhere, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.deletesElsewhere, 0) << outcome.Describe();
+    if (outcome.hungInRound < 0)
+        EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}

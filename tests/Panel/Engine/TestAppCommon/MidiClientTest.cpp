@@ -3,9 +3,15 @@
 #include "MidiTestSupport.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
+#include "HookedMidiPortProvider.h"
+#include "LetGoWhileDelivering.h"
+#include "StressRounds.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -327,4 +333,78 @@ TEST_F(MidiClientTest, AMessageArrivingDuringTheReceiversLastReleasePassesItBy)
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
     witness->Close();
+}
+
+namespace {
+
+class MidiLetGoPage : public QZTest::LetGoPage<QZ::LMidiClientCallbackReceiver, LMidiClient>
+{
+public:
+    using QZTest::LetGoPage<QZ::LMidiClientCallbackReceiver, LMidiClient>::LetGoPage;
+    void OnMidiMessageReceived(const MidiMessage&, std::uint32_t) override { mRecord.OnCall(); }
+};
+
+// A client and the captured message that a delivery thread hands it over and over.
+struct LetGoCapture
+{
+    RCPtr<LMidiClient> client;
+    RCPtr<QZ::LNotification> captured;
+};
+
+} // namespace
+
+// Pages are let go of while a delivery thread hands their client a stream of captured messages:
+// whichever thread's release turns out to be the last, the page is removed and deleted on the
+// message thread, and the delivery thread never waits for itself in the page's removal (which
+// sets the client's receiver under the lock the delivery takes its reference under).
+TEST(MidiClientLetGo, APageLetGoOfWhileItsMessagesArriveGoesOnTheMessageThread)
+{
+    QZTest::AssertionRecorder asserts;
+    auto capture = std::make_shared<LetGoCapture>();
+    capture->client = LMidiClient::Create(String("Any Input"), String(), RCPtr<QZ::LMidiClientCallbackReceiver>());
+    // A client that never connected has capture port id 0, as this message has.
+    RCPtr<QZ::LMidiCaptureNotificationData> data(new QZ::LMidiCaptureNotificationData());
+    data->mMessage = MessageOf({0xB0, 0x10, 0x01});
+    capture->captured = QZ::LNotification::Create(QZ::NID_MIDI_DATA_CAPTURED, RCPtr<QZ::LRefCountedObject>(data));
+
+    const QZTest::LetGoOutcome outcome = QZTest::LetGoWhileDelivering<LetGoCapture>(capture,
+        QZTest::StressRounds(50000),
+        [](LetGoCapture& shared, QZTest::LetGoRecord& record) {
+            return MidiLetGoPage::Register<MidiLetGoPage>(shared.client, record);
+        },
+        {[](LetGoCapture& shared) {
+            shared.client->OnMidiDataCaptured(RCPtr<QZ::LNotificationDistributor>(), shared.captured);
+        }});
+
+    EXPECT_EQ(outcome.hungInRound, -1) << outcome.Describe();
+    EXPECT_EQ(outcome.removalsElsewhere, 0) << outcome.Describe();
+    EXPECT_EQ(outcome.deletesElsewhere, 0) << outcome.Describe();
+    if (outcome.hungInRound < 0)
+        EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+// A client's ports close after its lock: while a closing port stops its input device, another
+// thread asking the client (as a sender or the message thread does) gets its answer at once.
+TEST_F(MidiClientTest, APortClosesWithoutTheClientsLockHeld)
+{
+    auto provider = std::make_shared<QZTest::HookedMidiPortProvider>(QZ::GetMidiPortProvider());
+    QZ::SetMidiPortProvider(provider);
+    RCPtr<RecordingMidiReceiver> receiver(new RecordingMidiReceiver());
+    RCPtr<LMidiClient> client = Loopback(receiver);
+    ASSERT_EQ(client->Open(), QZ::kResultOk);
+
+    std::unique_ptr<QZTest::CallOnAnotherThread> asking;
+    bool answeredInTime = false;
+    provider->mStepOnStop = [&] {
+        asking = std::make_unique<QZTest::CallOnAnotherThread>([&client] { client->HasCapturePort(); });
+        answeredInTime = asking->ReturnedWithin(std::chrono::seconds(5));
+    };
+    client->Close();
+    provider->mStepOnStop = nullptr;
+    QZ::SetMidiPortProvider(provider->mInner);
+
+    ASSERT_NE(asking, nullptr) << "no input was stopped";
+    asking.reset();
+    EXPECT_TRUE(answeredInTime) << "the port closed under the client's lock";
+    EXPECT_FALSE(client->HasCapturePort());
 }

@@ -5,6 +5,7 @@
 #include "Simulation/Unit/SimulatedUnit.h"
 
 #include "AssertionRecorder.h"
+#include "HookedMidiPortProvider.h"
 #include "WaitableList.h"
 
 #include <gtest/gtest.h>
@@ -441,33 +442,6 @@ TEST_F(MidiCommTest, MessagesCapturedBeforeTheirPortClosesKeepItsName)
     EXPECT_EQ(mService->GetCapturePortNameCount(), 0u);
 }
 
-// Passes everything to the provider it wraps, and runs a step (once) when an input is opened:
-// inside the service's opening of a port, with the service's port list locked.
-class SteppingProvider : public QZ::IMidiPortProvider
-{
-public:
-    explicit SteppingProvider(std::shared_ptr<QZ::IMidiPortProvider> inner)
-        : mInner(std::move(inner))
-    {
-    }
-    QZ::StringArrayT<char, unsigned short> GetInputNames() override { return mInner->GetInputNames(); }
-    QZ::StringArrayT<char, unsigned short> GetOutputNames() override { return mInner->GetOutputNames(); }
-    std::unique_ptr<QZ::IMidiInputDevice> OpenInput(
-        const QZ::StringT<char, unsigned short>& name, QZ::IMidiInputReceiver* receiver) override
-    {
-        if (std::function<void()> step = std::exchange(mStep, nullptr))
-            step();
-        return mInner->OpenInput(name, receiver);
-    }
-    std::unique_ptr<QZ::IMidiOutputDevice> OpenOutput(const QZ::StringT<char, unsigned short>& name) override
-    {
-        return mInner->OpenOutput(name);
-    }
-
-    std::shared_ptr<QZ::IMidiPortProvider> mInner;
-    std::function<void()> mStep;
-};
-
 // A port whose last handle is being let go of (its removal from the service's list under way on
 // another thread) is not handed to someone who opens its name at that moment: that caller gets a
 // newly opened port, and the removal finds no reference left.
@@ -479,13 +453,13 @@ TEST_F(MidiCommTest, APortBeingLetGoOfIsNotHandedOutAgain)
 
     // Opening another device's port locks the list; meanwhile the old port's last handle goes on
     // another thread, and once that release has begun its removal, the control surface is opened.
-    auto provider = std::make_shared<SteppingProvider>(QZ::GetMidiPortProvider());
+    auto provider = std::make_shared<QZTest::HookedMidiPortProvider>(QZ::GetMidiPortProvider());
     RCPtr<LRefCountedObject> reopened;
     bool handedTheOldPort = false;
     std::thread releaser;
-    provider->mStep = [&] {
+    provider->mStepOnOpen = [&] {
         releaser = std::thread([&] { old = RCPtr<LRefCountedObject>(); });
-        while (oldPort->Releasing.load() == 0)
+        while (oldPort->Releasing.Get() == 0)
             std::this_thread::yield();
         reopened = OpenCapture(QZSim::kControlSurfaceName);
         handedTheOldPort = reopened.Get() == oldPort;

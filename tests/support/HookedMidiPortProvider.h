@@ -1,0 +1,67 @@
+#pragma once
+// A MIDI port provider that passes everything to the provider it wraps (the simulated unit's), with
+// two steps a test may set: one that runs once when an input is opened (inside the service's
+// opening of a port, with its port list locked), and one that runs whenever an input is stopped
+// (inside a closing capture port). Made with std::make_shared: its inputs keep it alive.
+
+#include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace QZTest {
+
+class HookedMidiPortProvider : public QZ::IMidiPortProvider, public std::enable_shared_from_this<HookedMidiPortProvider>
+{
+public:
+    explicit HookedMidiPortProvider(std::shared_ptr<QZ::IMidiPortProvider> inner)
+        : mInner(std::move(inner))
+    {
+    }
+    QZ::StringArrayT<char, unsigned short> GetInputNames() override { return mInner->GetInputNames(); }
+    QZ::StringArrayT<char, unsigned short> GetOutputNames() override { return mInner->GetOutputNames(); }
+    std::unique_ptr<QZ::IMidiInputDevice> OpenInput(
+        const QZ::StringT<char, unsigned short>& name, QZ::IMidiInputReceiver* receiver) override
+    {
+        if (std::function<void()> step = std::exchange(mStepOnOpen, nullptr))
+            step();
+        std::unique_ptr<QZ::IMidiInputDevice> input = mInner->OpenInput(name, receiver);
+        if (input == nullptr)
+            return input;
+        return std::unique_ptr<QZ::IMidiInputDevice>(new HookedInput(std::move(input), shared_from_this()));
+    }
+    std::unique_ptr<QZ::IMidiOutputDevice> OpenOutput(const QZ::StringT<char, unsigned short>& name) override
+    {
+        return mInner->OpenOutput(name);
+    }
+
+    std::shared_ptr<QZ::IMidiPortProvider> mInner;
+    std::function<void()> mStepOnOpen;
+    std::function<void()> mStepOnStop;
+
+private:
+    class HookedInput : public QZ::IMidiInputDevice
+    {
+    public:
+        HookedInput(std::unique_ptr<QZ::IMidiInputDevice> inner, std::shared_ptr<HookedMidiPortProvider> provider)
+            : mInner(std::move(inner))
+            , mProvider(std::move(provider))
+        {
+        }
+        void Start() override { mInner->Start(); }
+        void Stop() override
+        {
+            if (mProvider->mStepOnStop)
+                mProvider->mStepOnStop();
+            mInner->Stop();
+        }
+        bool IsConnected() const override { return mInner->IsConnected(); }
+
+    private:
+        std::unique_ptr<QZ::IMidiInputDevice> mInner;
+        std::shared_ptr<HookedMidiPortProvider> mProvider;
+    };
+};
+
+} // namespace QZTest
