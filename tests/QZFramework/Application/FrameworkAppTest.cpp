@@ -9,6 +9,7 @@
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/ObjectBase/MessageThreadRelease.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
 
 #include "AssertionRecorder.h"
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +77,45 @@ TEST_F(FrameworkAppTest, OnlyTheExitRequestSetsTheExitFlag)
     EXPECT_FALSE(mApp->IsExitRequested());
     mApp->ReceiveNotification(RCPtr<QZ::LNotificationDistributor>(), Notification("NID_APP_EXIT_REQ"));
     EXPECT_TRUE(mApp->IsExitRequested());
+}
+
+// A counted object that tells on which thread it went.
+class FrameHandedProbe : public virtual QZ::LRefCountedObject
+{
+public:
+    explicit FrameHandedProbe(std::thread::id& deletedOn)
+        : mDeletedOn(deletedOn)
+    {
+    }
+    ~FrameHandedProbe() override { mDeletedOn = std::this_thread::get_id(); }
+
+private:
+    std::thread::id& mDeletedOn;
+};
+
+// The last release of an object that a delivery on another thread gives back waits for the
+// frame's next pass of the notification pump on the message thread; once the frame is shut down,
+// such a release runs where it is given back.
+TEST_F(FrameworkAppTest, ThePumpRunsLastReleasesHandedOverByOtherThreadsUntilShutdown)
+{
+    const auto releaseElsewhere = [](RCPtr<FrameHandedProbe>& delivery) {
+        std::thread([&delivery] { QZ::ReleaseAfterDelivery(delivery); }).join();
+    };
+    mApp->ProcessNotifications(false);
+    std::thread::id deletedOn;
+    RCPtr<FrameHandedProbe> delivery(new FrameHandedProbe(deletedOn));
+    releaseElsewhere(delivery);
+    EXPECT_EQ(deletedOn, std::thread::id()) << "went before the pump ran";
+    mApp->ProcessNotifications(false);
+    EXPECT_EQ(deletedOn, std::this_thread::get_id());
+
+    delivery = RCPtr<FrameHandedProbe>(new FrameHandedProbe(deletedOn));
+    releaseElsewhere(delivery);
+    mApp->Shutdown();
+    EXPECT_EQ(deletedOn, std::this_thread::get_id()) << "shutdown runs what waits";
+    delivery = RCPtr<FrameHandedProbe>(new FrameHandedProbe(deletedOn));
+    releaseElsewhere(delivery);
+    EXPECT_NE(deletedOn, std::this_thread::get_id());
 }
 
 TEST_F(FrameworkAppTest, TheSkinIndexIsReadFromAndWrittenToTheUserSettingsFile)
