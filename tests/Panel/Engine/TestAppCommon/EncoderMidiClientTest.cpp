@@ -190,6 +190,7 @@ TEST(EncoderMidiClientLetGo, APageLetGoOfWhileItsStepsArriveGoesOnTheMessageThre
     EXPECT_EQ(outcome.hungInRound, -1) << outcome.Describe();
     EXPECT_EQ(outcome.removalsElsewhere, 0) << outcome.Describe();
     EXPECT_EQ(outcome.deletesElsewhere, 0) << outcome.Describe();
-    if (outcome.hungInRound < 0)
+    if (outcome.hungInRound < 0) {
         EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    }
 }

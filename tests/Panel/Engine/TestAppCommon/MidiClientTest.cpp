@@ -379,8 +379,9 @@ TEST(MidiClientLetGo, APageLetGoOfWhileItsMessagesArriveGoesOnTheMessageThread)
     EXPECT_EQ(outcome.hungInRound, -1) << outcome.Describe();
     EXPECT_EQ(outcome.removalsElsewhere, 0) << outcome.Describe();
     EXPECT_EQ(outcome.deletesElsewhere, 0) << outcome.Describe();
-    if (outcome.hungInRound < 0)
+    if (outcome.hungInRound < 0) {
         EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+    }
 }
 
 // A client's ports close after its lock: while a closing port stops its input device, another
