@@ -4,6 +4,7 @@
 #include "QZFramework/ObjectBase/Assertion.h"
 #include "QZFramework/ObjectBase/MessageThreadRelease.h"
 
+#include <utility>
 #include <vector>
 
 namespace QZ {
@@ -187,11 +188,20 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(const L
 {
     // Released after the lock: the registration's references go with it.
     RCPtr<LNotificationRegisteredClientInfo> removed;
+    return RemoveClient(client, removed);
+}
+
+QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
+    const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed)
+{
+    // Declared before the lock: removed's earlier value is swapped into it and goes after the lock.
+    RCPtr<LNotificationRegisteredClientInfo> taken;
     ScopedMutexLock lock(&mMutex);
     for (std::int32_t i = CountOf(mRegistrations) - 1; i >= 0; --i) {
         if (mRegistrations.GetAt(i)->mClientRCPtr.Get() != client)
             continue;
-        mRegistrations.RemoveAt(i, removed);
+        mRegistrations.RemoveAt(i, taken);
+        std::swap(removed, taken);
         for (DeliveryCursor* cursor = mCursors; cursor != nullptr; cursor = cursor->next) {
             if (i < cursor->index)
                 --cursor->index;
@@ -285,13 +295,20 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
 void LNotificationDistributor::LNotificationClientPool::SetLatestNotification(
     const RCPtr<LNotification>& notification)
 {
+    // The notifications replaced go after the lock: a registration may hold the last reference to
+    // its latest (its queue discarded it or closed), whose release lets go of the payload, any
+    // counted object, whose removal may take a distributor's lock (taken before this one).
+    std::vector<RCPtr<LNotification>> replaced;
     ScopedMutexLock lock(&mMutex);
     if ((mFlags & kNotificationFlagLatestOnly) == 0)
         return;
     for (std::int32_t i = CountOf(mRegistrations) - 1; i >= 0; --i) {
         LNotificationRegisteredClientInfo* info = mRegistrations.GetAt(i).Get();
-        if ((info->mFlags & kNotificationFlagLatestOnly) != 0)
-            info->mLatestRCPtr = notification;
+        if ((info->mFlags & kNotificationFlagLatestOnly) == 0)
+            continue;
+        if (info->mLatestRCPtr.Get() != nullptr && info->mLatestRCPtr.Get() != notification.Get())
+            replaced.push_back(std::move(info->mLatestRCPtr));
+        info->mLatestRCPtr = notification;
     }
 }
 
@@ -382,18 +399,28 @@ QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationCli
     if (interned == nullptr)
         return kResultInvalidArgument;
 
-    // Dropping the registration's reference may leave only this one: it goes after the lock, so the
-    // distributor never disappears while its own mutex is held.
-    RCPtr<LNotificationDistributor> keepAlive;
-    RCPtr<LNotificationDistributor> activeReference;
+    // What the removal lets go of goes after the lock.
+    std::vector<RCPtr<LRefCountedObject>> letGo;
     ScopedMutexLock lock(&mMutex);
-    RCPtr<LNotificationClientPool> pool = FindPoolLocked(interned);
+    return UnregisterClientLocked(client, interned, letGo);
+}
+
+QZRESULT LNotificationDistributor::UnregisterClientLocked(
+    const RCPtr<LNotificationClient>& client, const char* internedId, std::vector<RCPtr<LRefCountedObject>>& letGo)
+{
+    RCPtr<LNotificationClientPool> pool = FindPoolLocked(internedId);
     if (pool.Get() == nullptr)
         return 1;
-    if (pool->RemoveClient(client.Get()) != kResultOk)
+    RCPtr<LNotificationRegisteredClientInfo> removed;
+    if (pool->RemoveClient(client.Get(), removed) != kResultOk)
         return 1;
 
-    keepAlive = RCPtr<LNotificationDistributor>(this);
+    // The registration's latest notification may be its last reference, whose release lets go of
+    // the payload (any counted object). Dropping the registration's reference on this distributor
+    // may leave only the one taken here: the distributor never disappears while its own mutex is
+    // held.
+    letGo.emplace_back(removed);
+    letGo.emplace_back(static_cast<LRefCountedObject*>(this));
     if (--mRegistrationCount == 0) {
         ActiveDistributorList& active = GetActiveDistributors();
         ScopedMutexLock activeLock(&active.mutex);
@@ -402,7 +429,9 @@ QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationCli
             LogAssertion(kNotificationDistributorSourcePath, kLineNotActive);
         } else {
             AdjustContainedRefCount(-1);
+            RCPtr<LNotificationDistributor> activeReference;
             active.distributors.RemoveAt(index, activeReference);
+            letGo.emplace_back(activeReference);
         }
     }
     AdjustContainedRefCount(-1);
@@ -417,6 +446,8 @@ std::int32_t LNotificationDistributor::UnregisterClientFromAll(const RCPtr<LNoti
         return kResultInvalidArgument;
     }
 
+    // What the removals let go of goes after the lock (see UnregisterClientLocked).
+    std::vector<RCPtr<LRefCountedObject>> letGo;
     ScopedMutexLock lock(&mMutex);
     std::int32_t removed = 0;
     for (std::int32_t i = CountOf(mPools) - 1; i >= 0; --i) {
@@ -425,7 +456,7 @@ std::int32_t LNotificationDistributor::UnregisterClientFromAll(const RCPtr<LNoti
             LogAssertion(kNotificationDistributorSourcePath, kLinePoolWithoutId);
             continue;
         }
-        if (UnregisterClient(client, poolId) == kResultOk)
+        if (UnregisterClientLocked(client, poolId, letGo) == kResultOk)
             ++removed;
     }
     return removed;

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace QZ {
 
@@ -82,6 +83,9 @@ public:
         // 0 when removed, 1 when absent. Deliveries in progress continue with the registration that
         // followed the removed one.
         QZRESULT RemoveClient(const LNotificationClient* client);
+        // The same, handing the removed registration to the caller, who lets go of it after its own
+        // locks (its previous value goes after this pool's lock).
+        QZRESULT RemoveClient(const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed);
 
         // Delivers to the registration at index (a latest-only one only when this notification is
         // its latest) and returns the index from which the caller continues downwards, or the
@@ -163,6 +167,11 @@ public:
 
 private:
     RCPtr<LNotificationClientPool> FindPoolLocked(const char* internedId) const;
+    // UnregisterClient's steps under this distributor's lock, for an interned id. What the removal
+    // lets go of (the registration, this distributor's references) is added to letGo, which the
+    // outermost caller declared before its lock.
+    QZRESULT UnregisterClientLocked(const RCPtr<LNotificationClient>& client, const char* internedId,
+        std::vector<RCPtr<LRefCountedObject>>& letGo);
 
     mutable Mutex mMutex;
     RCPtrArray<LNotificationClientPool, 1u, 0u> mPools;

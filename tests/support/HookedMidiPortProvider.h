@@ -1,11 +1,13 @@
 #pragma once
 // A MIDI port provider that passes everything to the provider it wraps (the simulated unit's), with
-// two steps a test may set: one that runs once when an input is opened (inside the service's
-// opening of a port, with its port list locked), and one that runs whenever an input is stopped
-// (inside a closing capture port). Made with std::make_shared: its inputs keep it alive.
+// three steps a test may set: one that runs once when an input is opened (inside the service's
+// opening of a port, with its port list locked), one that runs whenever an input is stopped
+// (inside a closing capture port), and one that runs once when an output closes (inside a render
+// port that reopens or closes its device). Made with std::make_shared: its devices keep it alive.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -33,12 +35,16 @@ public:
     }
     std::unique_ptr<QZ::IMidiOutputDevice> OpenOutput(const QZ::StringT<char, unsigned short>& name) override
     {
-        return mInner->OpenOutput(name);
+        std::unique_ptr<QZ::IMidiOutputDevice> output = mInner->OpenOutput(name);
+        if (output == nullptr)
+            return output;
+        return std::unique_ptr<QZ::IMidiOutputDevice>(new HookedOutput(std::move(output), shared_from_this()));
     }
 
     std::shared_ptr<QZ::IMidiPortProvider> mInner;
     std::function<void()> mStepOnOpen;
     std::function<void()> mStepOnStop;
+    std::function<void()> mStepOnOutputClose;
 
 private:
     class HookedInput : public QZ::IMidiInputDevice
@@ -60,6 +66,28 @@ private:
 
     private:
         std::unique_ptr<QZ::IMidiInputDevice> mInner;
+        std::shared_ptr<HookedMidiPortProvider> mProvider;
+    };
+
+    class HookedOutput : public QZ::IMidiOutputDevice
+    {
+    public:
+        HookedOutput(std::unique_ptr<QZ::IMidiOutputDevice> inner, std::shared_ptr<HookedMidiPortProvider> provider)
+            : mInner(std::move(inner))
+            , mProvider(std::move(provider))
+        {
+        }
+        // The step runs before the wrapped device closes.
+        ~HookedOutput() override
+        {
+            if (std::function<void()> step = std::exchange(mProvider->mStepOnOutputClose, nullptr))
+                step();
+        }
+        void SendNow(const unsigned char* bytes, std::uint32_t count) override { mInner->SendNow(bytes, count); }
+        bool IsConnected() const override { return mInner->IsConnected(); }
+
+    private:
+        std::unique_ptr<QZ::IMidiOutputDevice> mInner;
         std::shared_ptr<HookedMidiPortProvider> mProvider;
     };
 };

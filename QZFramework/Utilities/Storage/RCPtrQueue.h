@@ -123,13 +123,16 @@ public:
     // thread only.
     bool TryPop(RCPtr<T, T*>& out)
     {
+        // Declared before the lock: out's earlier value is swapped into it and let go of after the
+        // lock (a consumer pops into the same pointer again and again, and that value may be the
+        // last reference to objects whose release takes other locks).
+        RCPtr<T, T*> taken;
         Lock lock(mMutex);
         if (mReadIndex == mWriteIndex || mArray.GetCount() == 0)
             return false;
-        RCPtr<T, T*> taken;
         taken.Exchange(mArray.GetAt(mReadIndex).Exchange(nullptr));
         mReadIndex = Next(mReadIndex, mArray.GetCount());
-        out = std::move(taken);
+        std::swap(out, taken);
         return true;
     }
 

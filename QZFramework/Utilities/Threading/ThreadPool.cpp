@@ -148,6 +148,10 @@ int LThreadPool::Run(const RCPtr<LRefCountedObject>& param)
             return 0; // no worker events: nothing could ever be handed out
         }
 
+        // Declared before the lock, so that the job goes after it on every path: it may hold the
+        // last reference to its worker (the MIDI service is its own worker, and its destruction
+        // shuts a pool down and waits for a thread) or to its parameter.
+        RCPtr<LWorkerParams> job;
         ScopedMutexLock lock(&mMutex);
         if (mQueue.GetCount() == 0)
             return 0;
@@ -155,12 +159,10 @@ int LThreadPool::Run(const RCPtr<LRefCountedObject>& param)
         if (threader.IsBusy())
             continue; // given a job directly meanwhile; its end signals again
 
-        RCPtr<LWorkerParams> job;
         mQueue.RemoveLast(job);
         threader.NameAfter(job->mThreadWorkerRCPtr.Get());
         if (threader.Trigger(job->mThreadWorkerRCPtr, job->mParamRCPtr, mEventPool->GetEvent(index), job->mPriority) < 0)
             LogAssertion(kThreadPoolSourcePath, kLineRunTriggerFailed);
-        job = RCPtr<LWorkerParams>();
         if (mQueue.GetCount() == 0)
             return 0;
     }
@@ -170,8 +172,12 @@ void LThreadPool::Shutdown()
 {
     mThreadCount.Set(0);
     {
+        // The dropped jobs are let go of after the lock (see Run), before the threads are stopped.
+        std::vector<RCPtr<LWorkerParams>> dropped;
         ScopedMutexLock lock(&mMutex);
-        mQueue.SetCount(0);
+        dropped.resize(mQueue.GetCount());
+        for (RCPtr<LWorkerParams>& job : dropped)
+            mQueue.RemoveLast(job);
     }
     // A queue thread waiting for a worker to finish wakes, finds the queue empty and ends, even when
     // a worker's job never returns.

@@ -483,3 +483,68 @@ TEST_F(DistributorTest, AClientLetGoOfDuringTheShutdownNoticeIsRemovedAfterTheLo
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
     bystander->UnregisterAll();
 }
+
+// A latest-only registration may hold the last reference to its latest notification (its queue
+// discarded it or closed meanwhile), and a notification's last release lets go of its payload, any
+// counted object whose removal may register or unregister at this distributor (its lock, then a
+// pool's). Whether a newer post replaces it or the registration goes, the notification goes after
+// the pool's lock and the distributor's.
+TEST_F(DistributorTest, ALatestNotificationLetGoOfLastGoesAfterTheLocks)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DistributorTest&, LNotificationDistributor::LNotificationClientPool&,
+            RCPtr<RecordingClient>& latest)>
+            letGo;
+    };
+    const std::vector<Case> cases = {
+        {"replaced by a newer post",
+            [](DistributorTest&, LNotificationDistributor::LNotificationClientPool& pool, RCPtr<RecordingClient>&) {
+                pool.SetLatestNotification(LNotification::Create(kId));
+            }},
+        {"its registration removed",
+            [](DistributorTest& t, LNotificationDistributor::LNotificationClientPool&, RCPtr<RecordingClient>& latest) {
+                EXPECT_EQ(latest->UnregisterForNotification(t.distributor, kId), kResultOk);
+            }},
+        {"every registration of its client removed",
+            [](DistributorTest&, LNotificationDistributor::LNotificationClientPool&, RCPtr<RecordingClient>& latest) {
+                EXPECT_EQ(latest->UnregisterAll(), 1);
+            }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AssertionRecorder asserts;
+        distributor = Make<TestDistributor>();
+        RCPtr<RecordingClient> latest = AddClient("latest", kId, kNotificationFlagLatestOnly);
+        RCPtr<RecordingClient> bystander = Make<RecordingClient>("bystander", &log);
+        const RCPtr<LNotificationDistributor::LNotificationClientPool> pool
+            = distributor->FindClientPool(InternNotificationId(kId));
+        ASSERT_NE(pool.Get(), nullptr);
+
+        // The payload's last release registers the bystander for the same id on another thread.
+        std::unique_ptr<QZTest::CallOnAnotherThread> registering;
+        bool registeredInTime = false;
+        {
+            RCPtr<QZTest::CountedProbe> payload(new QZTest::CountedProbe("payload"));
+            payload->OnRelease([&](const QZTest::CountedProbe& probe) {
+                if (probe.Count() != 1)
+                    return;
+                registering = std::make_unique<QZTest::CallOnAnotherThread>(
+                    [&] { bystander->RegisterForNotification(distributor, kId); });
+                registeredInTime = registering->ReturnedWithin(std::chrono::seconds(5));
+            });
+            pool->SetLatestNotification(LNotification::Create(kId, RCPtr<LRefCountedObject>(payload)));
+        }
+        ASSERT_EQ(registering, nullptr) << "the registration does not hold the latest notification";
+
+        test.letGo(*this, *pool, latest);
+        ASSERT_NE(registering, nullptr) << "the latest notification was not let go of";
+        registering.reset();
+
+        EXPECT_TRUE(registeredInTime) << "the latest notification went under a lock";
+        EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+        bystander->UnregisterAll();
+        latest->UnregisterAll();
+    }
+}

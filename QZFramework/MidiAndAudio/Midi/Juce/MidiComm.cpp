@@ -252,16 +252,20 @@ bool LMidiRenderPort::IsConnected() const
 
 bool LMidiRenderPort::OpenDevice()
 {
+    // Swapped with the device in use, which then closes after the lock: senders on other threads
+    // do not wait for a device close.
     std::unique_ptr<IMidiOutputDevice> output = GetMidiPortProvider()->OpenOutput(mName);
     std::lock_guard<std::mutex> lock(mOutputMutex);
-    mOutput = std::move(output);
+    mOutput.swap(output);
     return mOutput != nullptr;
 }
 
 void LMidiRenderPort::CloseDevice()
 {
+    // The device closes after the lock (see OpenDevice).
+    std::unique_ptr<IMidiOutputDevice> closing;
     std::lock_guard<std::mutex> lock(mOutputMutex);
-    mOutput.reset();
+    mOutput.swap(closing);
 }
 
 QZRESULT LMidiRenderPort::Send(const void* bytes, std::uint32_t count)

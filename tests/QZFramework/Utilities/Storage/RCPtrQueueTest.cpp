@@ -268,3 +268,30 @@ TEST(RCPtrQueue, OwnerMayCallWhileHoldingTheQueuesMutex)
     });
     other.join();
 }
+
+TEST(RCPtrQueue, TryPopLetsGoOfTheEarlierValueAfterTheLock)
+{
+    // The consumer pops into the same pointer again and again (a root window's key loop): the
+    // element it held before may be the last reference to objects whose release takes other
+    // locks, so it goes once the queue's lock is given back.
+    QZ::Mutex mutex;
+    QZ::RCPtrQueue<CountedProbe> queue(&mutex);
+    ProbePtr out(new CountedProbe("earlier"));
+    bool released = false;
+    bool lockFreeAtRelease = false;
+    out->OnRelease([&](const CountedProbe&) {
+        released = true;
+        std::thread other([&] {
+            lockFreeAtRelease = pthread_mutex_trylock(&mutex.mMutex) == 0;
+            if (lockFreeAtRelease)
+                pthread_mutex_unlock(&mutex.mMutex);
+        });
+        other.join();
+    });
+    queue.Push(ProbePtr(new CountedProbe("next")));
+
+    ASSERT_TRUE(queue.TryPop(out));
+    EXPECT_EQ(out->Name(), "next");
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(lockFreeAtRelease) << "the earlier value went under the queue's lock";
+}

@@ -1,6 +1,8 @@
 #include "QZFramework/Utilities/Threading/ThreadPool.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
+#include "CountedProbe.h"
 #include "RecordingWorker.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +239,96 @@ TEST(ThreadPoolTest, ProducersRacingShutdownNeitherHangNorLeak)
     EXPECT_EQ(0, alive.load()) << "every job's parameter is released";
     EXPECT_LE(worker->runs.load(), 1200);
     EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
+}
+
+// The parameter of a queued job, watching its own releases: at each one, another thread asks the
+// pool for its queue length. A release made under the pool's lock keeps that question waiting for
+// as long as the releasing thread waits here for the answer, so it does not come back in time.
+class PoolLockWitness
+{
+public:
+    explicit PoolLockWitness(LThreadPool& pool)
+        : mPool(pool)
+    {
+        param->OnRelease([this](const QZTest::CountedProbe&) { Witness(); });
+    }
+    // The questions still waiting are waited for; the witness's own release is not watched.
+    ~PoolLockWitness()
+    {
+        param->OnRelease(nullptr);
+        std::lock_guard<std::mutex> guard(mCallsLock);
+        mCalls.clear();
+    }
+    PoolLockWitness(const PoolLockWitness&) = delete;
+    PoolLockWitness& operator=(const PoolLockWitness&) = delete;
+
+    // Until the pool and its threads hold the parameter no more.
+    void WaitUntilLetGo() const
+    {
+        while (param->Count() > 1)
+            sched_yield();
+    }
+
+    const RCPtr<QZTest::CountedProbe> param{new QZTest::CountedProbe("param")};
+    std::atomic<int> releases{0};
+    std::atomic<int> releasesUnderLock{0};
+
+private:
+    void Witness()
+    {
+        LThreadPool* pool = &mPool;
+        auto asking = std::make_unique<QZTest::CallOnAnotherThread>([pool] { pool->GetQueuedCount(); });
+        ++releases;
+        if (!asking->ReturnedWithin(std::chrono::seconds(5)))
+            ++releasesUnderLock;
+        std::lock_guard<std::mutex> guard(mCallsLock);
+        mCalls.push_back(std::move(asking));
+    }
+
+    LThreadPool& mPool;
+    std::mutex mCallsLock;
+    std::vector<std::unique_ptr<QZTest::CallOnAnotherThread>> mCalls;
+};
+
+// A queued job may hold the last reference to its worker (the MIDI service is its own worker, and
+// its destruction shuts a pool down and waits for a thread) or to its parameter: whichever way it
+// leaves the queue, the pool lets go of it after its lock.
+TEST(ThreadPoolTest, AQueuedJobIsLetGoOfAfterThePoolsLock)
+{
+    struct Case
+    {
+        const char* name;
+        bool shutDown;
+    };
+    for (const Case& test : {Case{"handed to a worker thread", false}, Case{"dropped by the shutdown", true}}) {
+        SCOPED_TRACE(test.name);
+        QZTest::AssertionRecorder asserts;
+        QZ::TrafficLight hold;
+        RCPtr<LThreadPool> pool(new LThreadPool(1, 7));
+        RCPtr<RecordingWorker> busy(new RecordingWorker("busy", nullptr, &hold));
+        pool->QueueWork(busy, RCPtr<LRefCountedObject>(), 5);
+        busy->started.Wait(kGenerousMs);
+        PoolLockWitness witness(*pool);
+        pool->QueueWork(RCPtr<LThreadWorker>(new RecordingWorker("queued")), witness.param, 5);
+        ASSERT_EQ(1u, pool->GetQueuedCount());
+
+        if (test.shutDown) {
+            // The busy job may end once the queued one has been let go.
+            std::thread releaser([&] {
+                witness.WaitUntilLetGo();
+                hold.Set();
+            });
+            pool->Shutdown();
+            releaser.join();
+        } else {
+            hold.Set();
+            witness.WaitUntilLetGo();
+        }
+
+        EXPECT_GT(witness.releases.load(), 0);
+        EXPECT_EQ(0, witness.releasesUnderLock.load()) << "the job was let go of under the pool's lock";
+        EXPECT_EQ(0u, asserts.Count()) << QZTest::Describe(asserts.Records());
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Simulation/Unit/SimulatedUnit.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
 #include "HookedMidiPortProvider.h"
 #include "WaitableList.h"
 
@@ -474,6 +475,50 @@ TEST_F(MidiCommTest, APortBeingLetGoOfIsNotHandedOutAgain)
     EXPECT_EQ(mUnit->Midi().OpenInputs(QZSim::kControlSurfaceName), 1u);
     EXPECT_EQ(mService->GetOpenCapturePortCount(), 2u);
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+// A render port's old device closes after the port's output lock: a send from another thread
+// while it closes (a device close may take its time) is not held up, and goes to the device that
+// replaced it, if any.
+TEST_F(MidiCommTest, ARenderPortsOldDeviceClosesAfterTheOutputLock)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(QZ::LMidiRenderPort&)> replaceDevice;
+    };
+    const std::vector<Case> cases = {
+        {"reopened after a replug",
+            [this](QZ::LMidiRenderPort&) {
+                ASSERT_TRUE(mUnit->Midi().Unplug(QZSim::kLoopbackName));
+                ASSERT_TRUE(mUnit->Midi().Replug(QZSim::kLoopbackName));
+                OpenRender(QZSim::kLoopbackName);
+            }},
+        {"closed", [](QZ::LMidiRenderPort& port) { port.CloseDevice(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto provider = std::make_shared<QZTest::HookedMidiPortProvider>(QZ::GetMidiPortProvider());
+        QZ::SetMidiPortProvider(provider);
+        RCPtr<LRefCountedObject> render = OpenRender(QZSim::kLoopbackName);
+        auto* port = dynamic_cast<QZ::LMidiRenderPort*>(render.Get());
+        ASSERT_NE(port, nullptr);
+
+        std::unique_ptr<QZTest::CallOnAnotherThread> sending;
+        bool sentInTime = false;
+        provider->mStepOnOutputClose = [&] {
+            sending = std::make_unique<QZTest::CallOnAnotherThread>(
+                [&] { mService->SendMidiMessage(render, MidiMessage(static_cast<signed char>(0xF8))); });
+            sentInTime = sending->ReturnedWithin(std::chrono::seconds(5));
+        };
+        test.replaceDevice(*port);
+        QZ::SetMidiPortProvider(provider->mInner);
+        ASSERT_NE(sending, nullptr) << "the old device did not close";
+        sending.reset();
+
+        EXPECT_TRUE(sentInTime) << "the old device closed under the output lock";
+        render = RCPtr<LRefCountedObject>();
+    }
 }
 
 TEST(ToolkitMidiPortProviderTest, WithoutASequencerListsAndOpensNothing)
