@@ -168,7 +168,9 @@ std::int32_t LDeviceCommunicationInterface::EchoConnectionState(std::int64_t ech
     DeviceCommunicationReceiver* receiver = mState->mReceiver;
     if (receiver == nullptr)
         return 0;
-    QZ::ScopedMutexLock lock(&mState->mStateMutex);
+    // The receiver is called with no lock of this interface held: the echo reads nothing that
+    // mStateMutex guards, and the receiver (the root module) takes its own mutex, which it also
+    // holds while it asks for the current device.
     const std::int32_t connected = IsConnected();
     const Variant items[] = {Variant(static_cast<long long>(echo)), Variant(connected != 0)};
     Variant pair;

@@ -22,7 +22,14 @@ LJogWheelDisplayController::~LJogWheelDisplayController()
 
 QZRESULT LJogWheelDisplayController::Open(const MidiPortProperties& properties)
 {
-    Close();
+    std::vector<RCPtr<LMidiClient>> letGo;
+    return Open(properties, letGo);
+}
+
+QZRESULT LJogWheelDisplayController::Open(const MidiPortProperties& properties, std::vector<RCPtr<LMidiClient>>& letGo)
+{
+    if (IsOpen())
+        letGo.push_back(TakeClient());
     mProtocol.SetPortProperties(properties);
     mMidiClientRCPtr = LMidiClient::CreateForFunction(
         properties.functionID, properties.functionIndex, RCPtr<LMidiClientCallbackReceiver>(this));
@@ -31,7 +38,7 @@ QZRESULT LJogWheelDisplayController::Open(const MidiPortProperties& properties)
     mClientHoldsThis.store(true);
     const QZRESULT result = mMidiClientRCPtr->Open();
     if (result < 0)
-        Close();
+        letGo.push_back(TakeClient());
     return result;
 }
 
@@ -45,11 +52,16 @@ void LJogWheelDisplayController::DropClientReference()
 
 void LJogWheelDisplayController::Close()
 {
+    // The last reference to the client closes its ports, here.
+    TakeClient();
+}
+
+RCPtr<LMidiClient> LJogWheelDisplayController::TakeClient()
+{
     if (mMidiClientRCPtr.Get() == nullptr)
-        return;
+        return RCPtr<LMidiClient>();
     DropClientReference();
-    // The last reference to the client closes its ports.
-    mMidiClientRCPtr = RCPtr<LMidiClient>();
+    return std::move(mMidiClientRCPtr);
 }
 
 QZRESULT LJogWheelDisplayController::RemoveContainedReferences()

@@ -6,7 +6,10 @@
 //
 // Threads: no lock of its own; opening, closing and sending must be serialised by the caller. The
 // echo arrives on the thread that distributes captured MIDI and only reads the port properties,
-// which change only in Open (when no client, and so no echo, is active).
+// which change only in Open (when no client, and so no echo, is active). A client's last release
+// unregisters it and closes its ports (a closing input may wait for its device's thread): a caller
+// that serialises with a lock of its own opens with a list and takes the client instead of closing,
+// and lets go of what it collected after its unlock.
 
 #include "Panel/Engine/TestAppCommon/JogWheelDisplayMidiProtocol.h"
 #include "Panel/Engine/TestAppCommon/MidiClient.h"
@@ -16,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace QZ {
 
@@ -29,7 +33,13 @@ public:
     // Closes, takes the properties for every later message and opens a client on the port of the
     // properties' functionID and functionIndex: the client's open result (negative: closed again).
     QZRESULT Open(const MidiPortProperties& properties);
+    // The same for a caller that holds a lock: the clients this open lets go of (the one open
+    // before, a new one that did not open) are appended to letGo instead of closing here.
+    QZRESULT Open(const MidiPortProperties& properties, std::vector<RCPtr<LMidiClient>>& letGo);
     void Close();
+    // Closes as Close does but hands over the client (empty while closed) instead of letting go of
+    // it: its last reference, whose release closes its ports.
+    RCPtr<LMidiClient> TakeClient();
     bool IsOpen() const { return mMidiClientRCPtr.Get() != nullptr; }
 
     // Each returns 0x8000FFFF while closed (nothing sent), else the client's send result.

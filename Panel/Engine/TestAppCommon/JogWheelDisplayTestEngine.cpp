@@ -205,9 +205,11 @@ void LJogWheelDisplayTestEngine::Deactivate()
 
 QZRESULT LJogWheelDisplayTestEngine::ResetSubtest()
 {
+    // Declared before the lock: the displays' clients close after the unlock.
+    std::vector<RCPtr<LMidiClient>> letGo;
     std::lock_guard<std::mutex> lock(mMutex);
     if (mState.load() == Initialized) {
-        EnterSubtest(Off);
+        EnterSubtest(Off, letGo);
         PostVerificationEnabled(false);
     }
     return kResultOk;
@@ -329,10 +331,10 @@ void LJogWheelDisplayTestEngine::UploadTestImages()
     }
 }
 
-void LJogWheelDisplayTestEngine::EnterSubtest(std::int32_t subtest)
+void LJogWheelDisplayTestEngine::EnterSubtest(std::int32_t subtest, std::vector<RCPtr<LMidiClient>>& letGo)
 {
     for (JogWheelDisplayEntry& entry : mDisplays)
-        entry.controller->Open(entry.portProperties);
+        entry.controller->Open(entry.portProperties, letGo);
     Trace("entering subtest %s", SubtestToString(subtest));
     for (JogWheelDisplayEntry& entry : mDisplays) {
         if (subtest == Off) {
@@ -346,35 +348,35 @@ void LJogWheelDisplayTestEngine::EnterSubtest(std::int32_t subtest)
         }
     }
     for (JogWheelDisplayEntry& entry : mDisplays)
-        entry.controller->Close();
+        letGo.push_back(entry.controller->TakeClient());
     mCurrentSubtest.store(subtest);
 }
 
-void LJogWheelDisplayTestEngine::StepBack()
+void LJogWheelDisplayTestEngine::StepBack(std::vector<RCPtr<LMidiClient>>& letGo)
 {
     const std::int32_t current = mCurrentSubtest.load();
     // Stepping back never posts the verification flag.
     if (current > Off)
-        EnterSubtest(current - 1);
+        EnterSubtest(current - 1, letGo);
 }
 
-void LJogWheelDisplayTestEngine::StepForward()
+void LJogWheelDisplayTestEngine::StepForward(std::vector<RCPtr<LMidiClient>>& letGo)
 {
     const bool displayId = mParams.displayIdSubtestEnabled;
     switch (mCurrentSubtest.load()) {
     case Off:
     case WhiteSquare:
     case WhiteRings:
-        EnterSubtest(mCurrentSubtest.load() + 1);
+        EnterSubtest(mCurrentSubtest.load() + 1, letGo);
         break;
     case Brightness100:
-        EnterSubtest(Brightness25);
+        EnterSubtest(Brightness25, letGo);
         if (!displayId)
             PostVerificationEnabled(true);
         break;
     case Brightness25:
         if (displayId) {
-            EnterSubtest(DisplayID);
+            EnterSubtest(DisplayID, letGo);
             PostVerificationEnabled(true);
         }
         break;
@@ -385,17 +387,20 @@ void LJogWheelDisplayTestEngine::StepForward()
 
 void LJogWheelDisplayTestEngine::OnEncoderValueIncreased()
 {
+    // Declared before the lock: the displays' clients close after the unlock.
+    std::vector<RCPtr<LMidiClient>> letGo;
     // Serialised with the reset on the message thread: both drive the same controllers.
     std::lock_guard<std::mutex> lock(mMutex);
     if (mState.load() == Initialized)
-        StepBack();
+        StepBack(letGo);
 }
 
 void LJogWheelDisplayTestEngine::OnEncoderValueDecreased()
 {
+    std::vector<RCPtr<LMidiClient>> letGo;
     std::lock_guard<std::mutex> lock(mMutex);
     if (mState.load() == Initialized)
-        StepForward();
+        StepForward(letGo);
 }
 
 QZRESULT LJogWheelDisplayTestEngine::RemoveContainedReferences()

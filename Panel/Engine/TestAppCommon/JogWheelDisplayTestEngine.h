@@ -12,7 +12,8 @@
 // engine's own thread; encoder steps on the thread that distributes captured MIDI. mMutex
 // serialises every entry point that drives the display controllers (reset, the two encoder
 // handlers) and the start and end of the initialisation; the initialisation thread never takes
-// it, so Uninitialize may join while holding it. Every wait and pause goes through one clock on
+// it, so Uninitialize may join while holding it. The display clients closed under it are let go of
+// after it is unlocked. Every wait and pause goes through one clock on
 // the monotonic time (the RTC test may set the wall clock), which tests replace.
 
 #include "Panel/Engine/TestAppCommon/EncoderMidiClient.h"
@@ -196,10 +197,13 @@ private:
     void SendEnableImageDecoding();
     void UploadTestImages();
     void UploadImage(JogWheelDisplayEntry& entry, signed char slot, std::uint32_t type, const RCPtr<LIBuffer>& image);
-    // Called with mMutex held (or from the initialisation thread before Initialized).
-    void EnterSubtest(std::int32_t subtest);
-    void StepBack();
-    void StepForward();
+    // Called with mMutex held (or from the initialisation thread before Initialized). The display
+    // clients they close are appended to letGo, which the outermost caller lets go of after its
+    // unlock: a client's last release unregisters it and closes its ports (on the MIDI thread,
+    // inside a delivery of the same service), and the other entry points do not wait for that.
+    void EnterSubtest(std::int32_t subtest, std::vector<RCPtr<LMidiClient>>& letGo);
+    void StepBack(std::vector<RCPtr<LMidiClient>>& letGo);
+    void StepForward(std::vector<RCPtr<LMidiClient>>& letGo);
 
     RCPtr<LNotificationHandler<LJogWheelDisplayTestEngine>> mNotificationHandlerRCPtr;
     JogWheelDisplayTestEngineParams mParams;

@@ -61,11 +61,13 @@ LBluetooth::~LBluetooth()
 {
     mClient->RemoveFilter(kObjectManagerRule);
     mClient->RemoveFilter(kNameOwnerRule);
+    // Let go of after the lock: the listener's last release runs its removal and delete.
+    RCPtr<LIBluetoothListener> listener;
     std::unordered_map<std::string, RCPtr<LDevice>> devices;
     std::unordered_map<std::string, std::shared_ptr<Adapter>> adapters;
     {
         std::lock_guard<std::mutex> guard(mLock);
-        mListener = nullptr;
+        std::swap(listener, mListener);
         std::swap(devices, mDevices);
         std::swap(adapters, mAdapters);
     }

@@ -704,6 +704,9 @@ void LDBusClient::Run()
             mCallQueue.pop_front();
             guard.unlock();
             SendQueued(record);
+            // The call and its promise (which may hold a reply whose caller stopped waiting) go
+            // before the lock is taken again, as a signal does in RunNotify.
+            record = QueuedMsg();
             guard.lock();
         }
 
@@ -812,12 +815,17 @@ void LDBusClient::RunNotify()
                 break;
             }
         }
-        if (winner != nullptr) {
+        // Delivered or not, the message goes with the lock released: the last release of an
+        // incoming message gives its bytes back to the connection's limit, and crossing it turns
+        // the read watch on again through WatchToggled, which takes the lock.
+        if (winner != nullptr)
             mDelivering = winner;
-            guard.unlock();
+        guard.unlock();
+        if (winner != nullptr)
             winner->Signal(message);
-            message = DBusMessagePtr();
-            guard.lock();
+        message = DBusMessagePtr();
+        guard.lock();
+        if (winner != nullptr) {
             mDelivering = nullptr;
             mDeliveryDone.notify_all();
         }

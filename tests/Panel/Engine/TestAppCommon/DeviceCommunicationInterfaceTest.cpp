@@ -1,6 +1,7 @@
 #include "Panel/Engine/TestAppCommon/DeviceCommunicationInterface.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
 #include "FixtureDir.h"
 #include "Simulation/DeviceControl/DeviceControlStandIn.h"
 
@@ -192,6 +193,37 @@ TEST_F(DeviceCommunicationInterfaceTest, EchoIsDeliveredAtOnceOnTheCallersThread
     EXPECT_EQ(mReceiver.mThreads[0], std::this_thread::get_id());
     const ParamValues expected = OneValue(-4, List({Variant(42LL), Variant(true)}));
     EXPECT_TRUE(mReceiver.Lists()[0] == expected);
+}
+
+// The echo reaches its receiver with no lock of the interface held: the root module receives it
+// under its own mutex, which it also holds while it asks for the current device, so an echo from a
+// caller without that mutex would otherwise take the two locks in the other order. A receiver that
+// waits for another thread setting the current device gets its answer at once.
+TEST_F(DeviceCommunicationInterfaceTest, EchoHoldsNoLockOfTheInterfaceForItsReceiver)
+{
+    struct EchoWaitingReceiver : DeviceCommunicationReceiver
+    {
+        std::int32_t ReceiveParamValues(const ParamValues&) override
+        {
+            LDeviceCommunicationInterface* interface = mInterface;
+            mAsking = std::make_unique<QZTest::CallOnAnotherThread>([interface] { interface->ConnectDevice(Variant(3)); });
+            mAnsweredInTime = mAsking->ReturnedWithin(std::chrono::seconds(5));
+            return 0;
+        }
+        std::int32_t ReceiveReserved(void*) override { return QZ::kResultFailed; }
+
+        LDeviceCommunicationInterface* mInterface = nullptr;
+        std::unique_ptr<QZTest::CallOnAnotherThread> mAsking;
+        bool mAnsweredInTime = false;
+    };
+    EchoWaitingReceiver receiver;
+    receiver.mInterface = mInterface.Get();
+    mInterface->SetReceiver(&receiver);
+    EXPECT_EQ(mInterface->SetParamValue(ParamDescriptor(-4), Variant(7LL)), 0);
+    ASSERT_NE(receiver.mAsking, nullptr);
+    receiver.mAsking.reset();
+    EXPECT_TRUE(receiver.mAnsweredInTime) << "the echo held the interface's lock for its receiver";
+    mInterface->SetReceiver(nullptr);
 }
 
 TEST_F(DeviceCommunicationInterfaceTest, FindDevicesGivesOneDefaultDevice)

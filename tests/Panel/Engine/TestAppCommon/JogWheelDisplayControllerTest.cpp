@@ -119,6 +119,38 @@ TEST_F(JogWheelDisplayControllerTest, TracesTheEchoOfItsOwnDecodeCommandOnly)
     EXPECT_EQ(Display(0).DecodeCommands(), 1);
 }
 
+// For a caller under a lock: an open hands over the client open before and a client that did not
+// open, and TakeClient closes the controller; each display input stays open until the caller lets
+// go of the client.
+TEST_F(JogWheelDisplayControllerTest, AnOpenUnderALockAndTakeClientHandTheClientsOver)
+{
+    Controller controller = QZ::LJogWheelDisplayController::Create();
+    std::vector<QZ::RCPtr<QZ::LMidiClient>> letGo;
+    ASSERT_EQ(controller->Open(DisplayProperties(0), letGo), 0);
+    EXPECT_TRUE(letGo.empty());
+    ASSERT_EQ(controller->Open(DisplayProperties(1), letGo), 0);
+    ASSERT_EQ(letGo.size(), 1u);
+    EXPECT_EQ(Midi().OpenInputs(QZTest::DisplayName(0)), 1u);
+    letGo.clear();
+    EXPECT_EQ(Midi().OpenInputs(QZTest::DisplayName(0)), 0u);
+
+    QZ::RCPtr<QZ::LMidiClient> taken = controller->TakeClient();
+    ASSERT_NE(taken.Get(), nullptr);
+    EXPECT_FALSE(controller->IsOpen());
+    EXPECT_EQ(controller->ContainedRefCount.Get(), 0);
+    EXPECT_EQ(controller->TakeClient().Get(), nullptr);
+    EXPECT_EQ(Midi().OpenInputs(QZTest::DisplayName(1)), 1u);
+    taken = QZ::RCPtr<QZ::LMidiClient>();
+    EXPECT_EQ(Midi().OpenInputs(QZTest::DisplayName(1)), 0u);
+
+    Midi().Unplug(QZTest::DisplayName(0));
+    EXPECT_LT(controller->Open(DisplayProperties(0), letGo), 0);
+    EXPECT_EQ(letGo.size(), 1u);
+    EXPECT_FALSE(controller->IsOpen());
+    EXPECT_EQ(controller->ContainedRefCount.Get(), 0);
+    EXPECT_EQ(controller->RefCount.Get(), 1);
+}
+
 TEST_F(JogWheelDisplayControllerTest, DroppingContainedReferencesBeforeCloseNeverLowersTheCountTwice)
 {
     Controller controller = QZ::LJogWheelDisplayController::Create();

@@ -5,6 +5,8 @@
 #include "QZFramework/Notification/NotificationIds.h"
 #include "QZFramework/ObjectBase/Wrapper.h"
 
+#include "CallOnAnotherThread.h"
+#include "HookedMidiPortProvider.h"
 #include "JogWheelDisplayTestSupport.h"
 #include "StderrCapture.h"
 #include "TestEngineSupport.h"
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -485,6 +489,49 @@ TEST_F(JogWheelDisplayTestEngineTest, StepsAndResetsAtOnceAreSerialised)
         EXPECT_EQ(Display(index).ElementMask(), 0);
         EXPECT_TRUE(Display(index).Refusals().empty());
     }
+}
+
+// The displays' clients close after the engine's lock, on the message thread (a reset) and on the
+// MIDI thread (an encoder step): while a closing capture port stops a display's input, another
+// call that takes the lock (a repeated initialisation, as the connection handler makes) returns at
+// once.
+TEST_F(JogWheelDisplayTestEngineTest, DisplayClientsCloseAfterTheEnginesLock)
+{
+    Start(false);
+    ASSERT_TRUE(WaitForState(LJogWheelDisplayTestEngine::Initialized));
+    auto provider = std::make_shared<QZTest::HookedMidiPortProvider>(QZ::GetMidiPortProvider());
+    QZ::SetMidiPortProvider(provider);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> drive;
+    };
+    const Case cases[] = {
+        {"reset", [&] { mEngine->ResetSubtest(); }},
+        {"encoder step", [&] { Midi().TurnStepEncoder(QZSim::kControlSurfaceName, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QZTest::CallOnAnotherThread> asking;
+        bool answeredInTime = false;
+        std::atomic<int> stops{0};
+        provider->mStepOnStop = [&] {
+            if (stops.load() == 0) {
+                asking = std::make_unique<QZTest::CallOnAnotherThread>([this] { mEngine->InitializeAsync(); });
+                answeredInTime = asking->ReturnedWithin(std::chrono::seconds(5));
+            }
+            ++stops;
+        };
+        c.drive();
+        // Both displays' inputs stopped (the second one's hook is not left running).
+        const bool stopped = QZTest::WaitFor([&] { return stops.load() == 2; });
+        provider->mStepOnStop = nullptr;
+        ASSERT_TRUE(stopped) << "stops: " << stops.load();
+        asking.reset();
+        EXPECT_TRUE(answeredInTime) << "a display's port closed under the engine's lock";
+    }
+    EXPECT_EQ(mEngine->GetCurrentSubtest(), LJogWheelDisplayTestEngine::WhiteSquare);
+    QZ::SetMidiPortProvider(provider->mInner);
 }
 
 TEST_F(JogWheelDisplayTestEngineTest, TheConnectionHandlerRestartsForItsOwnDisplaysOnly)

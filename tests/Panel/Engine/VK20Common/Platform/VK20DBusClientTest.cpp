@@ -1,6 +1,7 @@
 #include "Panel/Engine/VK20Common/Platform/VK20DBusClient.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
 #include "Simulation/Board/PrivateBus.h"
 #include "StandInBlueZ.h"
 #include "StderrCapture.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace QZ::VK20;
@@ -71,6 +73,45 @@ struct RecordingListener : DBusSignalListener
         ++count;
     }
     void Signal_UIThread(DBusMessagePtr&) override {}
+};
+
+// Holds the "DBusNotify" thread in its delivery until opened.
+struct DBusHoldingListener : DBusSignalListener
+{
+    std::thread::id thread; // written before inside is set
+    std::atomic<bool> inside{false};
+    std::atomic<bool> open{false};
+    void Signal(DBusMessagePtr&) override
+    {
+        thread = std::this_thread::get_id();
+        inside = true;
+        while (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Signal_UIThread(DBusMessagePtr&) override {}
+};
+
+// Data set on a message, freed at the message's last release (where libdbus also gives back the
+// message's share of the connection's received bytes, which may turn the read watch on through
+// the client's watch functions). The free function asks, on a thread of its own, for something
+// that takes the client's lock; the test lets go of that thread once the releasing one went on.
+struct DBusReleaseProbe
+{
+    LDBusClient* client = nullptr;
+    std::unique_ptr<QZTest::CallOnAnotherThread> asking;
+    bool lockFree = false;
+    std::thread::id thread;
+    std::atomic<bool> freed{false};
+
+    static void OnFree(void* data)
+    {
+        auto* probe = static_cast<DBusReleaseProbe*>(data);
+        probe->thread = std::this_thread::get_id();
+        LDBusClient* client = probe->client;
+        probe->asking = std::make_unique<QZTest::CallOnAnotherThread>([client] { client->RemoveFilter("not installed"); });
+        probe->lockFree = probe->asking->ReturnedWithin(std::chrono::seconds(5));
+        probe->freed = true;
+    }
 };
 
 // A message with the given arguments appended by the function, read back from its first one.
@@ -272,6 +313,53 @@ TEST(DBusClient, FilterRemovalWaitsForARunningFilter)
     EXPECT_EQ(runs.load(), 1) << "a removed filter does not run";
     client = nullptr;
     LDBusClient::ReleaseInstance();
+}
+
+// A signal that no listener takes is let go of with the client's lock released: its last release
+// may call the client's watch functions, which take that lock.
+TEST(DBusClient, ASignalNoListenerTakesIsLetGoOfWithoutTheClientsLock)
+{
+    QZSim::PrivateBus bus;
+    Peer peer;
+    QZTest::StderrCapture err;
+    RCPtr<LDBusClient> client = LDBusClient::GetInstance();
+    DBusHoldingListener holding;
+    ASSERT_TRUE(client->AddSignalListener("/hold", "test.H", "Hold", &holding));
+    // The unclaimed signal reaches the client through a filter's match rule; the filter marks it.
+    dbus_int32_t slot = -1;
+    ASSERT_TRUE(dbus_message_allocate_data_slot(&slot));
+    DBusReleaseProbe probe;
+    probe.client = client.Get();
+    std::atomic<bool> marked{false};
+    const std::string rule = "type='signal',interface='test.U'";
+    ASSERT_TRUE(client->AddFilter(rule, [&](DBusMessagePtr& message) {
+        if (dbus_message_is_signal(message.Get(), "test.U", "Unclaimed"))
+            marked = dbus_message_set_data(message.Get(), slot, &probe, &DBusReleaseProbe::OnFree) != 0;
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }));
+    EXPECT_FALSE(client->GetNameOwner("org.freedesktop.DBus").empty());
+
+    // The notify thread is held while the connection dispatches the unclaimed signal: once a call
+    // made after it has its answer, the connection has let go of it, and the queue's reference is
+    // the last.
+    peer.EmitSignal("/hold", "test.H", "Hold", 0);
+    ASSERT_TRUE(WaitFor([&] { return holding.inside.load(); }));
+    peer.EmitSignal("/u", "test.U", "Unclaimed", 1);
+    ASSERT_TRUE(WaitFor([&] { return marked.load(); }));
+    EXPECT_FALSE(client->GetNameOwner("org.freedesktop.DBus").empty());
+    EXPECT_FALSE(probe.freed.load());
+    holding.open = true;
+
+    const bool freed = WaitFor([&] { return probe.freed.load(); });
+    probe.asking.reset();
+    ASSERT_TRUE(freed);
+    EXPECT_EQ(probe.thread, holding.thread) << "not released by the notify thread";
+    EXPECT_TRUE(probe.lockFree) << "the signal was let go of under the client's lock";
+    client->RemoveFilter(rule);
+    client->RemoveSignalListener("/hold", "test.H", "Hold", &holding);
+    client = nullptr;
+    LDBusClient::ReleaseInstance();
+    dbus_message_free_data_slot(&slot);
 }
 
 // Exported objects answer only the caller they were exported for.
