@@ -1,13 +1,16 @@
 #pragma once
 // A MIDI port provider that passes everything to the provider it wraps (the simulated unit's), with
-// two steps a test may set: one that runs once when an input is opened (inside the service's
-// opening of a port, with its port list locked), and one that runs whenever an input is stopped
-// (inside a closing capture port). Made with std::make_shared: its inputs keep it alive.
+// three steps a test may set: one that runs once when an input is opened (inside the service's
+// opening of a port, with its port list locked), one that runs whenever an input is stopped
+// (inside a closing capture port), and one that runs once at the next send of an output opened
+// through it (inside the sender's call, on the sender's thread, before the bytes go out). Made
+// with std::make_shared: its inputs and outputs keep it alive.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace QZTest {
@@ -33,7 +36,17 @@ public:
     }
     std::unique_ptr<QZ::IMidiOutputDevice> OpenOutput(const QZ::StringT<char, unsigned short>& name) override
     {
-        return mInner->OpenOutput(name);
+        std::unique_ptr<QZ::IMidiOutputDevice> output = mInner->OpenOutput(name);
+        if (output == nullptr)
+            return output;
+        return std::unique_ptr<QZ::IMidiOutputDevice>(new HookedOutput(std::move(output), shared_from_this()));
+    }
+
+    // Any thread: sends come from the program's threads, the step is set on the test's.
+    void SetStepOnNextSend(std::function<void()> step)
+    {
+        std::lock_guard<std::mutex> lock(mSendStepMutex);
+        mStepOnNextSend = std::move(step);
     }
 
     std::shared_ptr<QZ::IMidiPortProvider> mInner;
@@ -41,6 +54,38 @@ public:
     std::function<void()> mStepOnStop;
 
 private:
+    // Taken under the mutex and run after it, so the step may set the next one.
+    void RunStepOnSend()
+    {
+        std::function<void()> step;
+        {
+            std::lock_guard<std::mutex> lock(mSendStepMutex);
+            step = std::exchange(mStepOnNextSend, nullptr);
+        }
+        if (step)
+            step();
+    }
+
+    class HookedOutput : public QZ::IMidiOutputDevice
+    {
+    public:
+        HookedOutput(std::unique_ptr<QZ::IMidiOutputDevice> inner, std::shared_ptr<HookedMidiPortProvider> provider)
+            : mInner(std::move(inner))
+            , mProvider(std::move(provider))
+        {
+        }
+        void SendNow(const unsigned char* bytes, std::uint32_t count) override
+        {
+            mProvider->RunStepOnSend();
+            mInner->SendNow(bytes, count);
+        }
+        bool IsConnected() const override { return mInner->IsConnected(); }
+
+    private:
+        std::unique_ptr<QZ::IMidiOutputDevice> mInner;
+        std::shared_ptr<HookedMidiPortProvider> mProvider;
+    };
+
     class HookedInput : public QZ::IMidiInputDevice
     {
     public:
@@ -62,6 +107,9 @@ private:
         std::unique_ptr<QZ::IMidiInputDevice> mInner;
         std::shared_ptr<HookedMidiPortProvider> mProvider;
     };
+
+    std::mutex mSendStepMutex;
+    std::function<void()> mStepOnNextSend;
 };
 
 } // namespace QZTest
