@@ -1,15 +1,18 @@
 #pragma once
 // A MIDI port provider that passes everything to the provider it wraps (the simulated unit's), with
-// three steps a test may set: one that runs once when an input is opened (inside the service's
+// four steps a test may set: one that runs once when an input is opened (inside the service's
 // opening of a port, with its port list locked), one that runs whenever an input is stopped
-// (inside a closing capture port), and one that runs once when an output closes (inside a render
-// port that reopens or closes its device). Made with std::make_shared: its devices keep it alive.
+// (inside a closing capture port), one that runs once when an output closes (inside a render port
+// that reopens or closes its device), and one that runs once at the next send of an output opened
+// through it (inside the sender's call, on the sender's thread, before the bytes go out). Made with
+// std::make_shared: its inputs and outputs keep it alive.
 
 #include "QZFramework/MidiAndAudio/Midi/MidiPortProvider.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace QZTest {
@@ -41,12 +44,57 @@ public:
         return std::unique_ptr<QZ::IMidiOutputDevice>(new HookedOutput(std::move(output), shared_from_this()));
     }
 
+    // Any thread: sends come from the program's threads, the step is set on the test's.
+    void SetStepOnNextSend(std::function<void()> step)
+    {
+        std::lock_guard<std::mutex> lock(mSendStepMutex);
+        mStepOnNextSend = std::move(step);
+    }
+
     std::shared_ptr<QZ::IMidiPortProvider> mInner;
     std::function<void()> mStepOnOpen;
     std::function<void()> mStepOnStop;
     std::function<void()> mStepOnOutputClose;
 
 private:
+    // Taken under the mutex and run after it, so the step may set the next one.
+    void RunStepOnSend()
+    {
+        std::function<void()> step;
+        {
+            std::lock_guard<std::mutex> lock(mSendStepMutex);
+            step = std::exchange(mStepOnNextSend, nullptr);
+        }
+        if (step)
+            step();
+    }
+
+    class HookedOutput : public QZ::IMidiOutputDevice
+    {
+    public:
+        HookedOutput(std::unique_ptr<QZ::IMidiOutputDevice> inner, std::shared_ptr<HookedMidiPortProvider> provider)
+            : mInner(std::move(inner))
+            , mProvider(std::move(provider))
+        {
+        }
+        // The step runs before the wrapped device closes.
+        ~HookedOutput() override
+        {
+            if (std::function<void()> step = std::exchange(mProvider->mStepOnOutputClose, nullptr))
+                step();
+        }
+        void SendNow(const unsigned char* bytes, std::uint32_t count) override
+        {
+            mProvider->RunStepOnSend();
+            mInner->SendNow(bytes, count);
+        }
+        bool IsConnected() const override { return mInner->IsConnected(); }
+
+    private:
+        std::unique_ptr<QZ::IMidiOutputDevice> mInner;
+        std::shared_ptr<HookedMidiPortProvider> mProvider;
+    };
+
     class HookedInput : public QZ::IMidiInputDevice
     {
     public:
@@ -69,27 +117,8 @@ private:
         std::shared_ptr<HookedMidiPortProvider> mProvider;
     };
 
-    class HookedOutput : public QZ::IMidiOutputDevice
-    {
-    public:
-        HookedOutput(std::unique_ptr<QZ::IMidiOutputDevice> inner, std::shared_ptr<HookedMidiPortProvider> provider)
-            : mInner(std::move(inner))
-            , mProvider(std::move(provider))
-        {
-        }
-        // The step runs before the wrapped device closes.
-        ~HookedOutput() override
-        {
-            if (std::function<void()> step = std::exchange(mProvider->mStepOnOutputClose, nullptr))
-                step();
-        }
-        void SendNow(const unsigned char* bytes, std::uint32_t count) override { mInner->SendNow(bytes, count); }
-        bool IsConnected() const override { return mInner->IsConnected(); }
-
-    private:
-        std::unique_ptr<QZ::IMidiOutputDevice> mInner;
-        std::shared_ptr<HookedMidiPortProvider> mProvider;
-    };
+    std::mutex mSendStepMutex;
+    std::function<void()> mStepOnNextSend;
 };
 
 } // namespace QZTest

@@ -484,6 +484,11 @@ void LMidiCommunicatingTestModuleMultiLookLabel::OnMidiMessageReceived(const Mid
 {
     if (!mMidiInputEnabled.load())
         return;
+    // Held from before the lock until after it: the judgement takes and gives back copies of the
+    // engine under the lock (reading the result, writing it), and when the application lets go of
+    // the engine meanwhile, none of them may be the last one, whose removal stops the engine's
+    // worker (waiting for it) and ends its registrations.
+    const RCPtr<LRootModuleEngine> engine = ApplicationAccess::GetRootModuleEngine();
     ScopedMutexLock lock(&mMutex);
     if (IsIgnoredMidiMessage(message))
         return;

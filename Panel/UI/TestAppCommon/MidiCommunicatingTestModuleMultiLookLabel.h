@@ -163,7 +163,9 @@ public:
     virtual std::int32_t StartMidiCommunication();
     virtual void StopMidiCommunication();
 
-    // The delivery thread's entry: judged when input is on and the message is not ignored.
+    // The delivery thread's entry: judged when input is on and the message is not ignored. It holds
+    // the root-module engine until it has let go of mMutex, so no release under the lock is the
+    // engine's last.
     void OnMidiMessageReceived(const MidiMessage& message, std::uint32_t timeStamp) override;
     // The judgement; called with mMutex held. Subclasses replace it.
     virtual std::int32_t ProcessMidiMessage(const MidiMessage& message);

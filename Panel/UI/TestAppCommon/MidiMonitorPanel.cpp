@@ -389,11 +389,24 @@ Variant LMidiMonitorPanel::MergeEntries(const Variant& current, const Variant* n
 void LMidiMonitorPanel::ProcessIdle()
 {
     RCPtr<LControl> keep(this);
-    ScopedMutexLock lock(&mMutex);
+    // Only the hand-over is locked: the MIDI thread's appends wait for this lock, and every
+    // delivery of the MIDI service would stall behind the clock, the model's read and the write to
+    // the device. Messages that arrive meanwhile wait for the next tick.
+    Array<MidiMessage> pending;
+    LocalTimeSource localTime;
+    std::int32_t maximum = 0;
+    {
+        ScopedMutexLock lock(&mMutex);
+        pending = mPendingMessages;
+        // Messages of a failed read are dropped with the rest: the list never grows unbounded.
+        mPendingMessages.SetCount(0);
+        localTime = mLocalTime;
+        maximum = mMaxNumOfMessages;
+    }
     std::vector<Variant> entries;
-    entries.reserve(mPendingMessages.GetCount());
-    for (std::uint32_t i = 0; i < mPendingMessages.GetCount(); ++i)
-        entries.push_back(MakeEntry(mLocalTime(), mPendingMessages.GetAt(i)));
+    entries.reserve(pending.GetCount());
+    for (std::uint32_t i = 0; i < pending.GetCount(); ++i)
+        entries.push_back(MakeEntry(localTime(), pending.GetAt(i)));
     auto* mainControl = dynamic_cast<LMainControl*>(GetTopLevelControl());
     if (mainControl == nullptr)
         LogAssertion(MidiMonitorPanelTexts::kSourcePath, MidiMonitorPanelTexts::kLineNoMainControl);
@@ -402,12 +415,9 @@ void LMidiMonitorPanel::ProcessIdle()
     const bool read = engine && engine->GetParamValue(ParamDescriptor(GetFirstParamID()), current) >= 0;
     if (read && !entries.empty() && mainControl != nullptr)
     {
-        const Variant list =
-            MergeEntries(current, entries.data(), static_cast<std::uint32_t>(entries.size()), mMaxNumOfMessages);
+        const Variant list = MergeEntries(current, entries.data(), static_cast<std::uint32_t>(entries.size()), maximum);
         mainControl->OnValueChangedInternal(ParamDescriptor(GetFirstParamID()), list, 2);
     }
-    // Messages of a failed read are dropped with the rest: the list never grows unbounded.
-    mPendingMessages.SetCount(0);
 }
 
 std::int32_t LMidiMonitorPanel::SetParamValue(const ParamDescriptor& descriptor, const Variant& value, bool)

@@ -8,8 +8,9 @@
 // whose one parameter is a packed array of entries (oldest first, at most MAX_NUM_OF_MESSAGES):
 // each entry is [time [hour, minute, second] (int32 each), message [byte, ...] (uint8 each)].
 // The MIDI thread only appends the captured message to a pending list under the panel's mutex;
-// once per idle tick the message thread converts every pending message, merges them into the
-// model's list and writes it through the main control; when the model reports the list back, the
+// once per idle tick the message thread takes the pending messages over under the mutex, then,
+// after it, converts them, merges them into the model's list and writes it through the main
+// control (a delivery never waits for the device); when the model reports the list back, the
 // list box rows are re-bound. A row's text is read from the model each time the row is bound
 // (LMidiMonitorItemData), so nothing is formatted for rows the operator cannot see.
 //

@@ -270,12 +270,17 @@ void LRGBLEDCalibrationView::SendCalibrationSet(std::int32_t set)
             return;
         }
     }
+    SendCalibrationEntries(entries);
+}
+
+void LRGBLEDCalibrationView::SendCalibrationEntries(const RGBLEDCalibrationEntries& entries)
+{
     mMidiClientRCPtr->SendMessage(mProtocol.CreateSetCalibrationDataMessage(entries));
 }
 
 void LRGBLEDCalibrationView::StoreCalibrationSet(const RGBLEDCalibrationEntries& entries)
 {
-    mMidiClientRCPtr->SendMessage(mProtocol.CreateSetCalibrationDataMessage(entries));
+    SendCalibrationEntries(entries);
     mMidiClientRCPtr->SendMessage(mProtocol.CreateStoreCalibrationDataMessage());
     // The unit writes its flash meanwhile and takes no further message.
     mSleep(kStoreSleepMs);
@@ -382,72 +387,94 @@ bool LRGBLEDCalibrationView::DecodeEncoderStep(const MidiMessage& message, int& 
 
 void LRGBLEDCalibrationView::OnMidiMessageReceived(const MidiMessage& message, std::uint32_t)
 {
-    ScopedMutexLock lock(&mMutex);
-    RGBLEDCalibrationEntries parsed;
-    if (mProtocol.ParseCalibrationDataMessage(message, parsed) >= 0)
+    // Decided and copied under the lock, sent and posted after it: a send may give back the last
+    // reference to a port the message thread closed meanwhile (its removal and the device's close
+    // would run under the page's lock), and the message thread's updates wait for the lock.
+    bool postSelection = false;
+    bool sendStart = false;
+    double startFactor = 1.0;
+    bool sendWorkingSet = false;
+    RGBLEDCalibrationEntries workingSet;
+    bool postStep = false;
     {
-        mReceivedEntries = parsed;
-        mReplyEvent.Set();
-        return;
-    }
-    LEDID led;
-    if (FindSelectedLED(message, led))
-    {
-        if (mState == kAdjusting)
+        ScopedMutexLock lock(&mMutex);
+        RGBLEDCalibrationEntries parsed;
+        if (mProtocol.ParseCalibrationDataMessage(message, parsed) >= 0)
         {
-            // A press after adjusting starts a new selection.
-            mSelectedLEDs.clear();
-            mState = kSelecting;
+            mReceivedEntries = parsed;
+            mReplyEvent.Set();
+            return;
         }
-        if (mState == kSelecting)
+        LEDID led;
+        if (FindSelectedLED(message, led))
         {
-            const auto at = std::find(mSelectedLEDs.begin(), mSelectedLEDs.end(), led);
-            if (at != mSelectedLEDs.end())
-                mSelectedLEDs.erase(at);
-            else
-                mSelectedLEDs.push_back(led);
-        }
-        PostUpdateUI();
-    }
-    int step = 0;
-    if (DecodeEncoderStep(message, step))
-    {
-        switch (mSelectedParameter)
-        {
-        case kBrightness:
-            mBrightnessIndex = Wrap(mBrightnessIndex + step, 4);
-            SendStartCalibration(GetBrightnessFactor(mBrightnessIndex));
-            SendCalibrationSet(kWorkingSet);
-            break;
-        case kAdjustmentMode:
-            mAdjustmentMode = Wrap(mAdjustmentMode + step, 2);
-            break;
-        case kRed:
-        case kGreen:
-        case kBlue:
-            if (mState == kSelecting && !mSelectedLEDs.empty())
-                mState = kAdjusting;
             if (mState == kAdjusting)
             {
-                const int component = mSelectedParameter - kRed;
-                for (const LEDID& selected : mSelectedLEDs)
-                {
-                    RGBLEDCalibrationEntry* entry = FindEntry(mWorkingSet, selected);
-                    if (entry == nullptr)
-                    {
-                        LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, kLineSelectedWithoutEntry);
-                        continue;
-                    }
-                    entry->AdjustComponentBalanced(component, step * GetAdjustmentStep(mAdjustmentMode));
-                }
+                // A press after adjusting starts a new selection.
+                mSelectedLEDs.clear();
+                mState = kSelecting;
             }
-            SendCalibrationSet(kWorkingSet);
-            break;
-        default:
-            break;
+            if (mState == kSelecting)
+            {
+                const auto at = std::find(mSelectedLEDs.begin(), mSelectedLEDs.end(), led);
+                if (at != mSelectedLEDs.end())
+                    mSelectedLEDs.erase(at);
+                else
+                    mSelectedLEDs.push_back(led);
+            }
+            postSelection = true;
         }
-        PostUpdateUI();
+        int step = 0;
+        if (DecodeEncoderStep(message, step))
+        {
+            switch (mSelectedParameter)
+            {
+            case kBrightness:
+                mBrightnessIndex = Wrap(mBrightnessIndex + step, 4);
+                sendStart = true;
+                startFactor = GetBrightnessFactor(mBrightnessIndex);
+                sendWorkingSet = true;
+                break;
+            case kAdjustmentMode:
+                mAdjustmentMode = Wrap(mAdjustmentMode + step, 2);
+                break;
+            case kRed:
+            case kGreen:
+            case kBlue:
+                if (mState == kSelecting && !mSelectedLEDs.empty())
+                    mState = kAdjusting;
+                if (mState == kAdjusting)
+                {
+                    const int component = mSelectedParameter - kRed;
+                    for (const LEDID& selected : mSelectedLEDs)
+                    {
+                        RGBLEDCalibrationEntry* entry = FindEntry(mWorkingSet, selected);
+                        if (entry == nullptr)
+                        {
+                            LogAssertion(RGBLEDCalibrationViewTexts::kSourcePath, kLineSelectedWithoutEntry);
+                            continue;
+                        }
+                        entry->AdjustComponentBalanced(component, step * GetAdjustmentStep(mAdjustmentMode));
+                    }
+                }
+                sendWorkingSet = true;
+                break;
+            default:
+                break;
+            }
+            postStep = true;
+        }
+        if (sendWorkingSet)
+            workingSet = mWorkingSet;
     }
+    if (postSelection)
+        PostUpdateUI();
+    if (sendStart)
+        SendStartCalibration(startFactor);
+    if (sendWorkingSet)
+        SendCalibrationEntries(workingSet);
+    if (postStep)
+        PostUpdateUI();
 }
 
 void LRGBLEDCalibrationView::PostUpdateUI()

@@ -15,8 +15,9 @@
 //
 // Threads: creation, focus, the buttons and "NID_UPDATE_UI" run on the message thread; captured
 // messages arrive on the MIDI delivery thread, which also sends the set and start messages of
-// encoder steps. mMutex guards the entry sets, the selection and the state; the message thread
-// never holds it while it sends or waits, so the delivery thread can parse a reply meanwhile.
+// encoder steps. mMutex guards the entry sets, the selection and the state; neither thread holds
+// it while it sends, posts or waits: the delivery thread decides and copies under it and sends
+// after it, and the message thread's waits leave the delivery thread free to parse a reply.
 // Reading waits up to 500 ms for the reply and storing sleeps 400 ms after each store message:
 // both go through a wait and a sleep that tests replace.
 //
@@ -168,7 +169,10 @@ private:
     // The client stops calling the page and its reference stops counting as contained (once).
     void LetGoOfClient();
     void SendStartCalibration(double factor);
+    // A copy of the set, taken under mMutex, sent after it.
     void SendCalibrationSet(std::int32_t set);
+    // The set message of these entries; called without mMutex held.
+    void SendCalibrationEntries(const RGBLEDCalibrationEntries& entries);
     void StoreCalibrationSet(const RGBLEDCalibrationEntries& entries);
     bool RequestCalibrationData();
     void ReadCalibrationData();

@@ -4,6 +4,7 @@
 #include "Panel/UI/TestAppCommon/MidiCommunicatingTestModuleMultiLookLabel.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
 #include "MidiLabelFixture.h"
 #include "Panel/UI/TestAppCommon/MidiInputTestBinding.h"
 #include "StderrCapture.h"
@@ -12,8 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,7 +55,35 @@ public:
     }
     std::atomic<int> mJudged{0};
 };
+
+// A label whose next judgement first runs a step of the test's, with the label's lock held as in
+// every judgement. TakeLock takes the lock and gives it back, as the message thread's calls do.
+class JudgementStepLabel : public LMidiCommunicatingTestModuleMultiLookLabel
+{
+public:
+    using LMidiCommunicatingTestModuleMultiLookLabel::LMidiCommunicatingTestModuleMultiLookLabel;
+    std::int32_t ProcessMidiMessage(const QZ::MidiMessage& message) override
+    {
+        if (std::function<void()> step = std::exchange(mStepInJudgement, nullptr))
+            step();
+        return LMidiCommunicatingTestModuleMultiLookLabel::ProcessMidiMessage(message);
+    }
+    void TakeLock() { QZ::ScopedMutexLock lock(&mMutex); }
+    std::function<void()> mStepInJudgement;
+};
 QZ_TEST_MODULE_CONTROLS_END
+
+// An engine that runs a step of the test's when it is deleted, on the thread of its last release.
+class DeleteWatchedEngine : public LRootModuleEngine
+{
+public:
+    ~DeleteWatchedEngine() override
+    {
+        if (mOnDelete)
+            mOnDelete();
+    }
+    std::function<void()> mOnDelete;
+};
 
 class MidiLabel : public QZTest::MidiLabelTest
 {
@@ -350,6 +382,43 @@ TEST_F(MidiLabel, DestroyDetachesTheClient)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(0, label->mJudged.load());
     EXPECT_TRUE(client->IsOpen());
+}
+
+// At the program's end the application lets go of its engine, perhaps while a message is being
+// judged: the engine's last reference then goes after the judgement has let go of the label's
+// lock, not under it (the engine's removal stops its worker and may wait for it). The application
+// lets go here at the start of a judgement; while the engine goes, another thread takes the lock.
+TEST_F(MidiLabel, AnEngineLetGoOfDuringAJudgementGoesAfterTheLabelsLock)
+{
+    Register<JudgementStepLabel>("Test.JudgementStepLabel");
+    ASSERT_TRUE(ShowPage({LabelSkin("Test.JudgementStepLabel", "stepping", 10, 10, {{"MIDIIN_0", "90247F"}})}))
+        << SkinError();
+    const auto label = Label<JudgementStepLabel>("stepping");
+    ASSERT_TRUE(label);
+    label->SetEnableMidiInput(true);
+    JudgementStepLabel* const judged = label.Get();
+
+    RCPtr<DeleteWatchedEngine> engine(new DeleteWatchedEngine());
+    std::unique_ptr<QZTest::CallOnAnotherThread> asking;
+    bool answeredInTime = false;
+    engine->mOnDelete = [&] {
+        asking = std::make_unique<QZTest::CallOnAnotherThread>([judged] { judged->TakeLock(); });
+        answeredInTime = asking->ReturnedWithin(std::chrono::seconds(5));
+    };
+    QZ::ApplicationAccess::SetRootModuleEngine(RCPtr<LRootModuleEngine>(engine.Get()));
+    label->mStepInJudgement = [&] {
+        QZ::ApplicationAccess::SetRootModuleEngine(RCPtr<LRootModuleEngine>());
+        engine = RCPtr<DeleteWatchedEngine>();
+    };
+    {
+        QZTest::AssertionRecorder asserts; // the rest of the judgement finds no engine
+        label->OnMidiMessageReceived(QZ::MidiMessage::FromHexString(QZ::String("90247F")), 0);
+    }
+    QZ::ApplicationAccess::SetRootModuleEngine(mModel->mEngine);
+
+    ASSERT_NE(asking, nullptr) << "the engine was not deleted";
+    asking.reset();
+    EXPECT_TRUE(answeredInTime) << "the engine went under the label's lock";
 }
 
 // A reset while the unit keeps sending leaves the label at 0, step 0.

@@ -5,13 +5,17 @@
 #include "Panel/UI/TestAppCommon/MidiMonitorPanel.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
 #include "UnitViewFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +45,21 @@ public:
     }
 };
 QZ_TEST_MODULE_CONTROLS_END
+
+// A main control that runs a step of the test's at its next write, on the writing thread, before
+// the write goes to the model (where the device's write may take its time).
+class WriteStepMainControl : public QZ::LMainControl
+{
+public:
+    using QZ::LMainControl::LMainControl;
+    void OnValueChangedInternal(const QZ::ParamDescriptor& descriptor, const Variant& value, std::int32_t flags) override
+    {
+        if (std::function<void()> step = std::exchange(mStepOnNextWrite, nullptr))
+            step();
+        QZ::LMainControl::OnValueChangedInternal(descriptor, value, flags);
+    }
+    std::function<void()> mStepOnNextWrite;
+};
 
 // The clock on which the model ages the writes that wait for their report: it stands still, so a
 // report a test sends after a write is never old enough to count as the unit's own change, however
@@ -346,6 +365,38 @@ TEST_F(MonitorPanel, ALateReportOfAnOlderWriteLosesNoEntries)
     TickAndSettle();
     EXPECT_EQ((std::vector<std::string>{"08::00::00  : B00710", "09::05::07  : 90047F"}),
               MonitorTexts(mModel->Value(kMonitorID)));
+}
+
+// The panel writes its list without its lock held: a message that the MIDI thread delivers
+// during the write is taken at once (every delivery of the MIDI service waits for this one) and
+// listed at the next tick.
+TEST_F(MonitorPanel, ADeliveryDuringTheWriteIsTakenAtOnce)
+{
+    Register<WriteStepMainControl>("Test.WriteStepMainControl");
+    mMainControlClass = "Test.WriteStepMainControl";
+    ShowMonitor(kOnControlSurface);
+    auto* const main = dynamic_cast<WriteStepMainControl*>(mMain.Get());
+    ASSERT_NE(main, nullptr);
+    mPanel->SetListening(true);
+    LMidiMonitorPanel* const panel = mPanel.Get();
+    std::unique_ptr<QZTest::CallOnAnotherThread> delivering;
+    bool deliveredInTime = false;
+    Send({0x90, 0x49, 0x7F}, 1);
+    main->mStepOnNextWrite = [&] {
+        delivering = std::make_unique<QZTest::CallOnAnotherThread>(
+            [panel] { panel->OnMidiMessageReceived(QZ::MidiMessage::FromHexString(String("904A7F")), 0); });
+        deliveredInTime = delivering->ReturnedWithin(std::chrono::seconds(5));
+    };
+    TickAndSettle();
+    ASSERT_NE(delivering, nullptr) << "the tick wrote nothing";
+    delivering.reset();
+    EXPECT_TRUE(deliveredInTime) << "the delivery waited for the panel's write";
+    EXPECT_EQ(std::vector<std::string>{"09::05::07  : 90497F"}, RowTexts());
+    EXPECT_EQ(1u, mPanel->GetPendingCount()) << "the message delivered during the write waits for the next tick";
+
+    mNow = MidiMonitorTime{9, 5, 8};
+    TickAndSettle();
+    EXPECT_EQ((std::vector<std::string>{"09::05::07  : 90497F", "09::05::08  : 904A7F"}), RowTexts());
 }
 
 TEST_F(MonitorPanel, AMaximumBelowOneIsAssertedAndTheDefaultTaken)

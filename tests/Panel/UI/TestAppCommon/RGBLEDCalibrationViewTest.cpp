@@ -8,6 +8,8 @@
 #include "QZFramework/Notification/NotificationIds.h"
 
 #include "AssertionRecorder.h"
+#include "CallOnAnotherThread.h"
+#include "HookedMidiPortProvider.h"
 #include "StderrCapture.h"
 #include "RGBPageSkin.h"
 #include "UnitViewFixture.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -252,6 +255,34 @@ TEST_F(RGBPage, BrightnessAndStepSizeWrap)
     EXPECT_EQ(LRGBLEDCalibrationView::kSelecting, mView->GetState());
     EXPECT_EQ(States(before), States(mView->GetWorkingSet()));
     EXPECT_EQ(1u, Midi().Received(QZSim::kControlSurfaceName).size());
+}
+
+// The MIDI thread sends an encoder step's messages after it has let go of the page's lock: a send
+// may give back the last reference to a port that the message thread closed meanwhile (its
+// removal and the device's close), and the message thread's screen updates take the lock. While
+// the first of the step's messages goes out, another thread asking the page gets its answer.
+TEST_F(RGBPage, EncoderStepsAreSentWithoutThePagesLock)
+{
+    auto provider = std::make_shared<QZTest::HookedMidiPortProvider>(QZ::GetMidiPortProvider());
+    QZ::SetMidiPortProvider(provider);
+    Activate();
+    LRGBLEDCalibrationView* const view = mView.Get();
+    std::unique_ptr<QZTest::CallOnAnotherThread> asking;
+    bool answeredInTime = false;
+    provider->SetStepOnNextSend([&] {
+        asking = std::make_unique<QZTest::CallOnAnotherThread>([view] { view->GetState(); });
+        answeredInTime = asking->ReturnedWithin(std::chrono::seconds(5));
+    });
+    Midi().ClearReceived(QZSim::kControlSurfaceName);
+    Turn(0x01); // brightness 100 % to 25 %: the start message, then the working set
+    provider->SetStepOnNextSend(nullptr);
+    QZ::SetMidiPortProvider(provider->mInner);
+
+    ASSERT_NE(asking, nullptr) << "the step sent nothing through the page's port";
+    asking.reset();
+    EXPECT_TRUE(answeredInTime) << "the step was sent under the page's lock";
+    EXPECT_EQ(25, Leds().CalibrationLevel());
+    EXPECT_EQ(2u, Midi().Received(QZSim::kControlSurfaceName).size()) << "start and working set";
 }
 
 TEST_F(RGBPage, SaveStoresTheWorkingSetClearStoresNeutralAndReadsAgain)

@@ -81,7 +81,7 @@ protected:
     bool ShowDevice(std::vector<SkinControl> pages, const std::string& resources, int width = 640, int height = 400)
     {
         SkinControl device = Skin("Test.UIDeviceView", "viewDevice", 0, 0, width, height, std::move(pages)).Looks("deviceLook");
-        SkinControl main = Skin("TestApp.MainControl", "mainControl", 0, 0, width, height, {device}).Looks("mainLook");
+        SkinControl main = Skin(mMainControlClass, "mainControl", 0, 0, width, height, {device}).Looks("mainLook");
         if (!ReadSkin({main}, ValueRoadResources() + resources))
             return false;
         mMain = Show<QZ::LMainControl>("mainControl");
@@ -117,6 +117,10 @@ protected:
     }
 
     std::unique_ptr<ModelRoad> mModel;
+    // The class key of the main control that ShowDevice makes: a test that watches the views'
+    // writes registers its own main control under another key (the first registration of a key
+    // stays).
+    std::string mMainControlClass = "TestApp.MainControl";
     QZ::RCPtr<QZ::LMainControl> mMain;
     QZ::RCPtr<QZ::LMidiDeviceStatusChecker> mChecker;
 };
