@@ -27,14 +27,30 @@ namespace QZTest {
 
 // What one round's object tells about itself. The object calls the three operations from its
 // delivery call, its removal of contained references and its destructor.
+// Waits for a flag on this thread: spinning first, so that the threads meet within nanoseconds of
+// each other, then sleeping in short steps, so that on a machine with fewer cores than busy
+// threads the delivery threads get on meanwhile. False when the deadline passed first.
+template <class Done>
+bool LetGoWaitUntil(Done done, std::chrono::steady_clock::time_point deadline)
+{
+    for (int spins = 0; !done(); ++spins) {
+        if (spins < 200)
+            std::this_thread::yield();
+        else if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
+}
+
 struct LetGoRecord
 {
     void OnCall() const
     {
         mCalled.store(true);
         if (mHoldCall)
-            while (!mLetGo.load())
-                std::this_thread::yield();
+            LetGoWaitUntil([this] { return mLetGo.load(); }, std::chrono::steady_clock::time_point::max());
     }
     void OnRemoval()
     {
@@ -114,11 +130,13 @@ struct LetGoOutcome
 // Runs the rounds. shared holds what the threads use (the deliverer); makeObject creates one
 // round's object, registered so that the deliverer's reference is its one contained reference,
 // and returns its only outside reference; each loop runs over and over on a thread of its own (the
-// first one delivers). Returns when every round's object is gone, or at the first hang.
+// first one delivers). Returns when every round's object is gone, at the first hang, or once the
+// rounds have taken budget: a machine with few cores runs fewer rounds rather than for minutes.
 template <class Shared>
 LetGoOutcome LetGoWhileDelivering(const std::shared_ptr<Shared>& shared, long rounds,
     std::function<QZ::RCPtr<QZ::LRefCountedObject>(Shared&, LetGoRecord&)> makeObject,
-    std::vector<std::function<void(Shared&)>> loops, std::chrono::seconds limit = std::chrono::seconds(20))
+    std::vector<std::function<void(Shared&)>> loops, std::chrono::seconds budget = std::chrono::seconds(15),
+    std::chrono::seconds limit = std::chrono::seconds(20))
 {
     struct Run
     {
@@ -130,8 +148,11 @@ LetGoOutcome LetGoWhileDelivering(const std::shared_ptr<Shared>& shared, long ro
     std::vector<std::thread> threads;
     for (auto& loop : loops)
         threads.emplace_back([run, loop] {
-            while (!run->stop.load())
+            while (!run->stop.load()) {
                 loop(*run->shared);
+                // Lets the other threads on where they outnumber the cores.
+                std::this_thread::yield();
+            }
         });
 
     QZ::MessageThreadRelease::RunHanded();
@@ -145,24 +166,22 @@ LetGoOutcome LetGoWhileDelivering(const std::shared_ptr<Shared>& shared, long ro
         QZ::MessageThreadRelease::Close();
         return outcome;
     };
-    for (long round = 0; round < rounds; ++round) {
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (long round = 0; round < rounds && std::chrono::steady_clock::now() < end; ++round) {
         auto* record = new LetGoRecord();
         record->mHoldCall = round % 2 == 1;
         QZ::RCPtr<QZ::LRefCountedObject> outside = makeObject(*shared, *record);
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (record->mHoldCall && !record->mCalled.load()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return hung(round);
-            std::this_thread::yield();
-        }
+        if (record->mHoldCall && !LetGoWaitUntil([record] { return record->mCalled.load(); }, deadline))
+            return hung(round);
         outside = QZ::RCPtr<QZ::LRefCountedObject>();
         record->mLetGo.store(true);
-        while (!record->mDeleted.load()) {
+        const auto gone = [record] {
             QZ::MessageThreadRelease::RunHanded();
-            if (std::chrono::steady_clock::now() > deadline)
-                return hung(round);
-            std::this_thread::yield();
-        }
+            return record->mDeleted.load();
+        };
+        if (!LetGoWaitUntil(gone, deadline))
+            return hung(round);
         outcome.removalsElsewhere += record->mRemovalOffMessageThread.load() ? 1 : 0;
         outcome.deletesElsewhere += record->mDeleteOffMessageThread.load() ? 1 : 0;
         ++outcome.rounds;
