@@ -71,8 +71,7 @@ std::int32_t LRefCountedObject::Release()
     std::int32_t newCount = 0;
     for (;;)
     {
-        const std::int32_t refCount = CountedObjectCounts::References(counts);
-        if (refCount == CountedObjectCounts::Contained(counts) + 1 && !CountedObjectCounts::IsReleasing(counts))
+        if (CountedObjectCounts::IsLastOutside(counts))
         {
             if (!RefCount.CompareExchange(counts, counts | CountedObjectCounts::kReleasingBit))
                 continue; // the counts changed: counts holds them anew
@@ -84,7 +83,7 @@ std::int32_t LRefCountedObject::Release()
         // its releases) or ran before: only the decrement.
         if (RefCount.CompareExchange(counts, counts - 1))
         {
-            newCount = refCount - 1;
+            newCount = CountedObjectCounts::References(counts) - 1;
             break;
         }
     }
@@ -127,9 +126,7 @@ bool LRefCountedObject::ReleaseUnlessLast()
     std::uint64_t counts = RefCount.Load();
     for (;;)
     {
-        const std::int32_t refCount = CountedObjectCounts::References(counts);
-        const bool last = refCount == CountedObjectCounts::Contained(counts) + 1 && !CountedObjectCounts::IsReleasing(counts);
-        if (last || refCount <= 1)
+        if (CountedObjectCounts::IsLastOutside(counts) || CountedObjectCounts::References(counts) <= 1)
             return false;
         if (RefCount.CompareExchange(counts, counts - 1))
             return true;

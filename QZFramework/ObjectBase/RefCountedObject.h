@@ -99,6 +99,13 @@ public:
         return static_cast<std::int32_t>(field) >> 1;
     }
     static bool IsReleasing(std::uint64_t word) noexcept { return (word & kReleasingBit) != 0; }
+    // Whether a release that finds this word is the last outside one, which removes the contained
+    // references (or deletes): only contained references besides the caller's, and no removal
+    // running or done.
+    static bool IsLastOutside(std::uint64_t word) noexcept
+    {
+        return References(word) == Contained(word) + 1 && !IsReleasing(word);
+    }
 
 private:
     static constexpr std::uint64_t kReferenceMask = 0xFFFFFFFFu;
