@@ -4,6 +4,9 @@
 #include "QZFramework/Notification/NotificationDistributor.h"
 #include "QZFramework/ObjectBase/Assertion.h"
 
+#include <chrono>
+#include <utility>
+
 namespace QZ {
 
 namespace {
@@ -15,6 +18,24 @@ constexpr int kLineRegistrationRefused = 33;
 constexpr int kLineUnregisterEmptyDistributor = 65;
 constexpr int kLineUnregisterNullId = 69;
 constexpr int kLineUnregisterAllMiscounted = 116;
+
+// How often a removal that waits for distributors' shutdown notices looks again, and how long it
+// waits before it removes its registrations there itself.
+constexpr std::chrono::milliseconds kNoticeRecheck { 1 };
+constexpr std::chrono::seconds kNoticeWait { 2 };
+
+// Gives back the reference a registration was made with. A client may register in its own
+// constructor, before its maker holds it: its registrations alone hold it then, and this is not
+// its last outside release (nothing is removed), as long as they hold it at all.
+void ReleaseRegisteringReference(LRefCountedObject* client)
+{
+    std::uint64_t counts = client->RefCount.Load();
+    while (CountedObjectCounts::References(counts) > 1) {
+        if (client->RefCount.CompareExchange(counts, counts - 1))
+            return;
+    }
+    client->Release();
+}
 
 } // namespace
 
@@ -44,17 +65,12 @@ const char* LNotificationClient::RegisterForNotification(
         return nullptr;
     }
 
-    const QZRESULT result = from->RegisterClient(RCPtr<LNotificationClient>(this), interned, flags);
-    if (result < 0) {
+    // A new registration is counted by the distributor, under its lock (CountRegistrationLocked).
+    RCPtr<LNotificationClient> self(this);
+    const QZRESULT result = from->RegisterClient(self, interned, flags);
+    ReleaseRegisteringReference(self.Exchange(nullptr));
+    if (result < 0)
         LogAssertion(kNotificationClientSourcePath, kLineRegistrationRefused);
-        return interned;
-    }
-    if (result == kResultOk) {
-        // The distributor's reference on this client must not keep it alive.
-        AdjustContainedRefCount(1);
-        mRegistrationCount.fetch_add(1, std::memory_order_acq_rel);
-        AddDistributor(from.Get());
-    }
     return interned;
 }
 
@@ -73,37 +89,51 @@ QZRESULT LNotificationClient::UnregisterForNotification(
     }
 
     // Giving the registration back may leave only this reference; the client goes after the call.
+    // The distributor uncounts the registration under its lock (UncountRegistrationLocked).
     RCPtr<LNotificationClient> self(this);
-    // The contained count goes down before the distributor lets its reference go, so that it never
-    // counts more contained references than there are (a release would take itself for the last).
-    AdjustContainedRefCount(-1);
-    const QZRESULT result = from->UnregisterClient(self, id);
-    if (result == kResultOk) {
-        mRegistrationCount.fetch_sub(1, std::memory_order_acq_rel);
-        RemoveDistributor(from.Get());
-    } else {
-        AdjustContainedRefCount(1);
-    }
-    return result;
+    return from->UnregisterClient(self, id);
 }
 
 std::int32_t LNotificationClient::UnregisterAll()
 {
-    const std::int32_t count = GetRegistrationCount();
+    std::int32_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(mDistributorsMutex);
+        count = GetRegistrationCount() + static_cast<std::int32_t>(mHandedBack.size());
+    }
     if (count <= 0)
         return 0;
 
-    AdjustContainedRefCount(-count);
     RCPtr<LNotificationClient> self(this);
     std::int32_t removed = 0;
-    for (LNotificationDistributor* raw = TakeLastDistributor(); raw != nullptr; raw = TakeLastDistributor()) {
-        // Our registrations there keep the distributor alive until this call gives them back.
-        RCPtr<LNotificationDistributor> distributor(raw);
-        removed += distributor->UnregisterClientFromAll(self);
+    const auto waitingSince = std::chrono::steady_clock::now();
+    for (;;) {
+        // Both are let go of after the lock: the distributor's release may be its last outside one.
+        RCPtr<LNotificationDistributor> distributor;
+        std::vector<RCPtr<LNotificationClient>> handedBack;
+        {
+            std::unique_lock<std::mutex> lock(mDistributorsMutex);
+            handedBack.swap(mHandedBack);
+            if (handedBack.empty()) {
+                if (mDistributors.GetCount() == 0)
+                    break;
+                // A distributor whose last release is removing its registrations is not called: its
+                // shutdown notice removes ours there and hands their references back. Should that
+                // never come (a removal further up this thread's own calls), the listed
+                // registration still keeps the distributor alive for a plain reference.
+                const bool anyway = std::chrono::steady_clock::now() - waitingSince > kNoticeWait;
+                distributor.Exchange(TakeDistributorLocked(anyway));
+                if (distributor.Get() == nullptr)
+                    mDistributorsChanged.wait_for(lock, kNoticeRecheck);
+            }
+        }
+        removed += static_cast<std::int32_t>(handedBack.size());
+        handedBack.clear();
+        if (distributor.Get() != nullptr)
+            removed += distributor->UnregisterClientFromAll(self);
     }
     if (removed != count)
         LogAssertion(kNotificationClientSourcePath, kLineUnregisterAllMiscounted);
-    mRegistrationCount.store(0, std::memory_order_release);
     return removed;
 }
 
@@ -170,13 +200,16 @@ QZRESULT LNotificationClient::PostNotification(
 
 std::int32_t LNotificationClient::GetDistributorCount() const
 {
-    ScopedMutexLock lock(&mDistributorsMutex);
+    std::lock_guard<std::mutex> lock(mDistributorsMutex);
     return static_cast<std::int32_t>(mDistributors.GetCount());
 }
 
-void LNotificationClient::AddDistributor(LNotificationDistributor* distributor)
+void LNotificationClient::CountRegistrationLocked(LNotificationDistributor* distributor)
 {
-    ScopedMutexLock lock(&mDistributorsMutex);
+    // The rise follows the reference it stands for (the distributor's entry holds this client).
+    AdjustContainedRefCount(1);
+    std::lock_guard<std::mutex> lock(mDistributorsMutex);
+    mRegistrationCount.fetch_add(1, std::memory_order_acq_rel);
     for (std::uint32_t i = 0; i < mDistributors.GetCount(); ++i) {
         if (mDistributors.GetAt(i).distributor == distributor) {
             ++mDistributors.GetAt(i).registrations;
@@ -186,26 +219,38 @@ void LNotificationClient::AddDistributor(LNotificationDistributor* distributor)
     mDistributors.Append(DistributorEntry { distributor, 1 });
 }
 
-void LNotificationClient::RemoveDistributor(LNotificationDistributor* distributor)
+void LNotificationClient::UncountRegistrationLocked(
+    LNotificationDistributor* distributor, RCPtr<LNotificationClient>* handBack)
 {
-    ScopedMutexLock lock(&mDistributorsMutex);
+    // The fall comes before the reference goes (the distributor lets go of it after its lock).
+    AdjustContainedRefCount(-1);
+    std::lock_guard<std::mutex> lock(mDistributorsMutex);
+    mRegistrationCount.fetch_sub(1, std::memory_order_acq_rel);
     for (std::uint32_t i = 0; i < mDistributors.GetCount(); ++i) {
         if (mDistributors.GetAt(i).distributor == distributor) {
             if (--mDistributors.GetAt(i).registrations <= 0)
                 mDistributors.RemoveItems(i, 1);
-            return;
+            break;
         }
     }
+    // Within the same lock as the list entry: a removal that finds the list empty finds the
+    // reference.
+    if (handBack != nullptr)
+        mHandedBack.push_back(std::move(*handBack));
+    mDistributorsChanged.notify_all();
 }
 
-LNotificationDistributor* LNotificationClient::TakeLastDistributor()
+LNotificationDistributor* LNotificationClient::TakeDistributorLocked(bool anyway)
 {
-    ScopedMutexLock lock(&mDistributorsMutex);
-    const std::uint32_t count = mDistributors.GetCount();
-    if (count == 0)
+    for (std::uint32_t i = mDistributors.GetCount(); i-- > 0;) {
+        LNotificationDistributor* distributor = mDistributors.GetAt(i).distributor;
+        if (distributor->AddRefUnlessReleasing())
+            return distributor;
+    }
+    if (!anyway || mDistributors.GetCount() == 0)
         return nullptr;
-    LNotificationDistributor* last = mDistributors.GetAt(count - 1).distributor;
-    mDistributors.RemoveItems(count - 1, 1);
+    LNotificationDistributor* last = mDistributors.GetAt(mDistributors.GetCount() - 1).distributor;
+    last->AddRef();
     return last;
 }
 

@@ -8,8 +8,11 @@
 // gives back references on it.
 //
 // Threads: registering, unregistering and a distributor's shutdown notice may reach one client
-// from different threads. The registration count is atomic and the list of distributors has a
-// lock of its own that is never held while a distributor is called.
+// from different threads. A registration's two halves (the distributor's entry, which holds the
+// client, and the client's count and list entry, which stand for its reference on the
+// distributor) are made and removed together under the distributor's lock, so whoever removes a
+// registration does both, once. The list of distributors has a lock of its own, taken inside a
+// distributor's lock and never held while a distributor is called.
 
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationReceiver.h"
@@ -17,10 +20,12 @@
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/Utilities/Storage/QZArray.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
-#include "QZFramework/Utilities/Threading/Mutex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace QZ {
 
@@ -52,7 +57,9 @@ public:
     const char* RegisterForNotification(
         const RCPtr<LNotificationDistributor>& from, const char* id, std::uint32_t flags = 0);
     // Removes every registration at every distributor, without calling the receiver operation;
-    // returns the number removed.
+    // returns the number removed. A distributor whose own last release is removing its
+    // registrations (its shutdown notice, on another thread) removes this client's there itself:
+    // the call waits for that and counts them among those removed.
     std::int32_t UnregisterAll();
 
     // Registration at the center of that name, made when there is none (an empty name gives an
@@ -80,24 +87,39 @@ public:
     std::int32_t GetDistributorCount() const;
 
 private:
+    friend class LNotificationDistributor;
+
     // A distributor this client is registered at, with the number of its registrations there.
-    // The entry goes when that number reaches 0, so a registration and a removal at the same
-    // distributor racing on two threads never drop an entry that still has a registration.
+    // The entry goes with the last of them, in the same step under the distributor's lock, so
+    // while it is listed the registrations' references keep the distributor alive.
     struct DistributorEntry
     {
         LNotificationDistributor* distributor; // the registrations hold the references
         std::int32_t registrations;
     };
 
-    // Counts one new registration at the distributor (adding its entry when needed).
-    void AddDistributor(LNotificationDistributor* distributor);
-    // Counts one registration less there, and removes the entry when none is left.
-    void RemoveDistributor(LNotificationDistributor* distributor);
-    LNotificationDistributor* TakeLastDistributor();
+    // Under the distributor's lock, right after its entry for a new registration holds this
+    // client: a contained reference more, the registration counted and the distributor listed.
+    void CountRegistrationLocked(LNotificationDistributor* distributor);
+    // Under the distributor's lock, right after it took out a registration of this client and
+    // before it lets go of the registration's reference: the contained reference, the count and
+    // (with the last registration there) the list entry go. handBack, when given, is that
+    // reference: a shutdown notice took the registration out while this client's last outside
+    // release was removing them, and the reference comes here, in the same step, for that removal
+    // to give back before it checks its references.
+    void UncountRegistrationLocked(LNotificationDistributor* distributor, RCPtr<LNotificationClient>* handBack);
+    // A reference to a listed distributor whose last release is not removing its registrations,
+    // or empty when every listed one is (or the list is empty). Under mDistributorsMutex; with
+    // anyway, a plain reference to the last listed one.
+    LNotificationDistributor* TakeDistributorLocked(bool anyway);
 
     std::atomic<std::int32_t> mRegistrationCount;
     Array<DistributorEntry> mDistributors;
-    mutable Mutex mDistributorsMutex;
+    // References handed back by shutdown notices (see UncountRegistrationLocked).
+    std::vector<RCPtr<LNotificationClient>> mHandedBack;
+    mutable std::mutex mDistributorsMutex;
+    // Told when a registration goes or a reference is handed back.
+    std::condition_variable mDistributorsChanged;
 };
 
 } // namespace QZ

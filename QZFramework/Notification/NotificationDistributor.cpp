@@ -386,6 +386,9 @@ QZRESULT LNotificationDistributor::RegisterClient(
     if ((flags & kNotificationFlagLatestOnly) != 0)
         mAnyLatestOnly.store(true, std::memory_order_release);
     pool->AddOrUpdateClient(client, flags);
+    // The client's half of the registration, in the same locked step as this distributor's.
+    if (result == kResultOk)
+        client->CountRegistrationLocked(this);
     return result;
 }
 
@@ -402,18 +405,21 @@ QZRESULT LNotificationDistributor::UnregisterClient(const RCPtr<LNotificationCli
     // What the removal lets go of goes after the lock.
     std::vector<RCPtr<LRefCountedObject>> letGo;
     ScopedMutexLock lock(&mMutex);
-    return UnregisterClientLocked(client, interned, letGo);
+    return UnregisterClientLocked(client.Get(), interned, letGo, false);
 }
 
-QZRESULT LNotificationDistributor::UnregisterClientLocked(
-    const RCPtr<LNotificationClient>& client, const char* internedId, std::vector<RCPtr<LRefCountedObject>>& letGo)
+QZRESULT LNotificationDistributor::UnregisterClientLocked(LNotificationClient* client, const char* internedId,
+    std::vector<RCPtr<LRefCountedObject>>& letGo, bool handBack)
 {
     RCPtr<LNotificationClientPool> pool = FindPoolLocked(internedId);
     if (pool.Get() == nullptr)
         return 1;
     RCPtr<LNotificationRegisteredClientInfo> removed;
-    if (pool->RemoveClient(client.Get(), removed) != kResultOk)
+    if (pool->RemoveClient(client, removed) != kResultOk)
         return 1;
+    // The client's half goes in the same locked step, its contained count before the
+    // registration's reference on it.
+    client->UncountRegistrationLocked(this, handBack ? &removed->mClientRCPtr : nullptr);
 
     // The registration's latest notification may be its last reference, whose release lets go of
     // the payload (any counted object). Dropping the registration's reference on this distributor
@@ -456,7 +462,7 @@ std::int32_t LNotificationDistributor::UnregisterClientFromAll(const RCPtr<LNoti
             LogAssertion(kNotificationDistributorSourcePath, kLinePoolWithoutId);
             continue;
         }
-        if (UnregisterClientLocked(client, poolId, letGo) == kResultOk)
+        if (UnregisterClientLocked(client.Get(), poolId, letGo, false) == kResultOk)
             ++removed;
     }
     return removed;
@@ -522,9 +528,17 @@ QZRESULT LNotificationDistributor::NotifyClientsOfShutdown()
                 j = pool->GetRegistrationCount();
                 continue;
             }
-            const RCPtr<LNotificationClient> client = info->GetClient();
-            letGo.emplace_back(client);
             letGo.emplace_back(info);
+            // A client whose last outside holder is removing its registrations (on another thread)
+            // is not asked, and no reference to it is taken: that removal would find it. Its
+            // registration is taken out here, and the registration's reference on it goes back to
+            // that removal, which waits for it before it checks its references.
+            const RCPtr<LNotificationClient> client = CopyUnlessReleasing(info->GetClient());
+            if (client.Get() == nullptr) {
+                UnregisterClientLocked(info->GetClient().Get(), pool->GetId(), letGo, true);
+                continue;
+            }
+            letGo.emplace_back(client);
             info = RCPtr<LNotificationRegisteredClientInfo>();
             // The client's unregistration comes back into UnregisterClient on this thread.
             client->UnregisterForNotification(keepAlive, pool->GetId());

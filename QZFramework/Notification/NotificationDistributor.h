@@ -14,7 +14,9 @@
 // threads write and the delivering thread reads. A distributor's mutex is always taken before a
 // pool's. No lock is held while a client receives a notification, so a client may register,
 // unregister or post from inside its handler. During a shutdown notice the distributor's mutex is
-// held while clients unregister; their unregistration re-enters it on the same thread.
+// held while clients unregister; their unregistration re-enters it on the same thread. A client's
+// half of a registration (its count and list, under a lock of the client's own) changes in the same
+// step under the distributor's mutex.
 
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationReceiver.h"
@@ -53,6 +55,7 @@ public:
 
     private:
         friend class LNotificationClientPool;
+        friend class LNotificationDistributor;
         RCPtr<LNotificationClient> mClientRCPtr;
         // Latest-only registrations: the most recently posted notification still to be received.
         RCPtr<LNotification> mLatestRCPtr;
@@ -152,7 +155,8 @@ public:
     // is no pool or it is empty; 0x80000003 for an empty notification.
     QZRESULT DistributeNotification(const RCPtr<LNotification>& notification);
     // Asks every registered client to unregister itself (derived classes call it before they go).
-    // Returns 0.
+    // A client whose last outside release is removing its registrations meanwhile is not asked:
+    // its registrations here are taken out for it. Returns 0.
     QZRESULT NotifyClientsOfShutdown();
 
     // Creates a notification and hands it to one receiver at once, with an empty sender. Asserts
@@ -167,11 +171,13 @@ public:
 
 private:
     RCPtr<LNotificationClientPool> FindPoolLocked(const char* internedId) const;
-    // UnregisterClient's steps under this distributor's lock, for an interned id. What the removal
-    // lets go of (the registration, this distributor's references) is added to letGo, which the
-    // outermost caller declared before its lock.
-    QZRESULT UnregisterClientLocked(const RCPtr<LNotificationClient>& client, const char* internedId,
-        std::vector<RCPtr<LRefCountedObject>>& letGo);
+    // UnregisterClient's steps under this distributor's lock, for an interned id: both halves of
+    // the registration go. What the removal lets go of (the registration, this distributor's
+    // references) is added to letGo, which the outermost caller declared before its lock; with
+    // handBack the registration's reference on the client goes to the client instead
+    // (LNotificationClient::UncountRegistrationLocked).
+    QZRESULT UnregisterClientLocked(LNotificationClient* client, const char* internedId,
+        std::vector<RCPtr<LRefCountedObject>>& letGo, bool handBack);
 
     mutable Mutex mMutex;
     RCPtrArray<LNotificationClientPool, 1u, 0u> mPools;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,6 +121,36 @@ TEST(LNotificationClientDefault, IgnoresEveryNotification)
         0);
 }
 
+// A client may register in its own constructor, before its maker holds it: the registrations
+// alone do not make the reference it registered with its last one, and its maker's release is.
+TEST_F(ClientTest, AClientThatRegistersInItsConstructorLivesUntilItsMakerLetsGo)
+{
+    class SelfRegistering : public RecordingClient
+    {
+    public:
+        SelfRegistering(const RCPtr<LNotificationDistributor>& first, const RCPtr<LNotificationDistributor>& second)
+            : RecordingClient("self", nullptr)
+        {
+            RegisterForNotification(first, "NID_TEST_ONE");
+            RegisterForNotification(second, "NID_TEST_ONE");
+            RegisterForNotification(second, "NID_TEST_TWO");
+        }
+    };
+    AssertionRecorder asserts;
+    bool destroyed = false;
+    RCPtr<SelfRegistering> made(new SelfRegistering(first, second));
+    made->mDestroyed = &destroyed;
+    EXPECT_EQ(made->GetRegistrationCount(), 3);
+    EXPECT_EQ(made->RefCount.Get(), 4);
+    EXPECT_EQ(made->ContainedRefCount.Get(), 3);
+
+    made = RCPtr<SelfRegistering>();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(first->GetRegisteredClientCount(), 0);
+    EXPECT_EQ(second->GetRegisteredClientCount(), 0);
+    EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
 // Threads register and remove their own ids at one distributor while the test does the same with
 // another id there: while the second thread holds its registration, the client still lists the
 // distributor (so that UnregisterAll finds it), and nothing is miscounted at the end.
@@ -152,4 +184,91 @@ TEST_F(ClientTest, ARegistrationAndARemovalAtOneDistributorKeepItListed)
     EXPECT_EQ(client->ContainedRefCount.Get(), 0);
     EXPECT_EQ(first->GetRegisteredClientCount(), 0);
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
+}
+
+// A client's last outside holder lets go of it on one thread while a distributor it is registered
+// at sends its shutdown notice and goes on another. Whichever side removes a registration, each is
+// removed once: no assertion (a contained count lowered twice, a reference found by a removal), no
+// distributor used after it went (the sanitizers), both objects and the client's registration
+// elsewhere gone at the end of every round.
+TEST(ClientRemovalRace, AClientLetGoOfWhileADistributorItIsAtShutsDownIsRemovedOnce)
+{
+    class CountedDistributor : public TestDistributor
+    {
+    public:
+        explicit CountedDistributor(std::atomic<int>& deleted)
+            : mDeleted(deleted)
+        {
+        }
+        ~CountedDistributor() override { mDeleted.fetch_add(1); }
+
+    private:
+        std::atomic<int>& mDeleted;
+    };
+    struct Round
+    {
+        RCPtr<RecordingClient> client;
+        RCPtr<LNotificationDistributor> distributor;
+    };
+
+    constexpr long kRounds = QZTest::StressRounds(20000);
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    AssertionRecorder asserts;
+    std::atomic<int> distributorsDeleted { 0 };
+    RCPtr<LNotificationDistributor> elsewhere = Make<TestDistributor>();
+    // The client's holder lets go on a thread of its own, started once: each round it waits for
+    // the round's number, and both threads let go as soon as they see it.
+    auto round = std::make_shared<Round>();
+    auto started = std::make_shared<std::atomic<long>>(0);
+    auto finished = std::make_shared<std::atomic<long>>(0);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::thread holder([round, started, finished, stop] {
+        for (long done = 0; !stop->load();) {
+            if (started->load() == done) {
+                std::this_thread::yield();
+                continue;
+            }
+            round->client = RCPtr<RecordingClient>();
+            finished->store(++done);
+        }
+    });
+
+    long rounds = 0;
+    long hungInRound = -1;
+    long clientsLeft = 0;
+    for (; rounds < kRounds && std::chrono::steady_clock::now() < budget; ++rounds) {
+        bool clientDeleted = false;
+        round->distributor = RCPtr<LNotificationDistributor>(new CountedDistributor(distributorsDeleted));
+        round->client = Make<RecordingClient>("client", nullptr);
+        round->client->mDestroyed = &clientDeleted;
+        for (const char* id : { "NID_TEST_ONE", "NID_TEST_TWO", "NID_TEST_THREE" })
+            round->client->RegisterForNotification(round->distributor, id);
+        round->client->RegisterForNotification(elsewhere, "NID_TEST_ONE");
+        RCPtr<LNotificationDistributor> distributor = std::move(round->distributor);
+
+        started->store(rounds + 1);
+        distributor = RCPtr<LNotificationDistributor>();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (finished->load() != rounds + 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        if (finished->load() != rounds + 1) {
+            hungInRound = rounds;
+            break;
+        }
+        clientsLeft += clientDeleted ? 0 : 1;
+    }
+    stop->store(true);
+    if (hungInRound >= 0) {
+        // The holder is stuck in a removal: leave it and what it may touch alive.
+        holder.detach();
+        new RCPtr<LNotificationDistributor>(elsewhere);
+    } else {
+        holder.join();
+    }
+
+    EXPECT_EQ(hungInRound, -1) << "after " << rounds << " rounds";
+    EXPECT_EQ(asserts.Count(), 0u) << "in " << rounds << " rounds: " << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(distributorsDeleted.load(), rounds);
+    EXPECT_EQ(clientsLeft, 0);
+    EXPECT_EQ(elsewhere->GetRegisteredClientCount(), 0);
 }
