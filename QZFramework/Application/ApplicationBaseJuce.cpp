@@ -431,6 +431,7 @@ std::int32_t LApplicationBaseJuce::Shutdown()
     // Deleting the main window takes its root window out of the list (and clears mMainWindow).
     delete mMainWindow;
     mMainWindow = nullptr;
+    SettleDeliveries();
     if (LControl::Factory() == GetControlFactory().Get())
         LControl::Factory() = nullptr;
     ReleaseServices();

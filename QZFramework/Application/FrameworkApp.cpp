@@ -95,6 +95,9 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
     , mExitRequested(false)
 {
     sFrameworkApp = this;
+    // From the first page made, the last release of one that a delivery on another thread gives
+    // back runs on this thread.
+    MessageThreadRelease::Open();
     mRootWindowServices = std::make_unique<RootWindowServices>(*this);
     LRootWindow::SetApplication(mRootWindowServices.get());
     // What the application's global hot keys send is queued in the "application" center.
@@ -362,14 +365,21 @@ void LFrameworkApp::OnMainWindowReady()
 
 std::int32_t LFrameworkApp::Shutdown()
 {
+    SettleDeliveries();
     ReleaseServices();
     return 0;
 }
 
+void LFrameworkApp::SettleDeliveries()
+{
+    // Deliveries on other threads go on until their owners stop them, after this frame: a page
+    // let go of meanwhile would have its last release on their thread once the hand-over closes.
+    MessageThreadRelease::Settle(FrameworkAppTexts::kSettleDeliveriesLimit);
+}
+
 void LFrameworkApp::ReleaseServices()
 {
-    // The pages are gone: what deliveries handed over runs now, and later last releases run where
-    // they are given back.
+    // The pages are gone and settled: from now on last releases run where they are given back.
     MessageThreadRelease::Close();
     mControlFactoryRCPtr = RCPtr<LControlFactory>();
     mGlobalHotKeyManagerRCPtr = RCPtr<LGlobalHotKeyManager>();

@@ -23,6 +23,7 @@
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
 #include "QZFramework/Utilities/Storage/StringT.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -77,6 +78,8 @@ constexpr int kLineSkinIndexNotStored = 263;   // LoadSkin: the index could not 
 constexpr int kLineClosingSecondaryWindow = 283; // exit request: a secondary root window is closed
 constexpr int kLineBadStatusMode = 431;        // SetStatusText: a mode other than 0 and 1
 constexpr int kLineBadResetStatusMode = 456;   // ResetStatusText: a mode other than 0 and 1
+// How long a shutdown waits for deliveries on other threads to give back what they hold.
+constexpr std::chrono::seconds kSettleDeliveriesLimit { 2 };
 } // namespace FrameworkAppTexts
 
 class LFrameworkApp : public LNotificationClient
@@ -222,6 +225,10 @@ protected:
     // Registers the framework's control classes with the factory, in the order of the class
     // table (FrameworkControls.cpp). Throws the failed-result exception on a refused class.
     void RegisterFrameworkControls();
+    // For Shutdown, once the windows are gone and before the services go: runs the last releases
+    // that deliveries on other threads hand over until none is under way (at most
+    // kSettleDeliveriesLimit), so that every page let go of has gone on this thread.
+    void SettleDeliveries();
     // For Shutdown: releases the control factory, the global hot keys and the clipboard.
     void ReleaseServices();
     // LoadSkin's window step: every root window's tree takes the current skin under a wait cursor.

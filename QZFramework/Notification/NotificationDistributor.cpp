@@ -212,7 +212,7 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
 }
 
 bool LNotificationDistributor::LNotificationClientPool::SelectLocked(
-    const RCPtr<LNotification>& notification, DeliveryCursor& cursor, RCPtr<LNotificationClient>& client)
+    const RCPtr<LNotification>& notification, DeliveryCursor& cursor, DeliveryReference<LNotificationClient>& client)
 {
     // The cursor is the walk's only position: it sits on the registration served last (or
     // skipped), and removals below it have moved it down with them while the lock was free.
@@ -232,7 +232,7 @@ bool LNotificationDistributor::LNotificationClientPool::SelectLocked(
     // A client whose last outside holder is removing its registrations (on another thread) gets
     // nothing more: a reference taken here would outlast that removal's check of its references.
     // Nothing is taken then, so nothing is given back under this lock; client was empty.
-    client = CopyUnlessReleasing(info->mClientRCPtr);
+    client.Take(info->mClientRCPtr);
     return true;
 }
 
@@ -241,7 +241,7 @@ std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientA
 {
     DeliveryCursor cursor { index + 1, nullptr };
     CursorLink link(*this, cursor);
-    RCPtr<LNotificationClient> client;
+    DeliveryReference<LNotificationClient> client;
     {
         ScopedMutexLock lock(&mMutex);
         const std::int32_t count = CountOf(mRegistrations);
@@ -253,7 +253,7 @@ std::int32_t LNotificationDistributor::LNotificationClientPool::DeliverToClientA
     if (client.Get() != nullptr)
         client->ReceiveNotification(distributor, notification);
     // The client goes before the lock: this may be its last reference (see DeliverToAll).
-    ReleaseAfterDelivery(client);
+    client.GiveBack();
     ScopedMutexLock lock(&mMutex);
     link.UnlinkLocked();
     return cursor.index;
@@ -264,7 +264,7 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
 {
     DeliveryCursor cursor { 0, nullptr };
     CursorLink link(*this, cursor);
-    RCPtr<LNotificationClient> client;
+    DeliveryReference<LNotificationClient> client;
     {
         // The walk starts above the registrations present now.
         ScopedMutexLock lock(&mMutex);
@@ -283,7 +283,7 @@ QZRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
         // The client goes before the lock: this may be its last reference, whose removal
         // unregisters it here. On a thread other than the message thread, that last release (a
         // control's) goes to the message thread.
-        ReleaseAfterDelivery(client);
+        client.GiveBack();
         ScopedMutexLock lock(&mMutex);
         if (!SelectLocked(notification, cursor, client)) {
             link.UnlinkLocked();

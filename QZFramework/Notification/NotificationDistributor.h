@@ -20,6 +20,7 @@
 
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationReceiver.h"
+#include "QZFramework/ObjectBase/MessageThreadRelease.h"
 #include "QZFramework/ObjectBase/RefCountedObject.h"
 #include "QZFramework/ObjectBase/Result.h"
 #include "QZFramework/Utilities/Storage/RCPtrArray.h"
@@ -119,7 +120,7 @@ public:
         // of, or for a client whose last outside release is removing its registrations: the walk
         // skips it); false when none is left below the cursor.
         bool SelectLocked(const RCPtr<LNotification>& notification, DeliveryCursor& cursor,
-            RCPtr<LNotificationClient>& client);
+            DeliveryReference<LNotificationClient>& client);
 
         std::uint32_t mFlags;
         const char* mId;

@@ -113,15 +113,14 @@ QZRESULT LEncoderMidiClient::StopListening()
 
 void LEncoderMidiClient::OnMidiMessageReceived(const MidiMessage& message, std::uint32_t)
 {
-    RCPtr<LEncoderMidiClientCallbackReceiver> receiver;
+    DeliveryReference<LEncoderMidiClientCallbackReceiver> receiver;
     bool increase = false;
     bool decrease = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         // As the MIDI client does with this object: a receiver being let go of is not called,
         // and no reference to it is taken.
-        receiver = CopyUnlessReleasing(mCallbackReceiverRCPtr);
-        if (receiver.Get() == nullptr)
+        if (!receiver.Take(mCallbackReceiverRCPtr))
             return;
         increase = EncoderMidiClientMatches(mIncreaseMessages, message);
         decrease = !increase && EncoderMidiClientMatches(mDecreaseMessages, message);
@@ -132,7 +131,7 @@ void LEncoderMidiClient::OnMidiMessageReceived(const MidiMessage& message, std::
         receiver->OnEncoderValueDecreased();
     // With no lock held, and a last release (the page was taken down meanwhile) on the message
     // thread: the page's removal sets this client's receiver again.
-    ReleaseAfterDelivery(receiver);
+    receiver.GiveBack();
 }
 
 } // namespace QZ

@@ -301,20 +301,19 @@ NotificationHandlerResultCode LMidiClient::OnMidiDataCaptured(
     const auto* data = dynamic_cast<const LMidiCaptureNotificationData*>(notification->GetPayload().Get());
     if (data == nullptr || data->mCapturePortID != mCapturePortID.load())
         return 1;
-    RCPtr<LMidiClientCallbackReceiver> receiver;
+    DeliveryReference<LMidiClientCallbackReceiver> receiver;
     {
         // A receiver whose last outside holder is letting go of it (and of this client's
         // reference to it) is not called any more, and no reference to it is taken.
         std::lock_guard<std::mutex> settings(mSettingsMutex);
-        receiver = CopyUnlessReleasing(mReceiverRCPtr);
+        if (!receiver.Take(mReceiverRCPtr))
+            return 1;
     }
-    if (receiver.Get() == nullptr)
-        return 1;
     receiver->OnMidiMessageReceived(MidiMessage(data->mMessage), data->mTimeStamp);
     // With no lock held: when the owner let go of the receiver meanwhile (a page taken down),
     // this is its last outside reference, whose removal sets this client's receiver again; that
     // release goes to the message thread.
-    ReleaseAfterDelivery(receiver);
+    receiver.GiveBack();
     return 1;
 }
 

@@ -5,10 +5,12 @@
 #include "QZFramework/Application/ClipBoard.h"
 #include "QZFramework/Application/FrameworkApp.h"
 
+#include "QZFramework/ControlBase/Control.h"
 #include "QZFramework/ControlBase/StringTable.h"
 #include "QZFramework/Notification/Notification.h"
 #include "QZFramework/Notification/NotificationCenter.h"
 #include "QZFramework/Notification/NotificationClient.h"
+#include "QZFramework/Notification/NotificationDistributor.h"
 #include "QZFramework/ObjectBase/MessageThreadRelease.h"
 #include "QZFramework/Utilities/Graphics/Font.h"
 
@@ -24,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,14 +99,13 @@ private:
 };
 
 // The last release of an object that a delivery on another thread gives back waits for the
-// frame's next pass of the notification pump on the message thread; once the frame is shut down,
-// such a release runs where it is given back.
+// frame's next pass of the notification pump on the message thread, from the frame's making (the
+// pump has not run yet); once the frame is shut down, such a release runs where it is given back.
 TEST_F(FrameworkAppTest, ThePumpRunsLastReleasesHandedOverByOtherThreadsUntilShutdown)
 {
     const auto releaseElsewhere = [](RCPtr<FrameHandedProbe>& delivery) {
         std::thread([&delivery] { QZ::ReleaseAfterDelivery(delivery); }).join();
     };
-    mApp->ProcessNotifications(false);
     std::thread::id deletedOn;
     RCPtr<FrameHandedProbe> delivery(new FrameHandedProbe(deletedOn));
     releaseElsewhere(delivery);
@@ -116,6 +120,94 @@ TEST_F(FrameworkAppTest, ThePumpRunsLastReleasesHandedOverByOtherThreadsUntilShu
     delivery = RCPtr<FrameHandedProbe>(new FrameHandedProbe(deletedOn));
     releaseElsewhere(delivery);
     EXPECT_NE(deletedOn, std::this_thread::get_id());
+}
+
+// A page of the views as a delivery thread finds it: a control registered at a distributor that
+// another thread delivers to. It counts removals and deletes on other threads than the one that
+// made it (the message thread).
+class DeliveredPage : public QZ::LControl
+{
+public:
+    struct Counts
+    {
+        std::atomic<int> deleted{0};
+        std::atomic<int> removedElsewhere{0};
+        std::atomic<int> deletedElsewhere{0};
+    };
+
+    explicit DeliveredPage(Counts& counts)
+        : QZ::LControl(nullptr, String("page"))
+        , mCounts(counts)
+    {
+    }
+    ~DeliveredPage() override
+    {
+        if (std::this_thread::get_id() != mMessageThread)
+            ++mCounts.deletedElsewhere;
+        ++mCounts.deleted;
+    }
+    QZ::NotificationHandlerResultCode ReceiveNotification(
+        const RCPtr<QZ::LNotificationDistributor>&, const QZ::ConstRCPtr<QZ::LNotification>&) override
+    {
+        return 0;
+    }
+    QZ::QZRESULT RemoveContainedReferences() override
+    {
+        if (std::this_thread::get_id() != mMessageThread)
+            ++mCounts.removedElsewhere;
+        return QZ::LControl::RemoveContainedReferences();
+    }
+
+private:
+    Counts& mCounts;
+    const std::thread::id mMessageThread = std::this_thread::get_id();
+};
+
+// The frame's shutdown while a thread delivers to its pages back to back: the pages its window let
+// go of (some held by a delivery at that moment) all go on the message thread before the shutdown
+// returns, however the delivery thread runs on.
+TEST(FrameworkAppShutdown, PagesLetGoOfWhileDeliveriesGoOnAreRemovedOnTheMessageThread)
+{
+    constexpr int kPages = 8;
+    constexpr long kRounds = 200;
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    DeliveredPage::Counts counts;
+    RCPtr<QZ::LNotificationDistributor> distributor(new QZ::LNotificationDistributor());
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::thread deliverer([distributor, stop] {
+        const RCPtr<QZ::LNotification> notification = QZ::LNotification::Create("NID_TEST_EVENT");
+        while (!stop->load()) {
+            distributor->DistributeNotification(notification);
+            std::this_thread::yield();
+        }
+    });
+
+    long rounds = 0;
+    int pagesMade = 0;
+    int leftAfterShutdown = 0;
+    for (; rounds < kRounds && std::chrono::steady_clock::now() < budget; ++rounds) {
+        QZTest::FixtureDir dir;
+        RCPtr<QZTest::TestApplication> app(new QZTest::TestApplication(dir.Path()));
+        std::vector<RCPtr<DeliveredPage>> pages;
+        for (int i = 0; i < kPages; ++i) {
+            pages.emplace_back(new DeliveredPage(counts));
+            pages.back()->RegisterForNotification(distributor, "NID_TEST_EVENT");
+        }
+        pagesMade += kPages;
+        // The main window goes and lets go of its pages; the frame shuts down at once.
+        pages.clear();
+        app->Shutdown();
+        leftAfterShutdown += pagesMade - counts.deleted.load();
+        app = RCPtr<QZTest::TestApplication>();
+    }
+    stop->store(true);
+    deliverer.join();
+
+    EXPECT_EQ(counts.removedElsewhere.load(), 0) << "in " << rounds << " shutdowns";
+    EXPECT_EQ(counts.deletedElsewhere.load(), 0) << "in " << rounds << " shutdowns";
+    EXPECT_EQ(leftAfterShutdown, 0) << "pages outlived their frame's shutdown";
+    EXPECT_EQ(counts.deleted.load(), pagesMade);
+    EXPECT_EQ(distributor->GetRegisteredClientCount(), 0);
 }
 
 TEST_F(FrameworkAppTest, TheSkinIndexIsReadFromAndWrittenToTheUserSettingsFile)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using QZ::MessageThreadRelease;
@@ -140,4 +141,60 @@ TEST(MessageThreadRelease, ClosingRunsWhatWaitsAndStopsTheHandOver)
     ReleaseOnAnotherThread(third);
     EXPECT_EQ(events.deleted, 3);
     EXPECT_NE(events.deleteThread, std::this_thread::get_id());
+}
+
+// Settling waits for a delivery on another thread that holds a reference it took, runs the last
+// release that delivery hands over on the way out, and returns once none is in flight and nothing
+// waits; a delivery that does not end within the limit makes it give up. A delivery of the
+// settling thread itself is not waited for.
+TEST(MessageThreadRelease, SettlingWaitsForDeliveriesInFlightAndRunsWhatTheyHandOver)
+{
+    HandOverScope scope;
+    MessageThreadRelease::Open();
+    HandedEvents events;
+    RCPtr<HandedProbe> owner(new HandedProbe(events));
+    owner->Register();
+    std::atomic<bool> taken{false};
+    std::atomic<bool> release{false};
+    std::thread delivery([&] {
+        QZ::DeliveryReference<HandedProbe> reference;
+        reference.Take(owner);
+        taken.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+    });
+    while (!taken.load())
+        std::this_thread::yield();
+    EXPECT_EQ(MessageThreadRelease::GetDeliveriesInFlight(), 1u);
+    owner = RCPtr<HandedProbe>();
+
+    EXPECT_FALSE(MessageThreadRelease::Settle(std::chrono::milliseconds(20))) << "no delivery ended";
+    EXPECT_EQ(events.deleted, 0);
+    release.store(true);
+    EXPECT_TRUE(MessageThreadRelease::Settle(std::chrono::seconds(20)));
+    delivery.join();
+    EXPECT_EQ(events.deleted, 1);
+    EXPECT_EQ(events.removalThread, std::this_thread::get_id());
+    EXPECT_EQ(events.deleteThread, std::this_thread::get_id());
+    EXPECT_EQ(MessageThreadRelease::GetDeliveriesInFlight(), 0u);
+
+    RCPtr<HandedProbe> own(new HandedProbe(events));
+    QZ::DeliveryReference<HandedProbe> ownDelivery;
+    EXPECT_TRUE(ownDelivery.Take(own));
+    EXPECT_TRUE(MessageThreadRelease::Settle(std::chrono::seconds(20)));
+}
+
+// A registration whose object is being removed gives no delivery reference, and counts none in
+// flight.
+TEST(MessageThreadRelease, ADeliveryTakesNothingFromAnEmptyOrReleasingRegistration)
+{
+    QZ::DeliveryReference<HandedProbe> reference;
+    EXPECT_FALSE(reference.Take(RCPtr<HandedProbe>()));
+    HandedEvents events;
+    RCPtr<HandedProbe> owner(new HandedProbe(events));
+    owner->Releasing.Set(1);
+    EXPECT_FALSE(reference.Take(owner));
+    EXPECT_EQ(reference.Get(), nullptr);
+    EXPECT_EQ(MessageThreadRelease::GetDeliveriesInFlight(), 0u);
+    owner->Releasing.Set(0);
 }
