@@ -181,6 +181,12 @@ void LRGBLEDCalibrationView::SetSleepFunction(SleepFunction sleep)
     mSleep = sleep ? std::move(sleep) : SleepFunction(&SleepFor);
 }
 
+void LRGBLEDCalibrationView::SetStepBeforeEncoderSend(std::function<void()> step)
+{
+    ScopedMutexLock lock(&mMutex);
+    mStepBeforeEncoderSend.swap(step);
+}
+
 // ---------------------------------------------------------------- activation
 
 void LRGBLEDCalibrationView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
@@ -207,15 +213,8 @@ void LRGBLEDCalibrationView::OnConditionsChanged(const RCPtr<LConditionsParam>& 
     else if (move == FocusMove::Lost)
     {
         gDebugTracer.TraceLine(-1, "%s", RGBLEDCalibrationViewTexts::kTraceDeactivates);
-        bool hasData = false;
-        RGBLEDCalibrationEntries read;
-        {
-            ScopedMutexLock lock(&mMutex);
-            hasData = mState != kNoData;
-            read = mReadSet;
-        }
-        if (hasData)
-            StoreCalibrationSet(read);
+        if (StoreSet(kReadSet, false))
+            mSleep(kStoreSleepMs);
         gDebugTracer.TraceLine(-1, "%s", kTraceAllLEDsOff);
         mMidiClientRCPtr->SendMessages(mAllLEDsOffMessages);
         mMidiClientRCPtr->Close();
@@ -250,73 +249,58 @@ void LRGBLEDCalibrationView::SendStartCalibration(double factor)
     mMidiClientRCPtr->SendMessage(mProtocol.CreateStartCalibrationMessage(factor));
 }
 
-void LRGBLEDCalibrationView::SendCalibrationSet(std::int32_t set)
-{
-    RGBLEDCalibrationEntries entries;
-    {
-        ScopedMutexLock lock(&mMutex);
-        switch (set)
-        {
-        case kNeutralSet:
-            entries = mNeutralSet;
-            break;
-        case kReadSet:
-            entries = mReadSet;
-            break;
-        case kWorkingSet:
-            entries = mWorkingSet;
-            break;
-        default:
-            return;
-        }
-    }
-    SendCalibrationEntries(entries);
-}
-
 void LRGBLEDCalibrationView::SendCalibrationEntries(const RGBLEDCalibrationEntries& entries)
 {
     mMidiClientRCPtr->SendMessage(mProtocol.CreateSetCalibrationDataMessage(entries));
 }
 
-void LRGBLEDCalibrationView::StoreCalibrationSet(const RGBLEDCalibrationEntries& entries)
+bool LRGBLEDCalibrationView::StoreSet(std::int32_t set, bool markStoring)
 {
+    RGBLEDCalibrationEntries entries;
+    ScopedMutexLock order(&mSendOrderMutex);
+    {
+        ScopedMutexLock lock(&mMutex);
+        if (mState == kNoData)
+            return false;
+        if (markStoring)
+            mState = kStoring;
+        entries = set == kNeutralSet ? mNeutralSet : (set == kReadSet ? mReadSet : mWorkingSet);
+    }
     SendCalibrationEntries(entries);
     mMidiClientRCPtr->SendMessage(mProtocol.CreateStoreCalibrationDataMessage());
-    // The unit writes its flash meanwhile and takes no further message.
-    mSleep(kStoreSleepMs);
-}
-
-bool LRGBLEDCalibrationView::RequestCalibrationData()
-{
-    mReplyEvent.Reset();
-    mMidiClientRCPtr->SendMessage(mProtocol.CreateRequestCalibrationDataMessage());
-    if (!mWait(mReplyEvent, kReplyTimeoutMs))
-        return false;
-    ScopedMutexLock lock(&mMutex);
-    mReadSet = mReceivedEntries;
     return true;
 }
 
 void LRGBLEDCalibrationView::ReadCalibrationData()
 {
-    std::int32_t brightness = 0;
     {
-        ScopedMutexLock lock(&mMutex);
-        brightness = mBrightnessIndex;
-    }
-    SendStartCalibration(GetBrightnessFactor(brightness));
-    if (RequestCalibrationData())
-    {
+        // The start message reloads the unit's working values from its store and the request
+        // reads them: a step's set between the two would be read back as the unit's calibration.
+        ScopedMutexLock order(&mSendOrderMutex);
+        std::int32_t brightness = 0;
         {
             ScopedMutexLock lock(&mMutex);
+            brightness = mBrightnessIndex;
+        }
+        SendStartCalibration(GetBrightnessFactor(brightness));
+        mReplyEvent.Reset();
+        mMidiClientRCPtr->SendMessage(mProtocol.CreateRequestCalibrationDataMessage());
+    }
+    if (mWait(mReplyEvent, kReplyTimeoutMs))
+    {
+        RGBLEDCalibrationEntries working;
+        ScopedMutexLock order(&mSendOrderMutex);
+        {
+            ScopedMutexLock lock(&mMutex);
+            mReadSet = mReceivedEntries;
             mNeutralSet = mReadSet;
             mWorkingSet = mReadSet;
             ResetNeutralSet();
+            mSelectedLEDs.clear();
+            mState = kSelecting;
+            working = mWorkingSet;
         }
-        SendCalibrationSet(kWorkingSet);
-        ScopedMutexLock lock(&mMutex);
-        mSelectedLEDs.clear();
-        mState = kSelecting;
+        SendCalibrationEntries(working);
     }
     else
     {
@@ -387,24 +371,41 @@ bool LRGBLEDCalibrationView::DecodeEncoderStep(const MidiMessage& message, int& 
 
 void LRGBLEDCalibrationView::OnMidiMessageReceived(const MidiMessage& message, std::uint32_t)
 {
-    // Decided and copied under the lock, sent and posted after it: a send may give back the last
-    // reference to a port the message thread closed meanwhile (its removal and the device's close
-    // would run under the page's lock), and the message thread's updates wait for the lock.
+    // A reply is taken without the send-order lock: the message thread waits for it between its
+    // sends.
+    RGBLEDCalibrationEntries parsed;
+    if (mProtocol.ParseCalibrationDataMessage(message, parsed) >= 0)
+    {
+        ScopedMutexLock lock(&mMutex);
+        mReceivedEntries = parsed;
+        mReplyEvent.Set();
+        return;
+    }
     bool postSelection = false;
+    bool postStep = false;
+    HandleInput(message, postSelection, postStep);
+    // After both locks: the message thread's updates take mMutex.
+    if (postSelection)
+        PostUpdateUI();
+    if (postStep)
+        PostUpdateUI();
+}
+
+void LRGBLEDCalibrationView::HandleInput(const MidiMessage& message, bool& postSelection, bool& postStep)
+{
+    // Decided and copied under mMutex and sent after it: a send may give back the last reference
+    // to a port the message thread closed meanwhile (its removal and the device's close would run
+    // under the page's lock), and the message thread's updates wait for the lock. The send-order
+    // lock, held from before the decision until the messages are out, keeps a set the message
+    // thread decides after this step from reaching the unit before the step's.
     bool sendStart = false;
     double startFactor = 1.0;
     bool sendWorkingSet = false;
     RGBLEDCalibrationEntries workingSet;
-    bool postStep = false;
+    std::function<void()> stepBeforeSend;
+    ScopedMutexLock order(&mSendOrderMutex);
     {
         ScopedMutexLock lock(&mMutex);
-        RGBLEDCalibrationEntries parsed;
-        if (mProtocol.ParseCalibrationDataMessage(message, parsed) >= 0)
-        {
-            mReceivedEntries = parsed;
-            mReplyEvent.Set();
-            return;
-        }
         LEDID led;
         if (FindSelectedLED(message, led))
         {
@@ -466,15 +467,15 @@ void LRGBLEDCalibrationView::OnMidiMessageReceived(const MidiMessage& message, s
         }
         if (sendWorkingSet)
             workingSet = mWorkingSet;
+        if (sendStart || sendWorkingSet)
+            stepBeforeSend.swap(mStepBeforeEncoderSend);
     }
-    if (postSelection)
-        PostUpdateUI();
+    if (stepBeforeSend)
+        stepBeforeSend();
     if (sendStart)
         SendStartCalibration(startFactor);
     if (sendWorkingSet)
         SendCalibrationEntries(workingSet);
-    if (postStep)
-        PostUpdateUI();
 }
 
 void LRGBLEDCalibrationView::PostUpdateUI()
@@ -568,21 +569,11 @@ NotificationHandlerResultCode LRGBLEDCalibrationView::OnSelectButtonClicked(cons
 
 void LRGBLEDCalibrationView::StoreAndReadAgain(std::int32_t set)
 {
-    RGBLEDCalibrationEntries entries;
-    bool store = false;
-    {
-        ScopedMutexLock lock(&mMutex);
-        if (mState != kNoData)
-        {
-            mState = kStoring;
-            entries = set == kNeutralSet ? mNeutralSet : mWorkingSet;
-            store = true;
-        }
-    }
-    if (store)
+    if (StoreSet(set, true))
     {
         UpdateControls();
-        StoreCalibrationSet(entries);
+        // The unit writes its flash meanwhile and takes no further message.
+        mSleep(kStoreSleepMs);
     }
     ReadCalibrationData();
 }

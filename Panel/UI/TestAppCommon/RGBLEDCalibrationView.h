@@ -16,8 +16,12 @@
 // Threads: creation, focus, the buttons and "NID_UPDATE_UI" run on the message thread; captured
 // messages arrive on the MIDI delivery thread, which also sends the set and start messages of
 // encoder steps. mMutex guards the entry sets, the selection and the state; neither thread holds
-// it while it sends, posts or waits: the delivery thread decides and copies under it and sends
-// after it, and the message thread's waits leave the delivery thread free to parse a reply.
+// it while it sends, posts or waits: both decide and copy under it and send after it. The sends
+// go out in the order they were decided: every path that decides under mMutex what to send (an
+// encoder step; entering, save, clear and leaving) holds mSendOrderMutex from before that until
+// its messages are out, so the set the unit received last is the page's working set. Neither
+// lock is held while the message thread waits for a reply (the delivery thread parses it with
+// mMutex alone) or while a post goes out.
 // Reading waits up to 500 ms for the reply and storing sleeps 400 ms after each store message:
 // both go through a wait and a sleep that tests replace.
 //
@@ -91,7 +95,7 @@ public:
         kBlue = 3,
         kAdjustmentMode = 4
     };
-    // Which set SendCalibrationSet sends.
+    // Which set StoreSet sends and stores.
     enum Set : std::int32_t
     {
         kNeutralSet = 0,
@@ -154,6 +158,9 @@ public:
 
     void SetWaitFunction(WaitFunction wait);
     void SetSleepFunction(SleepFunction sleep);
+    // Runs once, on the delivery thread, when the next encoder step has been decided and before it
+    // is sent: tests hold the step there. Any thread.
+    void SetStepBeforeEncoderSend(std::function<void()> step);
 
     // Snapshots for tests and the page's own drawing (taken under the mutex).
     std::int32_t GetState();
@@ -168,18 +175,22 @@ public:
 private:
     // The client stops calling the page and its reference stops counting as contained (once).
     void LetGoOfClient();
+    // The start message, and the set message of these entries; called with mSendOrderMutex held
+    // and mMutex not held.
     void SendStartCalibration(double factor);
-    // A copy of the set, taken under mMutex, sent after it.
-    void SendCalibrationSet(std::int32_t set);
-    // The set message of these entries; called without mMutex held.
     void SendCalibrationEntries(const RGBLEDCalibrationEntries& entries);
-    void StoreCalibrationSet(const RGBLEDCalibrationEntries& entries);
-    bool RequestCalibrationData();
+    // When the page has data: the set (a copy taken under mMutex, which also marks the state
+    // storing when asked) and the store message, in send order. False without data; after true the
+    // caller lets the unit write its flash (mSleep).
+    bool StoreSet(std::int32_t set, bool markStoring);
+    // Start and request, the wait for the reply, then the read set made the working set and sent.
     void ReadCalibrationData();
     void ResetNeutralSet();
     static RGBLEDCalibrationEntry* FindEntry(RGBLEDCalibrationEntries& entries, const LEDID& led);
     static bool GetEntryColour(const RGBLEDCalibrationEntries& entries, const LEDID& led, int colour[3]);
     bool FindSelectedLED(const MidiMessage& message, LEDID& led) const;
+    // A press or an encoder step, decided and sent in send order; tells what to post.
+    void HandleInput(const MidiMessage& message, bool& postSelection, bool& postStep);
     void PostUpdateUI();
     void UpdateControls();
     // The store of save and clear: the given set when there is data, then a new read.
@@ -215,6 +226,14 @@ private:
     MidiMessage mIncrementPrefix;
     std::vector<RGBLEDSelectionMapping> mSelectionTable;
     Array<MidiMessage> mAllLEDsOffMessages;
+    // Orders the sends of both threads (see Threads above); always taken before mMutex. A step's
+    // send under it may give back the last reference to the page's render port when the message
+    // thread closed the client meanwhile: the port's removal and its device's close take the MIDI
+    // service's port-list lock, which is held only to open or remove a port and never while
+    // waiting for the page, and they reach nothing of the page (the MIDI manager keeps the service
+    // until the program's end). The message thread's sends give back no last reference: the
+    // client's connection changes on the message thread alone.
+    Mutex mSendOrderMutex;
     Mutex mMutex;
     std::int32_t mState = kNoData;
     std::int32_t mSelectedParameter = kBrightness;
@@ -223,6 +242,8 @@ private:
     String mErrorText;
     WaitFunction mWait;
     SleepFunction mSleep;
+    // Under mMutex; taken by the step it runs before.
+    std::function<void()> mStepBeforeEncoderSend;
 };
 QZ_TEST_MODULE_CONTROLS_END
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,10 @@ using QZ::String;
 using QZSim::CalibrationEntryState;
 
 constexpr const char* kRGBLEDCalibrationViewSource = "Panel/UI/TestAppCommon/RGBLEDCalibrationView";
+// How long an encoder step held between its decision and its send waits for a later decided set
+// to reach the unit first: ample for the message thread's few calls. Sent in the order decided,
+// the later set waits for the held step instead, and the hold ends when this has passed.
+constexpr auto kRGBPageOvertakingWindow = std::chrono::milliseconds(500);
 // Counts the page's requests for a screen update: one for each press or encoder step it handled.
 class UpdateCounter : public QZ::LNotificationClient
 {
@@ -283,6 +288,60 @@ TEST_F(RGBPage, EncoderStepsAreSentWithoutThePagesLock)
     EXPECT_TRUE(answeredInTime) << "the step was sent under the page's lock";
     EXPECT_EQ(25, Leds().CalibrationLevel());
     EXPECT_EQ(2u, Midi().Received(QZSim::kControlSurfaceName).size()) << "start and working set";
+}
+
+// Clear, and entering the page, read the unit's calibration back, make it the working set and send
+// it. An encoder step right behind the reply is decided on the old working set; it is held here
+// between its decision and its send until the read-back's set has reached the unit (or a while
+// has passed). Whatever the two threads do meanwhile, the unit ends with the page's working set,
+// not with the adjusted, unsaved colours the step copied.
+TEST_F(RGBPage, AStepRightBehindAReadBackLeavesTheUnitWithTheWorkingSet)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> readBack;
+    } cases[] = {
+        {"clear", [this] { ClickButton("clearButton"); }},
+        {"entering again", [this] { Leave(); Activate(); }},
+    };
+    Activate();
+    ClickButton("selectGreenButton");
+    for (const auto& c : cases)
+    {
+        Press(2, 12);
+        Turn(0x01);
+        ASSERT_NE(Leds().StoredCalibration(), Leds().WorkingCalibration()) << c.name << ": adjusted colours shown";
+
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        mView->SetStepBeforeEncoderSend([this, held] {
+            held->store(true);
+            const std::size_t before = Midi().Received(QZSim::kControlSurfaceName).size();
+            const auto end = std::chrono::steady_clock::now() + kRGBPageOvertakingWindow;
+            while (Midi().Received(QZSim::kControlSurfaceName).size() == before &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        mView->SetWaitFunction([this, held](QZ::Event& event, std::uint32_t ms) {
+            if (event.Wait(ms) != 0)
+                return false;
+            // The step follows the reply; the read-back goes on once the step has been decided.
+            Midi().SendFromDevice(QZSim::kControlSurfaceName, {0xBF, 0x05, 0x01});
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!held->load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        });
+        const int updates = mUpdates->mCount;
+        c.readBack();
+        // The step's screen update is posted after its send.
+        mModel->DrainUntil([&] { return mUpdates->mCount > updates; });
+        mView->SetWaitFunction(nullptr);
+
+        ASSERT_TRUE(held->load()) << c.name << ": no step was decided during the read-back";
+        EXPECT_EQ(Leds().StoredCalibration(), States(mView->GetWorkingSet())) << c.name << ": the page works on what it read";
+        EXPECT_EQ(States(mView->GetWorkingSet()), Leds().WorkingCalibration()) << c.name << ": the unit shows the page's working set";
+    }
 }
 
 TEST_F(RGBPage, SaveStoresTheWorkingSetClearStoresNeutralAndReadsAgain)
