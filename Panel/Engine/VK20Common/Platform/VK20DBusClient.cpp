@@ -569,8 +569,11 @@ dbus_bool_t LDBusClient::AddTimeout(DBusTimeout* timeout, void* data)
     auto* self = static_cast<LDBusClient*>(data);
     Timeout entry{timeout, 0, 0};
     SetDeadline(entry);
-    std::lock_guard<std::mutex> guard(self->mLock);
-    self->mTimeouts.push_back(entry);
+    {
+        std::lock_guard<std::mutex> guard(self->mLock);
+        self->mTimeouts.push_back(entry);
+    }
+    self->WakeupMainFromAnotherThread();
     return TRUE;
 }
 
@@ -594,10 +597,15 @@ void LDBusClient::TimeoutToggled(DBusTimeout* timeout, void* data)
 dbus_bool_t LDBusClient::AddWatch(DBusWatch* watch, void* data)
 {
     auto* self = static_cast<LDBusClient*>(data);
-    if (dbus_watch_get_enabled(watch)) {
+    if (!dbus_watch_get_enabled(watch))
+        return TRUE;
+    bool added = false;
+    {
         std::lock_guard<std::mutex> guard(self->mLock);
-        self->mWatches.insert(watch);
+        added = self->mWatches.insert(watch).second;
     }
+    if (added)
+        self->WakeupMainFromAnotherThread();
     return TRUE;
 }
 
@@ -617,6 +625,15 @@ void LDBusClient::WatchToggled(DBusWatch* watch, void* data)
 }
 
 void LDBusClient::WakeupMainCallback(void* data) { static_cast<LDBusClient*>(data)->WakeupMain(); }
+
+void LDBusClient::WakeupMainFromAnotherThread()
+{
+    // The loop's own thread adds watches and time-outs only outside its wait (while it dispatches,
+    // sends or handles a watch, or handles expired time-outs, after which it does not wait): it
+    // builds its poll set afresh before it waits again, and a wake would only add an empty round.
+    if (!OnClientThread())
+        WakeupMain();
+}
 
 void LDBusClient::WakeupMain()
 {

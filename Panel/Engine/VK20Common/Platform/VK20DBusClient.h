@@ -193,7 +193,12 @@ private:
     LDBusClient();
     void Run();
     void RunNotify();
-    bool OnClientThread() const { return std::this_thread::get_id() == mClientThreadId; }
+    bool OnClientThread() const { return std::this_thread::get_id() == mClientThreadId.load(); }
+    // The loop polls the watches and time-outs it read when it built its poll set: one that
+    // another thread adds (a release of a received message that brings the connection back under
+    // its limit turns the read watch on again; a call made there adds its time-out) wakes it to
+    // read them again. Called with the client's lock released.
+    void WakeupMainFromAnotherThread();
     void SendQueued(QueuedMsg& record);
     static void SetDeadline(Timeout& entry);
 
@@ -219,7 +224,9 @@ private:
     DBusConnection* mConnection = nullptr;
     std::thread mClientThread;
     std::thread mNotifyThread;
-    std::thread::id mClientThreadId;
+    // Atomic: the loop's own watch functions read it, possibly before the constructor has stored it
+    // (they then wake the loop once for nothing).
+    std::atomic<std::thread::id> mClientThreadId{std::thread::id()};
     std::atomic<bool> mStop{false};
     std::vector<SignalFilter> mSignalFilters;
     std::unordered_set<DBusWatch*> mWatches;

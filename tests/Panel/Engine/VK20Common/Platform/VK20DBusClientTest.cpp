@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace QZ::VK20;
 using QZ::RCPtr;
@@ -113,6 +115,36 @@ struct DBusReleaseProbe
         probe->freed = true;
     }
 };
+
+// Keeps every signal it is given (and with it the signal's share of the connection's limit of
+// received bytes) until the test lets go of them.
+struct DBusKeepingListener : DBusSignalListener
+{
+    std::mutex lock;
+    std::vector<DBusMessagePtr> kept;
+    std::atomic<int> count{0};
+    void Signal(DBusMessagePtr& message) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            kept.push_back(message);
+        }
+        ++count;
+    }
+    void Signal_UIThread(DBusMessagePtr&) override {}
+    // Lets go of the kept signals on the calling thread, with no lock held.
+    void LetGo()
+    {
+        std::vector<DBusMessagePtr> released;
+        std::lock_guard<std::mutex> guard(lock);
+        std::swap(released, kept);
+    }
+};
+
+// Gives the client's loop time to reach its wait in poll: nothing outside it tells when it is
+// there. A loop still going round reads its watches and time-outs afresh anyway, so too short a
+// pause can only hide a fault, never fail a working client.
+void LetTheDBusLoopGoIdle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 // A message with the given arguments appended by the function, read back from its first one.
 template <class Append>
@@ -360,6 +392,70 @@ TEST(DBusClient, ASignalNoListenerTakesIsLetGoOfWithoutTheClientsLock)
     client = nullptr;
     LDBusClient::ReleaseInstance();
     dbus_message_free_data_slot(&slot);
+}
+
+// The connection stops reading while the messages it handed out hold more than its limit of
+// received bytes, and turns its read watch on again at the last release that brings it back under:
+// on whatever thread lets go. The loop, which waits with no time-out of its own while no call is
+// under way, must poll that watch at once, or nothing more is received until something else wakes
+// it.
+TEST(DBusClient, AReadWatchTurnedOnByAnotherThreadIsPolledAtOnce)
+{
+    QZSim::PrivateBus bus;
+    Peer peer;
+    QZTest::StderrCapture err;
+    RCPtr<LDBusClient> client = LDBusClient::GetInstance();
+    DBusKeepingListener keeping;
+    ASSERT_TRUE(client->AddSignalListener("/keep", "test.K", "Kept", &keeping));
+    EXPECT_FALSE(client->GetNameOwner("org.freedesktop.DBus").empty());
+
+    // A single kept signal is over the limit: the loop's thread turns the read watch off as it
+    // reads it.
+    DBusConnection* connection = dbus_bus_get(DBUS_BUS_SYSTEM, nullptr);
+    ASSERT_NE(connection, nullptr);
+    dbus_connection_set_max_received_size(connection, 1);
+    peer.EmitSignal("/keep", "test.K", "Kept", 1);
+    ASSERT_TRUE(WaitFor([&] { return keeping.count == 1; }));
+    LetTheDBusLoopGoIdle();
+
+    keeping.LetGo(); // turns the read watch on, on this thread
+    peer.EmitSignal("/keep", "test.K", "Kept", 2);
+    EXPECT_TRUE(WaitFor([&] { return keeping.count == 2; })) << "the signal sent after the release was not read";
+    keeping.LetGo();
+    client->RemoveSignalListener("/keep", "test.K", "Kept", &keeping);
+    dbus_connection_unref(connection);
+    client = nullptr;
+    LDBusClient::ReleaseInstance();
+}
+
+// A call made straight on the shared connection from another thread adds its time-out there; the
+// loop must take it into its wait at once, or a call nobody answers never ends.
+TEST(DBusClient, ATimeOutAddedByAnotherThreadEndsItsCall)
+{
+    QZSim::PrivateBus bus;
+    Peer silent;
+    silent.Own("test.silent");
+    QZTest::StderrCapture err;
+    RCPtr<LDBusClient> client = LDBusClient::GetInstance();
+    EXPECT_FALSE(client->GetNameOwner("org.freedesktop.DBus").empty());
+    LetTheDBusLoopGoIdle();
+
+    DBusConnection* connection = dbus_bus_get(DBUS_BUS_SYSTEM, nullptr);
+    ASSERT_NE(connection, nullptr);
+    DBusMessagePtr call = DBusMessagePtr::Adopt(dbus_message_new_method_call("test.silent", "/x", "test.I", "Hang"));
+    DBusPendingCall* pending = nullptr;
+    ASSERT_TRUE(dbus_connection_send_with_reply(connection, call.Get(), &pending, 300));
+    ASSERT_NE(pending, nullptr);
+    const bool completed = WaitFor([&] { return dbus_pending_call_get_completed(pending) != 0; });
+    EXPECT_TRUE(completed) << "the call did not time out";
+    if (completed) {
+        DBusMessagePtr reply = DBusMessagePtr::Adopt(dbus_pending_call_steal_reply(pending));
+        EXPECT_TRUE(reply && dbus_message_is_error(reply.Get(), DBUS_ERROR_NO_REPLY));
+    }
+    dbus_pending_call_unref(pending);
+    dbus_connection_unref(connection);
+    client = nullptr;
+    LDBusClient::ReleaseInstance();
 }
 
 // Exported objects answer only the caller they were exported for.
