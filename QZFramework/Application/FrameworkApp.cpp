@@ -96,8 +96,8 @@ LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& controlFactory,
 {
     sFrameworkApp = this;
     // From the first page made, the last release of one that a delivery on another thread gives
-    // back runs on this thread.
-    MessageThreadRelease::Open();
+    // back runs on this thread: the hand-over opens here.
+    MessageThreadRelease::RunHanded();
     mRootWindowServices = std::make_unique<RootWindowServices>(*this);
     LRootWindow::SetApplication(mRootWindowServices.get());
     // What the application's global hot keys send is queued in the "application" center.

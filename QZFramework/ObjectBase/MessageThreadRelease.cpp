@@ -56,11 +56,6 @@ std::size_t RunHandedReleases(const std::vector<LRefCountedObject*>& taken)
 
 } // namespace
 
-void MessageThreadRelease::Open()
-{
-    RunHandedReleases(SwitchHandOver(true));
-}
-
 std::size_t MessageThreadRelease::RunHanded()
 {
     return RunHandedReleases(SwitchHandOver(true));

@@ -11,8 +11,8 @@
 // hands that last one over to the message thread, which runs it on its next idle tick.
 //
 // The message thread is the one that runs the handed releases: the application frame opens the
-// hand-over and names its thread when it is made (Open) and runs what waits on its idle tick
-// (RunHanded). At its shutdown, once its windows are gone, it waits until no delivery holds a
+// hand-over and names its thread when it is made, and runs what waits on its idle tick (both
+// RunHanded). At its shutdown, once its windows are gone, it waits until no delivery holds a
 // reference it took and runs what waits (Settle), and then closes the hand-over (Close). While no
 // hand-over is open (tests without an application frame, a program after its shutdown), and on
 // the message thread itself, a last release runs where it is given back, as every other release
@@ -32,10 +32,6 @@ namespace QZ {
 class MessageThreadRelease
 {
 public:
-    // On the message thread when the application frame is made: the calling thread becomes the
-    // message thread and the hand-over opens, so that a page let go of before the first idle tick
-    // is handed over too.
-    static void Open();
     // On the message thread's idle tick: the calling thread becomes the message thread (the first
     // call opens the hand-over) and the releases handed over so far run here, oldest first, with
     // no lock held. Returns how many ran.

@@ -150,7 +150,7 @@ TEST(MessageThreadRelease, ClosingRunsWhatWaitsAndStopsTheHandOver)
 TEST(MessageThreadRelease, SettlingWaitsForDeliveriesInFlightAndRunsWhatTheyHandOver)
 {
     HandOverScope scope;
-    MessageThreadRelease::Open();
+    MessageThreadRelease::RunHanded();
     HandedEvents events;
     RCPtr<HandedProbe> owner(new HandedProbe(events));
     owner->Register();
