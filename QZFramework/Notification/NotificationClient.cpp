@@ -114,6 +114,8 @@ std::int32_t LNotificationClient::UnregisterAll()
         {
             std::unique_lock<std::mutex> lock(mDistributorsMutex);
             handedBack.swap(mHandedBack);
+            // Their contained count falls before they go (after the lock).
+            AdjustContainedRefCount(-static_cast<std::int32_t>(handedBack.size()));
             if (handedBack.empty()) {
                 if (mDistributors.GetCount() == 0)
                     break;
@@ -222,8 +224,12 @@ void LNotificationClient::CountRegistrationLocked(LNotificationDistributor* dist
 void LNotificationClient::UncountRegistrationLocked(
     LNotificationDistributor* distributor, RCPtr<LNotificationClient>* handBack)
 {
-    // The fall comes before the reference goes (the distributor lets go of it after its lock).
-    AdjustContainedRefCount(-1);
+    // The fall comes before the reference goes (the distributor lets go of it after its lock). A
+    // reference handed back stays contained: this client's own list holds it now, and the last
+    // outside release, which may have just set its flag, must still find a contained reference to
+    // remove (its removal collects it and lowers the count then).
+    if (handBack == nullptr)
+        AdjustContainedRefCount(-1);
     std::lock_guard<std::mutex> lock(mDistributorsMutex);
     mRegistrationCount.fetch_sub(1, std::memory_order_acq_rel);
     for (std::uint32_t i = 0; i < mDistributors.GetCount(); ++i) {

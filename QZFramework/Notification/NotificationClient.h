@@ -106,7 +106,9 @@ private:
     // (with the last registration there) the list entry go. handBack, when given, is that
     // reference: a shutdown notice took the registration out while this client's last outside
     // release was removing them, and the reference comes here, in the same step, for that removal
-    // to give back before it checks its references.
+    // to give back before it checks its references. It stays counted as contained until the
+    // removal takes it, so that a release that looks at the contained count after the notice
+    // still runs the removal.
     void UncountRegistrationLocked(LNotificationDistributor* distributor, RCPtr<LNotificationClient>* handBack);
     // A reference to a listed distributor whose last release is not removing its registrations,
     // or empty when every listed one is (or the list is empty). Under mDistributorsMutex; with
@@ -115,7 +117,8 @@ private:
 
     std::atomic<std::int32_t> mRegistrationCount;
     Array<DistributorEntry> mDistributors;
-    // References handed back by shutdown notices (see UncountRegistrationLocked).
+    // References handed back by shutdown notices (see UncountRegistrationLocked), each still
+    // counted as contained.
     std::vector<RCPtr<LNotificationClient>> mHandedBack;
     mutable std::mutex mDistributorsMutex;
     // Told when a registration goes or a reference is handed back.

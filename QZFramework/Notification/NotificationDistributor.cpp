@@ -418,7 +418,8 @@ QZRESULT LNotificationDistributor::UnregisterClientLocked(LNotificationClient* c
     if (pool->RemoveClient(client, removed) != kResultOk)
         return 1;
     // The client's half goes in the same locked step, its contained count before the
-    // registration's reference on it.
+    // registration's reference on it (a reference handed back stays contained until the client's
+    // removal takes it).
     client->UncountRegistrationLocked(this, handBack ? &removed->mClientRCPtr : nullptr);
 
     // The registration's latest notification may be its last reference, whose release lets go of

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,25 @@ protected:
     RCPtr<LNotificationDistributor> first = Make<TestDistributor>();
     RCPtr<LNotificationDistributor> second = Make<TestDistributor>();
 };
+
+// An object of Base that counts its deletion.
+template <class Base, class Count>
+class DeletionCounted : public Base
+{
+public:
+    explicit DeletionCounted(std::atomic<Count>& deleted)
+        : mDeleted(deleted)
+    {
+    }
+    ~DeletionCounted() override { mDeleted.fetch_add(1); }
+
+private:
+    std::atomic<Count>& mDeleted;
+};
+
+// A distributor that sends its shutdown notice as it goes.
+using CountedDistributor = DeletionCounted<TestDistributor, int>;
+using CountedClient = DeletionCounted<LNotificationClient, long>;
 
 } // namespace
 
@@ -193,18 +213,6 @@ TEST_F(ClientTest, ARegistrationAndARemovalAtOneDistributorKeepItListed)
 // elsewhere gone at the end of every round.
 TEST(ClientRemovalRace, AClientLetGoOfWhileADistributorItIsAtShutsDownIsRemovedOnce)
 {
-    class CountedDistributor : public TestDistributor
-    {
-    public:
-        explicit CountedDistributor(std::atomic<int>& deleted)
-            : mDeleted(deleted)
-        {
-        }
-        ~CountedDistributor() override { mDeleted.fetch_add(1); }
-
-    private:
-        std::atomic<int>& mDeleted;
-    };
     struct Round
     {
         RCPtr<RecordingClient> client;
@@ -272,3 +280,145 @@ TEST(ClientRemovalRace, AClientLetGoOfWhileADistributorItIsAtShutsDownIsRemovedO
     EXPECT_EQ(clientsLeft, 0);
     EXPECT_EQ(elsewhere->GetRegisteredClientCount(), 0);
 }
+
+namespace {
+
+// Worker threads that each let go of one object per round at the moment the test's own thread
+// lets go of its own: each waits for the round's number and lets go as soon as it sees it. The
+// state is shared with the workers, so that a worker stuck in a removal can be left behind with
+// everything it may touch.
+class LetGoTogether
+{
+public:
+    explicit LetGoTogether(int workers)
+        : mShared(std::make_shared<Shared>(workers))
+    {
+        for (int i = 0; i < workers; ++i)
+            mThreads.emplace_back([shared = mShared, i] { shared->Work(i); });
+    }
+    ~LetGoTogether()
+    {
+        mShared->stop.store(true);
+        for (std::thread& thread : mThreads) {
+            if (mHung)
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
+    LetGoTogether(const LetGoTogether&) = delete;
+    LetGoTogether& operator=(const LetGoTogether&) = delete;
+
+    // The object worker lets go of in the next round.
+    void Hand(int worker, RCPtr<LRefCountedObject> object) { mShared->objects[worker] = std::move(object); }
+
+    // Starts the round, lets go of own here and waits for every worker to have let go of its
+    // object; false when one has not within limit (it is left behind when this goes).
+    bool LetGo(RCPtr<LRefCountedObject>& own, std::chrono::seconds limit)
+    {
+        const long round = mShared->started.load() + 1;
+        const long finished = round * static_cast<long>(mThreads.size());
+        mShared->started.store(round);
+        own = RCPtr<LRefCountedObject>();
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (mShared->finished.load() != finished) {
+            if (std::chrono::steady_clock::now() > until) {
+                mHung = true;
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+private:
+    struct Shared
+    {
+        explicit Shared(int workers)
+            : objects(static_cast<size_t>(workers))
+        {
+        }
+
+        void Work(int worker)
+        {
+            for (long done = 0; !stop.load();) {
+                if (started.load() == done) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                objects[static_cast<size_t>(worker)] = RCPtr<LRefCountedObject>();
+                ++done;
+                finished.fetch_add(1);
+            }
+        }
+
+        std::vector<RCPtr<LRefCountedObject>> objects;
+        std::atomic<long> started { 0 };
+        std::atomic<long> finished { 0 };
+        std::atomic<bool> stop { false };
+    };
+
+    std::shared_ptr<Shared> mShared;
+    std::vector<std::thread> mThreads;
+    bool mHung = false;
+};
+
+class ClientRemovalRaceAtGoingDistributors : public ::testing::TestWithParam<int>
+{
+};
+
+} // namespace
+
+// A client registered only at distributors that send their shutdown notices as they go, let go of
+// at the same moment as they go, each on a thread of its own (the test's thread lets go of the
+// first distributor). A notice may take out the client's last registration just after the client's
+// last release has begun; that release still finds the reference handed back to it. In every round
+// the client and the distributors are deleted, once, with no assertion.
+TEST_P(ClientRemovalRaceAtGoingDistributors, AClientRegisteredOnlyThereIsDeletedOnce)
+{
+    const int distributors = GetParam();
+    constexpr long kRounds = QZTest::StressRounds(3000000);
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    AssertionRecorder asserts;
+    struct Deletions
+    {
+        std::atomic<long> clients { 0 };
+        std::atomic<int> distributors { 0 };
+    };
+    auto deleted = std::make_shared<Deletions>();
+    auto letGo = std::make_unique<LetGoTogether>(distributors);
+
+    long rounds = 0;
+    bool hung = false;
+    for (; rounds < kRounds && std::chrono::steady_clock::now() < budget; ++rounds) {
+        RCPtr<LNotificationClient> client(new CountedClient(deleted->clients));
+        RCPtr<LRefCountedObject> own;
+        for (int i = 0; i < distributors; ++i) {
+            RCPtr<LNotificationDistributor> distributor(new CountedDistributor(deleted->distributors));
+            client->RegisterForNotification(distributor, "NID_TEST_ONE");
+            if (i == 0)
+                own = RCPtr<LRefCountedObject>(distributor);
+            else
+                letGo->Hand(i - 1, RCPtr<LRefCountedObject>(distributor));
+        }
+        letGo->Hand(distributors - 1, RCPtr<LRefCountedObject>(client));
+        client = RCPtr<LNotificationClient>();
+        if (!letGo->LetGo(own, std::chrono::seconds(20))) {
+            hung = true;
+            break;
+        }
+    }
+    if (hung) // a stuck worker's objects may still count their deletions
+        new std::shared_ptr<Deletions>(deleted);
+    letGo.reset();
+
+    EXPECT_FALSE(hung) << "a removal hung after " << rounds << " rounds";
+    EXPECT_EQ(asserts.Count(), 0u) << "in " << rounds << " rounds: " << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(rounds - deleted->clients.load(), 0) << "clients never deleted in " << rounds << " rounds";
+    EXPECT_EQ(deleted->distributors.load(), rounds * distributors);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ClientRemovalRaceAtGoingDistributors, ::testing::Values(1, 2),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return info.param == 1 ? std::string("OneDistributor") : std::string("TwoDistributorsOnTwoThreads");
+    });
