@@ -1,6 +1,7 @@
 #include "QZFramework/Notification/NotificationClient.h"
 
 #include "AssertionRecorder.h"
+#include "LetGoWhileDelivering.h"
 #include "StressRounds.h"
 #include "NotificationTestClients.h"
 #include "QZFramework/Notification/NotificationDistributor.h"
@@ -206,81 +207,6 @@ TEST_F(ClientTest, ARegistrationAndARemovalAtOneDistributorKeepItListed)
     EXPECT_EQ(asserts.Count(), 0u) << QZTest::Describe(asserts.Records());
 }
 
-// A client's last outside holder lets go of it on one thread while a distributor it is registered
-// at sends its shutdown notice and goes on another. Whichever side removes a registration, each is
-// removed once: no assertion (a contained count lowered twice, a reference found by a removal), no
-// distributor used after it went (the sanitizers), both objects and the client's registration
-// elsewhere gone at the end of every round.
-TEST(ClientRemovalRace, AClientLetGoOfWhileADistributorItIsAtShutsDownIsRemovedOnce)
-{
-    struct Round
-    {
-        RCPtr<RecordingClient> client;
-        RCPtr<LNotificationDistributor> distributor;
-    };
-
-    constexpr long kRounds = QZTest::StressRounds(20000);
-    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    AssertionRecorder asserts;
-    std::atomic<int> distributorsDeleted { 0 };
-    RCPtr<LNotificationDistributor> elsewhere = Make<TestDistributor>();
-    // The client's holder lets go on a thread of its own, started once: each round it waits for
-    // the round's number, and both threads let go as soon as they see it.
-    auto round = std::make_shared<Round>();
-    auto started = std::make_shared<std::atomic<long>>(0);
-    auto finished = std::make_shared<std::atomic<long>>(0);
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::thread holder([round, started, finished, stop] {
-        for (long done = 0; !stop->load();) {
-            if (started->load() == done) {
-                std::this_thread::yield();
-                continue;
-            }
-            round->client = RCPtr<RecordingClient>();
-            finished->store(++done);
-        }
-    });
-
-    long rounds = 0;
-    long hungInRound = -1;
-    long clientsLeft = 0;
-    for (; rounds < kRounds && std::chrono::steady_clock::now() < budget; ++rounds) {
-        bool clientDeleted = false;
-        round->distributor = RCPtr<LNotificationDistributor>(new CountedDistributor(distributorsDeleted));
-        round->client = Make<RecordingClient>("client", nullptr);
-        round->client->mDestroyed = &clientDeleted;
-        for (const char* id : { "NID_TEST_ONE", "NID_TEST_TWO", "NID_TEST_THREE" })
-            round->client->RegisterForNotification(round->distributor, id);
-        round->client->RegisterForNotification(elsewhere, "NID_TEST_ONE");
-        RCPtr<LNotificationDistributor> distributor = std::move(round->distributor);
-
-        started->store(rounds + 1);
-        distributor = RCPtr<LNotificationDistributor>();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (finished->load() != rounds + 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        if (finished->load() != rounds + 1) {
-            hungInRound = rounds;
-            break;
-        }
-        clientsLeft += clientDeleted ? 0 : 1;
-    }
-    stop->store(true);
-    if (hungInRound >= 0) {
-        // The holder is stuck in a removal: leave it and what it may touch alive.
-        holder.detach();
-        new RCPtr<LNotificationDistributor>(elsewhere);
-    } else {
-        holder.join();
-    }
-
-    EXPECT_EQ(hungInRound, -1) << "after " << rounds << " rounds";
-    EXPECT_EQ(asserts.Count(), 0u) << "in " << rounds << " rounds: " << QZTest::Describe(asserts.Records());
-    EXPECT_EQ(distributorsDeleted.load(), rounds);
-    EXPECT_EQ(clientsLeft, 0);
-    EXPECT_EQ(elsewhere->GetRegisteredClientCount(), 0);
-}
-
 namespace {
 
 // Worker threads that each let go of one object per round at the moment the test's own thread
@@ -320,15 +246,9 @@ public:
         const long finished = round * static_cast<long>(mThreads.size());
         mShared->started.store(round);
         own = RCPtr<LRefCountedObject>();
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (mShared->finished.load() != finished) {
-            if (std::chrono::steady_clock::now() > until) {
-                mHung = true;
-                return false;
-            }
-            std::this_thread::yield();
-        }
-        return true;
+        const auto done = [this, finished] { return mShared->finished.load() == finished; };
+        mHung = !QZTest::LetGoWaitUntil(done, std::chrono::steady_clock::now() + limit);
+        return !mHung;
     }
 
 private:
@@ -339,6 +259,8 @@ private:
         {
         }
 
+        // Spins (yielding) without sleeping between rounds, so that it lets go within
+        // nanoseconds of the test's thread.
         void Work(int worker)
         {
             for (long done = 0; !stop.load();) {
@@ -362,6 +284,58 @@ private:
     std::vector<std::thread> mThreads;
     bool mHung = false;
 };
+
+} // namespace
+
+// A client's last outside holder lets go of it on one thread while a distributor it is registered
+// at sends its shutdown notice and goes on another. Whichever side removes a registration, each is
+// removed once: no assertion (a contained count lowered twice, a reference found by a removal), no
+// distributor used after it went (the sanitizers), both objects and the client's registration
+// elsewhere gone at the end of every round.
+TEST(ClientRemovalRace, AClientLetGoOfWhileADistributorItIsAtShutsDownIsRemovedOnce)
+{
+    constexpr long kRounds = QZTest::StressRounds(20000);
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    AssertionRecorder asserts;
+    std::atomic<int> distributorsDeleted { 0 };
+    RCPtr<LNotificationDistributor> elsewhere = Make<TestDistributor>();
+    // The client's holder lets go on a thread of its own.
+    auto letGo = std::make_unique<LetGoTogether>(1);
+
+    long rounds = 0;
+    long hungInRound = -1;
+    long clientsLeft = 0;
+    for (; rounds < kRounds && std::chrono::steady_clock::now() < budget; ++rounds) {
+        bool clientDeleted = false;
+        RCPtr<LNotificationDistributor> distributor(new CountedDistributor(distributorsDeleted));
+        RCPtr<RecordingClient> client = Make<RecordingClient>("client", nullptr);
+        client->mDestroyed = &clientDeleted;
+        for (const char* id : { "NID_TEST_ONE", "NID_TEST_TWO", "NID_TEST_THREE" })
+            client->RegisterForNotification(distributor, id);
+        client->RegisterForNotification(elsewhere, "NID_TEST_ONE");
+        letGo->Hand(0, RCPtr<LRefCountedObject>(client));
+        client = RCPtr<RecordingClient>();
+        RCPtr<LRefCountedObject> own(distributor);
+        distributor = RCPtr<LNotificationDistributor>();
+
+        if (!letGo->LetGo(own, std::chrono::seconds(20))) {
+            hungInRound = rounds;
+            break;
+        }
+        clientsLeft += clientDeleted ? 0 : 1;
+    }
+    if (hungInRound >= 0) // the holder is stuck in a removal: what it may touch stays alive
+        new RCPtr<LNotificationDistributor>(elsewhere);
+    letGo.reset();
+
+    EXPECT_EQ(hungInRound, -1) << "after " << rounds << " rounds";
+    EXPECT_EQ(asserts.Count(), 0u) << "in " << rounds << " rounds: " << QZTest::Describe(asserts.Records());
+    EXPECT_EQ(distributorsDeleted.load(), rounds);
+    EXPECT_EQ(clientsLeft, 0);
+    EXPECT_EQ(elsewhere->GetRegisteredClientCount(), 0);
+}
+
+namespace {
 
 class ClientRemovalRaceAtGoingDistributors : public ::testing::TestWithParam<int>
 {
